@@ -1,0 +1,59 @@
+# Shared build settings and the helpers every folder uses. Sources are found by
+# globbing, so adding a file to a folder needs no CMake edit.
+
+add_library(vistrel_build_flags INTERFACE)
+target_compile_options(vistrel_build_flags INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_include_directories(vistrel_build_flags INTERFACE ${PROJECT_SOURCE_DIR})
+
+if(VISTREL_FUZZ)
+  target_compile_options(vistrel_build_flags INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  target_link_options(vistrel_build_flags INTERFACE -fsanitize=address,undefined)
+elseif(VISTREL_SANITIZE)
+  target_compile_options(vistrel_build_flags INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(vistrel_build_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Environment of every test: no display needed, sanitizer findings are failures.
+set(VISTREL_TEST_ENV
+  "QT_QPA_PLATFORM=offscreen"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
+
+function(vistrel_sources out dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# vistrel_library(name DEPS ...): a static library of the current folder's sources.
+function(vistrel_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXTRA_SOURCES" ${ARGN})
+  vistrel_sources(srcs ${CMAKE_CURRENT_SOURCE_DIR})
+  list(APPEND srcs ${ARG_EXTRA_SOURCES})
+  if(NOT srcs)
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${stub} "// no sources yet\n")
+    set(srcs ${stub})
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_link_libraries(${name} PUBLIC vistrel_build_flags ${ARG_DEPS})
+endfunction()
+
+# vistrel_tests(name DIR dir DEPS ...): one GoogleTest program for a tests folder.
+function(vistrel_tests name)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE vistrel_build_flags vistrel_test_support
+    ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    VISTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VISTREL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "${VISTREL_TEST_ENV}" TIMEOUT 600)
+endfunction()

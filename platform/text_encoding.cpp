@@ -1,0 +1,105 @@
+#include "platform/text_encoding.h"
+
+#include <iconv.h>
+
+#include <array>
+
+namespace vistrel {
+namespace {
+
+bool IsGbkTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
+
+// One converter per direction, opened on first use.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (ok())
+            iconv_close(cd_);
+    }
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    // Converts one character's bytes; false when the converter refuses them.
+    bool Convert(std::string_view in, std::string& out)
+    {
+        if (!ok())
+            return false;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        std::array<char, 16> buf{};
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        char* dst = buf.data();
+        size_t dstLeft = buf.size();
+        if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) || srcLeft != 0)
+            return false;
+        out.append(buf.data(), buf.size() - dstLeft);
+        return true;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+size_t Utf8SequenceLength(std::string_view s, size_t i)
+{
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    if (i + n > s.size())
+        return 1;
+    for (size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+            return 1;
+    return n;
+}
+
+} // namespace
+
+size_t GbkCharLength(std::string_view text, size_t i)
+{
+    if (i + 1 < text.size() && IsGbkLeadByte(static_cast<unsigned char>(text[i]))
+        && IsGbkTrailByte(static_cast<unsigned char>(text[i + 1])))
+        return 2;
+    return 1;
+}
+
+std::string GbkToUtf8(std::string_view gbk)
+{
+    static Converter toUtf8("UTF-8", "GBK");
+    std::string out;
+    out.reserve(gbk.size() * 3 / 2);
+    for (size_t i = 0; i < gbk.size();) {
+        unsigned char c = static_cast<unsigned char>(gbk[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        size_t n = GbkCharLength(gbk, i);
+        if (!toUtf8.Convert(gbk.substr(i, n), out))
+            out += "\xEF\xBF\xBD";
+        i += n;
+    }
+    return out;
+}
+
+std::string Utf8ToGbk(std::string_view utf8)
+{
+    static Converter toGbk("GBK", "UTF-8");
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        size_t n = Utf8SequenceLength(utf8, i);
+        if (!toGbk.Convert(utf8.substr(i, n), out))
+            out += '?';
+        i += n;
+    }
+    return out;
+}
+
+} // namespace vistrel

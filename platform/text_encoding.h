@@ -1,0 +1,25 @@
+#pragma once
+// The program's text is GBK bytes (the Simplified-Chinese Windows code page),
+// as in its files and byte limits. It becomes Unicode only where it meets the
+// window system, through these two conversions.
+#include <string>
+#include <string_view>
+
+namespace vistrel {
+
+// A GBK lead byte starts a two-byte character; code that scans text byte by
+// byte must step over the trail byte, which can equal '{', '}' or '\\'.
+constexpr bool IsGbkLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
+// Length in bytes of the character starting at text[i] (1 or 2; 1 at the end
+// of the text or when the trail byte is missing or not a valid trail byte).
+size_t GbkCharLength(std::string_view text, size_t i);
+
+// GBK to UTF-8. A byte that is not valid GBK becomes U+FFFD on its own and
+// never swallows the byte after it.
+std::string GbkToUtf8(std::string_view gbk);
+
+// UTF-8 to GBK. A character GBK cannot hold becomes '?'.
+std::string Utf8ToGbk(std::string_view utf8);
+
+} // namespace vistrel

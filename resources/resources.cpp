@@ -1,0 +1,36 @@
+#include "resources/resources.h"
+
+#include <algorithm>
+
+#include "resources/resource_data.h"
+
+namespace vistrel::res {
+namespace {
+
+const ResourceEntry* Find(const ResourceEntry* table, size_t count, unsigned id)
+{
+    const ResourceEntry* end = table + count;
+    const ResourceEntry* e = std::lower_bound(table, end, id,
+        [](const ResourceEntry& r, unsigned key) { return r.id < key; });
+    return e != end && e->id == id ? e : nullptr;
+}
+
+} // namespace
+
+std::optional<std::string_view> FindString(unsigned id)
+{
+    const ResourceEntry* e = Find(kStringTable, kStringTableCount, id);
+    if (!e)
+        return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(e->bytes), e->size);
+}
+
+std::optional<std::span<const uint8_t>> FindRcdata(unsigned id)
+{
+    const ResourceEntry* e = Find(kRcdataTable, kRcdataTableCount, id);
+    if (!e)
+        return std::nullopt;
+    return std::span<const uint8_t>(e->bytes, e->size);
+}
+
+} // namespace vistrel::res

@@ -1,0 +1,38 @@
+#include "platform/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+namespace vistrel {
+namespace {
+
+TEST(TextEncoding, ChineseRoundTripsThroughGbk)
+{
+    const std::string utf8 = "\xE7\x82\xB9 A \xC2\xB0";  // 点 A °
+    std::string gbk = Utf8ToGbk(utf8);
+    EXPECT_EQ(gbk, "\xB5\xE3 A \xA1\xE3");
+    EXPECT_EQ(GbkToUtf8(gbk), utf8);
+}
+
+TEST(TextEncoding, InvalidLeadByteDoesNotSwallowNextCharacter)
+{
+    // 0x81 followed by '0' is not a GBK pair: the digit must survive.
+    EXPECT_EQ(GbkToUtf8("\x81" "0x}"), "\xEF\xBF\xBD" "0x}");
+    EXPECT_EQ(GbkToUtf8("ab\xFF"), "ab\xEF\xBF\xBD");
+}
+
+TEST(TextEncoding, CharLengthStepsOverTrailBytesThatLookLikeMarkup)
+{
+    // 0x817B: a GBK character whose trail byte is '{'.
+    std::string_view s("\x81{}", 3);
+    EXPECT_EQ(GbkCharLength(s, 0), 2u);
+    EXPECT_EQ(GbkCharLength(s, 2), 1u);
+    EXPECT_EQ(GbkCharLength(std::string_view("\xB5", 1), 0), 1u);
+}
+
+TEST(TextEncoding, UnrepresentableCharacterBecomesQuestionMark)
+{
+    EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b");
+}
+
+} // namespace
+} // namespace vistrel
