@@ -147,6 +147,10 @@ TEST_F(Messages, substitution_cuts_the_result_to_255_bytes)
     t = "^0^1";
     SubstituteParams(t);
     EXPECT_EQ(t, std::string(254, 'b'));
+    // A long text without placeholders is cut the same way.
+    t = std::string(300, 'c');
+    SubstituteParams(t);
+    EXPECT_EQ(t, std::string(255, 'c'));
 }
 
 TEST_F(Messages, set_message_params_copies_ids_and_texts_and_releases_on_all_nil)
