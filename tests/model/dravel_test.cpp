@@ -282,3 +282,55 @@ TEST_F(DrawingRecord, drawing_without_its_initial_table_has_no_cells)
 
 } // namespace
 } // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST(StoredLabels, label_block_is_75_bytes_at_fixed_offsets)
+{
+    ObjectLabel label;
+    std::strcpy(label.text, "c(1)");
+    std::strcpy(label.markup, "c{l:1}");
+    label.subscriptPos = 0x0102;
+    label.hasSubscript = 1;
+    std::array<uint8_t, 75> out{};
+    out.fill(0xEE);
+    WriteObjectLabel(label, out);
+    EXPECT_EQ(out[0], 'c');
+    EXPECT_EQ(out[3], ')');
+    EXPECT_EQ(out[4], 0);
+    EXPECT_EQ(out[32], 0);
+    EXPECT_EQ(out[33], 'c');
+    EXPECT_EQ(out[38], '}');
+    EXPECT_EQ(out[71], 0);
+    EXPECT_EQ(out[72], 0x02);
+    EXPECT_EQ(out[73], 0x01);
+    EXPECT_EQ(out[74], 1);
+    ObjectLabel back;
+    ReadObjectLabel(out, back);
+    EXPECT_STREQ(back.text, "c(1)");
+    EXPECT_STREQ(back.markup, "c{l:1}");
+    EXPECT_EQ(back.subscriptPos, 0x0102);
+    EXPECT_EQ(back.hasSubscript, 1);
+}
+
+TEST(StoredLabels, unterminated_texts_are_cut)
+{
+    std::array<uint8_t, 75> in{};
+    in.fill('z');
+    ObjectLabel label;
+    ReadObjectLabel(in, label);
+    EXPECT_EQ(std::strlen(label.text), 32u);
+    EXPECT_EQ(std::strlen(label.markup), 38u);
+}
+
+TEST(StoredLabels, text_style_is_three_little_endian_words)
+{
+    std::array<uint8_t, 6> out{};
+    WriteTextStyle(TextStyle{tsBold | tsItalic, 0x0102, -1}, out);
+    EXPECT_EQ(out, (std::array<uint8_t, 6>{3, 0, 2, 1, 0xFF, 0xFF}));
+    EXPECT_EQ(ReadTextStyle(out), (TextStyle{3, 0x0102, -1}));
+}
+
+} // namespace
+} // namespace vistrel
