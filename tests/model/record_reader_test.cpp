@@ -16,13 +16,15 @@ using testing::WriteBytes;
 
 class RecordReaderTest : public ::testing::Test {
 protected:
-    std::unique_ptr<FileStream> Open(const std::vector<uint8_t>& bytes)
+    FileStream* Open(const std::vector<uint8_t>& bytes)
     {
         WriteBytes(dir.File("f"), bytes);
-        return OpenFileStream(dir.File("f").c_str(), smOpenRead, 1024, 1);
+        stream = OpenFileStream(dir.File("f").c_str(), smOpenRead, 1024, 1);
+        return stream.get();
     }
     void TearDown() override { EndFileRecords(); }
     TempFolder dir;
+    std::unique_ptr<FileStream> stream;
 };
 
 int16_t I16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
