@@ -47,6 +47,11 @@ struct DrawingFileHooks {
     std::function<bool(const GeoObject*, CoordSystemFileData&)> getCoordSystem;
     std::function<GeoObject*(const LocusFileData&)> newLocus;
     std::function<bool(const GeoObject*, LocusFileData&)> getLocus;
+    // Sets an arc's startAngle and endAngle from its points.
+    std::function<void(GeoObject*)> computeArcAngles;
+    // Whether the parents an object was read with fit its construction (their
+    // number and kinds); a file that breaks this is damaged. Default: true.
+    std::function<bool(const GeoObject*)> constructionIsSound;
     // Polygon world vertices for the file (default: the interior's own).
     std::function<const RealPoint*(const GeoObject*)> getPolygonWorldVertices;
 
@@ -59,8 +64,6 @@ struct DrawingFileHooks {
     std::function<int16_t()> fontCount;
     std::function<std::string(int16_t)> fontName;
     std::function<int16_t()> defaultFontIndex;
-    // The preferences' default text style for records that store none.
-    std::function<void(GeoObject*)> applyDefaultTextStyle;
 
     // Measurements, tables, custom transformations ----------------------------------
     std::function<bool(GeoObject*)> compileCalculation;      // default: true (nothing compiled)
@@ -83,6 +86,18 @@ struct DrawingFileHooks {
     std::function<void()> resetOffWorld;
     std::function<void()> updateLinksOnOpen;
     std::function<void()> updateDravelMenus;
+    // The OLE client library: the object's data for the file, and loading a
+    // read object (false: it could not be loaded). Default: the record keeps
+    // the stored bytes and writes them back unchanged.
+    std::function<bool(GeoObject*, int32_t& size, const uint8_t*& data)> oleObjectData;
+    std::function<bool(GeoObject*)> oleLoadObject;
+    // Undo of a drawing read with history: the x axis's creation record, and
+    // hiding the hidden objects again with one record. Defaults: nothing, and
+    // hiding them without a record.
+    std::function<void(GeoObject* xAxis)> recordCoordSystemUndo;
+    std::function<void(GeoObject* chain)> hideObjects;
+    // Deletes a chain of objects with their dependants, redrawing nothing.
+    std::function<void(GeoObject* chain)> deleteObjectsWithDependants;
     // OLE client document saved.
     std::function<void()> oleDocumentSaved;
     // A notice of an extension record for readers that do not know it.

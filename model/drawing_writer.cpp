@@ -192,18 +192,23 @@ void WriteButtonPayload(const ActionButton* b, ByteWriter& w)
 
 bool WriteOlePayload(const OleObjectRecord* o, ByteWriter& w)
 {
-    if (o->dataSize < 0 || (o->dataSize > 0 && !o->data))
+    auto& hooks = GetDrawingFileHooks();
+    int32_t size = o->dataSize;
+    const uint8_t* data = o->data;
+    if (hooks.oleObjectData && !hooks.oleObjectData(const_cast<OleObjectRecord*>(o), size, data))
+        return false;
+    if (size < 0 || (size > 0 && !data))
         return false;
     w.U8(o->oleState);
     w.I32(o->clientVersion);
     w.I16(o->reserved2);
     w.I16(o->reserved3);
     w.I16(o->defaultVerb);
-    w.I32(o->dataSize);
+    w.I32(size);
     w.U8(o->reserved1);
     w.FixedText(std::string_view(o->className, sizeof o->className), sizeof o->className);
-    if (o->dataSize)
-        w.Bytes(o->data, static_cast<size_t>(o->dataSize));
+    if (size)
+        w.Bytes(data, static_cast<size_t>(size));
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "model/object_list.h"
 #include "model/record_reader.h"
 #include "model/result_codes.h"
+#include "platform/message_box.h"
 
 namespace vistrel {
 
@@ -267,7 +268,7 @@ int16_t ReadExtensionRecords(FileStream& stream, const PointerArrayView& numberM
         if (!ReadFileRecord(rfBytes, head, 2))
             return stream.status == stReadError ? 0 : stream.status;
         if (!ReadFileRecord(rfBytes, head + 2, 4))
-            return stream.status != stOk ? stream.status : rcStreamReadPastEnd;
+            return stream.status != stOk ? stream.status : static_cast<int16_t>(rcStreamReadPastEnd);
         if (foreign) {
             ReverseBytes(head, 2);
             ReverseBytes(head + 2, 4);
@@ -284,7 +285,7 @@ int16_t ReadExtensionRecords(FileStream& stream, const PointerArrayView& numberM
             for (int32_t i = 0; i < length / 4; ++i) {
                 uint8_t b[4];
                 if (!ReadExtensionBytes(stream, b, 4, result))
-                    return result != 0 ? result : rcStreamReadPastEnd;
+                    return result != 0 ? result : static_cast<int16_t>(rcStreamReadPastEnd);
                 if (foreign)
                     ReverseBytes(b, 4);
                 GeoObject* o = numberMap.At(Int32At(b));
@@ -315,7 +316,7 @@ int16_t ReadExtensionRecords(FileStream& stream, const PointerArrayView& numberM
             for (int32_t i = 0; i < length / static_cast<int32_t>(entry); ++i) {
                 uint8_t b[8];
                 if (!ReadExtensionBytes(stream, b, entry, result))
-                    return result != 0 ? result : rcStreamReadPastEnd;
+                    return result != 0 ? result : static_cast<int16_t>(rcStreamReadPastEnd);
                 ReverseBytes(b, 4);
                 GeoObject* o = numberMap.At(Int32At(b));
                 if (!o)
@@ -339,11 +340,21 @@ int16_t ReadExtensionRecords(FileStream& stream, const PointerArrayView& numberM
             uint8_t first = length > 0 && ok ? body[0] : 0;
             FreeMemory(block);
             if (!ok)
-                return result != 0 ? result : rcStreamReadPastEnd;
+                return result != 0 ? result : static_cast<int16_t>(rcStreamReadPastEnd);
             if (tag < 1000)
                 return rcUnsupportedVersion;
-            if (tag < 2000 && hooks.showNotice)
-                hooks.showNotice(std::string(1, static_cast<char>(first)));
+            if (tag < 2000) {
+                // A notice for readers that do not know the record: its first byte as a text.
+                std::string text(1, static_cast<char>(first));
+                if (hooks.showNotice) {
+                    hooks.showNotice(text);
+                } else {
+                    SimpleMessageRequest notice;
+                    notice.text = text;
+                    notice.icon = smiExclamation;
+                    CurrentMessageBox().ShowSimpleMessage(notice);
+                }
+            }
             break;
         }
         }

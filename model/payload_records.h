@@ -192,4 +192,8 @@ OleObjectRecord* NewPictureRecord(int16_t typeId, uint8_t construction);
 // cells, a picture's data, a caption's text); the block stays.
 void FreePayloadData(GeoObject* obj);
 
+// Lets DisposeObject free a table's cells and a picture's data until the
+// commands and the shell install their own disposers (which must free them too).
+void InstallPayloadDisposers();
+
 } // namespace vistrel
