@@ -182,6 +182,7 @@ void DeleteChainWithDependants(GeoObject* chain)
         if (CurrentDravel->pendingButton == o)
             CurrentDravel->pendingButton = nullptr;
         UnlinkFromObjectList(o);
+        UnregisterFromParents(o);
         DisposeObject(o, false);
     }
 }

@@ -277,7 +277,7 @@ int16_t ReadExtensionRecords(FileStream& stream, const PointerArrayView& numberM
         int32_t length = Int32At(head + 2);
         int32_t bodyStart = FileRecordPosition();
         // A body that cannot lie in the file is a truncated record.
-        if (length < 0 || length > TheRecordReader.streamSize - bodyStart)
+        if (length < 0 || length > stream.GetSize() - bodyStart)
             return rcStreamReadPastEnd;
 
         switch (tag) {

@@ -683,14 +683,9 @@ bool ReadParentNumbers(FileStream& stream, const RecordReadContext& ctx, int16_t
         GeoObject* parent = ctx.numberMap.At(number);
         if (!parent)
             return false;
-        if (!AddDependent(parent, obj)) {
-            result = rcOutOfMemory;
-            return false;
-        }
         if (linked % 2 == 0) {
             LinkHandle cell = AllocLinkCell();
             if (cell == 0) {
-                RemoveDependent(parent, obj);
                 result = rcOutOfMemory;
                 return false;
             }
@@ -707,6 +702,17 @@ bool ReadParentNumbers(FileStream& stream, const RecordReadContext& ctx, int16_t
             LinkCellAt(tail)->second = parent;
         }
         ++linked;
+        // Registered only once it stands in the chain, so that disposing a
+        // half-read object unregisters exactly what was registered.
+        if (!AddDependent(parent, obj)) {
+            LinkCell* c = LinkCellAt(tail);
+            if (c->second == parent)
+                c->second = nullptr;
+            else
+                c->first = nullptr;
+            result = rcOutOfMemory;
+            return false;
+        }
     }
     auto& hooks = GetDrawingFileHooks();
     if (obj->construction == ckLocus && ctx.version <= 12 && hooks.flipLocusParents)
@@ -716,8 +722,10 @@ bool ReadParentNumbers(FileStream& stream, const RecordReadContext& ctx, int16_t
 
 void DisposeUnreadObject(GeoObject* obj)
 {
-    if (obj)
-        DisposeObject(obj, false);
+    if (!obj)
+        return;
+    UnregisterFromParents(obj);
+    DisposeObject(obj, false);
 }
 
 } // namespace vistrel
