@@ -197,5 +197,147 @@ TEST_F(GoldenFileTest, UndefinedObjectWithWrittenParentsIsWritten)
     EXPECT_EQ(objs[2]->defined, 0);
 }
 
+
+// The payload of each kind, field by field.
+std::vector<uint8_t> ExpectedPayload(const GeoObject* o)
+{
+    Le p;
+    switch (o->kind) {
+    case okPoint: {
+        auto* x = AsPoint(o);
+        p.f32(x->position.x).f32(x->position.y).i16(x->labelOffsetX).i16(x->labelOffsetY);
+        break;
+    }
+    case okStraight:
+    case okAxis: {
+        auto* x = AsStraight(o);
+        p.f32(x->position.x).f32(x->position.y).f32(x->position2.x).f32(x->position2.y);
+        p.f64(x->labelParameter).i16(x->labelOffsetX).i16(x->labelOffsetY).u8(0).u8(x->straightKind);
+        break;
+    }
+    case okCircle: {
+        auto* x = AsCircle(o);
+        p.f32(x->position.x).f32(x->position.y).f32(x->radius).f32(x->labelDirX).f32(x->labelDirY);
+        break;
+    }
+    case okArc:
+    case okArcInterior: {
+        auto* x = AsArc(o);
+        p.f32(x->position.x).f32(x->position.y).f32(x->radius).f32(x->labelDirX).f32(x->labelDirY);
+        p.f32(x->startPoint.x).f32(x->startPoint.y).f32(x->endPoint.x).f32(x->endPoint.y).zeros(4);
+        p.u8(x->pointsInOrder);
+        break;
+    }
+    case okInterior: {
+        auto* x = AsInterior(o);
+        p.i16(x->vertexCount).f32(x->labelDirX).f32(x->labelDirY);
+        for (int i = 0; i < x->vertexCount; ++i)
+            p.f32(InteriorWorldVertices(x)[i].x).f32(InteriorWorldVertices(x)[i].y);
+        break;
+    }
+    case okText:
+        if (AsText(o)->isMeasurement) {
+            auto* m = AsMeasurement(o);
+            p.i16(m->marginX).i16(m->marginY).u8(m->measureKind).u8(m->equationForm).u8(m->nameIsAutomatic);
+            for (const char* t : {m->nameText, m->labelText, m->suffixText})
+                p.u8(static_cast<uint8_t>(std::strlen(t))).raw(t);
+            if (m->measureKind == mkCalculation) {
+                auto* c = AsCalculation(o);
+                p.i16(c->unit.lengthPower).i16(c->unit.anglePower).u8(c->unit.hasUnit).i16(c->keyCount);
+                for (int i = 0; i < c->keyCount; ++i)
+                    p.i16(CalculationKeys(c)[i]);
+            }
+        } else {
+            auto* c = AsCaption(o);
+            p.i16(c->marginX).i16(c->marginY).i16(static_cast<int16_t>(std::strlen(c->text))).raw(c->text);
+        }
+        break;
+    case okTable: {
+        auto* t = AsTable(o);
+        p.i32(17 + 32 * t->columnCount).i16(t->cellWidth).i16(t->rowHeight).i16(t->columnCount).i16(t->rowCount);
+        p.u8(t->flipped).zeros(4).i32(t->cellsSize);
+        for (int i = 0; i < t->columnCount; ++i)
+            p.text(TableHeader(t, i), 32);
+        p.bytes(std::vector<uint8_t>(t->cells, t->cells + t->cellsSize));
+        break;
+    }
+    case okButton: {
+        auto* b = AsButton(o);
+        p.i32(9 + 16 * b->entryCount).u8(b->buttonType).i16(b->count).zeros(4).i16(b->nextSeriesStep);
+        for (int i = 0; i < b->entryCount; ++i) {
+            const StoredAnimationEntry& e = ButtonEntries(b)[i];
+            p.i32(e.point->fileNumber).i32(e.path->fileNumber).i16(e.step).i16(e.remaining).i16(e.steps);
+            p.u8(e.speed).u8(e.direction);
+        }
+        break;
+    }
+    case okPicture: {
+        auto* x = AsPicture(o);
+        p.u8(x->oleState).i32(x->clientVersion).i16(x->reserved2).i16(x->reserved3).i16(x->defaultVerb);
+        p.i32(x->dataSize).u8(x->reserved1).text(x->className, 33);
+        p.bytes(std::vector<uint8_t>(x->data, x->data + x->dataSize));
+        break;
+    }
+    case okCoordSystem: {
+        auto* x = static_cast<const testing::FakeCoordSystem*>(o);
+        p.f32(x->origin.x).f32(x->origin.y).f64(x->unitLength);
+        break;
+    }
+    case okPointLocus:
+    case okCurveLocus: {
+        auto* x = static_cast<const testing::FakeLocus*>(o);
+        p.i16(static_cast<int16_t>(x->traced->fileNumber)).i16(static_cast<int16_t>(o->param1.number));
+        p.u8(x->closedPath).u8(x->drawConnected);
+        break;
+    }
+    default:
+        ADD_FAILURE() << "no payload for kind " << int(o->kind);
+    }
+    return p.b;
+}
+
+TEST_F(GoldenFileTest, OneOfEachKind)
+{
+    auto k = BuildOneOfEachKind();
+    std::vector<GeoObject*> objects = ObjectsOldestFirst(dravel);
+    std::vector<uint8_t> bytes = Save();
+
+    std::vector<GeoObject*> byNumber(objects.size() + 1, nullptr);
+    for (GeoObject* o : objects) {
+        ASSERT_GE(o->fileNumber, 1);
+        byNumber[o->fileNumber] = o;
+    }
+    Le want = Header(static_cast<int32_t>(objects.size()));
+    for (size_t n = 1; n < byNumber.size(); ++n) {
+        GeoObject* o = byNumber[n];
+        std::vector<uint8_t> payload = ExpectedPayload(o);
+        std::vector<GeoObject*> parents = Parents(o);
+        int32_t param1 = o->kind == okText && IsCalculation(o) ? 0 : o->param1.number;
+        want.bytes(RecordHeader(o, static_cast<int32_t>(payload.size()), static_cast<int16_t>(parents.size()), param1).b);
+        want.bytes(payload);
+        for (GeoObject* q : parents) {
+            EXPECT_LT(q->fileNumber, o->fileNumber);
+            want.i16(static_cast<int16_t>(q->fileNumber));
+        }
+    }
+    want.bytes(FontRecord({{0, "Arial"}}).b);
+    EXPECT_EQ(bytes, want.b);
+    EXPECT_EQ(ButtonEntries(k.button)[0].point, k.c); // the record keeps its references
+
+    Dravel& d = ReadBack();
+    std::vector<GeoObject*> read = ObjectsOldestFirst(d);
+    ASSERT_EQ(read.size(), objects.size());
+    for (size_t n = 1; n < byNumber.size(); ++n)
+        testing::ExpectSameStoredObject(byNumber[n], read[n - 1]);
+    EXPECT_EQ(d.coordSystem, read[k.coords->fileNumber - 1]);
+    GeoObject* axis = read[k.axis->fileNumber - 1];
+    EXPECT_EQ(axis->param2.pointer, d.coordSystem);
+    EXPECT_EQ(axis->param1.number, 1);
+    EXPECT_EQ(read[k.sector->fileNumber - 1]->styleByte, 0x0B);
+    auto* button = AsButton(read[k.button->fileNumber - 1]);
+    EXPECT_EQ(ButtonEntries(button)[0].point, read[k.c->fileNumber - 1]);
+    EXPECT_EQ(ButtonEntries(button)[0].path, read[k.seg->fileNumber - 1]);
+}
+
 } // namespace
 } // namespace vistrel
