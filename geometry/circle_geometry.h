@@ -10,11 +10,10 @@
 // directions between endAngle and startAngle.
 #include <cstdint>
 
+#include "model/geo_object.h"
 #include "model/numeric_helpers.h"
 
 namespace vistrel {
-
-struct GeoObject;
 
 // Range tests of the constructors: a value below -32700 or above 32700 fails
 // and becomes 0.
@@ -38,16 +37,16 @@ bool MakeArcOnCircle(RealPoint c, RealPoint s, RealPoint e, float& radius, RealP
                      RECT& circleRect);
 
 // startAngle and endAngle of an arc from its centre and end points.
-void ComputeArcAngles(GeoObject& arc);
+void ComputeArcAngles(ArcObject& arc);
 // Bounds of an arc (sector: includeCentre) from its end points and the circle's
 // square; raises startAngle above endAngle.
 void GetArcBoundsRect(bool includeCentre, float& startAngle, float endAngle, RealPoint startPoint,
                       RealPoint endPoint, const RECT& circleRect, RECT& bounds);
 
 // param1 of an arc through three points (from its parents' positions).
-void ComputeArcParameter(GeoObject& arc);
+void ComputeArcParameter(ArcObject& arc);
 // param1 of an arc on a circle: the distance from the centre to parent 3.
-void StoreArcEndDistance(GeoObject& arc);
+void StoreArcEndDistance(ArcObject& arc);
 
 // Angle of p seen from centre, in eighths of a turn in [4, 12]: the directed
 // angle from p to a reference point to the right of the centre.

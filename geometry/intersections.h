@@ -11,19 +11,20 @@
 // from c1 to c2 as seen on the screen.
 #include <cstdint>
 
+#include "model/geo_object.h"
 #include "model/numeric_helpers.h"
 
 namespace vistrel {
 
-struct GeoObject;
-
-bool IntersectLines(const GeoObject& a, const GeoObject& b, RealPoint& p);
+// Straight objects and axes.
+bool IntersectLines(const StraightObject& a, const StraightObject& b, RealPoint& p);
 // tangent is set when the straight object only touches the circle.
-bool IntersectLineCircle(const GeoObject& s, const GeoObject& c, bool first, RealPoint& p,
+// c is a circle or an arc (kind okArc limits the point to its span).
+bool IntersectLineCircle(const StraightObject& s, const CircleObject& c, bool first, RealPoint& p,
                          bool& tangent);
-bool IntersectCircles(const GeoObject& c1, const GeoObject& c2, bool first, RealPoint& p);
+bool IntersectCircles(const CircleObject& c1, const CircleObject& c2, bool first, RealPoint& p);
 
-bool PointWithinArcSpan(RealPoint p, const GeoObject& arc);
+bool PointWithinArcSpan(RealPoint p, const ArcObject& arc);
 
 // Whether X and Y already share the point where they meet through the points
 // that define them: 0 none, 1 a common defining point, 2 a point made on the

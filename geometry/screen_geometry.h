@@ -7,25 +7,25 @@
 // position is applied later by the device context.
 #include <cstdint>
 
+#include "model/geo_object.h"
 #include "model/numeric_helpers.h"
 
 namespace vistrel {
 
-struct GeoObject;
-
 // Beyond +-30000 a coordinate is limited and the point becomes undefined.
-void UpdatePointScreenPosition(GeoObject& point);
-void UpdateStraightScreenGeometry(GeoObject& straight);
+void UpdatePointScreenPosition(PointObject& point);
+// Straight objects and axes.
+void UpdateStraightScreenGeometry(StraightObject& straight);
 // Also for arcs and arc interiors; runs whatever the defined flag says.
-void UpdateCircleScreenGeometry(GeoObject& circle);
-void UpdateArcLabelDirection(GeoObject& arc);
+void UpdateCircleScreenGeometry(CircleObject& circle);
+void UpdateArcLabelDirection(ArcObject& arc);
 // Refreshes the derived values after an object was created, moved, read,
 // undone or redone.
 void UpdateObjectScreenGeometry(GeoObject& object);
 // Screen rectangle of the object's label.
 void GetLabelRect(const GeoObject& object, RECT& rect);
 // The world vertices of an interior, behind its screen vertices.
-RealPoint* GetPolygonWorldVertices(GeoObject& interior);
-const RealPoint* GetPolygonWorldVertices(const GeoObject& interior);
+RealPoint* GetPolygonWorldVertices(InteriorObject& interior);
+const RealPoint* GetPolygonWorldVertices(const InteriorObject& interior);
 
 } // namespace vistrel

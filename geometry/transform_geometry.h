@@ -10,11 +10,10 @@
 // redraw of moving objects.
 #include <cstdint>
 
+#include "model/geo_object.h"
 #include "model/numeric_helpers.h"
 
 namespace vistrel {
-
-struct GeoObject;
 
 // Rotation angle in radians, counter-clockwise on the screen.
 extern float TransformAngle;
@@ -44,7 +43,7 @@ bool GetTranslationVector(const GeoObject& image, float& dx, float& dy);
 bool GetDilationRatio(const GeoObject& image, float& ratio);
 
 // |a| / |b| of two straight objects' defining segments; 0 and ok false when |b| is 0.
-float GetLengthRatio(const GeoObject& a, const GeoObject& b, bool& ok);
+float GetLengthRatio(const StraightObject& a, const StraightObject& b, bool& ok);
 // |P1P3| / |P1P2|, negative when P3 lies on the far side of P1; 0 and ok
 // false when P1 and P2 coincide; 0 when P3 coincides with P1.
 float GetSignedPointRatio(RealPoint p1, RealPoint p2, RealPoint p3, bool& ok);
@@ -57,7 +56,7 @@ void DilatePoint(RealPoint source, RealPoint& destination);
 // coincide has no line: p is returned unchanged (callers treat the image as
 // undefined, see MirrorIsDegenerate).
 void ReflectPoint(RealPoint p, RealPoint a, RealPoint b, RealPoint& destination);
-bool MirrorIsDegenerate(const GeoObject& mirror);
+bool MirrorIsDegenerate(const StraightObject& mirror);
 void OffsetRealPoint(RealPoint vector, RealPoint& point);
 // An integer screen point dilated like DilatePoint, rounded with clamping.
 void DilateIntPoint(POINT& point);
@@ -67,12 +66,12 @@ bool CheckImagePoint(RealPoint p, bool& defined);
 
 // Object maps: the object is changed in place and its screen geometry refreshed.
 void TranslateObjectInPlace(GeoObject& object);
-void RotateObjectInPlace(GeoObject& object);   // arcs and arc interiors
+void RotateObjectInPlace(GeoObject& object);   // arcs and arc interiors; others unchanged
 void DilateObjectInPlace(GeoObject& object, bool& defined);
 // Writes the mirror image of source (in the line of mirror) into image.
-void ReflectObject(const GeoObject& source, const GeoObject& mirror, GeoObject& image);
+void ReflectObject(const GeoObject& source, const StraightObject& mirror, GeoObject& image);
 // Copies the geometry of an arc or arc interior (not its label fields).
-void CopyArcGeometry(GeoObject& image, const GeoObject& source);
+void CopyArcGeometry(ArcObject& image, const ArcObject& source);
 
 // Change the two defining points in place into the perpendicular (parallel)
 // through q, of the same length and centred on q.
