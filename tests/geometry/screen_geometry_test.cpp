@@ -258,6 +258,109 @@ TEST_F(ScreenGeometryTest, hidden_measurement_gets_its_value_text_here)
     EXPECT_EQ(cleared, 2);
 }
 
+TEST_F(ScreenGeometryTest, arc_bounds_and_parameters_by_construction)
+{
+    // An upper arc through three points: bounds with the top of the circle,
+    // a sector of it with the centre as well, and the middle point's parameter.
+    PointObject p1 = MakePointObject(10, 0), p2 = MakePointObject(0, -10), p3 = MakePointObject(-10, 0);
+    ArcObject arc = MakeArcObject({0, 0}, 10, 8, 12);
+    arc.construction = ckArcThroughPoints;
+    Link(arc, {&p1, &p2, &p3});
+    UpdateObjectScreenGeometry(arc);
+    // The start lies on the quarter boundary at the right: that side is taken too.
+    EXPECT_EQ(arc.bounds, (RECT{-10, -10, 11, 0}));
+    EXPECT_NEAR(arc.param1.real, 0.5f, 1e-5);
+    EXPECT_EQ(arc.hitOuterSq, 169);
+
+    ArcObject sector = MakeArcObject({0, 0}, 10, 7, 5, tiSector);
+    sector.construction = ckSector;
+    UpdateObjectScreenGeometry(sector);
+    EXPECT_EQ(sector.bounds, (RECT{-7, -10, 7, 0}));
+
+    PointObject onCircle = MakePointObject(0, 0), end = MakePointObject(0, -40);
+    ArcObject onArc = MakeArcObject({0, 0}, 10, 8, 6);
+    onArc.construction = ckArcOnCircle;
+    Link(onArc, {&onCircle, &p1, &end});
+    UpdateObjectScreenGeometry(onArc);
+    EXPECT_FLOAT_EQ(onArc.param1.real, 40);
+}
+
+TEST_F(ScreenGeometryTest, points_on_arcs_loci_and_perimeters_ask_their_paths)
+{
+    ArcObject arc = MakeArcObject({0, 0}, 10, 8, 12);
+    GeoObject locus, polygon;
+    locus.kind = okPointLocus;
+    polygon.kind = okInterior;
+    RealPoint arcAsked{};
+    POINT locusAsked{}, polygonAsked{};
+    auto& hooks = GetScreenGeometryHooks();
+    hooks.projectOnArcInterior = [&](RealPoint p, const GeoObject&, float& t, bool keepInside, RealPoint&) {
+        arcAsked = p;
+        EXPECT_FALSE(keepInside);
+        t = 1.25f;
+    };
+    hooks.projectOnLocus = [&](POINT mouse, const GeoObject&, float& t, RealPoint&) {
+        locusAsked = mouse;
+        t = 0.75f;
+    };
+    hooks.projectOnPolygon = [&](POINT p, const GeoObject&, float& t, int16_t&, POINT&) {
+        polygonAsked = p;
+        t = 0.5f;
+    };
+    PointObject onArc = MakePointObject(3.25f, -9.5f, ckPointOnArc);
+    PointObject onLocus = MakePointObject(20.4f, 30.6f, ckPointOnLocus);
+    PointObject onPerimeter = MakePointObject(-7.6f, 8, ckPointOnPerimeter);
+    Link(onArc, {&arc});
+    Link(onLocus, {&locus});
+    Link(onPerimeter, {&polygon});
+    for (PointObject* p : {&onArc, &onLocus, &onPerimeter}) UpdateObjectScreenGeometry(*p);
+    EXPECT_EQ(arcAsked.x, 3.25f);   // the world position
+    EXPECT_FLOAT_EQ(onArc.param1.real, 1.25f);
+    EXPECT_EQ(locusAsked, (POINT{20, 31}));   // the screen position
+    EXPECT_FLOAT_EQ(onLocus.param1.real, 0.75f);
+    EXPECT_EQ(polygonAsked, (POINT{-8, 8}));
+    EXPECT_FLOAT_EQ(onPerimeter.param1.real, 0.5f);
+    EXPECT_EQ(onPerimeter.position.x, -7.6f);   // the point itself does not move
+}
+
+TEST_F(ScreenGeometryTest, interiors_and_loci)
+{
+    InteriorStore store;
+    InteriorObject* poly = store.Make({{1, 2}, {9, 3}, {4, 8}});
+    ASSERT_NE(poly, nullptr);
+    poly->bounds = {};
+    UpdateObjectScreenGeometry(*poly);
+    EXPECT_EQ(poly->bounds, (RECT{1, 2, 10, 9}));
+
+    GeoObject locus;
+    locus.kind = okCurveLocus;
+    locus.defined = 1;
+    int refreshed = 0;
+    GetScreenGeometryHooks().updateLocusHitData = [&](GeoObject&) { ++refreshed; };
+    UpdateObjectScreenGeometry(locus);
+    EXPECT_EQ(refreshed, 1);
+}
+
+TEST_F(ScreenGeometryTest, arc_label_sits_at_its_point_on_the_arc)
+{
+    ArcObject arc = MakeArcObject({0, 0}, 10, 8, 12);
+    arc.labelParameter = 1.5f;
+    arc.labelWidth = 6;
+    arc.labelHeight = 4;
+    float askedT = 0;
+    bool askedLabel = false;
+    GetScreenGeometryHooks().getPointOnArc = [&](const GeoObject&, float t, RealPoint& out, bool labelFlag) {
+        askedT = t;
+        askedLabel = labelFlag;
+        out = {0.4f, -10.6f};
+    };
+    RECT r;
+    GetLabelRect(arc, r);
+    EXPECT_FLOAT_EQ(askedT, 1.5f);
+    EXPECT_TRUE(askedLabel);
+    EXPECT_EQ(r, (RECT{-3, -13, 4, -8}));   // anchor (0, -11)
+}
+
 TEST(LabelRect, by_kind)
 {
     GeoObject text;
