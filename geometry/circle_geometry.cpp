@@ -56,7 +56,7 @@ void RaiseByTurns(float& start, float end)
 RealPoint ParentPosition(const GeoObject& object, int n, bool& found)
 {
     const GeoObject* parent = GetNthParent(&object, n);
-    if (parent == nullptr) {
+    if (parent == nullptr || parent->kind != okPoint) {
         found = false;
         return {};
     }

@@ -49,8 +49,14 @@ void PointOnPathParameter(PointObject& point)
 {
     GeoObject* path = GetNthParent(&point, 1);
     if (path == nullptr) return;
+    // A path of another kind than the construction needs (a damaged file)
+    // leaves the parameter as it is.
+    const bool straight = path->kind == okStraight || path->kind == okAxis;
+    const bool round = path->kind == okCircle || path->kind == okArc || path->kind == okArcInterior;
+    const bool arc = path->kind == okArc || path->kind == okArcInterior;
     switch (point.construction) {
     case ckPointOnStraight: {
+        if (!straight) return;
         const auto& s = *AsStraight(path);
         if (s.dx == 0 && s.dy == 0) return;
         // Along the dominant axis of the straight object, as its recomputation reads it.
@@ -61,6 +67,7 @@ void PointOnPathParameter(PointObject& point)
         break;
     }
     case ckPointOnCircle: {
+        if (!round) return;
         const auto& c = *AsCircle(path);
         if (!(c.radius != 0) || !std::isfinite(c.radius)) return;
         Ext r = c.radius;
@@ -71,12 +78,14 @@ void PointOnPathParameter(PointObject& point)
         break;
     }
     case ckPointOnArc: {
+        if (!arc) return;
         RealPoint foot;
         geohooks::ProjectOnArcInterior(point.position, *path, point.param1.real, false, foot);
         break;
     }
     case ckUnitPoint:
         // The origin point is the unit point's parent.
+        if (path->kind != okPoint) return;
         point.param1.real = static_cast<float>(static_cast<Ext>(point.position.x) - AsPoint(path)->position.x);
         break;
     case ckPointOnLocus: {
@@ -107,7 +116,7 @@ void CircleDerivedValues(CircleObject& circle)
     switch (circle.construction) {
     case ckCircleByPoint: {
         GeoObject* onCircle = GetNthParent(&circle, 2);
-        if (onCircle == nullptr) return;
+        if (onCircle == nullptr || onCircle->kind != okPoint) return;
         circle.param1.real = static_cast<float>(
             DirectionPseudoAngle(circle.position, AsPoint(onCircle)->position, 0) * std::numbers::pi_v<Ext> / 4);
         break;

@@ -416,6 +416,35 @@ TEST_F(TransformTest, rotation_and_dilation_by_measure)
     EXPECT_FALSE(rotated.defined);
 }
 
+TEST_F(TransformTest, parents_of_the_wrong_kind_give_no_image)
+{
+    // Files can be damaged: an image whose source has another kind, or whose
+    // centre or vector ends are not points, is undefined and reads nothing
+    // beyond the parents' records.
+    PointObject source = MakePointObject(1, 2), centre = MakePointObject(0, 0);
+    CircleObject circle = MakeCircleObject({5, 5}, 3);
+    CircleObject circleImage = MakeCircleObject({0, 0}, 1);
+    circleImage.construction = ckRotateFixed;
+    Link(circleImage, {&source, &centre});
+    RecomputeTransformationImage(circleImage);
+    EXPECT_FALSE(circleImage.defined);
+
+    PointObject rotated = MakePointObject(0, 0, ckRotateFixed);
+    Link(rotated, {&source, &circle});
+    RecomputeTransformationImage(rotated);
+    EXPECT_FALSE(rotated.defined);
+
+    PointObject moved = MakePointObject(0, 0, ckTranslateByVector);
+    Link(moved, {&source, &circle, &centre});
+    float dx = 0, dy = 0;
+    EXPECT_FALSE(GetTranslationVector(moved, dx, dy));
+
+    PointObject scaled = MakePointObject(0, 0, ckDilateBySegmentRatio);
+    Link(scaled, {&source, &centre, &circle, &circle});
+    float ratio = 0;
+    EXPECT_FALSE(GetDilationRatio(scaled, ratio));
+}
+
 TEST_F(TransformTest, images_of_each_kind_under_reflection)
 {
     StraightObject mirror = MakeStraightObject({0, -50}, {0, 50}, strLine);
