@@ -61,6 +61,10 @@ void DrawingTest::SetUp()
     dravel_ = std::make_unique<Dravel>();
     InitDravel(*dravel_, 1);
     previous_ = SelectCurrentDravel(dravel_.get());
+    // Room for every cell the tests take, so that the table never grows
+    // while a chain is being walked.
+    FreeLinkCellTable(*dravel_);
+    CreateLinkCellTable(*dravel_, 20000);
     GetScreenGeometryHooks().measuredValue = [this](const GeoObject& m, double& value) {
         auto it = measured_.find(&m);
         if (it == measured_.end() || !it->second) return false;

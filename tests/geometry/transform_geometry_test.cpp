@@ -26,6 +26,8 @@ using testing::MakeCircleObject;
 using testing::MakePointObject;
 using testing::MakeStraightObject;
 
+reference::Pt P(RealPoint p) { return {p.x, p.y}; }
+
 // Each test sets the globals it relies on; they are shared scratch.
 class TransformTest : public DrawingTest {
 protected:
@@ -443,6 +445,125 @@ TEST_F(TransformTest, parents_of_the_wrong_kind_give_no_image)
     Link(scaled, {&source, &centre, &circle, &circle});
     float ratio = 0;
     EXPECT_FALSE(GetDilationRatio(scaled, ratio));
+}
+
+// The reference map of one point under each family, in long double.
+struct ReferenceMap {
+    uint8_t construction;
+    reference::Pt (*map)(reference::Pt p, reference::Pt centre, L parameter, reference::Pt mirrorA,
+                         reference::Pt mirrorB);
+};
+
+reference::Pt RefTranslate(reference::Pt p, reference::Pt, L, reference::Pt, reference::Pt)
+{
+    return {p.x + 30, p.y - 40};   // (30, 40) with 40 taken upward
+}
+reference::Pt RefRotate(reference::Pt p, reference::Pt c, L a, reference::Pt, reference::Pt)
+{
+    reference::Pt d = p - c;
+    return {c.x + d.x * std::cos(a) + d.y * std::sin(a), c.y - d.x * std::sin(a) + d.y * std::cos(a)};
+}
+reference::Pt RefDilate(reference::Pt p, reference::Pt c, L k, reference::Pt, reference::Pt)
+{
+    return c + (p - c) * k;
+}
+reference::Pt RefReflect(reference::Pt p, reference::Pt, L, reference::Pt a, reference::Pt b)
+{
+    reference::Pt d = b - a;
+    reference::Pt foot = a + d * (reference::Dot(p - a, d) / reference::Dot(d, d));
+    return foot * 2 - p;
+}
+
+TEST_F(TransformTest, images_of_every_kind_agree_with_the_reference_maps)
+{
+    // Tolerance 5e-3 pixels on coordinates up to a few thousand; circle radii
+    // scale by |ratio|; arc images keep their end points on their circle.
+    const ReferenceMap maps[] = {{ckTranslateFixed, RefTranslate},
+                                 {ckRotateFixed, RefRotate},
+                                 {ckDilateFixed, RefDilate},
+                                 {ckReflect, RefReflect}};
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> coord(-800, 800), angle(-3, 3), ratio(-2.5f, 2.5f), radius(1, 300);
+    InteriorStore store;
+    auto near = [](RealPoint got, reference::Pt want, const char* what) {
+        EXPECT_NEAR(got.x, want.x, 5e-3) << what;
+        EXPECT_NEAR(got.y, want.y, 5e-3) << what;
+    };
+    for (int round = 0; round < 200; ++round) {
+        for (const ReferenceMap& m : maps) {
+            PointObject centre = MakePointObject(coord(rng), coord(rng));
+            StraightObject mirror = MakeStraightObject({coord(rng), coord(rng)}, {coord(rng), coord(rng)}, strLine);
+            float parameter = m.construction == ckRotateFixed ? angle(rng) : ratio(rng);
+            if (m.construction == ckDilateFixed && std::fabs(parameter) < 0.05f) parameter = 0.5f;
+            GeoObject* second = m.construction == ckReflect ? static_cast<GeoObject*>(&mirror) : &centre;
+            reference::Pt c{centre.position.x, centre.position.y};
+            reference::Pt ma = P(mirror.position), mb = P(mirror.position2);
+            auto ref = [&](RealPoint p) { return m.map(P(p), c, parameter, ma, mb); };
+            auto prepare = [&](GeoObject& image, GeoObject& source) {
+                image.construction = m.construction;
+                image.param1.real = parameter;
+                image.param2.real = 40;
+                if (m.construction == ckTranslateFixed) image.param1.real = 30;
+                Link(image, {&source, second});
+            };
+
+            PointObject point = MakePointObject(coord(rng), coord(rng)), pointImage = MakePointObject(0, 0);
+            prepare(pointImage, point);
+            RecomputeTransformationImage(pointImage);
+            ASSERT_TRUE(pointImage.defined);
+            near(pointImage.position, ref(point.position), "point");
+
+            StraightObject seg = MakeStraightObject({coord(rng), coord(rng)}, {coord(rng), coord(rng)});
+            StraightObject segImage = MakeStraightObject({0, 0}, {1, 1});
+            prepare(segImage, seg);
+            RecomputeTransformationImage(segImage);
+            ASSERT_TRUE(segImage.defined);
+            near(segImage.position, ref(seg.position), "straight");
+            near(segImage.position2, ref(seg.position2), "straight");
+            EXPECT_NEAR(segImage.dx, L(segImage.position2.x) - segImage.position.x, 1e-3);
+
+            CircleObject circle = MakeCircleObject({coord(rng), coord(rng)}, radius(rng));
+            CircleObject circleImage = MakeCircleObject({0, 0}, 1);
+            prepare(circleImage, circle);
+            RecomputeTransformationImage(circleImage);
+            ASSERT_TRUE(circleImage.defined);
+            near(circleImage.position, ref(circle.position), "circle");
+            L k = m.construction == ckDilateFixed ? std::fabs(L(parameter)) : 1;
+            EXPECT_NEAR(circleImage.radius, circle.radius * k, 1e-3);
+
+            std::vector<RealPoint> vertices;
+            for (int i = 0; i < 5; ++i) vertices.push_back({coord(rng), coord(rng)});
+            InteriorObject* poly = store.Make(vertices);
+            InteriorObject* polyImage = store.Make(std::vector<RealPoint>(5));
+            prepare(*polyImage, *poly);
+            RecomputeTransformationImage(*polyImage);
+            ASSERT_TRUE(polyImage->defined);
+            for (int i = 0; i < 5; ++i) {
+                near(InteriorWorldVertices(polyImage)[i], ref(vertices[i]), "interior");
+                POINT expected;
+                RealPointToPoint(InteriorWorldVertices(polyImage)[i], expected);
+                EXPECT_EQ(InteriorScreenVertices(polyImage)[i], expected);
+            }
+
+            float from = std::uniform_real_distribution<float>(4, 12)(rng);
+            float span = std::uniform_real_distribution<float>(0.5f, 7)(rng);
+            ArcObject arc = MakeArcObject({coord(rng), coord(rng)}, radius(rng), from + span, from);
+            ArcObject arcImage = MakeArcObject({0, 0}, 1, 9, 8);
+            prepare(arcImage, arc);
+            RecomputeTransformationImage(arcImage);
+            ASSERT_TRUE(arcImage.defined);
+            near(arcImage.position, ref(arc.position), "arc centre");
+            // A reflection exchanges the two ends.
+            const bool swapped = m.construction == ckReflect;
+            near(swapped ? arcImage.endPoint : arcImage.startPoint, ref(arc.startPoint), "arc start");
+            near(swapped ? arcImage.startPoint : arcImage.endPoint, ref(arc.endPoint), "arc end");
+            EXPECT_GE(arcImage.startAngle, arcImage.endAngle);
+            EXPECT_LT(arcImage.startAngle, arcImage.endAngle + 8);
+            // The image's span is the source's span (a dilation by a negative
+            // ratio turns the arc half a turn, which keeps the span).
+            EXPECT_NEAR(arcImage.startAngle - arcImage.endAngle, arc.startAngle - arc.endAngle, 1e-3);
+        }
+    }
 }
 
 TEST_F(TransformTest, images_of_each_kind_under_reflection)
