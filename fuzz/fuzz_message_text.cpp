@@ -24,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string expanded;
     ExpandPlaceholders(input, expanded, nullptr, nullptr,
                        [](std::string& piece, const void*, const void*, int digit, bool doubled) {
-                           piece = doubled ? "^" + std::to_string(digit) + "^" : "^1";
+                           piece.assign(1, '^');
+                           piece += static_cast<char>('0' + digit);
+                           if (doubled)
+                               piece += '^';
                        });
 
     (void)FileNamePart(input);

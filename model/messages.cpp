@@ -128,8 +128,10 @@ bool MessageParamsAllocated() { return messageParams != nullptr; }
 
 void SubstituteParams(std::string& text)
 {
-    if (text.find('^') == std::string::npos)
+    if (text.find('^') == std::string::npos) {
+        text.resize(CutLength(text, kMaxMessageText));
         return;
+    }
     std::string out;
     size_t i = 0;
     while (i < text.size()) {
