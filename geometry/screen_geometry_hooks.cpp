@@ -20,17 +20,6 @@ void GetAxisBounds(bool isYAxis, RECT& bounds, GeoObject* coordSystem)
     if (auto& f = GetScreenGeometryHooks().getAxisBounds) f(isYAxis, bounds, coordSystem);
 }
 
-bool MeasuredValue(const GeoObject& measurement, double& value)
-{
-    if (auto& f = GetScreenGeometryHooks().measuredValue) return f(measurement, value);
-    return false;
-}
-
-void ClearPendingPlacement(GeoObject& measurement)
-{
-    if (auto& f = GetScreenGeometryHooks().clearPendingPlacement) f(measurement);
-}
-
 void GetPointOnArc(const GeoObject& arc, float t, RealPoint& out, bool labelFlag)
 {
     if (auto& f = GetScreenGeometryHooks().getPointOnArc) f(arc, t, out, labelFlag);
@@ -64,12 +53,6 @@ POINT GetPolygonLabelPoint(const GeoObject& interior, float t)
     const auto& poly = static_cast<const InteriorObject&>(interior);
     if (poly.vertexCount > 0) return InteriorScreenVertices(&poly)[0];
     return {};
-}
-
-bool TableHeaderRect(const GeoObject& table, RECT& strip)
-{
-    if (auto& f = GetScreenGeometryHooks().tableHeaderRect) return f(table, strip);
-    return false;
 }
 
 int16_t LabelGap()

@@ -1,6 +1,6 @@
 #pragma once
 // Services that the screen-geometry and intersection routines call in other
-// parts of the program: the label anchors of the renderer, the values of measurements,
+// parts of the program: the label anchors of the renderer,
 // the axis band of the coordinate system, the projections onto paths and loci,
 // the label placement of interiors, and the text layout of measurements.
 // Whoever provides a service installs it at start-up; until then each does the
@@ -21,11 +21,6 @@ struct ScreenGeometryHooks {
     // Screen band of an axis with its ticks and numbers (coordSystem may be nil).
     // Least: bounds unchanged.
     std::function<void(bool isYAxis, RECT& bounds, GeoObject* coordSystem)> getAxisBounds;
-    // Value of a measurement or calculation; false while it has none.
-    // Least: false.
-    std::function<bool(const GeoObject& measurement, double& value)> measuredValue;
-    // Clears Measurement.pendingPlacement. Least: nothing.
-    std::function<void(GeoObject& measurement)> clearPendingPlacement;
     // Point at perimeter parameter t of an arc, sector or arc segment.
     // Least: out unchanged.
     std::function<void(const GeoObject& arc, float t, RealPoint& out, bool labelFlag)> getPointOnArc;
@@ -44,8 +39,6 @@ struct ScreenGeometryHooks {
     std::function<void(GeoObject& locus)> updateLocusHitData;
     // Label anchor of a polygon interior at perimeter parameter t. Least: screen vertex 0.
     std::function<POINT(const GeoObject& interior, float t)> getPolygonLabelPoint;
-    // The header strip of a table (its label area). Least: false, no strip.
-    std::function<bool(const GeoObject& table, RECT& strip)> tableHeaderRect;
     // Distance in pixels between a circle and its label. Least: 9.
     std::function<int16_t()> labelGap;
     // Value text of a measurement or calculation. Least: nothing.
@@ -63,8 +56,6 @@ ScreenGeometryHooks& GetScreenGeometryHooks();
 namespace geohooks {
 void UpdateLineLabelAnchors(GeoObject& straight);
 void GetAxisBounds(bool isYAxis, RECT& bounds, GeoObject* coordSystem);
-bool MeasuredValue(const GeoObject& measurement, double& value);
-void ClearPendingPlacement(GeoObject& measurement);
 void GetPointOnArc(const GeoObject& arc, float t, RealPoint& out, bool labelFlag);
 void ProjectOnArcInterior(RealPoint p, const GeoObject& arc, float& parameter, bool keepInside,
                           RealPoint& out);
@@ -73,7 +64,6 @@ void ProjectOnPolygon(POINT p, const GeoObject& interior, float& parameter, int1
 void ProjectOnLocus(POINT mouse, const GeoObject& locus, float& t, RealPoint& p);
 void UpdateLocusHitData(GeoObject& locus);
 POINT GetPolygonLabelPoint(const GeoObject& interior, float t);
-bool TableHeaderRect(const GeoObject& table, RECT& strip);
 int16_t LabelGap();
 void FormatMeasurementText(GeoObject& text, uint8_t mathFormat);
 void MeasureCaption(GeoObject& text, bool remeasureName);

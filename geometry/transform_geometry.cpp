@@ -8,8 +8,8 @@
 #include "geometry/screen_geometry.h"
 #include "model/geo_object.h"
 #include "model/link_cells.h"
-#include "geometry/screen_geometry_hooks.h"
 #include "model/messages.h"
+#include "model/payload_records.h"
 
 namespace vistrel {
 
@@ -50,10 +50,15 @@ bool SameGeometry(const GeoObject& a, const GeoObject& b)
     return a.kind == b.kind;
 }
 
-// A measurement parent's value, false while it has none.
+// A measurement or calculation parent's value, false while it has none (or
+// when the parent is no measurement at all).
 bool MeasuredValue(const GeoObject* object, double& value)
 {
-    return object != nullptr && geohooks::MeasuredValue(*object, value);
+    if (object == nullptr || object->kind != okText || !AsText(object)->isMeasurement) return false;
+    const Measurement* m = AsMeasurement(object);
+    if (!m->valueDefined) return false;
+    value = m->value;
+    return true;
 }
 
 bool MarkedAngle(const GeoObject& image, int first, double& angle)
