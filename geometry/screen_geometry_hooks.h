@@ -1,10 +1,12 @@
 #pragma once
 // Services that the screen-geometry and intersection routines call in other
-// parts of the program: the label anchors of the renderer,
-// the axis band of the coordinate system, the projections onto paths and loci,
-// the label placement of interiors, and the text layout of measurements.
-// Whoever provides a service installs it at start-up; until then each does the
-// least it can, so the geometry runs on its own in tests.
+// parts of the program: the label anchors of lines (renderer), the axis band
+// (coordinate systems), the points on and projections onto arcs, polygons
+// and loci (points on paths, loci), the label placement of interiors and the
+// label gap (renderer), the value text and layout of measurements (commands,
+// renderer) and the point hit margin (shell). Whoever provides a service
+// installs it at start-up; until then each does the least it can, so the
+// geometry runs on its own in tests.
 #include <cstdint>
 #include <functional>
 
@@ -13,39 +15,44 @@
 
 namespace vistrel {
 
-struct GeoObject;
-
 struct ScreenGeometryHooks {
-    // Label anchors of a straight object or axis against the visible rectangle.
+    // UpdateLineLabelAnchors: the label anchors of a straight object or axis
+    // against the visible rectangle. Least: nothing.
     std::function<void(GeoObject& straight)> updateLineLabelAnchors;
-    // Screen band of an axis with its ticks and numbers (coordSystem may be nil).
-    // Least: bounds unchanged.
+    // GetAxisBounds: the screen band of an axis with its ticks and numbers
+    // (coordSystem may be nil). Least: bounds unchanged.
     std::function<void(bool isYAxis, RECT& bounds, GeoObject* coordSystem)> getAxisBounds;
-    // Point at perimeter parameter t of an arc, sector or arc segment.
-    // Least: out unchanged.
+    // GetPointOnArc_REAL: the point at perimeter parameter t of an arc,
+    // sector or arc segment. Least: out unchanged.
     std::function<void(const GeoObject& arc, float t, RealPoint& out, bool labelFlag)> getPointOnArc;
-    // Nearest point of an arc's boundary to p and its parameter. Least: nothing.
+    // ProjectOnArcInterior: the nearest point of an arc's boundary to p and
+    // its parameter. Least: nothing.
     std::function<void(RealPoint p, const GeoObject& arc, float& parameter, bool keepInside,
                        RealPoint& out)>
         projectOnArcInterior;
-    // Nearest point of a polygon's boundary to the screen point p. Least: nothing.
+    // ProjectOnPolygon: the nearest point of a polygon's boundary to the
+    // screen point p and its parameter. Least: nothing.
     std::function<void(POINT p, const GeoObject& interior, float& parameter, int16_t& rawIndex,
                        POINT& out)>
         projectOnPolygon;
-    // Parameter of the sample of a point locus nearest to the screen point.
-    // Least: nothing.
+    // ProjectOnLocus: the parameter of the sample of a point locus nearest to
+    // the screen point. Least: nothing.
     std::function<void(POINT mouse, const GeoObject& locus, float& t, RealPoint& p)> projectOnLocus;
-    // The screen refresh of a locus's samples. Least: nothing.
+    // UpdateLocusHitData: the screen refresh of a locus's samples. Least: nothing.
     std::function<void(GeoObject& locus)> updateLocusHitData;
-    // Label anchor of a polygon interior at perimeter parameter t. Least: screen vertex 0.
+    // GetPolygonLabelPoint: the label anchor of a polygon interior at
+    // perimeter parameter t. Least: screen vertex 0.
     std::function<POINT(const GeoObject& interior, float t)> getPolygonLabelPoint;
-    // Distance in pixels between a circle and its label. Least: 9.
+    // LabelGap: pixels between a circle and its label (changed only while
+    // drawing scaled). Least: 9.
     std::function<int16_t()> labelGap;
-    // Value text of a measurement or calculation. Least: nothing.
+    // FormatMeasurementText: the value text of a measurement or calculation.
+    // Least: nothing.
     std::function<void(GeoObject& text, uint8_t mathFormat)> formatMeasurementText;
-    // Layout of a caption or measurement text. Least: nothing.
+    // MeasureCaption: the layout of a caption or measurement text. Least: nothing.
     std::function<void(GeoObject& text, bool remeasureName)> measureCaption;
-    // Minus the screen width divided by 160. Least: -4 (a 640-pixel screen).
+    // PointHitMargin: minus the screen width divided by 160. Least: -4 (a
+    // 640-pixel screen).
     std::function<int16_t()> pointHitMargin;
 };
 
