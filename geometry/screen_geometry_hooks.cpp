@@ -1,5 +1,7 @@
 #include "geometry/screen_geometry_hooks.h"
 
+#include "model/payload_records.h"
+
 namespace vistrel {
 
 ScreenGeometryHooks& GetScreenGeometryHooks()
@@ -9,6 +11,17 @@ ScreenGeometryHooks& GetScreenGeometryHooks()
 }
 
 namespace geohooks {
+
+bool MeasuredValue(const GeoObject& measurement, double& value)
+{
+    if (auto& f = GetScreenGeometryHooks().measuredValue) return f(measurement, value);
+    // Anything but a measurement or calculation record has no value.
+    if (measurement.kind != okText || !AsText(&measurement)->isMeasurement) return false;
+    const Measurement* m = AsMeasurement(&measurement);
+    if (!m->valueDefined) return false;
+    value = m->value;
+    return true;
+}
 
 void UpdateLineLabelAnchors(GeoObject& straight)
 {

@@ -1,6 +1,6 @@
 #pragma once
 // Services that the screen-geometry and intersection routines call in other
-// parts of the program: the label anchors of lines (renderer), the axis band
+// parts of the program: the values of measurements, the label anchors of lines (renderer), the axis band
 // (coordinate systems), the points on and projections onto arcs, polygons
 // and loci (points on paths, loci), the label placement of interiors and the
 // label gap (renderer), the value text and layout of measurements (commands,
@@ -16,6 +16,9 @@
 namespace vistrel {
 
 struct ScreenGeometryHooks {
+    // The value of a measurement or calculation; false while it has none.
+    // Least: the record's value and valueDefined (Measurement).
+    std::function<bool(const GeoObject& measurement, double& value)> measuredValue;
     // UpdateLineLabelAnchors: the label anchors of a straight object or axis
     // against the visible rectangle. Least: nothing.
     std::function<void(GeoObject& straight)> updateLineLabelAnchors;
@@ -61,6 +64,7 @@ ScreenGeometryHooks& GetScreenGeometryHooks();
 
 // Callers go through these, which apply the fallbacks.
 namespace geohooks {
+bool MeasuredValue(const GeoObject& measurement, double& value);
 void UpdateLineLabelAnchors(GeoObject& straight);
 void GetAxisBounds(bool isYAxis, RECT& bounds, GeoObject* coordSystem);
 void GetPointOnArc(const GeoObject& arc, float t, RealPoint& out, bool labelFlag);

@@ -9,7 +9,7 @@
 #include "model/geo_object.h"
 #include "model/link_cells.h"
 #include "model/messages.h"
-#include "model/payload_records.h"
+#include "geometry/screen_geometry_hooks.h"
 
 namespace vistrel {
 
@@ -54,11 +54,7 @@ bool SameGeometry(const GeoObject& a, const GeoObject& b)
 // when the parent is no measurement at all).
 bool MeasuredValue(const GeoObject* object, double& value)
 {
-    if (object == nullptr || object->kind != okText || !AsText(object)->isMeasurement) return false;
-    const Measurement* m = AsMeasurement(object);
-    if (!m->valueDefined) return false;
-    value = m->value;
-    return true;
+    return object != nullptr && geohooks::MeasuredValue(*object, value);
 }
 
 bool MarkedAngle(const GeoObject& image, int first, double& angle)

@@ -412,6 +412,20 @@ TEST_F(TransformTest, rotation_and_dilation_by_measure)
     m.valueDefined = 0;
     RecomputeTransformationImage(rotated);
     EXPECT_FALSE(rotated.defined);
+
+    // A values service, once installed, answers instead of the record.
+    GetScreenGeometryHooks().measuredValue = [](const GeoObject&, double& value) {
+        value = 4;
+        return true;
+    };
+    RecomputeTransformationImage(dilated);
+    EXPECT_FLOAT_EQ(dilated.position.x, 40);
+    // A parent that is no measurement has no value.
+    GetScreenGeometryHooks().measuredValue = nullptr;
+    PointObject notMeasured = MakePointObject(0, 0, ckDilateByMeasure);
+    Link(notMeasured, {&source, &centre, &centre});
+    RecomputeTransformationImage(notMeasured);
+    EXPECT_FALSE(notMeasured.defined);
 }
 
 TEST_F(TransformTest, parents_of_the_wrong_kind_give_no_image)
