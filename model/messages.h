@@ -93,6 +93,8 @@ void ShowErrorMessage(int16_t n);
 void ShowNumberedError(int16_t n, int32_t number);
 // The file problem message for a reader result code.
 void ShowFileError(int16_t code);
+// The text ShowNumberedError shows.
+std::string NumberedErrorText(int16_t n, int32_t number);
 
 constexpr int32_t kErrorTextBase = 1149;
 
@@ -117,10 +119,12 @@ void ExpandPlaceholders(std::string_view templateText, std::string& text, const 
 // Units ------------------------------------------------------------------------
 
 double AngleToUnits(int unit, double radians, bool isSigned);
-// By the angle unit of the current drawing.
+double DistanceToUnits(int unit, double pixels);   // at Preferences.resolution
+// The inverses for a given unit (0 for an unknown unit).
+double AngleFromUnits(int unit, double value);
+double DistanceFromUnits(int unit, double value);
+// The inverses by the units of the current drawing.
 double UnitsToAngle(double value);
-double DistanceToUnits(int unit, double pixels);
-// By the distance unit of the current drawing.
 double UnitsToDistance(double value);
 
 // Busy cursor --------------------------------------------------------------------

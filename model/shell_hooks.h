@@ -22,8 +22,11 @@ constexpr int32_t cmSave = 24333;
 constexpr int32_t cmSaveAs = 24334;
 
 struct ShellHooks {
-    // Ends the interaction modes outside keep; every modal dialog does this first.
+    // Ends every interaction mode whose bit is not in keep.
     std::function<void(int16_t keep)> endInteractionModes;
+    // What running a modal dialog does first: end the interaction modes
+    // outside the dialog's keep mask. Default: nothing.
+    std::function<void()> prepareModalDialog;
     // The active window (owner of error messages).
     std::function<WindowHandle()> activeWindow;
     // The topmost document window: the first child of the frame's MDI client.
@@ -57,6 +60,7 @@ ShellHooks& GetShellHooks();
 // Callers go through these, which apply the fallbacks.
 namespace shell {
 void EndInteractionModes(int16_t keep);
+void PrepareModalDialog();
 WindowHandle ActiveWindow();
 WindowHandle TopDocumentWindow();
 WindowHandle DocumentWindowOfPane(WindowHandle pane);
