@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/fixed_text_metrics.h"
+#include "platform/raster_device_context.h"
 
 namespace vistrel {
 
@@ -23,6 +24,16 @@ std::shared_ptr<FontEngine>& Screen()
 FontEngine& ScreenFonts()
 {
     return *Screen();
+}
+
+const std::shared_ptr<FontEngine>& ScreenFontsShared()
+{
+    return Screen();
+}
+
+std::unique_ptr<DeviceContext> CreateScreenMeasuringContext()
+{
+    return std::make_unique<RasterDeviceContext>(Bitmap::Create(1, 1), Screen(), true);
 }
 
 void InstallScreenFonts(std::shared_ptr<FontEngine> fonts)

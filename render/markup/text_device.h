@@ -22,7 +22,12 @@ extern uint8_t EraseMode;
 // it is drawn on. Until the shell installs the installed fonts this is the
 // fixed-width engine, so layout does not depend on the machine.
 FontEngine& ScreenFonts();
+const std::shared_ptr<FontEngine>& ScreenFontsShared();
 void InstallScreenFonts(std::shared_ptr<FontEngine> fonts);
+
+// A memory context on the screen's fonts, for measuring where no drawing
+// context is current.
+std::unique_ptr<DeviceContext> CreateScreenMeasuringContext();
 
 // Metrics of a font on the screen.
 TextMetrics GetFontMetrics(const LogFont& font);
