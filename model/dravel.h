@@ -101,7 +101,8 @@ struct Dravel {
     void* oleClientDoc = nullptr;
     int16_t serialNumber = 0;
     UndoRecord* recordingStartUndo = nullptr;
-    LinkCellTable linkCells;             // the drawing's cells and their free list
+    LinkCellTable linkCells;             // the drawing's cells
+    LinkHandle freeCell = 0;             // first free cell, 0 when none is free
     int16_t stamp = 0;                   // traversal stamp, compared signed
     CursorHandle toolCursor = nullptr;
     uint8_t anyHidden = 0;

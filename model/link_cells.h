@@ -71,7 +71,8 @@ bool AddDependent(GeoObject* parent, GeoObject* child);
 // Removes child from parent's child chain; the last dependant takes its place.
 void RemoveDependent(GeoObject* parent, GeoObject* child);
 void UnregisterFromParents(GeoObject* obj);
-void ReregisterWithParents(GeoObject* obj);
+// False when cells ran out; then obj is registered with none of its parents.
+bool ReregisterWithParents(GeoObject* obj);
 // The n-th parent (n from 1): odd n the first slot, even n the second slot of
 // cell (n + 1) / 2; nullptr when there is none.
 GeoObject* GetNthParent(const GeoObject* obj, int n);
@@ -107,7 +108,7 @@ SavedChildLink DetachChild(GeoObject* d, GeoObject* deleted);
 // Pointer arrays ------------------------------------------------------------------
 // A counted array of object references in one heap block.
 struct PointerArray {
-    int32_t count = 0;
+    alignas(GeoObject*) int32_t count = 0;
     GeoObject** items() { return reinterpret_cast<GeoObject**>(this + 1); }
     GeoObject* const* items() const { return reinterpret_cast<GeoObject* const*>(this + 1); }
 };

@@ -10,6 +10,7 @@ namespace vistrel {
 
 struct Dravel;
 struct GeoObject;
+struct UndoRecord;
 
 struct UndoHooks {
     // Whether undo records are pushed (UndoRecording).
@@ -19,6 +20,9 @@ struct UndoHooks {
     // Frees the drawing's undo list (newest to oldest) and then its redo list,
     // with the objects they keep.
     std::function<void(Dravel& dravel)> freeUndoLists;
+    // Calls f for the objects of a record's entries in entry order: mode 0
+    // every plain entry, 1 and 2 the tagged entries with that flag.
+    std::function<void(UndoRecord* record, int mode, const std::function<void(GeoObject*)>& f)> forEachUndoEntry;
 };
 
 UndoHooks& GetUndoHooks();
@@ -27,6 +31,7 @@ namespace undo {
 bool UndoRecording();
 void PushObjectUndo(GeoObject* obj, uint8_t action);
 void FreeUndoLists(Dravel& dravel);
+void ForEachUndoEntry(UndoRecord* record, int mode, const std::function<void(GeoObject*)>& f);
 } // namespace undo
 
 } // namespace vistrel
