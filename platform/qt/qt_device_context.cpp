@@ -147,9 +147,13 @@ class QtFontEngineImpl final : public FontEngine {
 QtFontEngineImpl* g_engine = nullptr;
 QGuiApplication* g_ownApp = nullptr;
 
-void ReleaseAtExit() {
+// The cached fonts go with the application that made them, whoever owns it.
+void ReleaseEngine() {
   delete g_engine;
   g_engine = nullptr;
+}
+
+void ReleaseOwnApplication() {
   delete g_ownApp;
   g_ownApp = nullptr;
 }
@@ -161,6 +165,7 @@ void EnsureGuiApplication() {
   static char* argv[] = {arg0, nullptr};
   if (!std::getenv("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   g_ownApp = new QGuiApplication(argc, argv);
+  std::atexit(ReleaseOwnApplication);
 }
 
 class QtFontCatalog final : public FontCatalog {
@@ -190,7 +195,7 @@ std::shared_ptr<FontEngine> QtFontEngine() {
   if (!g_engine) {
     EnsureGuiApplication();
     g_engine = new QtFontEngineImpl;
-    std::atexit(ReleaseAtExit);
+    qAddPostRoutine(ReleaseEngine);
   }
   // Not owned by the pointer: the engine lives until exit.
   return std::shared_ptr<FontEngine>(std::shared_ptr<FontEngine>(), g_engine);
