@@ -32,12 +32,14 @@ LinkHandle WalkLimit() { return CurrentDravel ? CurrentDravel->linkCells.count :
 bool GrowTable(Dravel& d)
 {
     LinkCellTable& t = d.linkCells;
+    // A drawing whose first table could not be made has nothing to grow.
+    if (!t.block)
+        return false;
     uint64_t newCount = uint64_t(t.count) + kLinkCellGrowth;
     uint64_t bytes = newCount * sizeof(LinkCell);
     if (newCount > std::numeric_limits<LinkHandle>::max() || bytes > uint64_t(std::numeric_limits<int32_t>::max()))
         return false;
-    GlobalHandle block = t.block ? ReallocGlobal(t.block, static_cast<int32_t>(bytes), kCellBlockFlags)
-                                 : AllocGlobal(kCellBlockFlags, static_cast<int32_t>(bytes));
+    GlobalHandle block = ReallocGlobal(t.block, static_cast<int32_t>(bytes), kCellBlockFlags);
     if (!block)
         return false;
     LinkHandle old = t.count;
@@ -104,6 +106,22 @@ bool RegisterWithParents(GeoObject* obj)
     if (!ok)
         UnlinkFromParentsUpTo(obj, registered);
     return ok;
+}
+
+template <class F>
+void ForEachSavedChildLink(LinkHandle head, F&& f)
+{
+    LinkHandle limit = WalkLimit();
+    for (LinkHandle h = head, steps = 0; h != 0 && steps < limit; ++steps) {
+        LinkCell* cell = LinkCellAt(h);
+        if (!cell)
+            return;
+        if (cell->savedFirst.parentChain)
+            f(cell->savedFirst);
+        if (cell->savedSecond.parentChain)
+            f(cell->savedSecond);
+        h = cell->next;
+    }
 }
 
 } // namespace
@@ -507,7 +525,12 @@ void DisposeObject(GeoObject* obj, bool keepLinks)
     if (!keepLinks) {
         FreeLinkChain(obj->parentChain);
         FreeLinkChain(obj->childChain);
-        // A deleted object's saved links are only reachable from it.
+        // What a deleted object saved for its dependants (their former parent
+        // chains too) is reachable from it alone; without this the cells would
+        // stay taken until the drawing closes.
+        ForEachSavedChildLink(obj->savedChildLinks, [](const SavedChildLink& saved) {
+            FreeLinkChain(saved.parentChain);
+        });
         FreeLinkChain(obj->savedChildLinks);
         obj->parentChain = obj->childChain = obj->savedChildLinks = 0;
     }
