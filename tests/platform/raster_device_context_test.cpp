@@ -787,3 +787,34 @@ TEST(Text, log_font_bytes_round_trip_and_cut_whole_characters) {
 
 } // namespace
 } // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST(Curves, huge_shapes_partly_in_view_draw_their_visible_part) {
+  // Radius 16000 about a centre far to the left: only the rim crosses the view.
+  auto dc = MakeDC(60, 60);
+  dc->SelectBrush(Brush::Solid(Rgb(0, 0, 255)));
+  const DevRect box{-31970, -15970, 30, 16030};
+  ASSERT_TRUE(dc->Pie(box, {30, 59}, {30, 0}));
+  EXPECT_EQ(dc->GetPixel({10, 30}), Rgb(0, 0, 255));
+  EXPECT_TRUE(IsBlack(*dc, 29, 30));
+  EXPECT_EQ(dc->GetPixel({40, 30}), kWhite);
+  auto thick = MakeDC(60, 60);
+  thick->SelectPen(Pen::Solid(kBlack, 2));
+  thick->SelectBrush(Brush::Null());
+  ASSERT_TRUE(thick->Ellipse(box));
+  EXPECT_TRUE(IsBlack(*thick, 29, 30) || IsBlack(*thick, 30, 30));
+  EXPECT_EQ(thick->GetPixel({10, 30}), kWhite);
+  // A polygon and a wide line reaching far beyond the view.
+  auto poly = MakeDC(60, 60);
+  poly->SelectPen(Pen::Solid(kBlack, 3));
+  poly->SelectBrush(Brush::Solid(Rgb(0, 255, 0)));
+  poly->Polygon({{-30000, -30000}, {30000, -30000}, {30000, 30}, {-30000, 30}});
+  EXPECT_EQ(poly->GetPixel({20, 10}), Rgb(0, 255, 0));
+  EXPECT_TRUE(IsBlack(*poly, 20, 30));
+  EXPECT_EQ(poly->GetPixel({20, 40}), kWhite);
+}
+
+} // namespace
+} // namespace vistrel
