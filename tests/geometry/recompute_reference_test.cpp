@@ -89,27 +89,75 @@ void ExpectStraight(const StraightObject* s, Vec a, Vec b, double tol)
 
 // A point or a straight object or circle as the source of an image, and the
 // reference image of it under map.
+// A source of one of the kinds an image can have, and the reference image of
+// it under map. A reflection reverses the sense of turning: an arc's start
+// and end change places.
 void CheckImage(Figure& f, Rng& rng, double tol, uint8_t code, std::vector<GeoObject*> extraParents,
-                const std::function<Vec(Vec)>& map, bool lengthsScale = false, Real scale = 1)
+                const std::function<Vec(Vec)>& map, bool lengthsScale = false, Real scale = 1, bool reverses = false,
+                const std::function<void(GeoObject&)>& prepare = {})
 {
-    int shape = rng.I(0, 2);
-    GeoObject* src = shape == 0   ? static_cast<GeoObject*>(f.Point(rng.Pt().x, rng.Pt().y))
-                     : shape == 1 ? static_cast<GeoObject*>(f.Straight(rng.Pt(), rng.Pt()))
-                                  : static_cast<GeoObject*>(f.Circle(rng.Pt(), rng.U(10, 100)));
+    int shape = rng.I(0, 4);
+    GeoObject* src = nullptr;
+    switch (shape) {
+    case 0: src = f.Point(rng.Pt().x, rng.Pt().y); break;
+    case 1: src = f.Straight(rng.Pt(), rng.Pt()); break;
+    case 2: src = f.Circle(rng.Pt(), rng.U(10, 100)); break;
+    case 3: src = f.Polygon({rng.Pt(), rng.Pt(), rng.Pt(), rng.Pt()}); break;
+    case 4: {
+        RealPoint a = rng.Pt(200), b = rng.Pt(200), c = rng.Pt(200);
+        src = f.Make(okArc, ckArcThroughPoints, {f.Point(a.x, a.y), f.Point(b.x, b.y), f.Point(c.x, c.y)}, 0, tiArc);
+        RecomputeObject(*src);
+        if (!src->defined || AsArc(src)->radius > 1000)
+            return;
+        break;
+    }
+    }
     std::vector<GeoObject*> parents{src};
     parents.insert(parents.end(), extraParents.begin(), extraParents.end());
-    GeoObject* img = f.Make(static_cast<ObjectKind>(src->kind), code, parents, 0, src->typeId);
+    int16_t vertices = shape == 3 ? AsInterior(src)->vertexCount : 0;
+    GeoObject* img = f.Make(static_cast<ObjectKind>(src->kind), code, parents, vertices, src->typeId);
+    if (prepare)
+        prepare(*img);
     RecomputeObject(*img);
     ASSERT_EQ(img->defined, 1);
-    if (shape == 0) {
+    Real radiusScale = lengthsScale ? std::fabs(scale) : 1;
+    switch (shape) {
+    case 0:
         ExpectPointNear(AsPoint(img)->position, map(V(AsPoint(src)->position)), tol);
-    } else if (shape == 1) {
+        break;
+    case 1: {
         const StraightObject* s = AsStraight(src);
         ExpectStraight(AsStraight(img), map(V(s->position)), map(V(s->position2)), tol);
-    } else {
+        break;
+    }
+    case 2: {
         const CircleObject* c = AsCircle(src);
         ExpectPointNear(AsCircle(img)->position, map(V(c->position)), tol);
-        EXPECT_NEAR(AsCircle(img)->radius, double(lengthsScale ? std::fabs(scale) * c->radius : c->radius), tol);
+        EXPECT_NEAR(AsCircle(img)->radius, double(radiusScale * c->radius), tol);
+        break;
+    }
+    case 3:
+        for (int i = 0; i < vertices; ++i) {
+            RealPoint w = InteriorWorldVertices(AsInterior(img))[i];
+            ExpectPointNear(w, map(V(InteriorWorldVertices(AsInterior(src))[i])), tol);
+            POINT sp;
+            RealPointToPoint(w, sp);
+            EXPECT_EQ(InteriorScreenVertices(AsInterior(img))[i], sp);
+        }
+        break;
+    case 4: {
+        const ArcObject* a = AsArc(src);
+        const ArcObject* b = AsArc(img);
+        Real t = tol * (1 + a->radius / 100);
+        ExpectPointNear(b->position, map(V(a->position)), t);
+        EXPECT_NEAR(b->radius, double(radiusScale * a->radius), t);
+        ExpectPointNear(b->startPoint, map(V(reverses ? a->endPoint : a->startPoint)), t);
+        ExpectPointNear(b->endPoint, map(V(reverses ? a->startPoint : a->endPoint)), t);
+        EXPECT_EQ(b->pointsInOrder, reverses ? !a->pointsInOrder : a->pointsInOrder);
+        EXPECT_GE(b->startAngle, b->endAngle);
+        EXPECT_LT(b->startAngle, b->endAngle + 8);
+        break;
+    }
     }
 }
 
@@ -159,7 +207,8 @@ void CheckReflect(Rng& rng, double tol, int)
     if (ref::Dist(V(m1), V(m2)) < 1)
         return;
     StraightObject* mirror = f.Straight(m1, m2);
-    CheckImage(f, rng, tol, ckReflect, {mirror}, [&](Vec p) { return ref::Reflect(p, V(m1), V(m2)); });
+    CheckImage(f, rng, tol, ckReflect, {mirror}, [&](Vec p) { return ref::Reflect(p, V(m1), V(m2)); }, false, 1,
+               true);
 }
 
 void CheckIntersectLines(Rng& rng, double tol, int)
@@ -339,14 +388,12 @@ void CheckTranslateFixed(Rng& rng, double tol, int code)
 {
     Figure f;
     float dx = rng.U(-300, 300), dy = rng.U(-300, 300);
-    PointObject* src = f.Point(rng.Pt().x, rng.Pt().y);
-    GeoObject* img = f.Make(okPoint, static_cast<uint8_t>(code), {src});
-    img->param1.real = dx;
-    img->param2.real = dy;
-    RecomputeObject(*img);
-    ASSERT_EQ(img->defined, 1);
     // dy is taken upward.
-    ExpectPointNear(AsPoint(img)->position, V(src->position) + Vec{dx, -Real(dy)}, tol);
+    CheckImage(f, rng, tol, static_cast<uint8_t>(code), {}, [&](Vec p) { return p + Vec{dx, -Real(dy)}; }, false, 1,
+               false, [&](GeoObject& img) {
+                   img.param1.real = dx;
+                   img.param2.real = dy;
+               });
 }
 
 void CheckRotateFixed(Rng& rng, double tol, int)
@@ -354,13 +401,8 @@ void CheckRotateFixed(Rng& rng, double tol, int)
     Figure f;
     PointObject* centre = f.Point(rng.Pt().x, rng.Pt().y);
     float theta = rng.U(-7, 7);
-    PointObject* src = f.Point(rng.Pt().x, rng.Pt().y);
-    GeoObject* img = f.Make(okPoint, ckRotateFixed, {src, centre});
-    img->param1.real = theta;
-    RecomputeObject(*img);
-    ASSERT_EQ(img->defined, 1);
-    ExpectPointNear(AsPoint(img)->position, ref::Rotate(V(src->position), V(centre->position), theta), tol);
-    EXPECT_FLOAT_EQ(TransformCentre.x, centre->position.x);
+    CheckImage(f, rng, tol, ckRotateFixed, {centre}, [&](Vec p) { return ref::Rotate(p, V(centre->position), theta); },
+               false, 1, false, [&](GeoObject& img) { img.param1.real = theta; });
 }
 
 void CheckCircles(Rng& rng, double tol, int code)

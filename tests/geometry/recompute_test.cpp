@@ -8,6 +8,7 @@
 #include "figure.h"
 #include "geometry/recompute.h"
 #include "geometry/recompute_hooks.h"
+#include "geometry/transform_geometry.h"
 
 namespace vistrel {
 namespace {
@@ -199,6 +200,26 @@ TEST(RecomputeObject, perpendicular_and_parallel_keep_the_parents_length_centred
     EXPECT_FLOAT_EQ(par->position.y, 70);
     EXPECT_FLOAT_EQ(par->position2.x, 55);
     EXPECT_FLOAT_EQ(par->position2.y, 70);
+}
+
+// The drag engine reads the centre of the last image recomputed.
+TEST(RecomputeObject, rotation_image_leaves_its_centre_in_the_transformation_globals)
+{
+    Figure f;
+    PointObject* centre = f.Point(40, 50);
+    GeoObject* angle = f.Measure(std::nullopt);
+    GeoObject* img = f.Make(okPoint, ckRotateByMeasure, {f.Point(1, 2), centre, angle});
+    TransformCentre = P(0, 0);
+    RecomputeObject(*img);
+    EXPECT_EQ(img->defined, 0);
+    EXPECT_FLOAT_EQ(TransformCentre.x, 40);
+    EXPECT_FLOAT_EQ(TransformCentre.y, 50);
+
+    f.SetMeasure(angle, 90.0);
+    RecomputeObject(*img);
+    ASSERT_EQ(img->defined, 1);
+    EXPECT_NEAR(AsPoint(img)->position.x, 40 + (2 - 50), 1e-3);   // a quarter turn counter-clockwise
+    EXPECT_NEAR(AsPoint(img)->position.y, 50 - (1 - 40), 1e-3);
 }
 
 TEST(RecomputeObject, table_under_a_script_tool_refreshes_its_last_row_and_keeps_its_flag)
