@@ -56,7 +56,7 @@ void RaiseByTurns(float& start, float end)
 RealPoint ParentPosition(const GeoObject& object, int n, bool& found)
 {
     const GeoObject* parent = GetNthParent(&object, n);
-    if (parent == nullptr) {
+    if (parent == nullptr || parent->kind != okPoint) {
         found = false;
         return {};
     }
@@ -257,7 +257,10 @@ void ComputeArcParameter(ArcObject& arc)
     float b = DirectionPseudoAngle(arc.position, p2, 0);
     float c = DirectionPseudoAngle(arc.position, p3, 0);
     bool reversed = (a < b && b < c) || (b < c && c < a) || (c < a && a < b);
-    if (b < arc.endAngle) b += 8;
+    // The end angle may lie up to two turns above the pseudo-angles' range
+    // (it is raised above the start before the start is raised above it), so
+    // b is raised by as many turns as it takes, not by one.
+    RaiseByTurns(b, arc.endAngle);
     // Pseudo-angles against the arc's linear end angles: they agree only at
     // multiples of 45 degrees, and the parameter is kept as they give it.
     float t = (b - arc.endAngle) / (arc.startAngle - arc.endAngle);

@@ -7,6 +7,7 @@
 #include "geometry/screen_geometry_hooks.h"
 #include "model/dravel.h"
 #include "model/link_cells.h"
+#include "model/payload_records.h"
 #include "model/render_hooks.h"
 
 namespace vistrel {
@@ -49,8 +50,14 @@ void PointOnPathParameter(PointObject& point)
 {
     GeoObject* path = GetNthParent(&point, 1);
     if (path == nullptr) return;
+    // A path of another kind than the construction needs (a damaged file)
+    // leaves the parameter as it is.
+    const bool straight = path->kind == okStraight || path->kind == okAxis;
+    const bool round = path->kind == okCircle || path->kind == okArc || path->kind == okArcInterior;
+    const bool arc = path->kind == okArc || path->kind == okArcInterior;
     switch (point.construction) {
     case ckPointOnStraight: {
+        if (!straight) return;
         const auto& s = *AsStraight(path);
         if (s.dx == 0 && s.dy == 0) return;
         // Along the dominant axis of the straight object, as its recomputation reads it.
@@ -61,6 +68,7 @@ void PointOnPathParameter(PointObject& point)
         break;
     }
     case ckPointOnCircle: {
+        if (!round) return;
         const auto& c = *AsCircle(path);
         if (!(c.radius != 0) || !std::isfinite(c.radius)) return;
         Ext r = c.radius;
@@ -71,12 +79,14 @@ void PointOnPathParameter(PointObject& point)
         break;
     }
     case ckPointOnArc: {
+        if (!arc) return;
         RealPoint foot;
         geohooks::ProjectOnArcInterior(point.position, *path, point.param1.real, false, foot);
         break;
     }
     case ckUnitPoint:
         // The origin point is the unit point's parent.
+        if (path->kind != okPoint) return;
         point.param1.real = static_cast<float>(static_cast<Ext>(point.position.x) - AsPoint(path)->position.x);
         break;
     case ckPointOnLocus: {
@@ -107,7 +117,7 @@ void CircleDerivedValues(CircleObject& circle)
     switch (circle.construction) {
     case ckCircleByPoint: {
         GeoObject* onCircle = GetNthParent(&circle, 2);
-        if (onCircle == nullptr) return;
+        if (onCircle == nullptr || onCircle->kind != okPoint) return;
         circle.param1.real = static_cast<float>(
             DirectionPseudoAngle(circle.position, AsPoint(onCircle)->position, 0) * std::numbers::pi_v<Ext> / 4);
         break;
@@ -206,7 +216,7 @@ void UpdateObjectScreenGeometry(GeoObject& object)
     case okText: {
         auto& text = *AsText(&object);
         if (!text.isMeasurement) break;
-        geohooks::ClearPendingPlacement(object);
+        AsMeasurement(&object)->pendingPlacement = 0;
         // Recomputation skips the value text of a hidden text; it is made
         // current here.
         if (object.hidden) {
@@ -281,9 +291,17 @@ void GetLabelRect(const GeoObject& object, RECT& rect)
         ay = c.screenPos.y + RoundToInt16Clamped(g * c.labelDirY);
         break;
     }
-    case okTable:
-        if (!geohooks::TableHeaderRect(object, rect)) rect = {0, 0, -1, -1};
+    case okTable: {
+        // The header strip; a table keeps its header width where other
+        // objects keep their label width.
+        const auto& t = *AsTable(&object);
+        const RECT& b = t.bounds;
+        if (t.flipped)
+            rect = {b.left, static_cast<int16_t>(b.top - t.rowHeight), b.right, b.top};
+        else
+            rect = {static_cast<int16_t>(b.left - t.labelWidth), b.top, b.left, b.bottom};
         return;
+    }
     case okInterior: {
         const auto& in = *AsInterior(&object);
         const POINT* v = InteriorScreenVertices(&in);

@@ -8,8 +8,8 @@
 #include "geometry/screen_geometry.h"
 #include "model/geo_object.h"
 #include "model/link_cells.h"
-#include "geometry/screen_geometry_hooks.h"
 #include "model/messages.h"
+#include "geometry/screen_geometry_hooks.h"
 
 namespace vistrel {
 
@@ -29,14 +29,29 @@ constexpr float kImageLimit = 150000.0f;
 
 const GeoObject* ParentAt(const GeoObject& object, int n) { return GetNthParent(&object, n); }
 
-// Position of a point parent (a missing parent counts as the origin; the
-// definedness rules have already required it).
-RealPoint PositionOf(const GeoObject* object)
+// Position of a parent that must be a point. A missing parent or one of
+// another kind (a damaged file) gives false, and the image is undefined.
+bool PointPosition(const GeoObject* object, RealPoint& position)
 {
-    return object != nullptr ? AsPoint(object)->position : RealPoint{};
+    if (object == nullptr || object->kind != okPoint) return false;
+    position = AsPoint(object)->position;
+    return true;
 }
 
-// A measurement parent's value, false while it has none.
+bool IsStraightKind(const GeoObject& o) { return o.kind == okStraight || o.kind == okAxis; }
+bool IsArcKind(const GeoObject& o) { return o.kind == okArc || o.kind == okArcInterior; }
+
+// An image has its source's kind; the payloads read through the image's kind
+// must be there in the source as well.
+bool SameGeometry(const GeoObject& a, const GeoObject& b)
+{
+    if (IsStraightKind(a)) return IsStraightKind(b);
+    if (IsArcKind(a)) return IsArcKind(b);
+    return a.kind == b.kind;
+}
+
+// A measurement or calculation parent's value, false while it has none (or
+// when the parent is no measurement at all).
 bool MeasuredValue(const GeoObject* object, double& value)
 {
     return object != nullptr && geohooks::MeasuredValue(*object, value);
@@ -44,11 +59,11 @@ bool MeasuredValue(const GeoObject* object, double& value)
 
 bool MarkedAngle(const GeoObject& image, int first, double& angle)
 {
-    const GeoObject* a = ParentAt(image, first);
-    const GeoObject* v = ParentAt(image, first + 1);
-    const GeoObject* c = ParentAt(image, first + 2);
-    if (a == nullptr || v == nullptr || c == nullptr) return false;
-    return AngleBetweenVectors(PositionOf(a), PositionOf(v), PositionOf(c), angle);
+    RealPoint a, v, c;
+    if (!PointPosition(ParentAt(image, first), a) || !PointPosition(ParentAt(image, first + 1), v) ||
+        !PointPosition(ParentAt(image, first + 2), c))
+        return false;
+    return AngleBetweenVectors(a, v, c, angle);
 }
 
 void PolarVector(double theta, double r, float& dx, float& dy)
@@ -56,9 +71,6 @@ void PolarVector(double theta, double r, float& dx, float& dy)
     dx = static_cast<float>(static_cast<Ext>(r) * std::cos(static_cast<Ext>(theta)));
     dy = static_cast<float>(static_cast<Ext>(r) * std::sin(static_cast<Ext>(theta)));
 }
-
-bool IsArcKind(const GeoObject& o) { return o.kind == okArc || o.kind == okArcInterior; }
-bool IsStraightKind(const GeoObject& o) { return o.kind == okStraight || o.kind == okAxis; }
 
 enum class TransformFamily { none, translation, rotation, dilation, reflection };
 
@@ -209,14 +221,18 @@ bool GetDilationRatio(const GeoObject& image, float& ratio)
     case ckDilateFixed:
         ratio = image.param1.real;
         break;
-    case ckDilateByPointRatio:
-        ratio = GetSignedPointRatio(PositionOf(ParentAt(image, 3)), PositionOf(ParentAt(image, 4)),
-                                    PositionOf(ParentAt(image, 5)), ok);
+    case ckDilateByPointRatio: {
+        RealPoint p1, p2, p3;
+        if (!PointPosition(ParentAt(image, 3), p1) || !PointPosition(ParentAt(image, 4), p2) ||
+            !PointPosition(ParentAt(image, 5), p3))
+            return false;
+        ratio = GetSignedPointRatio(p1, p2, p3, ok);
         break;
+    }
     case ckDilateBySegmentRatio: {
         const GeoObject* a = ParentAt(image, 3);
         const GeoObject* b = ParentAt(image, 4);
-        if (a == nullptr || b == nullptr) return false;
+        if (a == nullptr || b == nullptr || !IsStraightKind(*a) || !IsStraightKind(*b)) return false;
         ratio = GetLengthRatio(*AsStraight(a), *AsStraight(b), ok);
         break;
     }
@@ -244,7 +260,8 @@ bool GetTranslationVector(const GeoObject& image, float& dx, float& dy)
         dy = image.param2.real;
         return true;
     case ckTranslateByVector: {
-        RealPoint a = PositionOf(ParentAt(image, 2)), b = PositionOf(ParentAt(image, 3));
+        RealPoint a, b;
+        if (!PointPosition(ParentAt(image, 2), a) || !PointPosition(ParentAt(image, 3), b)) return false;
         // Drawing coordinates have y downward; the vector's dy is taken upward.
         dx = static_cast<float>(static_cast<Ext>(b.x) - a.x);
         dy = static_cast<float>(-(static_cast<Ext>(b.y) - a.y));
@@ -628,17 +645,22 @@ void RecomputeTransformationImage(GeoObject& image)
     TransformFamily family = FamilyOf(image.construction);
     const GeoObject* source = ParentAt(image, 1);
     const GeoObject* second = ParentAt(image, 2);
-    if (family == TransformFamily::none || source == nullptr) return;
+    if (family == TransformFamily::none) return;
+    if (source == nullptr || !SameGeometry(image, *source)) {
+        image.defined = 0;
+        return;
+    }
 
     bool defined = true;
     switch (family) {
     case TransformFamily::rotation:
         defined = GetRotationAngle(image, TransformAngle);
-        if (second != nullptr) TransformCentre = PositionOf(second);
+        // The centre is stored whatever the angle gave.
+        defined &= PointPosition(second, TransformCentre);
         break;
     case TransformFamily::dilation:
         defined = GetDilationRatio(image, DragDilationRatio);
-        if (second != nullptr) TransformCentre = PositionOf(second);
+        defined &= PointPosition(second, TransformCentre);
         break;
     case TransformFamily::translation:
         defined = GetTranslationVector(image, TransformVector.dx, TransformVector.dy);

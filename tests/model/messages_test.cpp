@@ -47,6 +47,11 @@ TEST_F(Messages, get_res_string_reads_group_plus_index_minus_one)
     EXPECT_EQ(GbkToUtf8(GetResString(256, kErrorTextBase, 17)), "没 有 足 够 内 存 用 于 打 开 文 档.");
 }
 
+TEST_F(Messages, the_main_window_title_is_in_the_string_table)
+{
+    EXPECT_EQ(ResString(32000), "The Quorran's Vistrel");
+}
+
 TEST_F(Messages, get_res_string_of_a_missing_id_is_empty)
 {
     char text[16];
