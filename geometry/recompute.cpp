@@ -254,12 +254,6 @@ void UpdateMeasurementValue(GeoObject& measurement, uint8_t force, uint8_t withT
         f(measurement, force, withText);
 }
 
-bool PendingPlacement(const GeoObject& measurement, POINT& topLeft)
-{
-    auto& f = GetRecomputeHooks().pendingPlacement;
-    return f ? f(measurement, topLeft) : false;
-}
-
 void MoveObjectByDragStep(GeoObject& object)
 {
     if (auto& f = GetRecomputeHooks().moveObjectByDragStep)

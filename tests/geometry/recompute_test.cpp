@@ -10,6 +10,7 @@
 #include "geometry/recompute_hooks.h"
 #include "geometry/transform_geometry.h"
 #include "model/link_cells.h"
+#include "model/payload_records.h"
 
 namespace vistrel {
 namespace {
@@ -244,7 +245,9 @@ TEST(RecomputeObject, measurement_waiting_for_placement_moves_then_takes_the_dra
     Figure f;
     GeoObject* m = f.Make(okText, ckMeasurement, {});
     m->bounds = RECT{10, 20, 50, 35};
-    f.pendingTopLeft = POINT{100, 200};
+    AsMeasurement(m)->pendingPlacement = 1;
+    AsMeasurement(m)->pendingTopLeft[0] = 100;
+    AsMeasurement(m)->pendingTopLeft[1] = 200;
     RecomputeObject(*m);
     EXPECT_EQ(m->defined, 1);
     EXPECT_EQ(m->bounds, (RECT{100, 200, 140, 215}));
@@ -259,7 +262,9 @@ TEST(RecomputeObject, measurement_during_locus_sampling_is_neither_placed_nor_la
     Figure f;
     GeoObject* m = f.Make(okText, ckMeasurement, {});
     m->bounds = RECT{10, 20, 50, 35};
-    f.pendingTopLeft = POINT{100, 200};
+    AsMeasurement(m)->pendingPlacement = 1;
+    AsMeasurement(m)->pendingTopLeft[0] = 100;
+    AsMeasurement(m)->pendingTopLeft[1] = 200;
     LocusSamplingActive = 1;
     RecomputeObject(*m);
     LocusSamplingActive = 0;
