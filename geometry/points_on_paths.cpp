@@ -418,18 +418,31 @@ void GetPointOnPolygon(const GeoObject& object, float t, RealPoint& out, const f
     int n = interior.vertexCount;
     if (n < 1)
         return;
+    // Without a table the fractions are summed up on the way, as
+    // GetPolygonEdgeFractions would have stored them.
+    const POINT* v = InteriorScreenVertices(&interior);
     int32_t perimeter = fractions ? 0 : PerimeterOf(interior);
-    auto fractionAt = [&](int i) { return fractions ? fractions[i] : FractionAt(interior, i, perimeter); };
+    int32_t sum = 0;
+    auto fractionAt = [&](int i) -> float {
+        if (fractions)
+            return fractions[i];
+        if (i >= n)
+            return 1;
+        return perimeter == 0 ? 0.0f : static_cast<float>(Ext(sum) / perimeter);
+    };
+    float fPrev = fractions ? fractions[0] : 0.0f;
+    float fi = fPrev;
     int i = 1;
-    float fi = 0;
     for (; i <= n; ++i) {
+        if (!fractions)
+            sum += ScreenEdgeLength(v, i - 1, n);
         fi = fractionAt(i);
         if (fi >= t)
             break;
+        fPrev = fi;
     }
     if (i > n)
         return;
-    float fPrev = fractionAt(i - 1);
     Ext u = fi == fPrev ? 0 : (Ext(t) - fPrev) / (Ext(fi) - fPrev);
     const RealPoint* w = InteriorWorldVertices(&interior);
     RealPoint a = w[i - 1];

@@ -230,6 +230,22 @@ TEST(PointsOnPaths, polygon_fractions_follow_the_screen_edge_lengths)
     EXPECT_NEAR(t, 1.5f, 1e-6);
 }
 
+TEST(PointsOnPaths, polygon_projection_at_equal_distances_takes_the_first_edge)
+{
+    Figure f;
+    InteriorObject* square = f.Polygon({P(0, 0), P(10, 0), P(10, 10), P(0, 10)});
+    float t = 0;
+    RealPoint out;
+    // (12, -2) lies 2 * sqrt(2) from the corner (10, 0), which ends edge 0
+    // and starts edge 1.
+    ProjectOnPolygon(POINT{12, -2}, *square, t, true, out);
+    EXPECT_FLOAT_EQ(t, 1);   // edge 0 at its end, not edge 1 at its start
+    EXPECT_FLOAT_EQ(out.x, 10);
+    ProjectOnPolygon(POINT{5, 5}, *square, t, false, out);   // the centre: the first edge wins
+    EXPECT_FLOAT_EQ(t, 0.125f);
+    EXPECT_FLOAT_EQ(out.y, 0);
+}
+
 TEST(PointsOnPaths, polygons_beyond_the_table_size_are_walked_without_a_table)
 {
     Figure f;
