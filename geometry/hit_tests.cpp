@@ -104,7 +104,10 @@ bool PointInPolygonWinding(const POINT* v, int n, POINT m)
         int q = Quadrant(wx, wy);
         int step = ((q - pq + 6) % 4) - 2;
         if (step == -2) {
-            int64_t c = py * wx - wy * px;
+            // Half a turn: its direction is the sign of the cross product
+            // w' x w. (Taking the opposite sign, as one might read the
+            // quadrant order, counts some inside points as outside.)
+            int64_t c = px * wy - py * wx;
             if (c > 0)
                 step = 2;
             else if (c == 0)
