@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "construct_fixture.h"
+#include "geometry/coord_system.h"
 #include "geometry/hit_tests.h"
 #include "geometry/intersection_objects.h"
 #include "geometry/screen_geometry.h"
@@ -255,20 +256,62 @@ TEST_F(HitTests, a_single_path_under_the_point_tool_gets_a_point_on_it)
     EXPECT_FLOAT_EQ(AsPoint(p)->position.y, 100);
 }
 
+TEST_F(HitTests, with_snap_to_grid_a_free_point_lands_exactly_on_a_grid_point_within_12_pixels)
+{
+    auto* cs = AllocObjectRecordOf<CoordSystemObject>(kCoordSystemRecordSize);
+    cs->kind = okCoordSystem;
+    cs->typeId = tiCoordSystem;
+    cs->defined = 1;
+    cs->origin = RealPoint{100, 100};
+    cs->unitLength = 50;
+    AddObject(cs);
+    dravel.coordSystem = cs;
+    dravel.snapToGrid = 1;
+    uint8_t outcome = 0, pick = 0;
+    GeoObject* p = PointTool(161, 88, outcome, pick);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(outcome, coCreated);
+    EXPECT_FLOAT_EQ(AsPoint(p)->position.x, 150);
+    EXPECT_FLOAT_EQ(AsPoint(p)->position.y, 100);
+    GeoObject* q = PointTool(175, 125, outcome, pick);
+    ASSERT_NE(q, nullptr);
+    EXPECT_FLOAT_EQ(AsPoint(q)->position.x, 175) << "25 pixels off: at the mouse";
+    EXPECT_FLOAT_EQ(AsPoint(q)->position.y, 125);
+    // The selection arrow over nothing near a grid point reports it.
+    POINT snap{};
+    EXPECT_EQ(PickObjectAt(POINT{198, 203}, true, pick, snap), nullptr);
+    EXPECT_EQ(pick, poGridPoint);
+    EXPECT_EQ(snap.x, 200);
+    EXPECT_EQ(snap.y, 200);
+    dravel.coordSystem = nullptr;
+}
+
 TEST_F(HitTests, only_the_first_30_hits_take_part)
 {
-    // 31 segments through one place; the 31st is the oldest and never kept,
-    // so a point on a path is not made (more than one path) and the pick
-    // falls back to the first hit.
-    std::vector<StraightObject*> segments;
-    for (int i = 0; i < 31; ++i)
-        segments.push_back(Join(Point(100, float(50 + i)), Point(300, float(150 - i))));
-    uint8_t pick = 0;
-    POINT snap{};
-    // Far from where they cross (200, 100), only the kept ones are tested
-    // for crossings: they all cross there, away from the mouse.
-    GeoObject* got = PickObjectAt(POINT{101, 80}, true, pick, snap);
-    EXPECT_NE(got, segments[0]);
+    // The segment is the oldest object under the mouse; 30 newer captions
+    // cover it, so it is the 31st hit: counted but not kept, and the point
+    // tool makes a free point instead of a point on it.
+    StraightObject* s = Join(Point(100, 100), Point(200, 100));
+    auto cover = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            CaptionObject* c = NewCaption(tiCaption, ckFree);
+            c->bounds = RECT{140, 90, 160, 110};
+            c->defined = 1;
+            AddObject(c);
+        }
+    };
+    cover(29);
+    uint8_t outcome = 0, pick = 0;
+    GeoObject* onPath = PointTool(150, 100, outcome, pick);
+    ASSERT_NE(onPath, nullptr);
+    EXPECT_EQ(GetNthParent(onPath, 1), s) << "the 30th hit still counts";
+    cover(1);
+    // The new point lies on top now; hide it so that the captions and the
+    // segment are what the mouse meets.
+    onPath->hidden = 1;
+    GeoObject* made = PointTool(150, 100, outcome, pick);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->construction, ckFree);
 }
 
 } // namespace
