@@ -301,6 +301,13 @@ bool GetPointAtMouse(POINT mouse, bool allowPointOnPath, bool acceptObject, bool
     const int margin = -geohooks::PointHitMargin();
 
     GeoObject* start = d->objects;
+    // The walk must come back to where it started: a last-selected object
+    // that is no longer in the list starts it at the head.
+    bool listed = false;
+    for (GeoObject* o = d->objects; o && !listed; o = o->next)
+        listed = o == d->lastSelected;
+    if (!listed)
+        d->lastSelected = nullptr;
     if (d->lastSelected) {
         if (d->lastSelected->next) {
             start = d->lastSelected->next;

@@ -177,6 +177,11 @@ TEST_F(HitTests, overlapping_points_are_met_in_turn)
     EXPECT_EQ(second, p);
     dravel.lastSelected = second;
     EXPECT_EQ(PickObjectAt(POINT{51, 50}, true, pick, snap), q);
+    // A last-selected object that left the list starts the walk at the head.
+    PointObject stray{};
+    dravel.lastSelected = &stray;
+    EXPECT_EQ(PickObjectAt(POINT{51, 50}, true, pick, snap), q);
+    EXPECT_EQ(dravel.lastSelected, nullptr);
 }
 
 TEST_F(HitTests, a_click_on_a_crossing_makes_its_intersection_once)
