@@ -35,7 +35,7 @@ LocaleSettings GetLocaleSettings()
 {
     const LocaleProvider& provider = Provider();
     if (!provider)
-        return {};
+        return UserLocaleSettings();
     return provider();
 }
 
