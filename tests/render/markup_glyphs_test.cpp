@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <memory>
 
 #include "platform/qt/qt_device_context.h"
@@ -162,6 +164,39 @@ TEST_F(MarkupGlyphsTest, caption_lines_are_drawn_one_under_the_other)
     ASSERT_FALSE(second.Empty());
     EXPECT_GE(first.left, 14);
     EXPECT_GE(second.left, 14);
+    ClearFontList();
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST(FontListFromSystem, installed_families_are_listed_in_order_with_their_kind)
+{
+    auto catalog = CreateQtFontCatalog();
+    FillFontList(*catalog);
+    ASSERT_GE(FontList.size(), 2u);
+    bool dejaVu = false, cjk = false;
+    for (size_t i = 0; i < FontList.size(); ++i) {
+        const std::string& face = FontList[i].logFont.lfFaceName;
+        dejaVu = dejaVu || face == "DejaVu Sans";
+        cjk = cjk || face == kCjkFallbackFace;
+        if (face == "DejaVu Sans") {
+            EXPECT_EQ(FontList[i].fontType, kTrueTypeFontType);
+        }
+        if (i > 0) {
+            std::string a = FontList[i - 1].logFont.lfFaceName, b = face;
+            for (char& c : a)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (char& c : b)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            EXPECT_LT(a, b);
+        }
+    }
+    EXPECT_TRUE(dejaVu);
+    EXPECT_TRUE(cjk);
     ClearFontList();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "model/geo_object.h"
+#include "model/render_hooks.h"
 #include "platform/fixed_text_metrics.h"
 #include "platform/raster_device_context.h"
 #include "render/markup/markup_chars.h"
@@ -157,6 +158,13 @@ TEST_F(TextStylesTest, labels_are_measured_plain_or_from_their_markup)
     obj.labelWidth = 0;
     MeasureLabel(&obj);
     EXPECT_EQ(obj.labelWidth, 15);
+
+    // The model measures labels through the installed service.
+    InstallTextStyleHooks();
+    obj.labelWidth = 0;
+    render::MeasureLabel(&obj);
+    EXPECT_EQ(obj.labelWidth, 15);
+    GetRenderHooks().measureLabel = nullptr;
 
     // A font that cannot be made: the screen's own font measures the plain text.
     obj.label.hasSubscript = 0;

@@ -146,6 +146,7 @@ TEST_F(MarkupLayoutTest, two_byte_characters_keep_their_trail_bytes)
         {"a\x95}b"sv, 12, 4, 32},            // '}' as a trail byte ends nothing
         {"{l:\x81}}x"sv, 12, 4, 13 + 8},     // the subscript holds the whole character
         {"\x81"sv, 12, 4, 8},                // a lead byte at the end counts alone
+        {"{(:3\xB0}x"sv, 12, 4, 8 + 16 + 8 + 1 + 8},   // the degree sign closes its group
     };
     for (const MeasureCase& c : cases) {
         Extent e = Measure(c.text);
