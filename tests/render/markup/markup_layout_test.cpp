@@ -178,6 +178,22 @@ TEST_F(MarkupLayoutTest, hostile_nesting_is_laid_out_without_recursing_without_e
     DrawMarkupText(*dc_, deep, origin);
 }
 
+// Fractions nested on both sides double their height at every level.
+TEST_F(MarkupLayoutTest, extents_saturate_at_16_bits)
+{
+    std::string f = "x";
+    for (int k = 0; k < 12; ++k)
+        f = "{D:" + f + "}{" + f + "}";
+    ASSERT_LT(f.size(), 32767u);
+    Extent e = Measure(f);
+    EXPECT_GT(e.above, 30000);
+    EXPECT_LE(e.above, 32767);
+    EXPECT_GT(e.below, 30000);
+    EXPECT_LE(e.below, 32767);
+    DevPoint origin{10, 60};
+    DrawMarkupText(*dc_, f.substr(0, 3000), origin);
+}
+
 TEST_F(MarkupLayoutTest, measuring_restores_the_font_and_leaves_no_pen_behind)
 {
     const LogFont before = dc_->CurrentFont();
