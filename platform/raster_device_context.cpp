@@ -172,31 +172,40 @@ void SplitBoundary(const std::vector<Span>& region, std::vector<Span>* edge, std
   if (inside) Normalise(*inside);
 }
 
-// Bresenham from a to b, b left out.
-std::vector<DevPoint> LinePixels(DevPoint a, DevPoint b) {
-  std::vector<DevPoint> out;
+// Bresenham from a to b, b left out: f(x, y, index) for each pixel in order.
+// Returns the number of pixels.
+template <class F>
+int ForLinePixels(DevPoint a, DevPoint b, F&& f) {
   int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
   int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
   int n = std::max(dx, dy);
-  out.reserve(size_t(n));
   int x = a.x, y = a.y;
   if (dx >= dy) {
-    int err = 2 * dy - dx;
+    int64_t err = 2 * int64_t(dy) - dx;
     for (int i = 0; i < n; ++i) {
-      out.push_back({x, y});
-      if (err > 0 || (err == 0 && sy > 0)) { y += sy; err -= 2 * dx; }
-      err += 2 * dy;
+      f(x, y, i);
+      if (err > 0 || (err == 0 && sy > 0)) { y += sy; err -= 2 * int64_t(dx); }
+      err += 2 * int64_t(dy);
       x += sx;
     }
   } else {
-    int err = 2 * dx - dy;
+    int64_t err = 2 * int64_t(dx) - dy;
     for (int i = 0; i < n; ++i) {
-      out.push_back({x, y});
-      if (err > 0 || (err == 0 && sx > 0)) { x += sx; err -= 2 * dy; }
-      err += 2 * dx;
+      f(x, y, i);
+      if (err > 0 || (err == 0 && sx > 0)) { x += sx; err -= 2 * int64_t(dy); }
+      err += 2 * int64_t(dx);
       y += sy;
     }
   }
+  return n;
+}
+
+// The pixels of a line inside keep (all of them without keep).
+std::vector<DevPoint> LinePixels(DevPoint a, DevPoint b, const DevRect* keep = nullptr) {
+  std::vector<DevPoint> out;
+  ForLinePixels(a, b, [&](int x, int y, int) {
+    if (!keep || keep->Contains({x, y})) out.push_back({x, y});
+  });
   return out;
 }
 
@@ -545,6 +554,32 @@ void RasterDeviceContext::PaintPixelsPen(const std::vector<DevPoint>& pixels, bo
   }
 }
 
+// A shape's outline; a styled one-pixel pen counts its dashes round the
+// shape, counter-clockwise from the direction fromAngle seen from (cx, cy).
+void RasterDeviceContext::PaintOutline(const std::vector<Span>& outline, double cx, double cy, double fromAngle) {
+  if (outline.empty() || DashPattern(s_.pen.style).empty() || s_.pen.width > 1) {
+    PaintSpansPen(outline);
+    return;
+  }
+  std::vector<std::pair<double, DevPoint>> order;
+  for (const Span& s : outline)
+    for (int x = s.x0; x < s.x1; ++x) {
+      double t = ScreenAngle(x + 0.5 - cx, s.y + 0.5 - cy) - fromAngle;
+      while (t < 0) t += 2 * std::numbers::pi;
+      order.push_back({t, {x, s.y}});
+    }
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : (a.second.y != b.second.y ? a.second.y < b.second.y : a.second.x < b.second.x);
+  });
+  std::vector<DevPoint> px;
+  px.reserve(order.size());
+  for (auto& o : order) px.push_back(o.second);
+  int saved = s_.styleCounter;
+  s_.styleCounter = 0;
+  PaintPixelsPen(px, true);
+  s_.styleCounter = saved;
+}
+
 void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b, bool) {
   DevPoint da = LPtoDP(a), db = LPtoDP(b);
   if (s_.pen.IsNull()) return;
@@ -563,8 +598,24 @@ void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b, bool) {
     s_.styleCounter += int(std::max(maxx - minx, maxy - miny));
     return;
   }
-  std::vector<DevPoint> px = LinePixels(da, db);
-  PaintPixelsPen(px, true);
+  // Only the visible pixels are kept; the dash phase counts them all.
+  const std::vector<int>& pattern = DashPattern(s_.pen.style);
+  if (pattern.empty()) {
+    PaintSpansPen(RunsOf(LinePixels(da, db, &clip)));
+    return;
+  }
+  std::vector<DevPoint> on, off;
+  const int base = s_.styleCounter;
+  s_.styleCounter += ForLinePixels(da, db, [&](int x, int y, int i) {
+    if (clip.Contains({x, y})) (DashOn(pattern, base + i) ? on : off).push_back({x, y});
+  });
+  PaintSpansPen(RunsOf(on));
+  if (s_.bkMode == BkMode::Opaque && !off.empty()) {
+    Pen saved = s_.pen;
+    s_.pen = Pen::Solid(s_.bkColour);
+    PaintSpansPen(RunsOf(off));
+    s_.pen = saved;
+  }
 }
 
 void RasterDeviceContext::WideSegment(DevPoint a, DevPoint b) {
@@ -671,14 +722,16 @@ void RasterDeviceContext::Rectangle(const DevRect& r) {
   DevRect d = LPtoDP(Normalised(r));
   ShapeCoverage c = BoxShape(d, 0, 0, s_.pen, DeviceClip());
   PaintSpansBrush(c.interior, s_.brush, s_.rop2);
-  PaintSpansPen(c.outline);
+  double cx = (d.left + d.right) / 2.0, cy = (d.top + d.bottom) / 2.0;
+  PaintOutline(c.outline, cx, cy, ScreenAngle(d.left - cx, d.top - cy));
 }
 
 void RasterDeviceContext::RoundRect(const DevRect& r, int cw, int ch) {
   DevRect d = LPtoDP(Normalised(r));
   ShapeCoverage c = BoxShape(d, std::abs(cw) / 2.0, std::abs(ch) / 2.0, s_.pen, DeviceClip());
   PaintSpansBrush(c.interior, s_.brush, s_.rop2);
-  PaintSpansPen(c.outline);
+  double cx = (d.left + d.right) / 2.0, cy = (d.top + d.bottom) / 2.0;
+  PaintOutline(c.outline, cx, cy, ScreenAngle(d.left - cx, d.top - cy));
 }
 
 bool RasterDeviceContext::Ellipse(const DevRect& r) {
@@ -691,22 +744,7 @@ bool RasterDeviceContext::Ellipse(const DevRect& r) {
   if (IntersectRects(d.Inflate(grow, grow), clip).IsEmpty()) return true;
   ShapeCoverage c = BoxShape(d, -1, -1, s_.pen, clip);
   PaintSpansBrush(c.interior, s_.brush, s_.rop2);
-  if (!c.outline.empty() && DashPattern(s_.pen.style).size() && s_.pen.width <= 1) {
-    // Dashes run round the curve counter-clockwise from the right.
-    double cx = (d.left + d.right) / 2.0, cy = (d.top + d.bottom) / 2.0;
-    std::vector<std::pair<double, DevPoint>> order;
-    for (const Span& s : c.outline)
-      for (int x = s.x0; x < s.x1; ++x) order.push_back({ScreenAngle(x + 0.5 - cx, s.y + 0.5 - cy), {x, s.y}});
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<DevPoint> px;
-    for (auto& o : order) px.push_back(o.second);
-    int saved = s_.styleCounter;
-    s_.styleCounter = 0;
-    PaintPixelsPen(px, true);
-    s_.styleCounter = saved;
-  } else {
-    PaintSpansPen(c.outline);
-  }
+  PaintOutline(c.outline, (d.left + d.right) / 2.0, (d.top + d.bottom) / 2.0, 0);
   return true;
 }
 
@@ -746,8 +784,9 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
     double t = 1.0 / std::sqrt(co * co / (a * a) + si * si / (b * b));
     return std::pair<double, double>{cx + t * co, cy - t * si};
   };
-  auto [sx, sy] = onCurve(as);
-  auto [ex, ey] = onCurve(ae);
+  const auto startOnCurve = onCurve(as), endOnCurve = onCurve(ae);
+  const double sx = startOnCurve.first, sy = startOnCurve.second;
+  const double ex = endOnCurve.first, ey = endOnCurve.second;
   auto pix = [](double x, double y) { return DevPoint{int(std::floor(x)), int(std::floor(y))}; };
   DevPoint ps = pix(sx, sy), pe = pix(ex, ey), pc = pix(cx, cy);
 
@@ -768,25 +807,7 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
   };
 
   if (kind == 0) {
-    std::vector<Span> arc = filterSpans(c.outline, inSweep);
-    if (DashPattern(s_.pen.style).size() && s_.pen.width <= 1) {
-      std::vector<std::pair<double, DevPoint>> order;
-      for (const Span& s : arc)
-        for (int x = s.x0; x < s.x1; ++x) {
-          double t = ScreenAngle(x + 0.5 - cx, s.y + 0.5 - cy) - as;
-          while (t < 0) t += 2 * std::numbers::pi;
-          order.push_back({t, {x, s.y}});
-        }
-      std::sort(order.begin(), order.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
-      std::vector<DevPoint> px;
-      for (auto& o : order) px.push_back(o.second);
-      int saved = s_.styleCounter;
-      s_.styleCounter = 0;
-      PaintPixelsPen(px, true);
-      s_.styleCounter = saved;
-    } else {
-      PaintSpansPen(arc);
-    }
+    PaintOutline(filterSpans(c.outline, inSweep), cx, cy, as);
     return true;
   }
 
@@ -796,7 +817,8 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
     region = filterSpans(c.interior, inSweep);
   } else {
     // The segment lies on the side of the chord where the arc's middle is.
-    auto [mx, my] = onCurve(as + sweep / 2);
+    const auto middle = onCurve(as + sweep / 2);
+    const double mx = middle.first, my = middle.second;
     auto side = [&](double x, double y) { return (ex - sx) * (y - sy) - (ey - sy) * (x - sx); };
     double ms = side(mx, my);
     region = filterSpans(c.interior, [&](double x, double y) {
@@ -814,7 +836,7 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
         auto sp = CapsuleSpans(p, q, s_.pen.width, clip.top, clip.bottom);
         lines.insert(lines.end(), sp.begin(), sp.end());
       } else {
-        for (DevPoint v : LinePixels(p, q)) lines.push_back({v.y, v.x, v.x + 1});
+        for (DevPoint v : LinePixels(p, q, &clip)) lines.push_back({v.y, v.x, v.x + 1});
         lines.push_back({q.y, q.x, q.x + 1});
       }
     };
@@ -861,9 +883,10 @@ void RasterDeviceContext::Polygon(const DevPoint* points, int count) {
   }
   // Thin: the closed polyline, each edge without its last pixel, so every
   // vertex is painted once.
+  const bool styled = !DashPattern(s_.pen.style).empty();
   std::vector<DevPoint> px;
   for (int i = 0; i < count; ++i) {
-    auto seg = LinePixels(d[size_t(i)], d[size_t((i + 1) % count)]);
+    auto seg = LinePixels(d[size_t(i)], d[size_t((i + 1) % count)], styled ? nullptr : &clip);
     px.insert(px.end(), seg.begin(), seg.end());
   }
   outline = PixelsToSpans(px);

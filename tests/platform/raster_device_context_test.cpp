@@ -85,6 +85,12 @@ const ShapeCase kShapes[] = {
      [](DeviceContext& dc) { dc.SelectPen(Pen::Null()); dc.Polygon({{5, 5}, {100, 20}, {60, 95}}); }},
     {"rectangle", [](DeviceContext& dc) { dc.Rectangle({10, 12, 70, 50}); }},
     {"thick rectangle", [](DeviceContext& dc) { dc.SelectPen(Pen::Solid(dc.CurrentPen().colour, 3)); dc.Rectangle({10, 12, 70, 50}); }},
+    {"dashed marquee",
+     [](DeviceContext& dc) {
+       dc.SelectPen({PenStyle::Dash, 1, dc.CurrentPen().colour});
+       dc.SelectBrush(Brush::Null());
+       dc.Rectangle({7, 9, 100, 80});
+     }},
     {"round rectangle", [](DeviceContext& dc) { dc.RoundRect({10, 12, 90, 70}, 20, 20); }},
     {"ellipse", [](DeviceContext& dc) { dc.Ellipse({10, 12, 90, 70}); }},
     {"point disc", [](DeviceContext& dc) { dc.Ellipse({38, 38, 43, 43}); }},
@@ -298,6 +304,25 @@ TEST(Pens, dotted_pen_is_three_on_three_off_and_runs_on_across_segments) {
   op->MoveTo({0, 1});
   op->LineTo({10, 1});
   EXPECT_EQ(op->GetPixel({4, 1}), Rgb(0, 255, 0));
+}
+
+TEST(Pens, dotted_rectangle_has_gaps_all_round) {
+  auto dc = MakeDC(40, 40);
+  dc->SelectPen({PenStyle::Dot, 1, kBlack});
+  dc->SelectBrush(Brush::Null());
+  dc->SetBkMode(BkMode::Transparent);
+  dc->Rectangle({5, 5, 35, 30});
+  auto count = [&](bool horizontal, int fixed, int from, int to) {
+    int on = 0;
+    for (int i = from; i < to; ++i) on += horizontal ? IsBlack(*dc, i, fixed) : IsBlack(*dc, fixed, i);
+    return on;
+  };
+  for (auto [h, f, a, b] : {std::tuple{true, 5, 5, 35}, {true, 29, 5, 35}, {false, 5, 5, 30}, {false, 34, 5, 30}}) {
+    int on = count(h, f, a, b);
+    EXPECT_GT(on, (b - a) / 3);
+    EXPECT_LT(on, (b - a) * 2 / 3 + 2);
+  }
+  EXPECT_EQ(count(true, 15, 6, 34), 0); // hollow
 }
 
 TEST(Pens, thick_pen_covers_its_width) {
