@@ -580,7 +580,7 @@ void RasterDeviceContext::PaintOutline(const std::vector<Span>& outline, double 
   s_.styleCounter = saved;
 }
 
-void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b, bool) {
+void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b) {
   DevPoint da = LPtoDP(a), db = LPtoDP(b);
   if (s_.pen.IsNull()) return;
   if (s_.pen.width > 1) {
@@ -632,7 +632,7 @@ DevPoint RasterDeviceContext::MoveTo(DevPoint p) {
 }
 
 void RasterDeviceContext::LineTo(DevPoint p) {
-  DrawSegment(s_.position, p, true);
+  DrawSegment(s_.position, p);
   s_.position = p;
 }
 
@@ -651,7 +651,7 @@ void RasterDeviceContext::Polyline(const DevPoint* points, int count) {
     Normalise(all);
     PaintSpansPen(all);
   } else {
-    for (int i = 0; i + 1 < count; ++i) DrawSegment(points[i], points[i + 1], true);
+    for (int i = 0; i + 1 < count; ++i) DrawSegment(points[i], points[i + 1]);
   }
   s_.styleCounter = savedCounter;
 }
@@ -760,11 +760,8 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
   int grow = std::max(1, s_.pen.width);
   if (IntersectRects(d.Inflate(grow, grow), clip).IsEmpty()) return true;
 
-  const bool nullPen = s_.pen.IsNull() || kind == 0;
-  Pen pen = s_.pen;
-  if (kind == 0 && pen.IsNull()) return true;
-  ShapeCoverage c = BoxShape(d, -1, -1, pen, clip);
-  (void)nullPen;
+  if (kind == 0 && s_.pen.IsNull()) return true;
+  ShapeCoverage c = BoxShape(d, -1, -1, s_.pen, clip);
   // Geometry of the curve the outline follows.
   DevRect g = s_.pen.IsNull() && kind != 0 ? DevRect{d.left, d.top, d.right - 1, d.bottom - 1} : d;
   const double cx = (g.left + g.right) / 2.0, cy = (g.top + g.bottom) / 2.0;
@@ -1111,11 +1108,7 @@ int RasterDeviceContext::DrawText(std::string_view gbk, DevRect& rect, uint32_t 
   if (!fonts_) return 0;
   DrawTextLayout layout = LayoutDrawText(*fonts_, s_.font, gbk, rect.right - rect.left, flags);
   if (flags & DrawTextFlag::kCalcRect) {
-    if (flags & DrawTextFlag::kSingleLine) {
-      rect.right = rect.left + layout.width;
-    } else {
-      rect.right = rect.left + std::max(layout.width, (flags & DrawTextFlag::kWordBreak) ? 0 : 0);
-    }
+    rect.right = rect.left + layout.width;
     rect.bottom = rect.top + layout.height;
     return layout.height;
   }

@@ -760,7 +760,8 @@ TEST(Text, draw_text_breaks_words_and_measures) {
       {"&File", 200, 0, {"File"}},
       {"&File", 200, DrawTextFlag::kNoPrefix, {"&File"}},
       {"a&&b", 200, 0, {"a&b"}},
-      {"", 100, DrawTextFlag::kWordBreak, {""}},
+      {"", 100, DrawTextFlag::kWordBreak, {}},
+      {"ab\r\n\r\ncd", 100, 0, {"ab", "", "cd"}},
   };
   for (const Case& c : cases) {
     DrawTextLayout layout = LayoutDrawText(m, lf, c.text, c.width, c.flags);
