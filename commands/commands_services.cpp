@@ -15,11 +15,6 @@ int16_t TableRowPadding = 3;
 uint32_t DragStartDeadline = 0;
 POINT DragDownPoint;
 
-char* TableColumnHeader(TableObject* table, int column)
-{
-    return reinterpret_cast<char*>(table + 1) + kTableHeaderBytes * column;
-}
-
 CustomTransformation* NewCustomTransformation(int16_t stepCount)
 {
     if (stepCount < 1)
@@ -42,7 +37,7 @@ CustomTransformation* NewCustomTransformation(int16_t stepCount)
 void UpdateMeasurementValue(GeoObject* obj, uint8_t, uint8_t)
 {
     if (obj && obj->kind == okText && AsText(obj)->isMeasurement)
-        static_cast<MeasurementObject*>(obj)->valueDefined = 0;
+        AsMeasurement(obj)->valueDefined = 0;
 }
 void FormatMeasurementText(GeoObject*, uint8_t) {}
 void BuildMeasurementName(GeoObject*, uint8_t, uint8_t& automatic) { automatic = 0; }
@@ -89,24 +84,7 @@ TableObject* NewTable(int16_t columns, int16_t rows)
 {
     if (columns < 0 || rows < 0)
         return nullptr;
-    auto* table = AllocObjectRecordOf<TableObject>(TableRecordSize(columns), size_t(kTableHeaderBytes) * columns);
-    if (!table)
-        return nullptr;
-    int32_t bytes = (rows + 1) * columns * kTableCellBytes;
-    if (bytes > 0) {
-        void* cells = nullptr;
-        if (!AllocMemorySized(cells, static_cast<size_t>(bytes))) {
-            FreeObjectRecord(table);
-            return nullptr;
-        }
-        std::memset(cells, 0, static_cast<size_t>(bytes));
-        table->cells = static_cast<uint8_t*>(cells);
-    }
-    table->kind = okTable;
-    table->columnCount = columns;
-    table->rowCount = rows;
-    table->cellBytes = bytes;
-    return table;
+    return NewTableRecord(columns, rows, (rows + 1) * columns * kTableCellSize);
 }
 
 void InsertTableDescriptorRow(GeoObject*) {}
@@ -185,18 +163,13 @@ void InstallCommandsServices()
     hooks.scriptToolPointer = [] { return PointerMode == pmScriptTool; };
     hooks.unmarkDeletedObject = UnmarkDeletedObject;
     hooks.disposeMeasurementPayload = [](GeoObject* obj) {
-        auto* m = static_cast<MeasurementObject*>(obj);
-        if (m->measureKind == mkCalculation) {
+        if (IsCalculation(obj)) {
             FreeRpnProgram(obj->param1.pointer);
             obj->param1.pointer = nullptr;
         }
+        FreePayloadData(obj);
     };
-    hooks.disposeTablePayload = [](GeoObject* obj) {
-        auto* t = static_cast<TableObject*>(obj);
-        if (t->cells)
-            FreeMemory(t->cells);
-        t->cells = nullptr;
-    };
+    hooks.disposeTablePayload = FreePayloadData;
     hooks.freeCustomTransformations = FreeCustomTransformations;
 }
 

@@ -12,6 +12,7 @@
 #include "model/dravel.h"
 #include "model/geo_object.h"
 #include "model/link_cells.h"
+#include "model/payload_records.h"
 #include "model/text_style.h"
 #include "platform/screen_types.h"
 
@@ -19,43 +20,8 @@ namespace vistrel {
 
 struct FileStream;  // the drawing file stream (model)
 
-// Measurements and calculations -------------------------------------------------
-
-enum MeasureKind : uint8_t {
-    mkCalculation = 12,  // all of its parents move with it as values
-};
-
-// Kind okText with isMeasurement 1 (1018 bytes stored).
-struct MeasurementObject : TextObject {
-    uint8_t measureKind = 0;     // MeasureKind
-    uint8_t form = 0;            // EquationForm of coordinates and equations, else 0
-    double value = 0;            // in the drawing's display units
-    POINT pendingTopLeft;        // where the text moves at its next recomputation
-    uint8_t pendingPlacement = 0;
-    uint8_t valueDefined = 0;
-    uint8_t nameIsAutomatic = 0;
-    char nameText[256] = {};     // markup name
-    char labelText[251] = {};    // plain name
-    char suffixText[251] = {};
-    char valueText[65] = {};
-    int16_t nameAbove = 0;       // extent of the markup name
-    int16_t nameWidth = 0;
-    int16_t nameBelow = 0;
-};
-
-// A calculation: a measurement with the dimension of its result and its keys
-// (keyCount int16 keys follow the struct); param1 holds its compiled program.
-struct CalculationObject : MeasurementObject {
-    int16_t lengthPower = 0;
-    int16_t anglePower = 0;
-    uint8_t hasUnit = 0;
-    int16_t keyCount = 0;
-};
-
-constexpr int32_t kMeasurementRecordSize = 1018;
-constexpr int32_t CalculationRecordSize(int keys) { return 1025 + 2 * keys; }
-static_assert(sizeof(MeasurementObject) <= NativeRecordBytes(kMeasurementRecordSize));
-static_assert(sizeof(CalculationObject) <= NativeRecordBytes(CalculationRecordSize(0)));
+// The payloads of measurements, calculations, tables, buttons and pictures
+// are in model/payload_records.h: the drawing file carries them.
 
 // Calculator keys of a calculation's key list.
 enum CalcKey : int16_t {
@@ -81,41 +47,6 @@ enum CalcKey : int16_t {
     ckeyFirstMeasurement = -100,  // -99 - n: measurement n
     ckeyFirstFunction = -200,     // to -212
     ckeyFirstComponent = -300,    // -300 - c: component c of the next key's measurement
-};
-
-// Tables and action buttons -------------------------------------------------------
-
-// Kind okTable: 182 + 32 x columns bytes stored, then the column headers.
-struct TableObject : GeoObject {
-    int16_t cellWidth = 0;
-    int16_t rowHeight = 0;
-    int16_t columnCount = 0;
-    int16_t rowCount = 0;       // value rows
-    uint8_t flipped = 0;        // rows and columns exchanged
-    uint8_t* cells = nullptr;   // row 0 column references, then value rows; 5 bytes a cell
-    int32_t cellBytes = 0;
-};
-constexpr int32_t TableRecordSize(int columns) { return 182 + 32 * columns; }
-constexpr int kTableHeaderBytes = 32;
-constexpr int kTableCellBytes = 5;
-char* TableColumnHeader(TableObject* table, int column);  // 0-based
-
-enum ActionButtonType : uint8_t {
-    abMove = 0,
-    abShow = 1,
-    abHide = 2,
-    abAnimate = 3,
-    abSeries = 4,
-    abMovie = 5,
-    abPlaySound = 6,
-};
-
-// Kind okButton; its entries follow the struct.
-struct ActionButtonObject : GeoObject {
-    uint8_t buttonType = abMove;
-    int16_t count = 0;
-    GeoObject* nextSeries = nullptr;
-    int16_t nextSeriesStep = 0;
 };
 
 // Tools, marks and custom transformations ---------------------------------------------
@@ -174,7 +105,7 @@ void RefreshTableLastRow(GeoObject* table);
 void LayoutTable(GeoObject* table);
 void DrawTableCells(GeoObject* table);
 void DrawTableHeaders(GeoObject* table);
-// A table record with a cell block of (rows + 1) x columns cells; nullptr without memory.
+// A table record with a zero cell block of (rows + 1) x columns cells; nullptr without memory.
 TableObject* NewTable(int16_t columns, int16_t rows);
 void InsertTableDescriptorRow(GeoObject* table);
 void SetTableColumnHeader(GeoObject* table, const char* text, const TextStyle& style, int16_t styleMask,

@@ -18,6 +18,12 @@
 // Pens, brushes and fonts are plain values: selecting one returns the previous
 // one, so "select, draw, select the previous back" reads as it always did and
 // nothing has to be deleted.
+//
+// Where contexts come from: RasterDeviceContext (raster_device_context.h)
+// draws into a Bitmap; with FixedTextMetrics (fixed_text_metrics.h) its text
+// is deterministic, for tests of any layer. CreateQtDeviceContext
+// (qt/qt_device_context.h) gives the same context with the installed fonts,
+// and BackingImage (qt/backing_image.h) is a drawing pane's window context.
 #include <array>
 #include <cstdint>
 #include <memory>

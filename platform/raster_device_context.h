@@ -130,7 +130,8 @@ class RasterDeviceContext final : public DeviceContext {
   void PaintSpansPen(const std::vector<Span>& spans);
   void PaintSpansBrush(const std::vector<Span>& spans, const Brush& brush, Rop2 rop);
   void PaintPixelsPen(const std::vector<DevPoint>& pixels, bool styled);
-  void DrawSegment(DevPoint a, DevPoint b, bool leaveOutLast);
+  void PaintOutline(const std::vector<Span>& outline, double cx, double cy, double fromAngle);
+  void DrawSegment(DevPoint a, DevPoint b);
   void WideSegment(DevPoint a, DevPoint b);
   void PaintGlyphs(DevPoint topLeftDevice, std::string_view gbk, const DevRect* clipDevice);
   bool CurveShape(int kind, const DevRect& r, DevPoint start, DevPoint end);

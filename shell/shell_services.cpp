@@ -3,6 +3,7 @@
 #include "commands/commands_services.h"
 #include "model/link_cells.h"
 #include "model/memory.h"
+#include "model/payload_records.h"
 #include "model/services_hooks.h"
 #include "model/type_tree.h"
 #include "scripts/scripts_services.h"
@@ -72,11 +73,8 @@ RECT GetVisibleBounds() { return CurrentDravel ? CurrentDravel->visibleRect : RE
 
 void ReleaseOleObject(GeoObject* obj, bool)
 {
-    // Without OLE only the client block is ours to free.
-    auto* picture = static_cast<OleObject*>(obj);
-    if (picture->client)
-        FreeMemory(picture->client);
-    picture->client = nullptr;
+    // Without an OLE client library a picture holds only the data its file gave.
+    FreePayloadData(obj);
 }
 
 void DrawOleObject(GeoObject*) {}

@@ -38,6 +38,7 @@ extern RECT ScaledClipRect;       // the part of the drawing being output
 extern int16_t PointHitMargin;    // minus the screen width / 160
 extern uint8_t ResumeEditingAfterDialog;
 
+// The client side of a picture's OLE object (OleObjectRecord.client).
 struct OleClientBlock {
     void* vtbl = nullptr;
     int32_t version = 0;
@@ -46,18 +47,6 @@ struct OleClientBlock {
     GeoObject* record = nullptr;
     Dravel* dravel = nullptr;
 };
-
-// Kind okPicture (211 bytes stored).
-struct OleObject : GeoObject {
-    uint8_t oleState = 0;
-    uint8_t linkKind = 0;        // 1 a link, 3 a static picture (memory only)
-    int16_t defaultVerb = 0;
-    int16_t storedWords[3] = {};
-    char className[33] = {};
-    OleClientBlock* client = nullptr;
-};
-constexpr int32_t kPictureRecordSize = 211;
-static_assert(sizeof(OleObject) <= NativeRecordBytes(kPictureRecordSize));
 
 // Start-up and exit of the shared globals: the type table and the services
 // of the commands, scripts and shell. False when a table is missing.

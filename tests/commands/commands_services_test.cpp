@@ -64,9 +64,8 @@ TEST_F(CommandsServices, a_deleted_marked_object_leaves_the_slots_and_its_transf
 TEST_F(CommandsServices, clearing_a_drawing_frees_transformations_programs_and_table_cells)
 {
     dravel.customTransforms = NewCustomTransformation(3);
-    auto* calc = AllocObjectRecordOf<CalculationObject>(CalculationRecordSize(2), 4);
-    InitCaption(calc, tiMeasurement, ckMeasurement);
-    calc->isMeasurement = 1;
+    Measurement* calc = NewMeasurementRecord(tiMeasurement, ckMeasurement, 2);
+    ASSERT_NE(calc, nullptr);
     calc->measureKind = mkCalculation;
     void* program = nullptr;
     ASSERT_TRUE(AllocMemory(program, 16));
@@ -75,7 +74,7 @@ TEST_F(CommandsServices, clearing_a_drawing_frees_transformations_programs_and_t
     TableObject* table = NewTable(3, 4);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->recordSize, 182 + 96);
-    EXPECT_EQ(table->cellBytes, 5 * 3 * 5);
+    EXPECT_EQ(table->cellsSize, 5 * 3 * 5);
     AddObject(table);
     // The leak checker of the test run shows that everything went.
 }

@@ -432,6 +432,20 @@ TEST_F(ObjectConstructors, constructed_object_gives_back_its_cells_when_the_reco
     EXPECT_EQ(dravel.objects, head);
 }
 
+TEST_F(ObjectConstructors, constructed_object_without_cells_makes_nothing_and_raises_the_flag)
+{
+    while (FreeLinkCellCount() > 1)
+        AllocLinkCell();
+    GeoObject* head = dravel.objects;
+    FailNextAllocations(1000);
+    EXPECT_EQ(NewConstructedObject(okPoint, ckIntersectLines, tiPoint, 4), nullptr);
+    FailNextAllocations(0);
+    EXPECT_EQ(MemoryExhausted, 1);
+    EXPECT_EQ(FreeLinkCellCount(), 1u);
+    EXPECT_EQ(dravel.objects, head);
+    EXPECT_EQ(measured, 0);
+}
+
 TEST_F(ObjectConstructors, click_makes_a_selected_free_point_with_an_undo_record)
 {
     std::vector<std::string> calls;

@@ -85,6 +85,12 @@ const ShapeCase kShapes[] = {
      [](DeviceContext& dc) { dc.SelectPen(Pen::Null()); dc.Polygon({{5, 5}, {100, 20}, {60, 95}}); }},
     {"rectangle", [](DeviceContext& dc) { dc.Rectangle({10, 12, 70, 50}); }},
     {"thick rectangle", [](DeviceContext& dc) { dc.SelectPen(Pen::Solid(dc.CurrentPen().colour, 3)); dc.Rectangle({10, 12, 70, 50}); }},
+    {"dashed marquee",
+     [](DeviceContext& dc) {
+       dc.SelectPen({PenStyle::Dash, 1, dc.CurrentPen().colour});
+       dc.SelectBrush(Brush::Null());
+       dc.Rectangle({7, 9, 100, 80});
+     }},
     {"round rectangle", [](DeviceContext& dc) { dc.RoundRect({10, 12, 90, 70}, 20, 20); }},
     {"ellipse", [](DeviceContext& dc) { dc.Ellipse({10, 12, 90, 70}); }},
     {"point disc", [](DeviceContext& dc) { dc.Ellipse({38, 38, 43, 43}); }},
@@ -298,6 +304,25 @@ TEST(Pens, dotted_pen_is_three_on_three_off_and_runs_on_across_segments) {
   op->MoveTo({0, 1});
   op->LineTo({10, 1});
   EXPECT_EQ(op->GetPixel({4, 1}), Rgb(0, 255, 0));
+}
+
+TEST(Pens, dotted_rectangle_has_gaps_all_round) {
+  auto dc = MakeDC(40, 40);
+  dc->SelectPen({PenStyle::Dot, 1, kBlack});
+  dc->SelectBrush(Brush::Null());
+  dc->SetBkMode(BkMode::Transparent);
+  dc->Rectangle({5, 5, 35, 30});
+  auto count = [&](bool horizontal, int fixed, int from, int to) {
+    int on = 0;
+    for (int i = from; i < to; ++i) on += horizontal ? IsBlack(*dc, i, fixed) : IsBlack(*dc, fixed, i);
+    return on;
+  };
+  for (auto [h, f, a, b] : {std::tuple{true, 5, 5, 35}, {true, 29, 5, 35}, {false, 5, 5, 30}, {false, 34, 5, 30}}) {
+    int on = count(h, f, a, b);
+    EXPECT_GT(on, (b - a) / 3);
+    EXPECT_LT(on, (b - a) * 2 / 3 + 2);
+  }
+  EXPECT_EQ(count(true, 15, 6, 34), 0); // hollow
 }
 
 TEST(Pens, thick_pen_covers_its_width) {
@@ -735,7 +760,8 @@ TEST(Text, draw_text_breaks_words_and_measures) {
       {"&File", 200, 0, {"File"}},
       {"&File", 200, DrawTextFlag::kNoPrefix, {"&File"}},
       {"a&&b", 200, 0, {"a&b"}},
-      {"", 100, DrawTextFlag::kWordBreak, {""}},
+      {"", 100, DrawTextFlag::kWordBreak, {}},
+      {"ab\r\n\r\ncd", 100, 0, {"ab", "", "cd"}},
   };
   for (const Case& c : cases) {
     DrawTextLayout layout = LayoutDrawText(m, lf, c.text, c.width, c.flags);
@@ -783,6 +809,37 @@ TEST(Text, log_font_bytes_round_trip_and_cut_whole_characters) {
   // A face without a terminating zero is read to its 32 bytes, no further.
   std::fill(bytes + 18, bytes + 50, uint8_t('x'));
   EXPECT_EQ(ReadLogFont(bytes).lfFaceName.size(), 32u);
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST(Curves, huge_shapes_partly_in_view_draw_their_visible_part) {
+  // Radius 16000 about a centre far to the left: only the rim crosses the view.
+  auto dc = MakeDC(60, 60);
+  dc->SelectBrush(Brush::Solid(Rgb(0, 0, 255)));
+  const DevRect box{-31970, -15970, 30, 16030};
+  ASSERT_TRUE(dc->Pie(box, {30, 59}, {30, 0}));
+  EXPECT_EQ(dc->GetPixel({10, 30}), Rgb(0, 0, 255));
+  EXPECT_TRUE(IsBlack(*dc, 29, 30));
+  EXPECT_EQ(dc->GetPixel({40, 30}), kWhite);
+  auto thick = MakeDC(60, 60);
+  thick->SelectPen(Pen::Solid(kBlack, 2));
+  thick->SelectBrush(Brush::Null());
+  ASSERT_TRUE(thick->Ellipse(box));
+  EXPECT_TRUE(IsBlack(*thick, 29, 30) || IsBlack(*thick, 30, 30));
+  EXPECT_EQ(thick->GetPixel({10, 30}), kWhite);
+  // A polygon and a wide line reaching far beyond the view.
+  auto poly = MakeDC(60, 60);
+  poly->SelectPen(Pen::Solid(kBlack, 3));
+  poly->SelectBrush(Brush::Solid(Rgb(0, 255, 0)));
+  poly->Polygon({{-30000, -30000}, {30000, -30000}, {30000, 30}, {-30000, 30}});
+  EXPECT_EQ(poly->GetPixel({20, 10}), Rgb(0, 255, 0));
+  EXPECT_TRUE(IsBlack(*poly, 20, 30));
+  EXPECT_EQ(poly->GetPixel({20, 40}), kWhite);
 }
 
 } // namespace
