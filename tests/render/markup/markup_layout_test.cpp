@@ -104,6 +104,7 @@ TEST_F(MarkupLayoutTest, measures_every_group_kind)
         {"{!:A}"sv, 12, 4, 8},
         {"{!:X}"sv, 12, 4, 8},
         {"{!:Q}"sv, 12, 4, 8},   // draws the code byte "!"
+        {"a{!:[}b{!:]}"sv, 12, 4, 32},   // escaped braces draw as a{b}
     };
     for (const MeasureCase& c : cases) {
         Extent e = Measure(c.text);
@@ -260,6 +261,15 @@ TEST_F(MarkupLayoutTest, parentheses_grow_with_tall_content)
     const int closeLeft = 10 + 8 + 18;
     EXPECT_TRUE(InkIn(closeLeft, 36, closeLeft + 8, 42));
     EXPECT_EQ(origin.x, 10 + 8 + 18 + 8);
+}
+
+TEST_F(MarkupLayoutTest, closing_brace_at_the_outermost_level_ends_the_drawing)
+{
+    DevPoint origin{10, 40};
+    DrawMarkupText(*dc_, "ab}cd", origin);
+    EXPECT_EQ(origin.x, 26);
+    EXPECT_TRUE(Ink(19, 35));
+    EXPECT_FALSE(InkIn(26, 0, 200, 120));
 }
 
 TEST_F(MarkupLayoutTest, a_box_hides_later_closing_brackets_until_a_fraction)
