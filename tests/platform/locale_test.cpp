@@ -31,6 +31,7 @@ TEST(LocaleTest, c_locale_has_a_point_and_no_thousands_separator)
         LocaleSettings settings = LocaleSettingsOf(name);
         EXPECT_EQ(settings.decimalSeparator, ".") << name;
         EXPECT_EQ(settings.thousandSeparator, "") << name;   // empty there: left unset
+        EXPECT_EQ(settings.metric, std::optional<bool>(true)) << name;
     }
 }
 
