@@ -368,7 +368,13 @@ void RasterDeviceContext::SetDamageCallback(std::function<void(const DevRect&)> 
   onDamage_ = std::move(onDamage);
 }
 
-Pen RasterDeviceContext::SelectPen(const Pen& pen) { Pen old = s_.pen; s_.pen = pen; return old; }
+Pen RasterDeviceContext::SelectPen(const Pen& pen) {
+  Pen old = s_.pen;
+  s_.pen = pen;
+  // Beyond the device range a width means nothing more, and keeps sums in range.
+  s_.pen.width = std::clamp(pen.width, 0, kDeviceLimit);
+  return old;
+}
 Brush RasterDeviceContext::SelectBrush(const Brush& brush) { Brush old = s_.brush; s_.brush = brush; return old; }
 LogFont RasterDeviceContext::SelectFont(const LogFont& font) { LogFont old = s_.font; s_.font = font; return old; }
 Rop2 RasterDeviceContext::SetRop2(Rop2 rop) {
@@ -953,6 +959,9 @@ bool RasterDeviceContext::PatBlt(const DevRect& r, Rop3 rop) {
 
 bool RasterDeviceContext::BitBlt(int x, int y, int width, int height, const DeviceContext& src, int srcX,
                                  int srcY, Rop3 rop) {
+  // No surface is larger than this; it keeps the sums below in range.
+  width = std::clamp(width, 0, 1 << 20);
+  height = std::clamp(height, 0, 1 << 20);
   if (!TouchesSource(rop)) return PatBlt({x, y, x + width, y + height}, rop);
   const auto* rs = dynamic_cast<const RasterDeviceContext*>(&src);
   if (!rs || rs->target_.IsNull()) return false;
