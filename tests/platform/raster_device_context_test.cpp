@@ -844,3 +844,55 @@ TEST(Curves, huge_shapes_partly_in_view_draw_their_visible_part) {
 
 } // namespace
 } // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST(MemoryDC, blit_between_different_origins_respects_the_destination_clip) {
+  auto src = MakeDC(20, 20);
+  src->SetWindowOrg({-5, -5}); // logical (0, 0) is device (5, 5)
+  src->FillRect({0, 0, 4, 4}, Brush::Solid(Rgb(255, 0, 0)));
+  auto dst = MakeDC(20, 20);
+  dst->SetWindowOrg({100, 100});
+  dst->IntersectClipRect({100, 100, 102, 110});
+  ASSERT_TRUE(dst->BitBlt(100, 100, 4, 4, *src, 0, 0, kSrcCopy));
+  EXPECT_EQ(dst->CurrentBitmap().PixelAt(0, 0), Rgb(255, 0, 0));
+  EXPECT_EQ(dst->CurrentBitmap().PixelAt(1, 3), Rgb(255, 0, 0));
+  EXPECT_EQ(dst->CurrentBitmap().PixelAt(2, 0), kWhite); // clipped
+  // Source pixels beyond the source surface leave the destination alone.
+  ASSERT_TRUE(dst->BitBlt(100, 105, 4, 4, *src, -10, -10, kSrcCopy));
+  EXPECT_EQ(dst->CurrentBitmap().PixelAt(0, 5), kWhite);
+}
+
+TEST(Shapes, round_rectangle_cuts_its_corners) {
+  auto dc = MakeDC(40, 40);
+  dc->SelectBrush(Brush::BlackBrush());
+  dc->RoundRect({0, 0, 40, 30}, 20, 20);
+  EXPECT_EQ(dc->GetPixel({0, 0}), kWhite);
+  EXPECT_EQ(dc->GetPixel({39, 29}), kWhite);
+  EXPECT_TRUE(IsBlack(*dc, 20, 0));
+  EXPECT_TRUE(IsBlack(*dc, 0, 15));
+  EXPECT_TRUE(IsBlack(*dc, 39, 15));
+  EXPECT_TRUE(IsBlack(*dc, 20, 29));
+  EXPECT_EQ(dc->GetPixel({20, 30}), kWhite);
+}
+
+TEST(Shapes, drawing_into_a_monochrome_bitmap_keeps_it_black_and_white) {
+  auto window = MakeDC(4, 4);
+  auto mem = window->CreateCompatibleDC();
+  Bitmap mono = Bitmap::Create(10, 10, true, kWhite);
+  mem->SelectBitmap(mono);
+  mem->SelectPen(Pen::Solid(Rgb(200, 200, 200)));
+  mem->MoveTo({0, 1});
+  mem->LineTo({9, 1});
+  mem->SelectPen(Pen::Solid(Rgb(90, 10, 10)));
+  mem->MoveTo({0, 2});
+  mem->LineTo({9, 2});
+  EXPECT_EQ(mono.PixelAt(3, 1), kWhite);
+  EXPECT_EQ(mono.PixelAt(3, 2), kBlack);
+  EXPECT_EQ(mem->GetDeviceCaps(DeviceCap::BitsPixel), 1);
+  EXPECT_TRUE(mem->CreateCompatibleBitmap(3, 3).IsMonochrome());
+}
+
+} // namespace
+} // namespace vistrel
