@@ -896,3 +896,36 @@ TEST(Shapes, drawing_into_a_monochrome_bitmap_keeps_it_black_and_white) {
 
 } // namespace
 } // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST(Coordinates, thousandths_of_an_inch_for_physical_sizes_on_a_page) {
+  // A printed point: to device units, physical mapping, back to logical, a
+  // disc of 0.025 inch radius, then the old mapping again.
+  auto page = MakeDC(400, 300);
+  page->SetResolution(300, 300);
+  EXPECT_EQ(page->GetDeviceCaps(DeviceCap::LogPixelsX), 300);
+  page->SetWindowOrg({10, 10});
+  DevPoint device = page->LPtoDP(DevPoint{160, 110});
+  EXPECT_EQ(device, (DevPoint{150, 100}));
+  int level = page->SaveDC();
+  EXPECT_EQ(page->SetMapMode(MapMode::HiEnglish), MapMode::Text);
+  page->SetWindowOrg({0, 0});
+  DevPoint p = page->DPtoLP(device);
+  EXPECT_EQ(p, (DevPoint{500, -333})); // y grows upwards
+  EXPECT_EQ(page->LPtoDP(p), device);
+  page->SelectBrush(Brush::BlackBrush());
+  ASSERT_TRUE(page->Ellipse({p.x - 25, p.y + 25, p.x + 25, p.y - 25}));
+  const Bitmap& b = page->CurrentBitmap();
+  EXPECT_EQ(b.PixelAt(150, 100), kBlack);
+  EXPECT_EQ(b.PixelAt(150 + 6, 100), kBlack);
+  EXPECT_EQ(b.PixelAt(150 + 9, 100), kWhite); // 0.025 inch is 7.5 pixels at 300 dpi
+  EXPECT_EQ(b.PixelAt(150, 100 - 9), kWhite);
+  ASSERT_TRUE(page->RestoreDC(level));
+  EXPECT_EQ(page->GetMapMode(), MapMode::Text);
+  EXPECT_EQ(page->LPtoDP(DevPoint{160, 110}), device);
+}
+
+} // namespace
+} // namespace vistrel
