@@ -50,7 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 2: dc.SetRop2(Rop2(in.Byte() % 18)); break;
-      case 3: dc.SetWindowOrg(in.Point()); break;
+      case 3:
+        dc.SetWindowOrg(in.Point());
+        if (op & 0x20) {
+          dc.SetMapMode((op & 0x40) ? MapMode::HiEnglish : MapMode::Text);
+          dc.SetViewportOrg(in.Point());
+        }
+        break;
       case 4: dc.IntersectClipRect(in.Rect()); break;
       case 5: dc.SelectClipRect(std::nullopt); break;
       case 6: dc.MoveTo(in.Point()); break;

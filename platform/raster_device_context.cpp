@@ -368,7 +368,13 @@ void RasterDeviceContext::SetDamageCallback(std::function<void(const DevRect&)> 
   onDamage_ = std::move(onDamage);
 }
 
-Pen RasterDeviceContext::SelectPen(const Pen& pen) { Pen old = s_.pen; s_.pen = pen; return old; }
+Pen RasterDeviceContext::SelectPen(const Pen& pen) {
+  Pen old = s_.pen;
+  s_.pen = pen;
+  // Beyond the device range a width means nothing more, and keeps sums in range.
+  s_.pen.width = std::clamp(pen.width, 0, kDeviceLimit);
+  return old;
+}
 Brush RasterDeviceContext::SelectBrush(const Brush& brush) { Brush old = s_.brush; s_.brush = brush; return old; }
 LogFont RasterDeviceContext::SelectFont(const LogFont& font) { LogFont old = s_.font; s_.font = font; return old; }
 Rop2 RasterDeviceContext::SetRop2(Rop2 rop) {
@@ -383,9 +389,35 @@ uint16_t RasterDeviceContext::SetTextAlign(uint16_t a) { uint16_t o = s_.textAli
 PolyFillMode RasterDeviceContext::SetPolyFillMode(PolyFillMode m) { PolyFillMode o = s_.fillMode; s_.fillMode = m; return o; }
 DevPoint RasterDeviceContext::SetBrushOrg(DevPoint p) { DevPoint o = s_.brushOrg; s_.brushOrg = p; return o; }
 DevPoint RasterDeviceContext::SetWindowOrg(DevPoint p) { DevPoint o = s_.windowOrg; s_.windowOrg = p; return o; }
+DevPoint RasterDeviceContext::SetViewportOrg(DevPoint p) { DevPoint o = s_.viewportOrg; s_.viewportOrg = p; return o; }
+
+MapMode RasterDeviceContext::SetMapMode(MapMode mode) {
+  MapMode old = s_.mapMode;
+  if (mode == MapMode::Text || mode == MapMode::HiEnglish) s_.mapMode = mode;
+  return old;
+}
+
+void RasterDeviceContext::SetResolution(int dpiX, int dpiY) {
+  dpiX_ = std::clamp(dpiX, 1, 10000);
+  dpiY_ = std::clamp(dpiY, 1, 10000);
+}
+
+DevPoint RasterDeviceContext::LPtoDP(DevPoint p) const {
+  const DevPoint w = s_.windowOrg, v = s_.viewportOrg;
+  if (s_.mapMode == MapMode::Text) return {p.x - w.x + v.x, p.y - w.y + v.y};
+  return {int(std::lround((double(p.x) - w.x) * dpiX_ / 1000.0)) + v.x,
+          int(std::lround(-(double(p.y) - w.y) * dpiY_ / 1000.0)) + v.y};
+}
+
+DevPoint RasterDeviceContext::DPtoLP(DevPoint p) const {
+  const DevPoint w = s_.windowOrg, v = s_.viewportOrg;
+  if (s_.mapMode == MapMode::Text) return {p.x - v.x + w.x, p.y - v.y + w.y};
+  return {int(std::lround((double(p.x) - v.x) * 1000.0 / dpiX_)) + w.x,
+          int(std::lround(-(double(p.y) - v.y) * 1000.0 / dpiY_)) + w.y};
+}
 
 void RasterDeviceContext::IntersectClipRect(const DevRect& logical) {
-  DevRect d = LPtoDP(Normalised(logical));
+  DevRect d = DeviceRect(logical);
   if (s_.clip) {
     DevRect i = IntersectRects(*s_.clip, d);
     s_.clip = i;
@@ -396,7 +428,7 @@ void RasterDeviceContext::IntersectClipRect(const DevRect& logical) {
 
 void RasterDeviceContext::SelectClipRect(std::optional<DevRect> logical) {
   if (!logical) { s_.clip.reset(); return; }
-  DevRect d = LPtoDP(Normalised(*logical));
+  DevRect d = DeviceRect(*logical);
   s_.clip = d.IsEmpty() ? DevRect{} : d;
 }
 
@@ -426,8 +458,8 @@ int RasterDeviceContext::GetDeviceCaps(DeviceCap cap) const {
     case DeviceCap::VertRes: return target_.Height();
     case DeviceCap::BitsPixel: return target_.IsMonochrome() ? 1 : 32;
     case DeviceCap::Planes: return 1;
-    case DeviceCap::LogPixelsX: return 96;
-    case DeviceCap::LogPixelsY: return 96;
+    case DeviceCap::LogPixelsX: return dpiX_;
+    case DeviceCap::LogPixelsY: return dpiY_;
   }
   return 0;
 }
@@ -719,7 +751,7 @@ ShapeCoverage BoxShape(const DevRect& d, double ex, double ey, const Pen& pen, c
 } // namespace
 
 void RasterDeviceContext::Rectangle(const DevRect& r) {
-  DevRect d = LPtoDP(Normalised(r));
+  DevRect d = DeviceRect(r);
   ShapeCoverage c = BoxShape(d, 0, 0, s_.pen, DeviceClip());
   PaintSpansBrush(c.interior, s_.brush, s_.rop2);
   double cx = (d.left + d.right) / 2.0, cy = (d.top + d.bottom) / 2.0;
@@ -727,7 +759,7 @@ void RasterDeviceContext::Rectangle(const DevRect& r) {
 }
 
 void RasterDeviceContext::RoundRect(const DevRect& r, int cw, int ch) {
-  DevRect d = LPtoDP(Normalised(r));
+  DevRect d = DeviceRect(r);
   ShapeCoverage c = BoxShape(d, std::abs(cw) / 2.0, std::abs(ch) / 2.0, s_.pen, DeviceClip());
   PaintSpansBrush(c.interior, s_.brush, s_.rop2);
   double cx = (d.left + d.right) / 2.0, cy = (d.top + d.bottom) / 2.0;
@@ -737,7 +769,7 @@ void RasterDeviceContext::RoundRect(const DevRect& r, int cw, int ch) {
 bool RasterDeviceContext::Ellipse(const DevRect& r) {
   DevRect n = Normalised(r);
   if (!InDeviceRange(n)) return false;
-  DevRect d = LPtoDP(n);
+  DevRect d = DeviceRect(n);
   // Nothing of it can show: skip the work (a huge circle far off the view).
   DevRect clip = DeviceClip();
   int grow = std::max(1, s_.pen.width);
@@ -754,7 +786,7 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
   if (!InDeviceRange(n)) return false;
   auto inRange = [](DevPoint p) { return std::abs(p.x) <= kDeviceLimit && std::abs(p.y) <= kDeviceLimit; };
   if (!inRange(start) || !inRange(end)) return false;
-  DevRect d = LPtoDP(n);
+  DevRect d = DeviceRect(n);
   DevPoint ds = LPtoDP(start), de = LPtoDP(end);
   DevRect clip = DeviceClip();
   int grow = std::max(1, s_.pen.width);
@@ -910,13 +942,15 @@ std::vector<Span> RectSpans(const DevRect& d) {
 }
 } // namespace
 
-void RasterDeviceContext::FillRect(const DevRect& r, const Brush& brush) {
-  DevRect d = IntersectRects(LPtoDP(Normalised(r)), DeviceClip());
+void RasterDeviceContext::FillRect(const DevRect& r, const Brush& brush) { FillDeviceRect(DeviceRect(r), brush); }
+
+void RasterDeviceContext::FillDeviceRect(const DevRect& device, const Brush& brush) {
+  DevRect d = IntersectRects(device, DeviceClip());
   PaintSpansBrush(RectSpans(d), brush, Rop2::CopyPen);
 }
 
 void RasterDeviceContext::FrameRect(const DevRect& r, const Brush& brush) {
-  DevRect d = LPtoDP(Normalised(r));
+  DevRect d = DeviceRect(r);
   if (d.IsEmpty()) return;
   std::vector<Span> region = RectSpans(d), edge;
   SplitBoundary(region, &edge, nullptr);
@@ -927,7 +961,7 @@ void RasterDeviceContext::InvertRect(const DevRect& r) { PatBlt(r, kDstInvert); 
 
 bool RasterDeviceContext::PatBlt(const DevRect& r, Rop3 rop) {
   if (TouchesSource(rop)) return false;
-  DevRect d = IntersectRects(LPtoDP(Normalised(r)), DeviceClip());
+  DevRect d = IntersectRects(DeviceRect(r), DeviceClip());
   if (d.IsEmpty() || target_.IsNull()) return true;
   const bool usesPattern = TouchesPattern(rop);
   uint32_t* px = target_.Pixels();
@@ -953,6 +987,9 @@ bool RasterDeviceContext::PatBlt(const DevRect& r, Rop3 rop) {
 
 bool RasterDeviceContext::BitBlt(int x, int y, int width, int height, const DeviceContext& src, int srcX,
                                  int srcY, Rop3 rop) {
+  // No surface is larger than this; it keeps the sums below in range.
+  width = std::clamp(width, 0, 1 << 20);
+  height = std::clamp(height, 0, 1 << 20);
   if (!TouchesSource(rop)) return PatBlt({x, y, x + width, y + height}, rop);
   const auto* rs = dynamic_cast<const RasterDeviceContext*>(&src);
   if (!rs || rs->target_.IsNull()) return false;
@@ -1078,7 +1115,7 @@ void RasterDeviceContext::ExtTextOut(DevPoint p, uint16_t options, const DevRect
   DevRect clipDevice;
   const DevRect* clipPtr = nullptr;
   if (rect) {
-    DevRect rd = LPtoDP(Normalised(*rect));
+    DevRect rd = DeviceRect(*rect);
     if (options & ExtTextOption::kOpaque) FillRect(*rect, Brush::Solid(s_.bkColour));
     if (options & ExtTextOption::kClipped) {
       clipDevice = rd;
@@ -1089,7 +1126,7 @@ void RasterDeviceContext::ExtTextOut(DevPoint p, uint16_t options, const DevRect
   if (s_.bkMode == BkMode::Opaque) {
     DevRect bg{tl.x, tl.y, tl.x + width, tl.y + tm.tmHeight};
     if (clipPtr) bg = IntersectRects(bg, *clipPtr);
-    FillRect(DPtoLP(bg), Brush::Solid(s_.bkColour));
+    FillDeviceRect(bg, Brush::Solid(s_.bkColour));
   }
   if (!dx) {
     PaintGlyphs(tl, gbk, clipPtr);
@@ -1117,7 +1154,7 @@ int RasterDeviceContext::DrawText(std::string_view gbk, DevRect& rect, uint32_t 
     if (flags & DrawTextFlag::kVCenter) top = rect.top + (rect.bottom - rect.top - layout.lineHeight) / 2;
     else if (flags & DrawTextFlag::kBottom) top = rect.bottom - layout.lineHeight;
   }
-  DevRect clipDevice = LPtoDP(rect);
+  DevRect clipDevice = DeviceRect(rect);
   const DevRect* clipPtr = (flags & DrawTextFlag::kNoClip) ? nullptr : &clipDevice;
   TextMetrics tm = fonts_->Metrics(s_.font);
   for (size_t i = 0; i < layout.lines.size(); ++i) {
@@ -1130,7 +1167,7 @@ int RasterDeviceContext::DrawText(std::string_view gbk, DevRect& rect, uint32_t 
     if (s_.bkMode == BkMode::Opaque) {
       DevRect bg{tl.x, tl.y, tl.x + line.width, tl.y + tm.tmHeight};
       if (clipPtr) bg = IntersectRects(bg, *clipPtr);
-      FillRect(DPtoLP(bg), Brush::Solid(s_.bkColour));
+      FillDeviceRect(bg, Brush::Solid(s_.bkColour));
     }
     PaintGlyphs(tl, line.text, clipPtr);
     if (line.underlineIndex >= 0) {
@@ -1140,7 +1177,7 @@ int RasterDeviceContext::DrawText(std::string_view gbk, DevRect& rect, uint32_t 
       int x1 = fonts_->Extent(s_.font, std::string_view(line.text).substr(0, size_t(line.underlineIndex) + len)).cx;
       DevRect u{tl.x + x0, tl.y + tm.tmAscent + 1, tl.x + x1, tl.y + tm.tmAscent + 2};
       if (clipPtr) u = IntersectRects(u, *clipPtr);
-      FillRect(DPtoLP(u), Brush::Solid(s_.textColour));
+      FillDeviceRect(u, Brush::Solid(s_.textColour));
     }
   }
   return layout.height;
