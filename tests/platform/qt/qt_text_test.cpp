@@ -116,3 +116,45 @@ TEST(QtText, font_catalog_lists_the_chinese_font_as_scalable) {
 
 } // namespace
 } // namespace vistrel
+
+#include <QBuffer>
+#include <QImage>
+
+namespace vistrel {
+namespace {
+
+TEST(QtBitmaps, a_one_bit_image_becomes_a_monochrome_bitmap) {
+  QImage mono(9, 9, QImage::Format_Mono);
+  mono.fill(0);
+  mono.setColor(0, qRgb(0, 0, 0));
+  mono.setColor(1, qRgb(255, 255, 255));
+  mono.setPixel(0, 0, 1);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(mono.save(&buffer, "BMP"));
+  Bitmap b = DecodeBitmap(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+  ASSERT_FALSE(b.IsNull());
+  EXPECT_TRUE(b.IsMonochrome());
+  EXPECT_EQ(b.Width(), 9);
+  EXPECT_EQ(b.PixelAt(0, 0), kWhite);
+  EXPECT_EQ(b.PixelAt(4, 4), kBlack);
+
+  QImage colour(3, 2, QImage::Format_RGB32);
+  colour.fill(qRgb(10, 20, 30));
+  QByteArray png;
+  QBuffer pb(&png);
+  pb.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(colour.save(&pb, "PNG"));
+  Bitmap c = DecodeBitmap(reinterpret_cast<const uint8_t*>(png.constData()), size_t(png.size()));
+  ASSERT_FALSE(c.IsNull());
+  EXPECT_FALSE(c.IsMonochrome());
+  EXPECT_EQ(c.PixelAt(2, 1), Rgb(10, 20, 30));
+
+  const uint8_t junk[] = {'B', 'M', 1, 2, 3};
+  EXPECT_TRUE(DecodeBitmap(junk, sizeof junk).IsNull());
+  EXPECT_TRUE(DecodeBitmap(nullptr, 0).IsNull());
+}
+
+} // namespace
+} // namespace vistrel
