@@ -92,6 +92,22 @@ TEST(QtText, heights_weights_and_widths_follow_the_description) {
   EXPECT_EQ(dc->GetTextExtent("abc"), engine->Extent(lf, "abc"));
 }
 
+TEST(QtText, underline_and_strike_out_add_their_lines) {
+  auto ink = [](bool underline, bool strike) {
+    auto dc = CreateQtDeviceContext(Bitmap::Create(80, 30), false);
+    LogFont lf = Cjk(-16);
+    lf.lfUnderline = underline;
+    lf.lfStrikeOut = strike;
+    dc->SelectFont(lf);
+    dc->SetBkMode(BkMode::Transparent);
+    dc->TextOut({2, 2}, "ab");
+    return InkIn(dc->CurrentBitmap(), {0, 0, 80, 30}, kWhite).count;
+  };
+  const int plain = ink(false, false);
+  EXPECT_GT(ink(true, false), plain + 5);
+  EXPECT_GT(ink(false, true), plain + 5);
+}
+
 TEST(QtText, draw_text_wraps_chinese_within_the_width) {
   auto dc = CreateQtDeviceContext(Bitmap::Create(300, 200), false);
   dc->SelectFont(Cjk(-16));
