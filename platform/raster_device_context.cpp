@@ -520,7 +520,12 @@ void RasterDeviceContext::PaintSpansPen(const std::vector<Span>& spans) {
     if (s.y < clip.top || s.y >= clip.bottom) continue;
     int x0 = std::max(s.x0, clip.left), x1 = std::min(s.x1, clip.right);
     if (x1 <= x0) continue;
-    CombineRun(px + size_t(s.y) * w, x0, x1, pen, s_.rop2);
+    uint32_t* row = px + size_t(s.y) * w;
+    if (x1 - x0 == 1 && s_.rop2 == Rop2::CopyPen) {
+      row[x0] = pen | kOpaqueBits; // most runs of a steep line are one pixel
+    } else {
+      CombineRun(row, x0, x1, pen, s_.rop2);
+    }
     bounds.Add(x0, s.y, x1);
   }
   if (!bounds.Rect().IsEmpty()) Damage(bounds.Rect());
