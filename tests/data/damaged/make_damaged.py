@@ -148,6 +148,9 @@ cases = [
     ('extension_unknown_3000.qdv', good_one + ext(3000, b'abcdef'), 0),
     ('selection_names_no_object.qdv', good_one + ext(2000, struct.pack('<iii', 7, -1, 0)), 0),
     ('ends_after_objects.qdv', good_one, 0),
+    ('valid_mix.qdv', header(9) + two_points + segment([1, 2]) + measurement(b'AB = ', b'AB = ', b' cm') +
+     table(1, 2, 15) + button(1) + picture(3, b'abc') + caption(3, b'abc') +
+     interior(3, struct.pack('<ffffff', 0, 0, 10, 0, 0, 10)) + ext(2000, struct.pack('<ii', 1, 3)), 0),
 ]
 
 with open('expected.txt', 'w') as manifest:
