@@ -355,7 +355,8 @@ WriteOrder NumberObjectsForWrite()
             continue;
         stack.push_back({static_cast<int32_t>(start), false});
         while (!stack.empty()) {
-            auto [i, expanded] = stack.back();
+            const int32_t i = stack.back().first;
+            const bool expanded = stack.back().second;
             GeoObject* obj = list[i];
             if (pass[i]) {
                 stack.pop_back();
