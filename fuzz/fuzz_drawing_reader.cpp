@@ -74,8 +74,10 @@ void Read(const std::string& path, bool saveAgain)
             InitDravel(e, 1);
             SelectCurrentDravel(&e);
             int16_t result2 = 0;
-            if (!OpenDravelFileByName(again.c_str(), result2))
+            if (!OpenDravelFileByName(again.c_str(), result2)) {
+                std::fprintf(stderr, "read %d, saved again and read back %d\n", result, result2);
                 __builtin_trap(); // what the writer wrote must read
+            }
             FreeStoredFontNames(e);
             ClearDravel(e);
             SelectCurrentDravel(&d);

@@ -386,7 +386,9 @@ WriteOrder NumberObjectsForWrite()
             });
             pass[i] = p;
             bool free = obj->construction == ckFree;
-            leftOut[i] = !IsWritableKind(obj->kind) || (!obj->defined && (free || parentLeftOut));
+            // An object whose parent is left out cannot be rebuilt from the
+            // file (a button or locus would even refuse it): it is left out too.
+            leftOut[i] = !IsWritableKind(obj->kind) || parentLeftOut || (!obj->defined && free);
         }
     }
 

@@ -2,7 +2,7 @@
 // The drawing file writer: the current drawing (CurrentDravel) into an open
 // stream, in the layout of drawing_file_format.h. Objects are numbered so
 // that every object's parents come before it; undefined free objects, and
-// undefined objects whose parents were left out, are left out and counted in
+// every object with a parent that was left out, are left out and counted in
 // the end record.
 #include <cstdint>
 #include <vector>

@@ -42,7 +42,7 @@ std::vector<GeoObject*> NumberByPasses(int16_t& leftOut)
                 complete = false;
                 continue;
             }
-            if (!o->defined && (o->construction == ckFree || parentLeftOut)) {
+            if (parentLeftOut || (!o->defined && o->construction == ckFree)) {
                 o->fileNumber = -1;
                 ++leftOut;
                 complete = false;
@@ -156,6 +156,32 @@ TEST_F(DrawingWriterTest, RandomDrawingsRoundTrip)
                 EXPECT_EQ(rp[k], read[static_cast<size_t>(wp[k]) - 1]);
         }
     }
+}
+
+TEST_F(DrawingWriterTest, DependantOfLeftOutObjectIsLeftOutSoTheFileReads)
+{
+    PointObject* a = Point(1, 1, "A");
+    PointObject* b = Point(2, 2, "B");
+    StraightObject* s = Segment(a, b, "s");
+    ActionButton* btn = NewButtonRecord(tiActionButton, ckActionButton, 1, 0);
+    btn->buttonType = abAnimate;
+    btn->count = 1;
+    ButtonEntries(btn)[0].point = a;
+    ButtonEntries(btn)[0].path = s;
+    Add(btn, {a, s}, "Go");
+    a->defined = 0; // left out; the segment and the button still say defined
+    std::string name = dir.File("d.qdv");
+    ASSERT_TRUE(SaveDravelFile(name.c_str()));
+    EXPECT_EQ(a->fileNumber, -1);
+    EXPECT_EQ(s->fileNumber, -1);
+    EXPECT_EQ(btn->fileNumber, -1);
+    OpenSecond();
+    int16_t result = 1;
+    EXPECT_TRUE(OpenDravelFileByName(name.c_str(), result));
+    EXPECT_EQ(result, rcOk);
+    auto objs = ObjectsOldestFirst(second);
+    ASSERT_EQ(objs.size(), 1u);
+    EXPECT_STREQ(objs[0]->label.text, "B");
 }
 
 TEST_F(DrawingWriterTest, SameDrawingGivesSameBytes)
