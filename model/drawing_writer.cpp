@@ -330,6 +330,34 @@ std::vector<int16_t> ParentNumbersForWrite(GeoObject* obj)
     return numbers;
 }
 
+namespace {
+
+// The objects a record names: its parents, and the objects an Animate
+// button's entries and a locus name by number, which a reader resolves
+// among the records before it.
+template <class F>
+void ForEachReferencedObject(GeoObject* obj, F&& f)
+{
+    ForEachInChain(obj->parentChain, f);
+    if (obj->kind == okButton && AsButton(obj)->buttonType == abAnimate) {
+        StoredAnimationEntry* e = ButtonEntries(AsButton(obj));
+        for (int i = 0; i < AsButton(obj)->entryCount; ++i) {
+            if (e[i].point)
+                f(e[i].point);
+            if (e[i].path)
+                f(e[i].path);
+        }
+    }
+    if (obj->kind == okCurveLocus || obj->kind == okPointLocus) {
+        auto& hooks = GetDrawingFileHooks();
+        LocusFileData data;
+        if (hooks.getLocus && hooks.getLocus(obj, data) && data.traced)
+            f(data.traced);
+    }
+}
+
+} // namespace
+
 WriteOrder NumberObjectsForWrite()
 {
     WriteOrder order;
@@ -364,7 +392,7 @@ WriteOrder NumberObjectsForWrite()
             }
             if (!expanded) {
                 stack.back().second = true;
-                ForEachInChain(obj->parentChain, [&](GeoObject* p) {
+                ForEachReferencedObject(obj, [&](GeoObject* p) {
                     auto it = position.find(p);
                     if (it != position.end() && !pass[it->second])
                         stack.push_back({it->second, false});
@@ -374,7 +402,7 @@ WriteOrder NumberObjectsForWrite()
             stack.pop_back();
             int32_t p = 1;
             bool parentLeftOut = false;
-            ForEachInChain(obj->parentChain, [&](GeoObject* q) {
+            ForEachReferencedObject(obj, [&](GeoObject* q) {
                 auto it = position.find(q);
                 if (it == position.end()) {
                     parentLeftOut = true; // a parent outside the drawing counts as left out

@@ -188,6 +188,7 @@ bool ReadCoordSystemPayload(ObjectRecordHeader& h, GeoObject*& out)
     GeoObject* obj = hooks.newCoordinateSystem ? hooks.newCoordinateSystem(h.construction, data) : nullptr;
     if (!obj)
         return false;
+    obj->typeId = h.typeId;
     CurrentDravel->coordSystem = obj;
     UseDefaultTextStyle(h);
     out = obj;
@@ -521,6 +522,7 @@ bool ReadLocusPayload(ObjectRecordHeader& h, const RecordReadContext& ctx, GeoOb
     GeoObject* obj = hooks.newLocus ? hooks.newLocus(data) : nullptr;
     if (!obj)
         return false;
+    obj->typeId = h.typeId;
     UseDefaultTextStyle(h);
     out = obj;
     return true;
