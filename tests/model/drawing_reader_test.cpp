@@ -304,3 +304,41 @@ TEST_F(DrawingReaderTest, OnlySelectedButtonBecomesThePendingButton)
 
 } // namespace
 } // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST_F(DrawingReaderTest, WithHistoryEveryObjectReadGetsItsUndoInReadOrder)
+{
+    PointObject* a = Point(1, 1, "A");
+    PointObject* b = Point(2, 2, "B");
+    StraightObject* s = Segment(a, b, "s");
+    CaptionObject* t = NewCaption(tiCaption, ckFree);
+    Add(t, {}, "t");
+    PointObject* r = Add(NewPoint(RealPoint{3, 3}, tiPoint, ckReflect), {a, s}, "R");
+    r->hidden = 1;
+    std::string name = dir.File("h.qdv");
+    ASSERT_TRUE(SaveDravelFile(name.c_str()));
+    std::vector<std::pair<std::string, uint8_t>> pushed;
+    GetUndoHooks().pushObjectUndo = [&](GeoObject* o, uint8_t action) { pushed.push_back({o->label.text, action}); };
+    GetDrawingFileHooks().hideObjects = [&](GeoObject* chain) {
+        for (GeoObject* o = chain; o; o = o->scratchNext) {
+            pushed.push_back({std::string("hide ") + o->label.text, 0});
+            o->hidden = 1;
+        }
+    };
+    Dravel& d = OpenSecond();
+    auto stream = OpenFileStream(name.c_str(), smOpenRead, 1024, 1);
+    int16_t result = 1;
+    ASSERT_TRUE(ReadDravelFile(*stream, d, 1, 0, result));
+    EXPECT_EQ(result, rcOk);
+    // Captions are written, free objects drawn, reflections drawn reflected,
+    // other constructions constructed; the hidden ones are hidden again last.
+    std::vector<std::pair<std::string, uint8_t>> expected = {
+        {"t", 20}, {"B", 1}, {"A", 1}, {"s", 3}, {"R", 2}, {"hide R", 0}};
+    EXPECT_EQ(pushed, expected);
+    EXPECT_EQ(d.anyHidden, 1);
+}
+
+} // namespace
+} // namespace vistrel
