@@ -555,4 +555,14 @@ int32_t TransferOleStreamData(FileStream& stream, uint8_t* buffer, int32_t count
     return stream.status == stOk ? count : 0;
 }
 
+int32_t OleStreamGet(FileStream& stream, uint8_t* buffer, int32_t count)
+{
+    return TransferOleStreamData(stream, buffer, count, false);
+}
+
+int32_t OleStreamPut(FileStream& stream, const uint8_t* buffer, int32_t count)
+{
+    return TransferOleStreamData(stream, const_cast<uint8_t*>(buffer), count, true);
+}
+
 } // namespace vistrel

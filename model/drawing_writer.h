@@ -57,4 +57,9 @@ bool DrawingHasLinesOrRays(bool selectionOnly);
 int32_t TransferOleStreamData(FileStream& stream, uint8_t* buffer, int32_t count, bool write,
                               uint32_t segmentOffset = 0, std::vector<int32_t>* chunks = nullptr);
 
+// The callbacks through which the OLE client library reads (Get) and writes
+// (Put) an object's data on the drawing's file stream.
+int32_t OleStreamGet(FileStream& stream, uint8_t* buffer, int32_t count);
+int32_t OleStreamPut(FileStream& stream, const uint8_t* buffer, int32_t count);
+
 } // namespace vistrel

@@ -282,16 +282,23 @@ int16_t ReadExtensionRecords(FileStream& stream, const PointerArrayView& numberM
 
         switch (tag) {
         case etSelection: {
-            for (int32_t i = 0; i < length / 4; ++i) {
+            uint8_t formerHidden = hooks.setSelectionMarksHidden ? hooks.setSelectionMarksHidden(1) : 0;
+            bool ok = true;
+            for (int32_t i = 0; i < length / 4 && ok; ++i) {
                 uint8_t b[4];
-                if (!ReadExtensionBytes(stream, b, 4, result))
-                    return result != 0 ? result : static_cast<int16_t>(rcStreamReadPastEnd);
+                ok = ReadExtensionBytes(stream, b, 4, result);
+                if (!ok)
+                    break;
                 if (foreign)
                     ReverseBytes(b, 4);
                 GeoObject* o = numberMap.At(Int32At(b));
                 if (o && !IsSelected(o))
                     AddToSelection(o);
             }
+            if (hooks.setSelectionMarksHidden)
+                hooks.setSelectionMarksHidden(formerHidden);
+            if (!ok)
+                return result != 0 ? result : static_cast<int16_t>(rcStreamReadPastEnd);
             SeekFileRecord(bodyStart + length);
             break;
         }
