@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "geometry/recompute.h"
 #include "model/dravel.h"
 #include "model/drawing_file_hooks.h"
 #include "model/drawing_reader.h"
@@ -71,8 +72,9 @@ void CloseDrawing(Dravel& d)
 void RecomputeAll(Dravel& d)
 {
     auto& hooks = GetDrawingFileHooks();
+    // The geometry engine as the program installs it at start-up.
     if (!hooks.recomputeObject)
-        return;
+        hooks.recomputeObject = [](GeoObject* o) { RecomputeObject(*o); };
     std::vector<GeoObject*> order;
     for (GeoObject* o = d.objects; o; o = o->next)
         order.push_back(o);
