@@ -382,6 +382,10 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
             if (IsPlaceholderKind(obj->kind))
                 placeholder = obj;
             ApplyRecordHeader(obj, rh, ctx);
+            // A calculation's program is a reference in memory; what the file
+            // holds there is no pointer. It is compiled again below.
+            if (IsCalculation(obj))
+                obj->param1.pointer = nullptr;
             if (rh.recordLength > 0) {
                 // Payload bytes this reader does not know are skipped; a record
                 // shorter than what was read is damaged.

@@ -340,5 +340,76 @@ TEST_F(DrawingReaderTest, WithHistoryEveryObjectReadGetsItsUndoInReadOrder)
     EXPECT_EQ(d.anyHidden, 1);
 }
 
+TEST_F(DrawingReaderTest, CalculationProgramIsNeverTakenFromTheFile)
+{
+    PointObject* a = Point(1, 1, "A");
+    PointObject* b = Point(2, 2, "B");
+    Measurement* m = NewMeasurementRecord(tiMeasurement, ckMeasurement, 2);
+    int16_t keys[2] = {-12, -13};
+    std::memcpy(CalculationKeys(AsCalculation(m)), keys, sizeof keys);
+    Add(m, {a, b}, "c");
+    std::vector<uint8_t> bytes = SaveBytes();
+    // Put bytes into the calculation's param1 slot of the file.
+    size_t at = 326;
+    for (int i = 0; i < 2; ++i)
+        at += static_cast<size_t>(bytes[at + 2] | bytes[at + 3] << 8);
+    ASSERT_EQ(bytes[at + 28], okText);
+    bytes[at + 18] = 0xEF;
+    bytes[at + 19] = 0xBE;
+    bytes[at + 20] = 0xAD;
+    bytes[at + 21] = 0xDE;
+    int compiled = 0;
+    GetDrawingFileHooks().compileCalculation = [&](GeoObject* o) {
+        EXPECT_EQ(o->param1.pointer, nullptr);
+        ++compiled;
+        return true;
+    };
+    CloseDrawing();
+    EXPECT_EQ(ReadBytesAsFile(bytes), rcOk);
+    EXPECT_EQ(compiled, 1);
+    EXPECT_EQ(second.objects->param1.pointer, nullptr);
+}
+
+TEST_F(DrawingReaderTest, CalculationThatDoesNotCompileDamagesTheFile)
+{
+    Measurement* m = NewMeasurementRecord(tiMeasurement, ckFree, 1);
+    CalculationKeys(AsCalculation(m))[0] = -12;
+    Add(m, {}, "c");
+    std::vector<uint8_t> bytes = SaveBytes();
+    GetDrawingFileHooks().compileCalculation = [](GeoObject*) { return false; };
+    CloseDrawing();
+    EXPECT_EQ(ReadBytesAsFile(bytes), rcDamaged);
+}
+
+TEST_F(DrawingReaderTest, CustomTransformationsTravelInRecord2005)
+{
+    Point(1, 1, "A");
+    auto& hooks = GetDrawingFileHooks();
+    hooks.getTransformationsRecordSize = [](int16_t& count) {
+        count = 1;
+        return int32_t{6};
+    };
+    hooks.writeTransformationsRecord = [](int16_t count, FileStream& stream) {
+        uint8_t body[6] = {static_cast<uint8_t>(count), 0, 'r', 'o', 't', '!'};
+        stream.Write(body, sizeof body);
+        return stream.status == stOk;
+    };
+    std::vector<uint8_t> bytes = SaveBytes();
+    std::vector<uint8_t> tail(bytes.end() - 12, bytes.end());
+    EXPECT_EQ(tail, (std::vector<uint8_t>{0xD5, 0x07, 6, 0, 0, 0, 1, 0, 'r', 'o', 't', '!'}));
+    std::string got;
+    hooks.readTransformationsRecord = [&](FileStream& stream, const PointerArrayView& map, uint8_t macForm) {
+        char body[6];
+        stream.Read(body, 4); // reads less than the body: the rest is skipped
+        got.assign(body + 2, 2);
+        EXPECT_EQ(macForm, 0);
+        EXPECT_NE(map.At(1), nullptr);
+        return true;
+    };
+    CloseDrawing();
+    EXPECT_EQ(ReadBytesAsFile(bytes), rcOk);
+    EXPECT_EQ(got, "ro");
+}
+
 } // namespace
 } // namespace vistrel
