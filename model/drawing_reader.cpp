@@ -286,8 +286,12 @@ int16_t DropPlaceholderObjects(GeoObject* placeholder)
 bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uint8_t markModified, int16_t& result)
 {
     auto& hooks = GetDrawingFileHooks();
-    BeginBusyCursor();
     result = rcDamaged;
+    // The objects go into the current drawing, which the caller has made the
+    // new window's drawing.
+    if (CurrentDravel != &dravel)
+        return false;
+    BeginBusyCursor();
     PointerArray* numberMap = nullptr;
     bool begun = false;
     bool ok = [&]() -> bool {
@@ -500,6 +504,9 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
 
 bool OpenDravelFileByName(const char* name, int16_t& result)
 {
+    result = rcDamaged;
+    if (!CurrentDravel)
+        return false;
     auto stream = OpenFileStream(name, smOpenRead, 1024, 1);
     if (stream->status != stOk) {
         result = stream->status;
