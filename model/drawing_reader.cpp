@@ -1,6 +1,7 @@
 #include "model/drawing_reader.h"
 
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "model/dravel.h"
@@ -293,6 +294,7 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
         return false;
     BeginBusyCursor();
     PointerArray* numberMap = nullptr;
+    std::unordered_map<GeoObject*, uint32_t> childTails;
     bool begun = false;
     bool ok = [&]() -> bool {
         // The magic, the object count and the versions.
@@ -316,6 +318,7 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
         if (stream.status != stOk)
             return false;
         RecordReadContext ctx;
+        ctx.childTails = &childTails;
         if (header.version > 255) {
             ctx.foreign = 1;
             ReverseBytes(&header.version, 2);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <unordered_map>
 
 #include "model/drawing_reader.h"
 #include "model/drawing_writer.h"
@@ -154,6 +155,16 @@ TEST_F(DrawingWriterTest, RandomDrawingsRoundTrip)
             ASSERT_EQ(wp.size(), rp.size());
             for (size_t k = 0; k < wp.size(); ++k)
                 EXPECT_EQ(rp[k], read[static_cast<size_t>(wp[k]) - 1]);
+        }
+        // Each object's dependants chain lists its dependants in read order.
+        std::unordered_map<GeoObject*, std::vector<GeoObject*>> expectedDependants;
+        for (GeoObject* o : read)
+            for (GeoObject* p : Parents(o))
+                expectedDependants[p].push_back(o);
+        for (GeoObject* o : read) {
+            std::vector<GeoObject*> got;
+            ForEachInChain(o->childChain, [&](GeoObject* c) { got.push_back(c); });
+            EXPECT_EQ(got, expectedDependants[o]);
         }
     }
 }
