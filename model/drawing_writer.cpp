@@ -479,7 +479,10 @@ bool WriteDravelFile(FileStream& stream)
             record.clear();
             record.resize(kObjectRecordHeaderLength);
             if (!BuildObjectPayload(obj, record)) {
-                ReportObjectNotSaved();
+                // Only a picture's data can be missing in a working program;
+                // any other failure (no geometry service) just fails the save.
+                if (obj->kind == okPicture)
+                    ReportObjectNotSaved();
                 return false;
             }
             ObjectRecordHeader h = MakeObjectRecordHeader(obj, refCount);
