@@ -285,3 +285,64 @@ TEST_F(EditCommands, UndoingBackToTheSaveLeavesTheDocumentUnmodified)
 
 } // namespace
 } // namespace vistrel::testing
+
+#include "../support/recording_message_box.h"
+#include "geometry/drag_engine.h"
+#include "platform/message_box.h"
+
+namespace vistrel::testing {
+namespace {
+
+TEST_F(EditCommands, AMoveTooLargeForItsSnapshotIsNotStarted)
+{
+    DragScene s;
+    test::RecordingMessageBox box;
+    // 5 + 8 x 4096 bytes of vertices: above the 32767 bytes of a move record.
+    InteriorObject* big = AsInterior(s.Make(okInterior, ckFree, tiPolygon, {}, 4096));
+    big->defined = 1;
+    for (int i = 0; i < 4096; ++i)
+        InteriorWorldVertices(big)[i] = RealPoint{static_cast<float>(i % 300), static_cast<float>(i / 300)};
+    s.Select({big});
+    EXPECT_FALSE(s.Drag(POINT{10, 10}, {POINT{40, 10}}));
+    EXPECT_EQ(s.dravel().undoList, nullptr);
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(box.last().TitleUtf8(), "内 存 问 题");
+    EXPECT_EQ(InteriorWorldVertices(big)[0].x, 0.0f);
+}
+
+// A script played step by step that still needs an object: undoing its
+// construction asks first, and No leaves everything as it was.
+TEST_F(EditCommands, UndoAsksBeforeTakingAnObjectFromAScriptBeingPlayed)
+{
+    DragScene s;
+    test::RecordingMessageBox box(idNo);
+    Script* script = reinterpret_cast<Script*>(&box);   // only passed along
+    PointObject* a = s.Point(10, 10);
+    PointObject* b = s.Point(110, 50);
+    StraightObject* ab = s.Join(a, b);
+    PushObjectUndo(ab, uaConstruct);
+    auto& h = GetUndoEngineHooks();
+    bool stopped = false;
+    h.steppingScript = [&] { return script; };
+    h.findStepReference = [&](Script*, GeoObject* o, int16_t& step, std::string& loop) {
+        step = 3;
+        loop.clear();
+        return o == ab;
+    };
+    h.stopScript = [&](Script*) { stopped = true; };
+    UndoSteps(true);
+    EXPECT_TRUE(InList(s.dravel(), ab));
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(box.last().TitleUtf8(), "记 录 冲 突");
+    EXPECT_FALSE(stopped);
+    box.Answer(idYes);
+    UndoSteps(true);
+    EXPECT_FALSE(InList(s.dravel(), ab));
+    EXPECT_TRUE(stopped);
+    h.steppingScript = nullptr;
+    h.findStepReference = nullptr;
+    h.stopScript = nullptr;
+}
+
+} // namespace
+} // namespace vistrel::testing
