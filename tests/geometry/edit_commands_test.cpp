@@ -287,6 +287,7 @@ TEST_F(EditCommands, UndoingBackToTheSaveLeavesTheDocumentUnmodified)
 } // namespace vistrel::testing
 
 #include "../support/recording_message_box.h"
+#include "geometry/recompute.h"
 #include "geometry/drag_engine.h"
 #include "platform/message_box.h"
 
@@ -342,6 +343,38 @@ TEST_F(EditCommands, UndoAsksBeforeTakingAnObjectFromAScriptBeingPlayed)
     h.steppingScript = nullptr;
     h.findStepReference = nullptr;
     h.stopScript = nullptr;
+}
+
+} // namespace
+} // namespace vistrel::testing
+
+namespace vistrel::testing {
+namespace {
+
+TEST_F(EditCommands, DeletingASystemFreesItsUnitPointAndUndoMakesItAUnitPointAgain)
+{
+    DragScene s;
+    PointObject* origin = s.Point(100, 300);
+    GeoObject* unit = s.Make(okPoint, ckUnitPoint, tiUnitPoint, {origin});
+    unit->param1.real = 50;
+    RecomputeObject(*unit);
+    GeoObject* cs = s.Make(okCoordSystem, ckCoordSysByUnitPoint, tiCoordSystem, {origin, unit});
+    s.dravel().coordSystem = cs;
+    ASSERT_EQ(AsPoint(unit)->position.x, 150.0f);
+    cs->scratchNext = nullptr;
+    DeleteObjectsWithDependants(cs, kTagUserDelete, nullptr, true);
+    EXPECT_EQ(s.dravel().coordSystem, nullptr);
+    EXPECT_EQ(unit->construction, ckFree);
+    EXPECT_EQ(ParentCount(unit), 0);
+    EXPECT_EQ(DependantCount(origin), 0);
+    EXPECT_EQ(AsPoint(unit)->position.x, 150.0f);
+
+    UndoSteps(true);
+    EXPECT_EQ(s.dravel().coordSystem, cs);
+    EXPECT_EQ(unit->construction, ckUnitPoint);
+    EXPECT_EQ(GetNthParent(unit, 1), origin);
+    EXPECT_EQ(DependantCount(origin), 2);
+    EXPECT_EQ(GetNthParent(cs, 2), unit);
 }
 
 } // namespace
