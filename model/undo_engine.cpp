@@ -491,6 +491,9 @@ bool RecordMoveUndo(uint8_t action)
         if (o->groupLink == OwnLeaderMark)
             MergeCommonType(o, commonType, plural);
     }
+    // Nothing moves: there is nothing to take back.
+    if (count == 0)
+        return true;
     int64_t size = kUndoHeadSize + sum;
     if (size >= 32767)
         return false;
