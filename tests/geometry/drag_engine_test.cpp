@@ -365,3 +365,47 @@ TEST(DragEngine, APressBecomesADragOnlyAfterMotionOrFourHundredMilliseconds)
 
 } // namespace
 } // namespace vistrel::testing
+
+#include "../support/recording_message_box.h"
+
+namespace vistrel::testing {
+namespace {
+
+TEST(DragEngine, WithoutAMarkedCentreTheSystemsOriginOrTheMiddlePointIsChosen)
+{
+    DragScene s;
+    test::RecordingMessageBox box;
+    s.dravel().dragMode = dmRotate;
+    PointObject* p = s.Point(600, 50);
+    PointObject* nearMiddle = s.Point(330, 250);
+    s.Point(100, 400);
+    s.Select({p});
+    ASSERT_TRUE(PrepareTransformDrag(POINT{600, 50}));
+    EXPECT_EQ(s.dravel().marks[msCentre], nearMiddle);
+
+    PointObject* origin = s.Point(40, 440);
+    PointObject* unitPoint = s.Point(90, 440);
+    GeoObject* cs = s.Make(okCoordSystem, ckCoordSysByUnitPoint, tiCoordSystem, {origin, unitPoint});
+    s.dravel().coordSystem = cs;
+    s.dravel().marks[msCentre] = nullptr;
+    s.Select({p});
+    ASSERT_TRUE(PrepareTransformDrag(POINT{600, 50}));
+    EXPECT_EQ(s.dravel().marks[msCentre], origin);
+    s.dravel().coordSystem = nullptr;
+    EXPECT_TRUE(box.shown().empty());
+}
+
+TEST(DragEngine, WithNoVisiblePointTheMissingCentreIsReported)
+{
+    DragScene s;
+    test::RecordingMessageBox box;
+    s.dravel().dragMode = dmRotate;
+    PointObject* p = s.Point(600, 50);
+    s.Select({p});
+    EXPECT_FALSE(PrepareTransformDrag(POINT{600, 50}));
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(box.last().TitleUtf8(), "遗 漏 的 中 心");
+}
+
+} // namespace
+} // namespace vistrel::testing
