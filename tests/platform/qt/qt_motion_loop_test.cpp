@@ -50,6 +50,8 @@ TEST(QtMotionLoop, TheLoopTakesQueuedMovesAndTheReleaseWhileThePanePaints)
     CountingPane pane;
     pane.resize(200, 150);
     pane.show();
+    QCoreApplication::processEvents();
+    pane.paints = 0;
     QtMotionLoop loop(&pane, POINT{10, 20});
     // Queued before the motion starts, as the window system would have them.
     Post(&pane, QEvent::MouseMove, QPoint(5, 6), Qt::LeftButton);
@@ -74,6 +76,7 @@ TEST(QtMotionLoop, TheLoopTakesQueuedMovesAndTheReleaseWhileThePanePaints)
     EXPECT_EQ(seen[2].y, 61);
     EXPECT_EQ(e.kind, MotionEventKind::buttonUp);
     EXPECT_FALSE(loop.IsButtonDown());
+    // The pane was painted while the loop ran.
     EXPECT_GE(pane.paints, 1);
 }
 
