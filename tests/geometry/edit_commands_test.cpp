@@ -379,3 +379,46 @@ TEST_F(EditCommands, DeletingASystemFreesItsUnitPointAndUndoMakesItAUnitPointAga
 
 } // namespace
 } // namespace vistrel::testing
+
+namespace vistrel::testing {
+namespace {
+
+TEST_F(EditCommands, UndoCutsTheRecordedScriptBackAndStopsItAtItsFirstRecord)
+{
+    DragScene s;
+    int marker = 0;
+    Script* script = reinterpret_cast<Script*>(&marker);   // only passed along
+    auto& services = GetUndoServiceHooks();
+    auto& h = GetUndoEngineHooks();
+    int16_t steps = 0;
+    std::vector<int16_t> cuts;
+    bool stopped = false;
+    services.recordingState = [&](Script*, ScriptRecordingState& st) {
+        st = ScriptRecordingState{static_cast<int16_t>(10 + steps), steps, steps};
+        return true;
+    };
+    h.setRecordedState = [&](Script*, const ScriptRecordingState& st, bool) { cuts.push_back(st.stepCount); };
+    h.stopScript = [&](Script*) { stopped = true; };
+    PointObject* a = s.Point(10, 10);
+    PointObject* b = s.Point(60, 10);
+    s.dravel().recordingScript = script;
+    PushObjectUndo(a, uaDraw);
+    s.dravel().recordingStartUndo = s.dravel().undoList;
+    steps = 1;
+    PushObjectUndo(b, uaDraw);
+    EXPECT_EQ(s.dravel().undoList->recStepCount, 1);
+    EXPECT_EQ(s.dravel().undoList->recStepLine, 11);
+    UndoSteps(true);
+    // Cut back to the state saved with the record now at the head.
+    EXPECT_EQ(cuts, (std::vector<int16_t>{0}));
+    EXPECT_FALSE(stopped);
+    UndoSteps(true);
+    EXPECT_TRUE(stopped);
+    s.dravel().recordingScript = nullptr;
+    services.recordingState = nullptr;
+    h.setRecordedState = nullptr;
+    h.stopScript = nullptr;
+}
+
+} // namespace
+} // namespace vistrel::testing
