@@ -1,4 +1,5 @@
 // Object drawing into a real backing image, checked by pixels at chosen places.
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -365,6 +366,31 @@ TEST_F(DrawObjectTest, a_label_is_centred_on_its_anchor_and_erased_with_the_obje
     EXPECT_EQ(At(left + p->labelWidth + 1, anchorY), kWhite);
     EraseMode = 1;
     DrawObject(p);
+    EraseMode = 0;
+    EXPECT_EQ(CountNonWhite(), 0);
+}
+
+TEST_F(DrawObjectTest, a_markup_label_is_drawn_from_its_markup_and_erased)
+{
+    CircleObject* c = AddCircle({200, 150}, 40);
+    std::strcpy(c->label.text, "ignored");
+    std::strcpy(c->label.markup, "AB");
+    c->label.hasSubscript = 1;
+    c->labelShown = 1;
+    MeasureLabel(c);
+    ASSERT_GT(c->labelWidth, 0);
+    DrawObject(c);
+    // Anchor: on the bearing of the label direction, the gap beyond the circle.
+    const int g = c->screenRadius + 9;
+    const int x = 200 + RoundToInt16Clamped(g * c->labelDirX);
+    const int y = 150 + RoundToInt16Clamped(g * c->labelDirY);
+    int black = 0;
+    for (int yy = y - c->labelHeight / 2; yy < y + c->labelHeight / 2; ++yy)
+        for (int xx = x - c->labelWidth / 2; xx < x + c->labelWidth / 2; ++xx)
+            black += At(xx, yy) == kBlack;
+    EXPECT_GT(black, 10);
+    EraseMode = 1;
+    DrawObject(c);
     EraseMode = 0;
     EXPECT_EQ(CountNonWhite(), 0);
 }
