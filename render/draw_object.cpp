@@ -173,7 +173,8 @@ void DrawArc(DeviceContext& dc, GeoObject* obj)
 {
     dc.SelectBrush(Brush::Null());
     const ArcObject& arc = *AsArc(obj);
-    if ((arc.startAngle - arc.endAngle) * arc.radius <= kShortestArc)
+    // (Not greater also refuses an arc whose geometry is not a number.)
+    if (!((arc.startAngle - arc.endAngle) * arc.radius > kShortestArc))
         return;
     DevPoint start = ScreenOf(arc.startPoint);
     DevPoint end = ScreenOf(arc.endPoint);
