@@ -1,8 +1,10 @@
 #include "geometry/intersections.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <utility>
 
 #include "geometry/screen_geometry_hooks.h"
 #include "model/link_cells.h"

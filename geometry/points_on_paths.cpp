@@ -22,6 +22,32 @@ RealPoint MakeReal(Ext x, Ext y) { return RealPoint{static_cast<float>(x), stati
 
 bool IsArcKind(const GeoObject& o) { return o.kind == okArc || o.kind == okArcInterior; }
 
+// Arc angles as a damaged file may hold them (NaN, 1e30) would make the
+// turn-by-turn normalisation below run for ever: such an arc is treated as
+// its whole circle.
+bool ArcAnglesUsable(const ArcObject& arc)
+{
+    return std::fabs(arc.startAngle) < 1e6f && std::fabs(arc.endAngle) < 1e6f;
+}
+
+// v raised by whole turns to at least floor (v itself when it already is).
+Ext RaiseByTurns(Ext v, Ext floor, Ext turn)
+{
+    if (!(v < floor) || !std::isfinite(v) || !std::isfinite(floor))
+        return v;
+    Ext r = v + std::ceil((floor - v) / turn) * turn;
+    return r < floor ? r + turn : r;
+}
+
+// v lowered by whole turns to at most ceiling.
+Ext LowerByTurns(Ext v, Ext ceiling, Ext turn)
+{
+    if (!(v > ceiling) || !std::isfinite(v) || !std::isfinite(ceiling))
+        return v;
+    Ext r = v - std::ceil((v - ceiling) / turn) * turn;
+    return r > ceiling ? r - turn : r;
+}
+
 Ext DistSq(RealPoint a, RealPoint b) { return Sq(Ext(a.x) - b.x) + Sq(Ext(a.y) - b.y); }
 
 // P1 is the arc's first defining point, P3 its last (see the header).
@@ -85,14 +111,10 @@ float SideParameter(float base, RealPoint s, RealPoint b, RealPoint a)
 // turns while it exceeds p.
 void NormaliseAngleWindow(Ext& p, Ext& q, Ext reference, Ext turn)
 {
-    while (p < reference)
-        p += turn;
-    while (p > reference + turn)
-        p -= turn;
-    while (q < reference)
-        q += turn;
-    while (q > p)
-        q -= turn;
+    p = RaiseByTurns(p, reference, turn);
+    p = LowerByTurns(p, reference + turn, turn);
+    q = RaiseByTurns(q, reference, turn);
+    q = LowerByTurns(q, p, turn);
 }
 
 // The curve part of an arc boundary: parameter 1..2 from P3 to P1.
@@ -246,11 +268,9 @@ POINT ProjectOnStraightInt(POINT p, const GeoObject& object)
 void ProjectOnCircleReal(RealPoint p, const GeoObject& object, RealPoint& out)
 {
     const CircleObject& circle = *AsCircle(&object);
-    if (IsArcKind(object)) {
+    if (IsArcKind(object) && ArcAnglesUsable(*AsArc(&object))) {
         const ArcObject& arc = *AsArc(&object);
-        Ext angle = ArcAngleOf(p, arc.position, 16);
-        while (angle < arc.endAngle)
-            angle += 8;
+        Ext angle = RaiseByTurns(ArcAngleOf(p, arc.position, 16), arc.endAngle, 8);
         if (angle > arc.startAngle) {
             // Looking through the gap of the arc: the nearer end.
             out = (angle - arc.startAngle) > (arc.endAngle + 8 - angle) ? arc.endPoint : arc.startPoint;
@@ -271,7 +291,7 @@ POINT ProjectOnCircleInt(const GeoObject& object, POINT p)
 {
     const CircleObject& circle = *AsCircle(&object);
     POINT centre = circle.screenPos;
-    if (IsArcKind(object)) {
+    if (IsArcKind(object) && ArcAnglesUsable(*AsArc(&object))) {
         const ArcObject& arc = *AsArc(&object);
         RealPoint from{float(centre.x), float(centre.y)};
         RealPoint to{float(p.x), float(p.y)};
@@ -398,18 +418,31 @@ void GetPointOnPolygon(const GeoObject& object, float t, RealPoint& out, const f
     int n = interior.vertexCount;
     if (n < 1)
         return;
+    // Without a table the fractions are summed up on the way, as
+    // GetPolygonEdgeFractions would have stored them.
+    const POINT* v = InteriorScreenVertices(&interior);
     int32_t perimeter = fractions ? 0 : PerimeterOf(interior);
-    auto fractionAt = [&](int i) { return fractions ? fractions[i] : FractionAt(interior, i, perimeter); };
+    int32_t sum = 0;
+    auto fractionAt = [&](int i) -> float {
+        if (fractions)
+            return fractions[i];
+        if (i >= n)
+            return 1;
+        return perimeter == 0 ? 0.0f : static_cast<float>(Ext(sum) / perimeter);
+    };
+    float fPrev = fractions ? fractions[0] : 0.0f;
+    float fi = fPrev;
     int i = 1;
-    float fi = 0;
     for (; i <= n; ++i) {
+        if (!fractions)
+            sum += ScreenEdgeLength(v, i - 1, n);
         fi = fractionAt(i);
         if (fi >= t)
             break;
+        fPrev = fi;
     }
     if (i > n)
         return;
-    float fPrev = fractionAt(i - 1);
     Ext u = fi == fPrev ? 0 : (Ext(t) - fPrev) / (Ext(fi) - fPrev);
     const RealPoint* w = InteriorWorldVertices(&interior);
     RealPoint a = w[i - 1];

@@ -5,6 +5,7 @@
 #include "geometry/recompute_hooks.h"
 #include "geometry/recompute_kinds.h"
 #include "geometry/screen_geometry_hooks.h"
+#include "model/dravel.h"
 #include "model/link_cells.h"
 
 namespace vistrel {
@@ -17,90 +18,116 @@ using enum RecomputeDefinedRule;
 namespace rc = recompute;
 
 // One row per construction code, in code order.
+constexpr ObjectKindSet kPoint = KindBit(okPoint);
+constexpr ObjectKindSet kStraight = KindBit(okStraight);
+constexpr ObjectKindSet kAxis = KindBit(okAxis);
+constexpr ObjectKindSet kCircle = KindBit(okCircle);
+constexpr ObjectKindSet kArc = KindBit(okArc);
+constexpr ObjectKindSet kArcInterior = KindBit(okArcInterior);
+constexpr ObjectKindSet kInterior = KindBit(okInterior);
+constexpr ObjectKindSet kText = KindBit(okText);
+constexpr ObjectKindSet kSystem = KindBit(okCoordSystem);
+constexpr ObjectKindSet kLocus = KindBit(okCurveLocus) | KindBit(okPointLocus);
+
 constexpr std::array<RecomputeRow, kConstructionKindCount> kRecomputeTable = {{
     /*  0 ckFree */                     {kept, nullptr},
-    /*  1 ckMidpoint */                 {parent1, rc::Midpoint},
-    /*  2 ckJoin */                     {parents12, rc::Join},
-    /*  3 ckReflect */                  {parents12, rc::TransformationImage},
-    /*  4 ckIntersectLines */           {parents12, rc::IntersectionOfLines},
-    /*  5 ckDilateFixed */              {parents12, rc::TransformationImage},
-    /*  6 ckPerpendicular */            {parents12, rc::Perpendicular},
-    /*  7 ckParallel */                 {parents12, rc::Parallel},
-    /*  8 ckCircleByPoint */            {parents12, rc::CircleByPoint},
-    /*  9 ckPointOnStraight */          {parent1, rc::PointOnStraight},
-    /* 10 ckPointOnCircle */            {parent1, rc::PointOnCircle},
-    /* 11 ckIntersectLineCircle1 */     {parents12, rc::IntersectionOfLineAndCircle},
-    /* 12 ckIntersectLineCircle2 */     {parents12, rc::IntersectionOfLineAndCircle},
-    /* 13 ckTranslateFixed */           {parent1, rc::TransformationImage},
-    /* 14 ckRotateFixed */              {parents12, rc::TransformationImage},
-    /* 15 ckIntersectCircles1 */        {parents12, rc::IntersectionOfCircles},
-    /* 16 ckIntersectCircles2 */        {parents12, rc::IntersectionOfCircles},
+    /*  1 ckMidpoint */                 {parent1, rc::Midpoint, kPoint},
+    /*  2 ckJoin */                     {parents12, rc::Join, kStraight},
+    /*  3 ckReflect */                  {parents12, rc::TransformationImage, kAnyKind},
+    /*  4 ckIntersectLines */           {parents12, rc::IntersectionOfLines, kPoint},
+    /*  5 ckDilateFixed */              {parents12, rc::TransformationImage, kAnyKind},
+    /*  6 ckPerpendicular */            {parents12, rc::Perpendicular, kStraight},
+    /*  7 ckParallel */                 {parents12, rc::Parallel, kStraight},
+    /*  8 ckCircleByPoint */            {parents12, rc::CircleByPoint, kCircle},
+    /*  9 ckPointOnStraight */          {parent1, rc::PointOnStraight, kPoint},
+    /* 10 ckPointOnCircle */            {parent1, rc::PointOnCircle, kPoint},
+    /* 11 ckIntersectLineCircle1 */     {parents12, rc::IntersectionOfLineAndCircle, kPoint},
+    /* 12 ckIntersectLineCircle2 */     {parents12, rc::IntersectionOfLineAndCircle, kPoint},
+    /* 13 ckTranslateFixed */           {parent1, rc::TransformationImage, kAnyKind},
+    /* 14 ckRotateFixed */              {parents12, rc::TransformationImage, kAnyKind},
+    /* 15 ckIntersectCircles1 */        {parents12, rc::IntersectionOfCircles, kPoint},
+    /* 16 ckIntersectCircles2 */        {parents12, rc::IntersectionOfCircles, kPoint},
     /* 17 ckReserved17 */               {kept, nullptr},
-    /* 18 ckPolygonInterior */          {all, rc::PolygonInterior},
-    /* 19 ckCircleByRadius */           {parents12, rc::CircleByRadius},
-    /* 20 ckAngleBisector */            {parents123, rc::AngleBisector},
-    /* 21 ckCircleInterior */           {parent1, rc::CircleInterior},
-    /* 22 ckMeasurement */              {always, rc::Measurement},
+    /* 18 ckPolygonInterior */          {all, rc::PolygonInterior, kInterior},
+    /* 19 ckCircleByRadius */           {parents12, rc::CircleByRadius, kCircle},
+    /* 20 ckAngleBisector */            {parents123, rc::AngleBisector, kStraight},
+    /* 21 ckCircleInterior */           {parent1, rc::CircleInterior, kInterior},
+    /* 22 ckMeasurement */              {always, rc::Measurement, kText},
     /* 23 ckReserved23 */               {kept, nullptr},
-    /* 24 ckTranslateByVector */        {parents123, rc::TransformationImage},
-    /* 25 ckRotateByMarkedAngle */      {all, rc::TransformationImage},
-    /* 26 ckDilateByPointRatio */       {all, rc::TransformationImage},
+    /* 24 ckTranslateByVector */        {parents123, rc::TransformationImage, kAnyKind},
+    /* 25 ckRotateByMarkedAngle */      {all, rc::TransformationImage, kAnyKind},
+    /* 26 ckDilateByPointRatio */       {all, rc::TransformationImage, kAnyKind},
     /* 27 ckTable */                    {table, nullptr},
     /* 28 ckActionButton */             {kept, nullptr},
-    /* 29 ckDilateBySegmentRatio */     {all, rc::TransformationImage},
-    /* 30 ckAttached */                 {parent1, rc::Attached},
-    /* 31 ckPlacedBetween */            {parents12, rc::PlacedBetween},
-    /* 32 ckArcThroughPoints */         {parents123, rc::ArcThroughPoints},
-    /* 33 ckPointOnArc */               {parent1, rc::PointOnArc},
-    /* 34 ckArcOnCircle */              {parents123, rc::ArcOnCircle},
-    /* 35 ckSector */                   {parent1, rc::ArcInterior},
-    /* 36 ckArcSegment */               {parent1, rc::ArcInterior},
-    /* 37 ckRotateByMeasure */          {parents123, rc::TransformationImage},
-    /* 38 ckDilateByMeasure */          {parents123, rc::TransformationImage},
-    /* 39 ckTranslateMeasuredAngle */   {parents12, rc::TransformationImage},
-    /* 40 ckTranslateMarkedAngle */     {all, rc::TransformationImage},
-    /* 41 ckTranslateMeasuredPolar */   {parents123, rc::TransformationImage},
-    /* 42 ckTranslateMarkedAngleMeasuredDistance */ {all, rc::TransformationImage},
-    /* 43 ckTranslateMeasuredDistance */ {parents12, rc::TransformationImage},
-    /* 44 ckTranslateMeasuredDx */      {parents12, rc::TransformationImage},
-    /* 45 ckTranslateMeasuredDy */      {parents12, rc::TransformationImage},
-    /* 46 ckTranslateMeasuredBoth */    {parents12, rc::TransformationImage},
-    /* 47 ckTranslateFixedPolar */      {parent1, rc::TransformationImage},
-    /* 48 ckTranslateMeasuredDxDy */    {parents123, rc::TransformationImage},
+    /* 29 ckDilateBySegmentRatio */     {all, rc::TransformationImage, kAnyKind},
+    /* 30 ckAttached */                 {parent1, rc::Attached, kAnyKind},
+    /* 31 ckPlacedBetween */            {parents12, rc::PlacedBetween, kAnyKind},
+    /* 32 ckArcThroughPoints */         {parents123, rc::ArcThroughPoints, kArc},
+    /* 33 ckPointOnArc */               {parent1, rc::PointOnArc, kPoint},
+    /* 34 ckArcOnCircle */              {parents123, rc::ArcOnCircle, kArc},
+    /* 35 ckSector */                   {parent1, rc::ArcInterior, kArcInterior},
+    /* 36 ckArcSegment */               {parent1, rc::ArcInterior, kArcInterior},
+    /* 37 ckRotateByMeasure */          {parents123, rc::TransformationImage, kAnyKind},
+    /* 38 ckDilateByMeasure */          {parents123, rc::TransformationImage, kAnyKind},
+    /* 39 ckTranslateMeasuredAngle */   {parents12, rc::TransformationImage, kAnyKind},
+    /* 40 ckTranslateMarkedAngle */     {all, rc::TransformationImage, kAnyKind},
+    /* 41 ckTranslateMeasuredPolar */   {parents123, rc::TransformationImage, kAnyKind},
+    /* 42 ckTranslateMarkedAngleMeasuredDistance */ {all, rc::TransformationImage, kAnyKind},
+    /* 43 ckTranslateMeasuredDistance */ {parents12, rc::TransformationImage, kAnyKind},
+    /* 44 ckTranslateMeasuredDx */      {parents12, rc::TransformationImage, kAnyKind},
+    /* 45 ckTranslateMeasuredDy */      {parents12, rc::TransformationImage, kAnyKind},
+    /* 46 ckTranslateMeasuredBoth */    {parents12, rc::TransformationImage, kAnyKind},
+    /* 47 ckTranslateFixedPolar */      {parent1, rc::TransformationImage, kAnyKind},
+    /* 48 ckTranslateMeasuredDxDy */    {parents123, rc::TransformationImage, kAnyKind},
     /* 49 ckReserved49 */               {kept, nullptr},
-    /* 50 ckCoordSysByUnitPoint */      {parents12, rc::CoordSysByUnitPoint},
-    /* 51 ckCoordSysByCircle */         {parent1, rc::CoordSysByCircle},
-    /* 52 ckAxisX */                    {parent1, rc::AxisX},
-    /* 53 ckAxisY */                    {parent1, rc::AxisY},
-    /* 54 ckUnitPoint */                {parent1, rc::UnitPoint},
-    /* 55 ckCoordSysByMeasure */        {parents12, rc::CoordSysByMeasure},
-    /* 56 ckCoordSysBySegment */        {parents12, rc::CoordSysBySegment},
-    /* 57 ckPlotX */                    {parents12, rc::PlotX},
-    /* 58 ckPlotY */                    {parents12, rc::PlotY},
-    /* 59 ckPlotPoint */                {parents123, rc::PlotPoint},
-    /* 60 ckPlotPolarPoint */           {parents123, rc::PlotPolarPoint},
-    /* 61 ckPlotRadius */               {parents12, rc::PlotRadius},
-    /* 62 ckPlotDirection */            {parents12, rc::PlotDirection},
-    /* 63 ckLocus */                    {always, rc::Locus},
-    /* 64 ckPointOnLocus */             {parent1, rc::PointOnLocus},
-    /* 65 ckPointOnPerimeter */         {parent1, rc::PointOnPerimeter},
-    /* 66 ckPlotFixedPoint */           {parent1, rc::PlotFixedPoint},
-    /* 67 ckPlotFixedPolarPoint */      {parent1, rc::PlotFixedPoint},
+    /* 50 ckCoordSysByUnitPoint */      {parents12, rc::CoordSysByUnitPoint, kSystem},
+    /* 51 ckCoordSysByCircle */         {parent1, rc::CoordSysByCircle, kSystem},
+    /* 52 ckAxisX */                    {parent1, rc::AxisX, kAxis},
+    /* 53 ckAxisY */                    {parent1, rc::AxisY, kAxis},
+    /* 54 ckUnitPoint */                {parent1, rc::UnitPoint, kPoint},
+    /* 55 ckCoordSysByMeasure */        {parents12, rc::CoordSysByMeasure, kSystem},
+    /* 56 ckCoordSysBySegment */        {parents12, rc::CoordSysBySegment, kSystem},
+    /* 57 ckPlotX */                    {parents12, rc::PlotX, kStraight},
+    /* 58 ckPlotY */                    {parents12, rc::PlotY, kStraight},
+    /* 59 ckPlotPoint */                {parents123, rc::PlotPoint, kPoint},
+    /* 60 ckPlotPolarPoint */           {parents123, rc::PlotPolarPoint, kPoint},
+    /* 61 ckPlotRadius */               {parents12, rc::PlotRadius, kCircle},
+    /* 62 ckPlotDirection */            {parents12, rc::PlotDirection, kStraight},
+    /* 63 ckLocus */                    {always, rc::Locus, kLocus},
+    /* 64 ckPointOnLocus */             {parent1, rc::PointOnLocus, kPoint},
+    /* 65 ckPointOnPerimeter */         {parent1, rc::PointOnPerimeter, kPoint},
+    /* 66 ckPlotFixedPoint */           {parent1, rc::PlotFixedPoint, kPoint},
+    /* 67 ckPlotFixedPolarPoint */      {parent1, rc::PlotFixedPoint, kPoint},
 }};
 
 constexpr RecomputeRow kUnknownRow = {kept, nullptr};
 
-bool ParentDefined(const GeoObject& object, int n)
+// Parents 1 to count (at most 3) all defined; one walk over the first two cells.
+bool FirstParentsDefined(const GeoObject& object, int count)
 {
-    const GeoObject* p = GetNthParent(&object, n);
-    return p != nullptr && p->defined;
+    const LinkCell* cell = LinkCellAt(object.parentChain);
+    if (cell == nullptr || cell->first == nullptr || !cell->first->defined)
+        return false;
+    if (count >= 2 && (cell->second == nullptr || !cell->second->defined))
+        return false;
+    if (count >= 3) {
+        const LinkCell* next = LinkCellAt(cell->next);
+        if (next == nullptr || next->first == nullptr || !next->first->defined)
+            return false;
+    }
+    return true;
 }
 
-// Every parent in chain order; stops at the first undefined one.
+// Every parent in chain order; stops at the first undefined one. The walk
+// takes at most one step per cell of the table, so a damaged chain that loops
+// back on itself ends.
 bool AllParentsDefined(const GeoObject& object)
 {
     LinkHandle h = object.parentChain;
-    while (h != 0) {
+    LinkHandle steps = CurrentDravel ? CurrentDravel->linkCells.count : 0;
+    for (; h != 0; --steps) {
+        if (steps == 0)
+            return false;
         const LinkCell* cell = LinkCellAt(h);
         if (cell == nullptr)
             return false;
@@ -143,13 +170,13 @@ void RecomputeObject(GeoObject& object)
         recompute::RecomputeTable(object);
         return;
     case RecomputeDefinedRule::parent1:
-        defined = ParentDefined(object, 1);
+        defined = FirstParentsDefined(object, 1);
         break;
     case RecomputeDefinedRule::parents12:
-        defined = ParentDefined(object, 1) && ParentDefined(object, 2);
+        defined = FirstParentsDefined(object, 2);
         break;
     case RecomputeDefinedRule::parents123:
-        defined = ParentDefined(object, 1) && ParentDefined(object, 2) && ParentDefined(object, 3);
+        defined = FirstParentsDefined(object, 3);
         break;
     case RecomputeDefinedRule::all:
         defined = AllParentsDefined(object);
@@ -158,8 +185,9 @@ void RecomputeObject(GeoObject& object)
         defined = true;
         break;
     }
-    object.defined = defined ? 1 : 0;
-    if (!defined || row.geometry == nullptr)
+    bool kindMatches = object.kind < 32 && (row.kinds & KindBit(static_cast<ObjectKind>(object.kind))) != 0;
+    object.defined = defined && kindMatches ? 1 : 0;
+    if (!object.defined || row.geometry == nullptr)
         return;
     row.geometry(object);
 }
@@ -234,12 +262,6 @@ void UpdateMeasurementValue(GeoObject& measurement, uint8_t force, uint8_t withT
 {
     if (auto& f = GetRecomputeHooks().updateMeasurementValue)
         f(measurement, force, withText);
-}
-
-bool PendingPlacement(const GeoObject& measurement, POINT& topLeft)
-{
-    auto& f = GetRecomputeHooks().pendingPlacement;
-    return f ? f(measurement, topLeft) : false;
 }
 
 void MoveObjectByDragStep(GeoObject& object)

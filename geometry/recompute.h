@@ -35,9 +35,18 @@ enum class RecomputeDefinedRule : uint8_t {
 
 using RecomputeGeometry = void (*)(GeoObject& object);
 
+// Bit set of the ObjectKinds a construction makes (bit k for kind k).
+using ObjectKindSet = uint32_t;
+constexpr ObjectKindSet KindBit(ObjectKind kind) { return ObjectKindSet{1} << kind; }
+constexpr ObjectKindSet kAnyKind = ~ObjectKindSet{0};
+
 struct RecomputeRow {
     RecomputeDefinedRule defined;
     RecomputeGeometry geometry;   // nullptr: nothing to compute
+    // The kinds an object of this construction has. A damaged file may pair
+    // a construction with another kind: such an object is undefined rather
+    // than given geometry its record has no room for.
+    ObjectKindSet kinds = kAnyKind;
 };
 
 // The row of a construction code; codes outside 0..67 (a damaged file) get

@@ -6,6 +6,7 @@
 #include "geometry/points_on_paths.h"
 #include "geometry/recompute_kinds.h"
 #include "geometry/screen_geometry.h"
+#include "model/dravel.h"
 #include "model/link_cells.h"
 
 namespace vistrel::recompute {
@@ -58,21 +59,26 @@ void PolygonInterior(GeoObject& object)
     InteriorObject& interior = *AsInterior(&object);
     POINT* screen = InteriorScreenVertices(&interior);
     RealPoint* world = InteriorWorldVertices(&interior);
+    // The vertex arrays were sized for the parents when the interior was
+    // made; a damaged file may link more, or other kinds, or a chain that
+    // loops back on itself (it then holds more parents than vertices).
     int i = 0;
-    bool ok = true;
-    ForEachInChain(object.parentChain, [&](GeoObject* parent) {
-        // The vertex arrays were sized for the parents when the interior was
-        // made; a damaged file may link more, or other kinds.
-        if (i >= interior.vertexCount || parent->kind != okPoint) {
-            ok = false;
-            return;
+    LinkHandle steps = CurrentDravel ? CurrentDravel->linkCells.count : 0;
+    for (LinkHandle h = object.parentChain; h != 0; --steps) {
+        const LinkCell* cell = LinkCellAt(h);
+        if (cell == nullptr || steps == 0)
+            return Undefined(object);
+        for (GeoObject* parent : {cell->first, cell->second}) {
+            if (parent == nullptr)
+                continue;
+            if (i >= interior.vertexCount || parent->kind != okPoint)
+                return Undefined(object);
+            world[i] = AsPoint(parent)->position;
+            screen[i] = AsPoint(parent)->screenPos;
+            ++i;
         }
-        world[i] = AsPoint(parent)->position;
-        screen[i] = AsPoint(parent)->screenPos;
-        ++i;
-    });
-    if (!ok)
-        return Undefined(object);
+        h = cell->next;
+    }
     UpdateInteriorBounds(&interior);
 }
 

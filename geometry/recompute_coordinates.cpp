@@ -197,8 +197,9 @@ void PlotRadius(GeoObject& object)
     RealPoint on{static_cast<float>(cs->origin.x + n), cs->origin.y};
     circle.defined = MakeCircleFromCentrePoint(cs->origin, on, circle.radius, circle.bounds) ? 1 : 0;
     RealPointToPoint(circle.position, circle.screenPos);
-    // Below 10000 by the test above, so the plain rounding fits.
-    circle.screenRadius = static_cast<int16_t>(std::nearbyint(circle.radius));
+    // Below 10000 by the test above, so the rounding needs no clamp; the
+    // clamped form only keeps a NaN origin from a damaged file harmless.
+    circle.screenRadius = RoundToInt16Clamped(circle.radius);
 }
 
 void PlotPoint(GeoObject& object)

@@ -17,8 +17,6 @@ struct GeoObject;
 struct RecomputeHooks {
     // UpdateMeasurementValue(object, force, withText).
     std::function<void(GeoObject& measurement, uint8_t force, uint8_t withText)> updateMeasurementValue;
-    // Measurement.pendingPlacement with Measurement.pendingTopLeft.
-    std::function<bool(const GeoObject& measurement, POINT& topLeft)> pendingPlacement;
     // MoveObjectByDragStep(object, nil): the current drag step applied to it.
     std::function<void(GeoObject& object)> moveObjectByDragStep;
     // RefreshTableLastRow(table).
@@ -36,7 +34,6 @@ RecomputeHooks& GetRecomputeHooks();
 
 namespace recomputehooks {
 void UpdateMeasurementValue(GeoObject& measurement, uint8_t force, uint8_t withText);
-bool PendingPlacement(const GeoObject& measurement, POINT& topLeft);
 void MoveObjectByDragStep(GeoObject& object);
 void RefreshTableLastRow(GeoObject& table);
 bool ScriptToolRunning();

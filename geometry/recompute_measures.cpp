@@ -4,6 +4,7 @@
 #include "geometry/recompute_hooks.h"
 #include "geometry/recompute_kinds.h"
 #include "geometry/screen_geometry_hooks.h"
+#include "model/payload_records.h"
 
 namespace vistrel::recompute {
 
@@ -23,10 +24,11 @@ void MoveBoundsTo(RECT& bounds, POINT topLeft)
 
 void Measurement(GeoObject& object)
 {
-    POINT topLeft;
-    if (!LocusSamplingActive && recomputehooks::PendingPlacement(object, topLeft)) {
+    const bool isRecord = AsText(&object)->isMeasurement != 0;
+    if (isRecord && !LocusSamplingActive && AsMeasurement(&object)->pendingPlacement) {
         // A text placed during a drag waits for the step that follows it.
-        MoveBoundsTo(object.bounds, topLeft);
+        const int16_t* corner = AsMeasurement(&object)->pendingTopLeft;
+        MoveBoundsTo(object.bounds, POINT{corner[0], corner[1]});
         recomputehooks::MoveObjectByDragStep(object);
     }
     if (LocusSamplingActive || object.hidden) {

@@ -29,8 +29,7 @@ void ThroughPoint(GeoObject& object)
 
 } // namespace
 
-// The second point Q comes first, so that the object's direction runs from Q
-// towards P as the stored drawings expect.
+// The object runs from its second parent Q to its first parent P.
 void Join(GeoObject& object)
 {
     const PointObject* p = PointParent(object, 1);

@@ -7,6 +7,7 @@
 #include "geometry/screen_geometry_hooks.h"
 #include "model/dravel.h"
 #include "model/link_cells.h"
+#include "model/payload_records.h"
 #include "model/render_hooks.h"
 
 namespace vistrel {
@@ -215,7 +216,7 @@ void UpdateObjectScreenGeometry(GeoObject& object)
     case okText: {
         auto& text = *AsText(&object);
         if (!text.isMeasurement) break;
-        geohooks::ClearPendingPlacement(object);
+        AsMeasurement(&object)->pendingPlacement = 0;
         // Recomputation skips the value text of a hidden text; it is made
         // current here.
         if (object.hidden) {
@@ -290,9 +291,17 @@ void GetLabelRect(const GeoObject& object, RECT& rect)
         ay = c.screenPos.y + RoundToInt16Clamped(g * c.labelDirY);
         break;
     }
-    case okTable:
-        if (!geohooks::TableHeaderRect(object, rect)) rect = {0, 0, -1, -1};
+    case okTable: {
+        // The header strip; a table keeps its header width where other
+        // objects keep their label width.
+        const auto& t = *AsTable(&object);
+        const RECT& b = t.bounds;
+        if (t.flipped)
+            rect = {b.left, static_cast<int16_t>(b.top - t.rowHeight), b.right, b.top};
+        else
+            rect = {static_cast<int16_t>(b.left - t.labelWidth), b.top, b.left, b.bottom};
         return;
+    }
     case okInterior: {
         const auto& in = *AsInterior(&object);
         const POINT* v = InteriorScreenVertices(&in);

@@ -1,5 +1,7 @@
 #include "geometry/screen_geometry_hooks.h"
 
+#include "model/payload_records.h"
+
 namespace vistrel {
 
 ScreenGeometryHooks& GetScreenGeometryHooks()
@@ -10,6 +12,17 @@ ScreenGeometryHooks& GetScreenGeometryHooks()
 
 namespace geohooks {
 
+bool MeasuredValue(const GeoObject& measurement, double& value)
+{
+    if (auto& f = GetScreenGeometryHooks().measuredValue) return f(measurement, value);
+    // Anything but a measurement or calculation record has no value.
+    if (measurement.kind != okText || !AsText(&measurement)->isMeasurement) return false;
+    const Measurement* m = AsMeasurement(&measurement);
+    if (!m->valueDefined) return false;
+    value = m->value;
+    return true;
+}
+
 void UpdateLineLabelAnchors(GeoObject& straight)
 {
     if (auto& f = GetScreenGeometryHooks().updateLineLabelAnchors) f(straight);
@@ -18,17 +31,6 @@ void UpdateLineLabelAnchors(GeoObject& straight)
 void GetAxisBounds(bool isYAxis, RECT& bounds, GeoObject* coordSystem)
 {
     if (auto& f = GetScreenGeometryHooks().getAxisBounds) f(isYAxis, bounds, coordSystem);
-}
-
-bool MeasuredValue(const GeoObject& measurement, double& value)
-{
-    if (auto& f = GetScreenGeometryHooks().measuredValue) return f(measurement, value);
-    return false;
-}
-
-void ClearPendingPlacement(GeoObject& measurement)
-{
-    if (auto& f = GetScreenGeometryHooks().clearPendingPlacement) f(measurement);
 }
 
 void GetPointOnArc(const GeoObject& arc, float t, RealPoint& out, bool labelFlag)
@@ -64,12 +66,6 @@ POINT GetPolygonLabelPoint(const GeoObject& interior, float t)
     const auto& poly = static_cast<const InteriorObject&>(interior);
     if (poly.vertexCount > 0) return InteriorScreenVertices(&poly)[0];
     return {};
-}
-
-bool TableHeaderRect(const GeoObject& table, RECT& strip)
-{
-    if (auto& f = GetScreenGeometryHooks().tableHeaderRect) return f(table, strip);
-    return false;
 }
 
 int16_t LabelGap()

@@ -8,8 +8,8 @@
 #include "geometry/screen_geometry.h"
 #include "model/geo_object.h"
 #include "model/link_cells.h"
-#include "geometry/screen_geometry_hooks.h"
 #include "model/messages.h"
+#include "geometry/screen_geometry_hooks.h"
 
 namespace vistrel {
 
@@ -50,7 +50,8 @@ bool SameGeometry(const GeoObject& a, const GeoObject& b)
     return a.kind == b.kind;
 }
 
-// A measurement parent's value, false while it has none.
+// A measurement or calculation parent's value, false while it has none (or
+// when the parent is no measurement at all).
 bool MeasuredValue(const GeoObject* object, double& value)
 {
     return object != nullptr && geohooks::MeasuredValue(*object, value);

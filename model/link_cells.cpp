@@ -227,8 +227,11 @@ bool AddDependent(GeoObject* parent, GeoObject* child)
         return false;
     LinkHandle last = 0, limit = WalkLimit();
     for (LinkHandle h = parent->childChain, steps = 0; h != 0 && steps < limit; ++steps) {
+        LinkCell* cell = LinkCellAt(h);
+        if (!cell)
+            return false;
         last = h;
-        h = LinkCellAt(h)->next;
+        h = cell->next;
     }
     if (last) {
         LinkCell* cell = LinkCellAt(last);
@@ -259,6 +262,8 @@ void RemoveDependent(GeoObject* parent, GeoObject* child)
     LinkHandle before = 0, found = 0, steps = 0;
     for (LinkHandle h = parent->childChain; h != 0 && steps < limit; ++steps) {
         LinkCell* cell = LinkCellAt(h);
+        if (!cell)
+            return;
         if (cell->first == child || cell->second == child) {
             found = h;
             break;
@@ -273,9 +278,12 @@ void RemoveDependent(GeoObject* parent, GeoObject* child)
 
     // The last entry of the chain fills the hole.
     LinkHandle last = found, beforeLast = before;
-    while (LinkCellAt(last)->next != 0 && steps++ < limit) {
+    while (steps++ < limit) {
+        LinkHandle next = LinkCellAt(last)->next;
+        if (next == 0 || !LinkCellAt(next))
+            break;
         beforeLast = last;
-        last = LinkCellAt(last)->next;
+        last = next;
     }
     LinkCell* lastCell = LinkCellAt(last);
     bool lastHadSecond = lastCell->second != nullptr;
@@ -371,8 +379,12 @@ bool SaveChildLinks(GeoObject* obj)
 {
     int cells = 0;
     LinkHandle limit = WalkLimit();
-    for (LinkHandle h = obj->childChain; h != 0 && LinkHandle(cells) < limit; ++cells)
-        h = LinkCellAt(h)->next;
+    for (LinkHandle h = obj->childChain; h != 0 && LinkHandle(cells) < limit; ++cells) {
+        LinkCell* cell = LinkCellAt(h);
+        if (!cell)
+            break;
+        h = cell->next;
+    }
     // Take every cell first, so that running out detaches nothing.
     LinkHandle head = TakeChain(cells);
     if (cells > 0 && head == 0)

@@ -5,6 +5,7 @@
 #include "geometry/recompute_hooks.h"
 #include "geometry/screen_geometry_hooks.h"
 #include "model/link_cells.h"
+#include "model/payload_records.h"
 
 namespace vistrel::testing {
 
@@ -17,25 +18,11 @@ Figure::Figure()
     dravel_.lineClipRect = RECT{-2000, -2000, 2000, 2000};
     dravel_.visibleRect = RECT{0, 0, 640, 480};
 
-    auto& geo = GetScreenGeometryHooks();
-    geo.measuredValue = [this](const GeoObject& m, double& value) {
-        auto it = values_.find(&m);
-        if (it == values_.end() || !it->second)
-            return false;
-        value = *it->second;
-        return true;
-    };
-    geo.measureCaption = [this](GeoObject& text, bool) { captionLayouts.push_back(&text); };
+    GetScreenGeometryHooks().measureCaption = [this](GeoObject& text, bool) { captionLayouts.push_back(&text); };
 
     auto& hooks = GetRecomputeHooks();
     hooks.updateMeasurementValue = [this](GeoObject& m, uint8_t force, uint8_t withText) {
         measurementCalls.push_back({&m, force, withText});
-    };
-    hooks.pendingPlacement = [this](const GeoObject&, POINT& topLeft) {
-        if (!pendingTopLeft)
-            return false;
-        topLeft = *pendingTopLeft;
-        return true;
     };
     hooks.moveObjectByDragStep = [this](GeoObject& o) { dragSteps.push_back(&o); };
     hooks.refreshTableLastRow = [this](GeoObject& t) { tableRefreshes.push_back(&t); };
@@ -51,7 +38,6 @@ Figure::Figure()
 
 Figure::~Figure()
 {
-    GetScreenGeometryHooks().measuredValue = nullptr;
     GetScreenGeometryHooks().measureCaption = nullptr;
     GetRecomputeHooks() = RecomputeHooks{};
     for (GeoObject* o : objects_)
@@ -90,9 +76,9 @@ GeoObject* Figure::Alloc(ObjectKind kind, int16_t vertexCount)
         o = AllocObjectRecordOf<CoordSystemObject>(kCoordSystemRecordSize);
         break;
     case okText: {
-        TextObject* t = AllocObjectRecordOf<TextObject>(kCaptionRecordSize);
-        t->isMeasurement = 1;
-        o = t;
+        Measurement* m = AllocObjectRecordOf<Measurement>(kMeasurementRecordSize);
+        m->isMeasurement = 1;
+        o = m;
         break;
     }
     default:
@@ -195,11 +181,16 @@ GeoObject* Figure::Measure(std::optional<double> value)
     m->typeId = tiMeasurement;
     m->defined = 1;
     m->construction = ckFree;
-    values_[m] = value;
+    SetMeasure(m, value);
     return m;
 }
 
-void Figure::SetMeasure(GeoObject* measurement, std::optional<double> value) { values_[measurement] = value; }
+void Figure::SetMeasure(GeoObject* measurement, std::optional<double> value)
+{
+    Measurement* m = AsMeasurement(measurement);
+    m->valueDefined = value ? 1 : 0;
+    m->value = value.value_or(0);
+}
 
 void Figure::Link(GeoObject* obj, const std::vector<GeoObject*>& parents)
 {

@@ -1,12 +1,11 @@
 #pragma once
 // A small drawing for the recomputation tests: records are built directly
-// (no labels, no drawing), parents linked in chain order, and measurements
-// stand in for the real ones through the recomputation hooks: each holds a
-// value or none.
+// (no labels, no drawing) and parents linked in chain order. Measurements are
+// real measurement records holding a value or none; the services that would
+// refresh them only record that they were called.
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "geometry/coord_system.h"
@@ -63,7 +62,6 @@ public:
     std::vector<GeoObject*> tableRefreshes;
     std::vector<GeoObject*> locusSamplings;
     bool scriptToolRunning = false;
-    std::optional<POINT> pendingTopLeft;
     // Answer of the locus point service: nullopt for no point.
     std::optional<RealPoint> locusPoint;
 
@@ -72,7 +70,6 @@ private:
     Dravel dravel_;
     Dravel* previous_ = nullptr;
     std::vector<GeoObject*> objects_;
-    std::unordered_map<const GeoObject*, std::optional<double>> values_;
 };
 
 inline RealPoint P(float x, float y) { return RealPoint{x, y}; }

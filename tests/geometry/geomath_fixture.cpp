@@ -65,12 +65,6 @@ void DrawingTest::SetUp()
     // while a chain is being walked.
     FreeLinkCellTable(*dravel_);
     CreateLinkCellTable(*dravel_, 20000);
-    GetScreenGeometryHooks().measuredValue = [this](const GeoObject& m, double& value) {
-        auto it = measured_.find(&m);
-        if (it == measured_.end() || !it->second) return false;
-        value = *it->second;
-        return true;
-    };
 }
 
 void DrawingTest::TearDown()
@@ -89,7 +83,5 @@ void DrawingTest::Link(GeoObject& obj, std::initializer_list<GeoObject*> parents
     ASSERT_TRUE(SetParentsFromArray(arr, &obj));
     FreePointerArray(arr);
 }
-
-void DrawingTest::SetMeasured(GeoObject& m, std::optional<double> value) { measured_[&m] = value; }
 
 } // namespace vistrel::testing

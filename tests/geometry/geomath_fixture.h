@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-#include <map>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -13,6 +13,7 @@
 #include "model/dravel.h"
 #include "model/geo_object.h"
 #include "model/link_cells.h"
+#include "model/payload_records.h"
 
 namespace vistrel::testing {
 
@@ -53,6 +54,20 @@ inline CircleObject MakeCircleObject(RealPoint centre, float radius)
     return c;
 }
 
+// A measurement whose value is this (or has none).
+inline Measurement MakeMeasurement(std::optional<double> value)
+{
+    Measurement m;
+    m.kind = okText;
+    m.typeId = tiMeasurement;
+    m.construction = ckMeasurement;
+    m.isMeasurement = 1;
+    m.defined = 1;
+    m.value = value.value_or(0);
+    m.valueDefined = value.has_value() ? 1 : 0;
+    return m;
+}
+
 // An arc given by its centre, radius and the directions of its ends in
 // eighths of a turn (8 right, 10 below, 6 above): it runs counter-clockwise
 // on the screen from the start to the end.
@@ -76,12 +91,9 @@ protected:
 
     // Gives obj these parents in chain order (two per cell).
     void Link(GeoObject& obj, std::initializer_list<GeoObject*> parents);
-    // Makes m read as a measurement with this value (or none).
-    void SetMeasured(GeoObject& m, std::optional<double> value);
 
     std::unique_ptr<Dravel> dravel_;
     Dravel* previous_ = nullptr;
-    std::map<const GeoObject*, std::optional<double>> measured_;
 };
 
 } // namespace vistrel::testing

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 
 #include "geometry/screen_geometry_hooks.h"
@@ -388,6 +389,47 @@ TEST(IntersectCircles, agree_with_the_reference_on_random_circles)
     }
     EXPECT_GT(met, 1000);
     EXPECT_GT(missed, 1000);
+}
+
+// Whether the direction of p from the arc's centre lies within the arc,
+// judged by the reference angle; nullopt within 1e-4 of either end.
+std::optional<bool> ReferenceWithinSpan(const ArcObject& arc, Pt p)
+{
+    L a = reference::ScreenEighths(p, P(arc.position));
+    L end = std::fmod(L(arc.endAngle), 8), span = L(arc.startAngle) - arc.endAngle;
+    L rel = std::fmod(a - end + 16, 8);
+    if (std::fabs(rel) < 1e-4L || std::fabs(rel - span) < 1e-4L || std::fabs(rel - 8) < 1e-4L) return std::nullopt;
+    return rel <= span;
+}
+
+TEST(IntersectCircles, arcs_agree_with_the_reference_spans)
+{
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> coord(-300, 300), radius(50, 400), eighths(4, 12), span(0.5f, 7.5f);
+    int within = 0, outside = 0;
+    for (int i = 0; i < 5000; ++i) {
+        float from = eighths(rng);
+        ArcObject arc = MakeArcObject({coord(rng), coord(rng)}, radius(rng), from + span(rng), from);
+        CircleObject circle = MakeCircleObject({coord(rng), coord(rng)}, radius(rng));
+        L d = reference::Distance(P(arc.position), P(circle.position));
+        if (std::fabs(d - (L(arc.radius) + circle.radius)) < 1e-2L ||
+            std::fabs(d - std::fabs(L(arc.radius) - circle.radius)) < 1e-2L)
+            continue;
+        auto ref = reference::IntersectCircles(P(arc.position), arc.radius, P(circle.position), circle.radius);
+        for (int which = 0; which < 2; ++which) {
+            bool expected = false;
+            if (ref) {
+                auto in = ReferenceWithinSpan(arc, which == 0 ? ref->first : ref->second);
+                if (!in) continue;
+                expected = *in;
+            }
+            RealPoint p;
+            ASSERT_EQ(IntersectCircles(arc, circle, which == 0, p), expected) << i << " " << which;
+            ++(expected ? within : outside);
+        }
+    }
+    EXPECT_GT(within, 500);
+    EXPECT_GT(outside, 500);
 }
 
 TEST(ArcSpan, ends_are_within_by_a_millionth)

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 
 #include "figure.h"
 #include "geometry/points_on_paths.h"
 #include "geometry/recompute.h"
 #include "geometry/screen_geometry.h"
+#include "geometry/screen_geometry_hooks.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -15,6 +18,7 @@ namespace {
 
 using testing::Figure;
 using testing::P;
+using Ext = long double;
 
 TEST(PointsOnPaths, nearly_equal_is_judged_per_coordinate_at_1e5)
 {
@@ -84,6 +88,20 @@ TEST(PointsOnPaths, point_on_the_centre_projects_to_the_right_of_the_circle)
 ArcObject* LowerHalfArc(Figure& f, int16_t typeId = tiArc)
 {
     return f.Arc(P(10, 0), 10, P(0, 0), P(20, 0), 12, 8, 0, typeId);
+}
+
+TEST(PointsOnPaths, arc_with_wild_stored_angles_projects_as_its_circle)
+{
+    Figure f;
+    for (float wild : {1e30f, -1e30f, std::numeric_limits<float>::quiet_NaN()}) {
+        ArcObject* arc = f.Arc(P(10, 0), 10, P(0, 0), P(20, 0), wild, 8, 0);
+        RealPoint out;
+        ProjectOnCircleReal(P(10, -30), *arc, out);
+        EXPECT_NEAR(out.y, -10, 1e-4);
+        EXPECT_EQ(ProjectOnCircleInt(*arc, POINT{10, -30}), (POINT{10, -10}));
+        float t = 0;
+        ProjectOnArcInterior(P(10, -30), *arc, t, false, out);   // ends, whatever it gives
+    }
 }
 
 TEST(PointsOnPaths, point_in_the_gap_of_an_arc_projects_to_the_nearer_end)
@@ -214,6 +232,22 @@ TEST(PointsOnPaths, polygon_fractions_follow_the_screen_edge_lengths)
     EXPECT_NEAR(t, 1.5f, 1e-6);
 }
 
+TEST(PointsOnPaths, polygon_projection_at_equal_distances_takes_the_first_edge)
+{
+    Figure f;
+    InteriorObject* square = f.Polygon({P(0, 0), P(10, 0), P(10, 10), P(0, 10)});
+    float t = 0;
+    RealPoint out;
+    // (12, -2) lies 2 * sqrt(2) from the corner (10, 0), which ends edge 0
+    // and starts edge 1.
+    ProjectOnPolygon(POINT{12, -2}, *square, t, true, out);
+    EXPECT_FLOAT_EQ(t, 1);   // edge 0 at its end, not edge 1 at its start
+    EXPECT_FLOAT_EQ(out.x, 10);
+    ProjectOnPolygon(POINT{5, 5}, *square, t, false, out);   // the centre: the first edge wins
+    EXPECT_FLOAT_EQ(t, 0.125f);
+    EXPECT_FLOAT_EQ(out.y, 0);
+}
+
 TEST(PointsOnPaths, polygons_beyond_the_table_size_are_walked_without_a_table)
 {
     Figure f;
@@ -292,6 +326,7 @@ namespace {
 // refresh; recomputing from that parameter must put it back where it was.
 TEST(PointsOnPaths, parameter_from_the_screen_refresh_recomputes_the_same_point)
 {
+    const ScreenGeometryHooks saved = GetScreenGeometryHooks();
     InstallPathHooks();
     Figure f;
     PointObject* a = f.Point(0, 0);
@@ -325,6 +360,64 @@ TEST(PointsOnPaths, parameter_from_the_screen_refresh_recomputes_the_same_point)
         EXPECT_NEAR(p->position.x, k.dragged.x, 1e-3) << ConstructionKindName(k.code);
         EXPECT_NEAR(p->position.y, k.dragged.y, 1e-3) << ConstructionKindName(k.code);
     }
+    GetScreenGeometryHooks() = saved;
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// Placing a point at a parameter and projecting it back gives the parameter
+// again, on the curve of arcs and on the sides of sectors and arc segments.
+TEST(PointsOnPaths, arc_boundary_parameter_and_projection_are_inverse)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> coord(-200, 200);
+    int checked = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        Figure f;
+        ArcObject* arc = f.MakeAs<ArcObject>(
+            okArc, ckArcThroughPoints,
+            {f.Point(coord(rng), coord(rng)), f.Point(coord(rng), coord(rng)), f.Point(coord(rng), coord(rng))}, 0,
+            tiArc);
+        RecomputeObject(*arc);
+        if (!arc->defined || arc->radius > 1000 || arc->radius < 5)
+            continue;
+        struct Side {
+            int16_t type;
+            float lo, hi;
+        };
+        const Side sides[] = {{tiArc, 1.02f, 1.98f}, {tiSector, 2.05f, 2.95f}, {tiSector, 3.05f, 3.95f},
+                              {tiArcSegment, 0.05f, 0.95f}};
+        for (const Side& side : sides) {
+            ArcObject* boundary = f.MakeAs<ArcObject>(side.type == tiArc ? okArc : okArcInterior,
+                                                      side.type == tiSector ? ckSector : ckArcSegment, {arc}, 0,
+                                                      side.type);
+            if (side.type == tiArc)
+                boundary = arc;
+            else
+                RecomputeObject(*boundary);
+            boundary->pointsInOrder = arc->pointsInOrder;
+            float t = std::uniform_real_distribution<float>(side.lo, side.hi)(rng);
+            RealPoint at;
+            GetPointOnArc_REAL(*boundary, t, at, false);
+            // Sides shorter than a pixel or wedges thinner than a few degrees
+            // leave the nearest side ambiguous.
+            Ext sweep = std::fabs(Ext(arc->startAngle) - arc->endAngle);
+            if (sweep < 0.1L || sweep > 7.9L)
+                continue;
+            float back = -1;
+            RealPoint foot;
+            ProjectOnArcInterior(at, *boundary, back, false, foot);
+            EXPECT_NEAR(back, t, 2e-3) << "type " << side.type << " trial " << trial;
+            EXPECT_NEAR(foot.x, at.x, 1e-2);
+            EXPECT_NEAR(foot.y, at.y, 1e-2);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 500);
 }
 
 } // namespace

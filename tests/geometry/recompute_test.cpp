@@ -9,6 +9,8 @@
 #include "geometry/recompute.h"
 #include "geometry/recompute_hooks.h"
 #include "geometry/transform_geometry.h"
+#include "model/link_cells.h"
+#include "model/payload_records.h"
 
 namespace vistrel {
 namespace {
@@ -54,6 +56,24 @@ TEST(RecomputeObject, every_construction_code_has_a_row)
         const RecomputeRow& row = RecomputeRowOf(code);
         bool kept = row.defined == RecomputeDefinedRule::kept || row.defined == RecomputeDefinedRule::table;
         EXPECT_EQ(kept, row.geometry == nullptr) << ConstructionKindName(code);
+    }
+}
+
+TEST(RecomputeObject, point_beyond_30000_is_limited_on_screen_and_undefined)
+{
+    struct Case {
+        float x;
+        bool defined;
+        int16_t screenX;
+    };
+    const Case cases[] = {{30000, true, 30000}, {30000.5f, false, 30000}, {-30002, false, -30000}, {29999.4f, true, 29999}};
+    for (const Case& c : cases) {
+        Figure f;
+        StraightObject* s = f.Straight(P(c.x - 10, 7), P(c.x + 10, 7));
+        GeoObject* m = f.Make(okPoint, ckMidpoint, {s});
+        RecomputeObject(*m);
+        EXPECT_EQ(m->defined != 0, c.defined) << c.x;
+        EXPECT_EQ(AsPoint(m)->screenPos.x, c.screenX) << c.x;
     }
 }
 
@@ -243,7 +263,9 @@ TEST(RecomputeObject, measurement_waiting_for_placement_moves_then_takes_the_dra
     Figure f;
     GeoObject* m = f.Make(okText, ckMeasurement, {});
     m->bounds = RECT{10, 20, 50, 35};
-    f.pendingTopLeft = POINT{100, 200};
+    AsMeasurement(m)->pendingPlacement = 1;
+    AsMeasurement(m)->pendingTopLeft[0] = 100;
+    AsMeasurement(m)->pendingTopLeft[1] = 200;
     RecomputeObject(*m);
     EXPECT_EQ(m->defined, 1);
     EXPECT_EQ(m->bounds, (RECT{100, 200, 140, 215}));
@@ -258,7 +280,9 @@ TEST(RecomputeObject, measurement_during_locus_sampling_is_neither_placed_nor_la
     Figure f;
     GeoObject* m = f.Make(okText, ckMeasurement, {});
     m->bounds = RECT{10, 20, 50, 35};
-    f.pendingTopLeft = POINT{100, 200};
+    AsMeasurement(m)->pendingPlacement = 1;
+    AsMeasurement(m)->pendingTopLeft[0] = 100;
+    AsMeasurement(m)->pendingTopLeft[1] = 200;
     LocusSamplingActive = 1;
     RecomputeObject(*m);
     LocusSamplingActive = 0;
@@ -354,6 +378,46 @@ TEST(RecomputeObject, parents_of_the_wrong_kind_make_the_object_undefined)
         RecomputeObject(*o);
         EXPECT_EQ(o->defined, 0) << ConstructionKindName(cs.code);
     }
+}
+
+TEST(RecomputeObject, construction_paired_with_another_kind_is_undefined)
+{
+    Figure f;
+    CircleObject* c = f.Circle(P(0, 0), 5);
+    StraightObject* s = f.Straight(P(0, 0), P(10, 0));
+    GeoObject* pointAsInterior = f.Make(okPoint, ckCircleInterior, {c});
+    GeoObject* straightAsMidpoint = f.Make(okStraight, ckMidpoint, {s});
+    GeoObject* textAsArc = f.Make(okText, ckArcThroughPoints, {f.Point(0, 0), f.Point(5, 5), f.Point(10, 0)});
+    for (GeoObject* o : {pointAsInterior, straightAsMidpoint, textAsArc}) {
+        o->defined = 1;
+        RecomputeObject(*o);
+        EXPECT_EQ(o->defined, 0) << ConstructionKindName(o->construction);
+    }
+}
+
+TEST(RecomputeObject, parent_chain_that_loops_back_on_itself_ends)
+{
+    Figure f;
+    PointObject* a = f.Point(0, 0);
+    PointObject* b = f.Point(10, 0);
+    GeoObject* poly = f.Make(okInterior, ckPolygonInterior, {a, b}, 4);
+    LinkCellAt(poly->parentChain)->next = poly->parentChain;
+    RecomputeObject(*poly);
+    EXPECT_EQ(poly->defined, 0);
+
+    GeoObject* empty = f.Make(okInterior, ckPolygonInterior, {a, b}, 4);
+    LinkCell* cell = LinkCellAt(empty->parentChain);
+    cell->first = nullptr;
+    cell->second = nullptr;
+    cell->next = empty->parentChain;
+    RecomputeObject(*empty);
+    EXPECT_EQ(empty->defined, 0);
+
+    GeoObject* rotated = f.Make(okPoint, ckRotateByMarkedAngle, {a, b, a, b, a, b});
+    LinkHandle h = rotated->parentChain;
+    LinkCellAt(LinkCellAt(LinkCellAt(h)->next)->next)->next = h;
+    RecomputeObject(*rotated);
+    EXPECT_EQ(rotated->defined, 0);
 }
 
 TEST(RecomputeObject, polygon_with_more_parents_than_vertices_is_undefined)

@@ -10,6 +10,7 @@
 
 #include "geometry/screen_geometry_hooks.h"
 #include "geomath_fixture.h"
+#include "model/payload_records.h"
 #include "model/render_hooks.h"
 
 namespace vistrel {
@@ -233,12 +234,10 @@ TEST_F(ScreenGeometryTest, circle_by_point_parameter_is_a_pseudo_angle)
 
 TEST_F(ScreenGeometryTest, hidden_measurement_gets_its_value_text_here)
 {
-    TextObject m;
-    m.kind = okText;
-    m.isMeasurement = 1;
-    m.defined = 1;
+    Measurement m = testing::MakeMeasurement(1.0);
     m.label.hasSubscript = 1;
-    int formatted = 0, laidOut = 0, cleared = 0;
+    m.pendingPlacement = 1;
+    int formatted = 0, laidOut = 0;
     uint8_t mathFormat = 0;
     auto& hooks = GetScreenGeometryHooks();
     hooks.formatMeasurementText = [&](GeoObject&, uint8_t math) {
@@ -246,16 +245,14 @@ TEST_F(ScreenGeometryTest, hidden_measurement_gets_its_value_text_here)
         mathFormat = math;
     };
     hooks.measureCaption = [&](GeoObject&, bool) { ++laidOut; };
-    hooks.clearPendingPlacement = [&](GeoObject&) { ++cleared; };
     UpdateObjectScreenGeometry(m);
     EXPECT_EQ(formatted, 0);
-    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(m.pendingPlacement, 0);
     m.hidden = 1;
     UpdateObjectScreenGeometry(m);
     EXPECT_EQ(formatted, 1);
     EXPECT_EQ(laidOut, 1);
     EXPECT_EQ(mathFormat, 1);
-    EXPECT_EQ(cleared, 2);
 }
 
 TEST_F(ScreenGeometryTest, arc_bounds_and_parameters_by_construction)
@@ -395,10 +392,18 @@ TEST(LabelRect, by_kind)
     GetLabelRect(button, r);
     EXPECT_EQ(r, button.bounds);
 
-    GeoObject table;
+    // A table's label is its header strip: a column left of it, or a row
+    // above it when flipped; the header width sits in labelWidth.
+    TableObject table;
     table.kind = okTable;
+    table.bounds = {100, 50, 300, 150};
+    table.labelWidth = 40;
+    table.rowHeight = 18;
     GetLabelRect(table, r);
-    EXPECT_EQ(r, (RECT{0, 0, -1, -1}));   // no header strip until tables provide it
+    EXPECT_EQ(r, (RECT{60, 50, 100, 150}));
+    table.flipped = 1;
+    GetLabelRect(table, r);
+    EXPECT_EQ(r, (RECT{100, 32, 300, 50}));
 }
 
 TEST(LabelRect, circle_interior_uses_the_label_gap)

@@ -357,10 +357,8 @@ TEST_F(TransformTest, image_follows_a_marked_vector_on_the_screen)
 TEST_F(TransformTest, measured_translations)
 {
     PointObject source = MakePointObject(0, 0);
-    GeoObject m1, m2;
-    m1.kind = m2.kind = okText;
-    SetMeasured(m1, 3.0);   // pixels: the default distance unit of a new drawing is converted
-    SetMeasured(m2, 4.0);
+    // In the drawing's distance unit, converted to pixels.
+    Measurement m1 = testing::MakeMeasurement(3.0), m2 = testing::MakeMeasurement(4.0);
     const double unit = UnitsToDistance(1.0);
 
     struct Case {
@@ -390,7 +388,7 @@ TEST_F(TransformTest, measured_translations)
     EXPECT_NEAR(image.position.x, 3 * unit, 1e-4);
     EXPECT_NEAR(image.position.y, -3 * unit, 1e-4);
 
-    SetMeasured(m1, std::nullopt);
+    m1.valueDefined = 0;
     float dx = 0, dy = 0;
     EXPECT_FALSE(GetTranslationVector(image, dx, dy));
 }
@@ -398,9 +396,7 @@ TEST_F(TransformTest, measured_translations)
 TEST_F(TransformTest, rotation_and_dilation_by_measure)
 {
     PointObject source = MakePointObject(10, 0), centre = MakePointObject(0, 0);
-    GeoObject m;
-    m.kind = okText;
-    SetMeasured(m, 2.5);
+    Measurement m = testing::MakeMeasurement(2.5);
     PointObject dilated = MakePointObject(0, 0, ckDilateByMeasure);
     Link(dilated, {&source, &centre, &m});
     RecomputeTransformationImage(dilated);
@@ -413,9 +409,23 @@ TEST_F(TransformTest, rotation_and_dilation_by_measure)
     ASSERT_TRUE(GetRotationAngle(rotated, angle));
     EXPECT_FLOAT_EQ(angle, static_cast<float>(UnitsToAngle(2.5)));
 
-    SetMeasured(m, std::nullopt);
+    m.valueDefined = 0;
     RecomputeTransformationImage(rotated);
     EXPECT_FALSE(rotated.defined);
+
+    // A values service, once installed, answers instead of the record.
+    GetScreenGeometryHooks().measuredValue = [](const GeoObject&, double& value) {
+        value = 4;
+        return true;
+    };
+    RecomputeTransformationImage(dilated);
+    EXPECT_FLOAT_EQ(dilated.position.x, 40);
+    // A parent that is no measurement has no value.
+    GetScreenGeometryHooks().measuredValue = nullptr;
+    PointObject notMeasured = MakePointObject(0, 0, ckDilateByMeasure);
+    Link(notMeasured, {&source, &centre, &centre});
+    RecomputeTransformationImage(notMeasured);
+    EXPECT_FALSE(notMeasured.defined);
 }
 
 TEST_F(TransformTest, parents_of_the_wrong_kind_give_no_image)

@@ -382,3 +382,25 @@ TEST_F(LinkCells, disposal_hands_the_payloads_of_other_kinds_to_their_owners)
 
 } // namespace
 } // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST_F(LinkCells, registering_with_parents_survives_the_table_moving_when_it_grows)
+{
+    // Use up the free cells so that the parents' child links must grow (and
+    // move) the table while the parent chain is being walked.
+    std::vector<GeoObject*> ps;
+    for (int i = 0; i < 6; ++i)
+        ps.push_back(Point(float(i), 0));
+    std::vector<LinkHandle> taken;
+    while (FreeLinkCellCount() > 3)
+        taken.push_back(AllocLinkCell());
+    GeoObject* obj = Constructed(okPoint, ckPolygonInterior, tiPoint, ps);
+    EXPECT_EQ(Parents(obj), ps);
+    for (GeoObject* p : ps)
+        EXPECT_EQ(Dependants(p), std::vector<GeoObject*>{obj});
+}
+
+} // namespace
+} // namespace vistrel
