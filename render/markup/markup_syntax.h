@@ -27,8 +27,12 @@ void EscapeMarkupBraces(std::string& text);
 // bytes of two-byte characters).
 bool HasMarkupBraces(std::string_view text);
 
+// The degree sign of the unit strings: one byte, outside GBK's characters.
+constexpr unsigned char kDegreeSignByte = 0xB0;
+
 // Length in bytes of the text character at pos: 2 for a two-byte character
-// with its trail byte present, else 1. Used by every markup scan.
+// with its trail byte present, else 1; the degree sign before a brace is one
+// byte. Used by every markup scan.
 size_t MarkupCharLength(std::string_view text, size_t pos);
 
 } // namespace vistrel
