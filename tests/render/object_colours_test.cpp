@@ -54,6 +54,9 @@ TEST_F(ObjectColoursTest, the_style_byte_indexes_row_and_shade)
     EXPECT_EQ(ObjectColourOf((crBlue << 2) | 2), Entry(crBlue, 2));
     EXPECT_EQ(ObjectLineColour((crBlue << 2) | 2), Entry(crBlue, 0));
     EXPECT_EQ(ObjectColourOf(0xE0 | (crCyan << 2) | 1), Entry(crCyan, 1));
+    // Row 7 (from a damaged file) has no colours of its own: the black row.
+    EXPECT_EQ(ObjectColourOf((7 << 2) | 3), Entry(crBlack, 3));
+    EXPECT_EQ(ObjectLineColour((7 << 2) | 3), Entry(crBlack, 0));
 }
 
 TEST_F(ObjectColoursTest, an_eight_bit_screen_gets_the_program_palette)
