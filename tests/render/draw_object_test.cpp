@@ -66,6 +66,17 @@ TEST_P(DrawEachKind, draws_in_its_colour_and_erases_in_the_window_colour)
     ASSERT_GT(CountNonWhite(), 0);
     Erase(obj);
     EXPECT_EQ(CountNonWhite(), 0) << c.name << " leaves pixels after erasing";
+    // Thick and dashed objects are erased by the same call, and a selected
+    // object's marks go with it when they are switched off first.
+    for (uint8_t weight : {lwThick, lwDashed}) {
+        obj->lineWeight = weight;
+        DrawObject(obj);
+        ASSERT_GT(CountNonWhite(), 0);
+        ToggleSelectionMarks(obj);
+        ToggleSelectionMarks(obj);
+        Erase(obj);
+        EXPECT_EQ(CountNonWhite(), 0) << c.name << " weight " << int(weight);
+    }
 }
 
 const ColourRef kWindow = kWhite;
