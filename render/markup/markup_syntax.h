@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_encoding.h"
+
 namespace vistrel {
 
 // Groups nested deeper than this are refused by the check and not laid out by
@@ -26,9 +28,6 @@ void EscapeMarkupBraces(std::string& text);
 // True when the text holds an opening or closing brace (not counting trail
 // bytes of two-byte characters).
 bool HasMarkupBraces(std::string_view text);
-
-// The degree sign of the unit strings: one byte, outside GBK's characters.
-constexpr unsigned char kDegreeSignByte = 0xB0;
 
 // Length in bytes of the text character at pos: 2 for a two-byte character
 // with its trail byte present, else 1; the degree sign before a brace is one
