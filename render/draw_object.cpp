@@ -121,8 +121,8 @@ void SetInteriorBrushOrigin(DeviceContext& dc, uint8_t shade)
     }
 }
 
-// Steps 2 and 4 of both interior fills: the object's own brush through
-// InteriorRop, unless the caller's brush is used.
+// The interior's own brush and InteriorRop for the time of one fill, unless
+// the caller's brush is used.
 class InteriorBrush {
 public:
     InteriorBrush(DeviceContext& dc, const GeoObject& obj, bool brushGiven)
