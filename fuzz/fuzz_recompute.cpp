@@ -116,8 +116,6 @@ GeoObject* NewObject(Input& in)
         InteriorObject* interior = AsInterior(
             Alloc<InteriorObject>(InteriorRecordSize(n), vertices + 16, in, sizeof(InteriorObject) - sizeof(GeoObject)));
         interior->vertexCount = n;
-        // A circle interior has its two vertices (the reader makes it so).
-        interior->isCircle = n == 2 ? 1 : 0;
         in.Fill(InteriorScreenVertices(interior), n * sizeof(POINT));
         in.Fill(InteriorWorldVertices(interior), n * sizeof(RealPoint));
         o = interior;

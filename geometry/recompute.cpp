@@ -102,10 +102,20 @@ constexpr std::array<RecomputeRow, kConstructionKindCount> kRecomputeTable = {{
 
 constexpr RecomputeRow kUnknownRow = {kept, nullptr};
 
-bool ParentDefined(const GeoObject& object, int n)
+// Parents 1 to count (at most 3) all defined; one walk over the first two cells.
+bool FirstParentsDefined(const GeoObject& object, int count)
 {
-    const GeoObject* p = GetNthParent(&object, n);
-    return p != nullptr && p->defined;
+    const LinkCell* cell = LinkCellAt(object.parentChain);
+    if (cell == nullptr || cell->first == nullptr || !cell->first->defined)
+        return false;
+    if (count >= 2 && (cell->second == nullptr || !cell->second->defined))
+        return false;
+    if (count >= 3) {
+        const LinkCell* next = LinkCellAt(cell->next);
+        if (next == nullptr || next->first == nullptr || !next->first->defined)
+            return false;
+    }
+    return true;
 }
 
 // Every parent in chain order; stops at the first undefined one. The walk
@@ -160,13 +170,13 @@ void RecomputeObject(GeoObject& object)
         recompute::RecomputeTable(object);
         return;
     case RecomputeDefinedRule::parent1:
-        defined = ParentDefined(object, 1);
+        defined = FirstParentsDefined(object, 1);
         break;
     case RecomputeDefinedRule::parents12:
-        defined = ParentDefined(object, 1) && ParentDefined(object, 2);
+        defined = FirstParentsDefined(object, 2);
         break;
     case RecomputeDefinedRule::parents123:
-        defined = ParentDefined(object, 1) && ParentDefined(object, 2) && ParentDefined(object, 3);
+        defined = FirstParentsDefined(object, 3);
         break;
     case RecomputeDefinedRule::all:
         defined = AllParentsDefined(object);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "figure.h"
 #include "geometry/points_on_paths.h"
@@ -17,6 +18,7 @@ namespace {
 
 using testing::Figure;
 using testing::P;
+using Ext = long double;
 
 TEST(PointsOnPaths, nearly_equal_is_judged_per_coordinate_at_1e5)
 {
@@ -359,6 +361,63 @@ TEST(PointsOnPaths, parameter_from_the_screen_refresh_recomputes_the_same_point)
         EXPECT_NEAR(p->position.y, k.dragged.y, 1e-3) << ConstructionKindName(k.code);
     }
     GetScreenGeometryHooks() = saved;
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// Placing a point at a parameter and projecting it back gives the parameter
+// again, on the curve of arcs and on the sides of sectors and arc segments.
+TEST(PointsOnPaths, arc_boundary_parameter_and_projection_are_inverse)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> coord(-200, 200);
+    int checked = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        Figure f;
+        ArcObject* arc = f.MakeAs<ArcObject>(
+            okArc, ckArcThroughPoints,
+            {f.Point(coord(rng), coord(rng)), f.Point(coord(rng), coord(rng)), f.Point(coord(rng), coord(rng))}, 0,
+            tiArc);
+        RecomputeObject(*arc);
+        if (!arc->defined || arc->radius > 1000 || arc->radius < 5)
+            continue;
+        struct Side {
+            int16_t type;
+            float lo, hi;
+        };
+        const Side sides[] = {{tiArc, 1.02f, 1.98f}, {tiSector, 2.05f, 2.95f}, {tiSector, 3.05f, 3.95f},
+                              {tiArcSegment, 0.05f, 0.95f}};
+        for (const Side& side : sides) {
+            ArcObject* boundary = f.MakeAs<ArcObject>(side.type == tiArc ? okArc : okArcInterior,
+                                                      side.type == tiSector ? ckSector : ckArcSegment, {arc}, 0,
+                                                      side.type);
+            if (side.type == tiArc)
+                boundary = arc;
+            else
+                RecomputeObject(*boundary);
+            boundary->pointsInOrder = arc->pointsInOrder;
+            float t = std::uniform_real_distribution<float>(side.lo, side.hi)(rng);
+            RealPoint at;
+            GetPointOnArc_REAL(*boundary, t, at, false);
+            // Sides shorter than a pixel or wedges thinner than a few degrees
+            // leave the nearest side ambiguous.
+            Ext sweep = std::fabs(Ext(arc->startAngle) - arc->endAngle);
+            if (sweep < 0.1L || sweep > 7.9L)
+                continue;
+            float back = -1;
+            RealPoint foot;
+            ProjectOnArcInterior(at, *boundary, back, false, foot);
+            EXPECT_NEAR(back, t, 2e-3) << "type " << side.type << " trial " << trial;
+            EXPECT_NEAR(foot.x, at.x, 1e-2);
+            EXPECT_NEAR(foot.y, at.y, 1e-2);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 500);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -351,37 +352,88 @@ void CheckPointOnCircle(Rng& rng, double tol, int)
     EXPECT_NEAR(ref::Dist(V(AsPoint(p)->position), V(c)), r, 0.01);
 }
 
+// Arcs turn counter-clockwise on the screen from their start to their end;
+// nullopt when p lies within 1e-3 radians of an end (too close to call).
+std::optional<bool> OnArc(const ArcObject& arc, Vec p)
+{
+    Vec c = V(arc.position);
+    Real span = ref::SweepCcw(c, V(arc.startPoint), V(arc.endPoint));
+    Real at = ref::SweepCcw(c, V(arc.startPoint), p);
+    if (std::fabs(at) < 1e-3L || std::fabs(at - span) < 1e-3L || std::fabs(at - 2 * ref::kPi) < 1e-3L)
+        return std::nullopt;
+    return at < span;
+}
+
+ArcObject* RandomArc(Figure& f, Rng& rng)
+{
+    RealPoint a = rng.Pt(200), b = rng.Pt(200), c = rng.Pt(200);
+    ArcObject* arc = AsArc(
+        f.Make(okArc, ckArcThroughPoints, {f.Point(a.x, a.y), f.Point(b.x, b.y), f.Point(c.x, c.y)}, 0, tiArc));
+    RecomputeObject(*arc);
+    return arc->defined && arc->radius < 1000 ? arc : nullptr;
+}
+
 void CheckLineCircle(Rng& rng, double tol, int code)
 {
     Figure f;
-    bool tangentCase = rng.Chance(10);
-    RealPoint c = tangentCase ? rng.Lattice(200) : rng.Pt(300);
-    float r = tangentCase ? float(rng.I(10, 150)) : rng.U(20, 200);
+    int mode = rng.I(0, 19);   // 0, 1 touching; 2, 3 zero radius; 4..8 an arc; 9..13 a ray or segment
+    bool touching = mode < 2;
+    RealPoint c = touching ? rng.Lattice(200) : rng.Pt(300);
+    float r = touching ? float(rng.I(10, 150)) : mode < 4 ? 0.0f : rng.U(20, 200);
+    GeoObject* curve = nullptr;
+    const ArcObject* arc = nullptr;
+    if (mode >= 4 && mode <= 8) {
+        arc = RandomArc(f, rng);
+        if (!arc)
+            return;
+        c = arc->position;
+        r = arc->radius;
+        curve = const_cast<ArcObject*>(arc);
+    } else {
+        curve = f.Circle(c, r);
+    }
     RealPoint a, b;
-    if (tangentCase) {
+    if (touching) {
         a = P(c.x - float(rng.I(1, 300)), c.y + r);
         b = P(c.x + float(rng.I(1, 300)), c.y + r);
     } else {
         a = rng.Pt();
         b = rng.Pt();
     }
-    StraightObject* s = f.Straight(a, b, strLine);
+    StraightKind kind = mode >= 9 && mode <= 13 ? (rng.Chance(50) ? strRay : strSegment) : strLine;
+    StraightObject* s = f.Straight(a, b, kind);
     if (ref::Dist(V(a), V(b)) < 10)
         return;
-    CircleObject* circle = f.Circle(c, r);
-    GeoObject* p = Recomputed(f.Make(okPoint, static_cast<uint8_t>(code), {s, circle}));
+    GeoObject* p = Recomputed(f.Make(okPoint, static_cast<uint8_t>(code), {s, curve}));
     auto cr = ref::CrossLineCircle(V(a), V(b), V(c), r);
     // Distance from the centre to the line, against the radius.
     Real dist = std::fabs(ref::Cross(V(b) - V(a), V(c) - V(a))) / ref::Dist(V(a), V(b));
-    if (!tangentCase && std::fabs(dist - r) < 0.5L)
+    if (!touching && r > 0 && std::fabs(dist - r) < 0.5L)
         return;
     if (cr.count == 0) {
         EXPECT_EQ(p->defined, 0);
         return;
     }
-    ASSERT_EQ(p->defined, 1);
-    Vec want = cr.count == 1 ? cr.p[0] : code == ckIntersectLineCircle1 ? cr.p[0] : cr.p[1];
-    ExpectPointNear(AsPoint(p)->position, want, tangentCase ? 0.05 : tol);
+    int pick = cr.count == 1 || code == ckIntersectLineCircle1 ? 0 : 1;
+    Vec want = cr.p[pick];
+    Real t = cr.t[pick];
+    // The chosen point must lie on the straight object and on the arc; the
+    // other point is not taken instead.
+    bool defined = true;
+    if (kind != strLine) {
+        if (std::fabs(t) < 1e-3L || std::fabs(t - 1) < 1e-3L)
+            return;
+        defined = t > 0 && (kind == strRay || t < 1);
+    }
+    if (arc) {
+        auto on = OnArc(*arc, want);
+        if (!on)
+            return;
+        defined = defined && *on;
+    }
+    ASSERT_EQ(p->defined, defined ? 1 : 0) << "t " << double(t);
+    if (defined)
+        ExpectPointNear(AsPoint(p)->position, want, touching ? 0.05 : tol * (1 + r / 200));
 }
 
 void CheckTranslateFixed(Rng& rng, double tol, int code)
@@ -408,10 +460,12 @@ void CheckRotateFixed(Rng& rng, double tol, int)
 void CheckCircles(Rng& rng, double tol, int code)
 {
     Figure f;
-    int mode = rng.I(0, 9);
+    int mode = rng.I(0, 11);   // 0 concentric; 1 touching; 2 zero radius; 3..5 arcs; else circles
     RealPoint c1, c2;
     float r1, r2;
-    if (mode == 0) {   // concentric
+    const ArcObject* arcs[2] = {nullptr, nullptr};
+    GeoObject* curves[2] = {nullptr, nullptr};
+    if (mode == 0) {
         c1 = c2 = rng.Pt();
         r1 = rng.U(10, 100);
         r2 = rng.U(10, 100);
@@ -423,18 +477,44 @@ void CheckCircles(Rng& rng, double tol, int code)
     } else {
         c1 = rng.Pt(300);
         c2 = rng.Pt(300);
-        r1 = rng.U(10, 300);
+        r1 = mode == 2 ? 0.0f : rng.U(10, 300);
         r2 = rng.U(10, 300);
     }
-    GeoObject* p = Recomputed(f.Make(okPoint, static_cast<uint8_t>(code), {f.Circle(c1, r1), f.Circle(c2, r2)}));
+    if (mode >= 3 && mode <= 5) {
+        for (int i = 0; i < 2; ++i) {
+            if (rng.Chance(70) || i == 0) {
+                arcs[i] = RandomArc(f, rng);
+                if (!arcs[i])
+                    return;
+                curves[i] = const_cast<ArcObject*>(arcs[i]);
+            }
+        }
+        if (arcs[0])
+            c1 = arcs[0]->position, r1 = arcs[0]->radius;
+        if (arcs[1])
+            c2 = arcs[1]->position, r2 = arcs[1]->radius;
+    }
+    for (int i = 0; i < 2; ++i)
+        if (!curves[i])
+            curves[i] = f.Circle(i == 0 ? c1 : c2, i == 0 ? r1 : r2);
+    GeoObject* p = Recomputed(f.Make(okPoint, static_cast<uint8_t>(code), {curves[0], curves[1]}));
     Real d = ref::Dist(V(c1), V(c2));
     if (mode >= 2 && (std::fabs(d - (r1 + r2)) < 1 || std::fabs(d - std::fabs(r1 - r2)) < 1))
         return;   // nearly tangent: not well conditioned
     auto cc = ref::CrossCircles(V(c1), r1, V(c2), r2);
-    ASSERT_EQ(p->defined, cc.exists ? 1 : 0) << "d " << double(d) << " r " << r1 << " " << r2;
-    if (cc.exists)
-        ExpectPointNear(AsPoint(p)->position, code == ckIntersectCircles1 ? cc.left : cc.right,
-                          mode == 1 ? 0.05 : tol);
+    Vec want = code == ckIntersectCircles1 ? cc.left : cc.right;
+    bool defined = cc.exists;
+    for (const ArcObject* arc : arcs) {
+        if (arc && defined) {
+            auto on = OnArc(*arc, want);
+            if (!on)
+                return;
+            defined = *on;
+        }
+    }
+    ASSERT_EQ(p->defined, defined ? 1 : 0) << "d " << double(d) << " r " << r1 << " " << r2;
+    if (defined)
+        ExpectPointNear(AsPoint(p)->position, want, mode == 1 ? 0.05 : tol * (1 + std::max(r1, r2) / 200));
 }
 
 void CheckPolygonInterior(Rng& rng, double tol, int)

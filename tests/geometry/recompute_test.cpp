@@ -59,6 +59,24 @@ TEST(RecomputeObject, every_construction_code_has_a_row)
     }
 }
 
+TEST(RecomputeObject, point_beyond_30000_is_limited_on_screen_and_undefined)
+{
+    struct Case {
+        float x;
+        bool defined;
+        int16_t screenX;
+    };
+    const Case cases[] = {{30000, true, 30000}, {30000.5f, false, 30000}, {-30002, false, -30000}, {29999.4f, true, 29999}};
+    for (const Case& c : cases) {
+        Figure f;
+        StraightObject* s = f.Straight(P(c.x - 10, 7), P(c.x + 10, 7));
+        GeoObject* m = f.Make(okPoint, ckMidpoint, {s});
+        RecomputeObject(*m);
+        EXPECT_EQ(m->defined != 0, c.defined) << c.x;
+        EXPECT_EQ(AsPoint(m)->screenPos.x, c.screenX) << c.x;
+    }
+}
+
 TEST(RecomputeObject, undefined_parent_keeps_last_coordinates_until_parents_return)
 {
     Figure f;
