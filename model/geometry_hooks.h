@@ -1,0 +1,24 @@
+#pragma once
+// Services of the geometry engine that the object records call. The geometry
+// library installs them at start-up; until then each does the least it can.
+#include <functional>
+
+namespace vistrel {
+
+struct GeoObject;
+
+struct GeometryHooks {
+    // The x axis (isX) or y axis of a coordinate system; nullptr when none.
+    std::function<GeoObject*(GeoObject* coordSystem, bool isX)> getAxis;
+    // Frees what a locus record owns (its sample array), not the record.
+    std::function<void(GeoObject* locus)> disposeLocusPayload;
+};
+
+GeometryHooks& GetGeometryHooks();
+
+namespace geometry {
+GeoObject* GetAxis(GeoObject* coordSystem, bool isX);
+void DisposeLocusPayload(GeoObject* locus);
+} // namespace geometry
+
+} // namespace vistrel

@@ -1,0 +1,37 @@
+#pragma once
+// The undo records that the object records and the drawing use: whether undo
+// is being recorded, the record of one drawn object, and freeing a drawing's
+// undo and redo lists. The undo engine installs them; until then nothing is
+// recorded and the lists are assumed empty.
+#include <cstdint>
+#include <functional>
+
+namespace vistrel {
+
+struct Dravel;
+struct GeoObject;
+struct UndoRecord;
+
+struct UndoHooks {
+    // Whether undo records are pushed (UndoRecording).
+    std::function<bool()> undoRecording;
+    // Pushes the record of one object for an action.
+    std::function<void(GeoObject* obj, uint8_t action)> pushObjectUndo;
+    // Frees the drawing's undo list (newest to oldest) and then its redo list,
+    // with the objects they keep.
+    std::function<void(Dravel& dravel)> freeUndoLists;
+    // Calls f for the objects of a record's entries in entry order: mode 0
+    // every plain entry, 1 and 2 the tagged entries with that flag.
+    std::function<void(UndoRecord* record, int mode, const std::function<void(GeoObject*)>& f)> forEachUndoEntry;
+};
+
+UndoHooks& GetUndoHooks();
+
+namespace undo {
+bool UndoRecording();
+void PushObjectUndo(GeoObject* obj, uint8_t action);
+void FreeUndoLists(Dravel& dravel);
+void ForEachUndoEntry(UndoRecord* record, int mode, const std::function<void(GeoObject*)>& f);
+} // namespace undo
+
+} // namespace vistrel
