@@ -128,8 +128,10 @@ bool MessageParamsAllocated() { return messageParams != nullptr; }
 
 void SubstituteParams(std::string& text)
 {
-    if (text.find('^') == std::string::npos)
+    if (text.find('^') == std::string::npos) {
+        text.resize(CutLength(text, kMaxMessageText));
         return;
+    }
     std::string out;
     size_t i = 0;
     while (i < text.size()) {
@@ -195,10 +197,8 @@ void ShowFileError(int16_t code)
     MessageDialog(nullptr, 1602, text, mbCancel | MessageIcon(1), 0, 0);
 }
 
-// The text of a numbered error: "^1" becomes the number, the rest stays.
-std::string NumberedErrorText(int16_t n, int32_t number)
+std::string FillNumberPlaceholder(std::string_view text, int32_t number)
 {
-    const std::string text = ResString(kErrorTextBase + n);
     const std::string digits = IntToText(number);
     std::string out;
     size_t i = 0;
@@ -209,10 +209,15 @@ std::string NumberedErrorText(int16_t n, int32_t number)
             i += 2;
             continue;
         }
-        out.append(text, i, len);
+        out.append(text.substr(i, len));
         i += len;
     }
     return out;
+}
+
+std::string NumberedErrorText(int16_t n, int32_t number)
+{
+    return FillNumberPlaceholder(ResString(kErrorTextBase + n), number);
 }
 
 // Data tables ------------------------------------------------------------------

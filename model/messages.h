@@ -93,8 +93,10 @@ void ShowErrorMessage(int16_t n);
 void ShowNumberedError(int16_t n, int32_t number);
 // The file problem message for a reader result code.
 void ShowFileError(int16_t code);
-// The text ShowNumberedError shows.
+// The text ShowNumberedError shows: text 1149 + n through FillNumberPlaceholder.
 std::string NumberedErrorText(int16_t n, int32_t number);
+// Replaces every "^1" of text by the decimal number; everything else stays.
+std::string FillNumberPlaceholder(std::string_view text, int32_t number);
 
 constexpr int32_t kErrorTextBase = 1149;
 

@@ -47,6 +47,11 @@ TEST_F(Messages, get_res_string_reads_group_plus_index_minus_one)
     EXPECT_EQ(GbkToUtf8(GetResString(256, kErrorTextBase, 17)), "没 有 足 够 内 存 用 于 打 开 文 档.");
 }
 
+TEST_F(Messages, the_main_window_title_is_in_the_string_table)
+{
+    EXPECT_EQ(ResString(32000), "The Quorran's Vistrel");
+}
+
 TEST_F(Messages, get_res_string_of_a_missing_id_is_empty)
 {
     char text[16];
@@ -147,6 +152,10 @@ TEST_F(Messages, substitution_cuts_the_result_to_255_bytes)
     t = "^0^1";
     SubstituteParams(t);
     EXPECT_EQ(t, std::string(254, 'b'));
+    // A long text without placeholders is cut the same way.
+    t = std::string(300, 'c');
+    SubstituteParams(t);
+    EXPECT_EQ(t, std::string(255, 'c'));
 }
 
 TEST_F(Messages, set_message_params_copies_ids_and_texts_and_releases_on_all_nil)
@@ -262,9 +271,21 @@ TEST_F(Messages, show_file_error_picks_the_text_by_result_code)
 
 TEST_F(Messages, numbered_error_text_replaces_caret_1_only)
 {
-    // Error 50 holds "^0": it stays for the numbered form, which fills "^1".
-    const std::string t = NumberedErrorText(50, -12);
-    EXPECT_EQ(t, ResString(1199));
+    const struct {
+        std::string in;
+        int32_t number;
+        std::string out;
+    } cases[] = {
+        {"at most ^1 points", 30, "at most 30 points"},
+        {"^1^1", -7, "-7-7"},
+        {"^0 and ^2 stay, ^1 not", 5, "^0 and ^2 stay, 5 not"},
+        {"\x81^1", 5, "\x81^1"},   // trail byte, not a caret
+        {"end ^", 1, "end ^"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FillNumberPlaceholder(c.in, c.number), c.out) << c.in;
+    // Error 50 holds "^0" only: the numbered form leaves it.
+    EXPECT_EQ(NumberedErrorText(50, -12), ResString(1199));
 }
 
 // Data tables ------------------------------------------------------------------
