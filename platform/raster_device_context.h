@@ -59,6 +59,8 @@ class RasterDeviceContext final : public DeviceContext {
   DevPoint MoveTo(DevPoint p) override;
   DevPoint GetCurrentPosition() const override { return s_.position; }
   void LineTo(DevPoint p) override;
+  using DeviceContext::Polygon;
+  using DeviceContext::Polyline;
   void Polyline(const DevPoint* points, int count) override;
   void SetPixel(DevPoint p, ColourRef c) override;
   ColourRef GetPixel(DevPoint p) const override;
@@ -130,7 +132,7 @@ class RasterDeviceContext final : public DeviceContext {
   void PaintPixelsPen(const std::vector<DevPoint>& pixels, bool styled);
   void DrawSegment(DevPoint a, DevPoint b, bool leaveOutLast);
   void WideSegment(DevPoint a, DevPoint b);
-  void DrawText(DevPoint topLeftDevice, std::string_view gbk, const DevRect* clipDevice);
+  void PaintGlyphs(DevPoint topLeftDevice, std::string_view gbk, const DevRect* clipDevice);
   bool CurveShape(int kind, const DevRect& r, DevPoint start, DevPoint end);
 
   Bitmap target_;
