@@ -68,7 +68,10 @@ void BuildFontMenu()
     const std::string defaultFace = ResString(1102);
     int16_t chosen = -1;
     bool exact = false;
-    const int count = std::min<int>(FontCount, static_cast<int>(FontList.size()));
+    // The enumeration counted every face it reported; from here on the count
+    // is the number of listed faces.
+    FontCount = static_cast<int16_t>(std::min<size_t>(FontList.size(), kMaxFontListEntries));
+    const int count = FontCount;
     for (int i = 0; i < count; ++i) {
         MenuItem item;
         item.id = kFirstFontCommand + i;
