@@ -68,7 +68,13 @@ MainApplication::~MainApplication()
         Done();
 }
 
-QString MainApplication::InstanceServerName() { return QStringLiteral("vistrel-%1").arg(static_cast<qulonglong>(getuid())); }
+QString MainApplication::InstanceServerName()
+{
+    // VISTREL_INSTANCE_NAME keeps separate sessions apart (tests run side by side).
+    if (const char* name = std::getenv("VISTREL_INSTANCE_NAME"); name && *name)
+        return QString::fromLocal8Bit(name);
+    return QStringLiteral("vistrel-%1").arg(static_cast<qulonglong>(getuid()));
+}
 
 bool MainApplication::HandOverToRunningInstance()
 {

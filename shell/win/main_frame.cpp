@@ -494,6 +494,11 @@ bool MainFrame::ListenForSecondInstance(const QString& serverName)
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(serverName)) {
+        // A socket left by a program that ended is taken over; a live one is not.
+        QLocalSocket probe;
+        probe.connectToServer(serverName);
+        if (probe.waitForConnected(200))
+            return false;
         QLocalServer::removeServer(serverName);
         if (!server_->listen(serverName))
             return false;
