@@ -8,10 +8,10 @@
 //
 // Payload structs derive from GeoObject; the kinds built here are points,
 // straight objects, circles, arcs and arc interiors, interiors and captions.
-// The owners of the other kinds (loci, coordinate systems and axes in
-// geometry/, measurements, tables and buttons in commands/, pictures in
-// shell/) derive their payloads the same way and allocate them with
-// AllocObjectRecord.
+// The other kinds derive their payloads the same way and allocate them with
+// AllocObjectRecordOf: measurements, tables, buttons and pictures in
+// model/payload_records.h (the drawing file carries them), loci, coordinate
+// systems and axes in geometry/.
 #include <cstddef>
 #include <cstdint>
 #include <new>

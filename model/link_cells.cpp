@@ -32,12 +32,14 @@ LinkHandle WalkLimit() { return CurrentDravel ? CurrentDravel->linkCells.count :
 bool GrowTable(Dravel& d)
 {
     LinkCellTable& t = d.linkCells;
+    // A drawing whose first table could not be made has nothing to grow.
+    if (!t.block)
+        return false;
     uint64_t newCount = uint64_t(t.count) + kLinkCellGrowth;
     uint64_t bytes = newCount * sizeof(LinkCell);
     if (newCount > std::numeric_limits<LinkHandle>::max() || bytes > uint64_t(std::numeric_limits<int32_t>::max()))
         return false;
-    GlobalHandle block = t.block ? ReallocGlobal(t.block, static_cast<int32_t>(bytes), kCellBlockFlags)
-                                 : AllocGlobal(kCellBlockFlags, static_cast<int32_t>(bytes));
+    GlobalHandle block = ReallocGlobal(t.block, static_cast<int32_t>(bytes), kCellBlockFlags);
     if (!block)
         return false;
     LinkHandle old = t.count;
@@ -104,6 +106,22 @@ bool RegisterWithParents(GeoObject* obj)
     if (!ok)
         UnlinkFromParentsUpTo(obj, registered);
     return ok;
+}
+
+template <class F>
+void ForEachSavedChildLink(LinkHandle head, F&& f)
+{
+    LinkHandle limit = WalkLimit();
+    for (LinkHandle h = head, steps = 0; h != 0 && steps < limit; ++steps) {
+        LinkCell* cell = LinkCellAt(h);
+        if (!cell)
+            return;
+        if (cell->savedFirst.parentChain)
+            f(cell->savedFirst);
+        if (cell->savedSecond.parentChain)
+            f(cell->savedSecond);
+        h = cell->next;
+    }
 }
 
 } // namespace
@@ -209,8 +227,11 @@ bool AddDependent(GeoObject* parent, GeoObject* child)
         return false;
     LinkHandle last = 0, limit = WalkLimit();
     for (LinkHandle h = parent->childChain, steps = 0; h != 0 && steps < limit; ++steps) {
+        LinkCell* cell = LinkCellAt(h);
+        if (!cell)
+            return false;
         last = h;
-        h = LinkCellAt(h)->next;
+        h = cell->next;
     }
     if (last) {
         LinkCell* cell = LinkCellAt(last);
@@ -241,6 +262,8 @@ void RemoveDependent(GeoObject* parent, GeoObject* child)
     LinkHandle before = 0, found = 0, steps = 0;
     for (LinkHandle h = parent->childChain; h != 0 && steps < limit; ++steps) {
         LinkCell* cell = LinkCellAt(h);
+        if (!cell)
+            return;
         if (cell->first == child || cell->second == child) {
             found = h;
             break;
@@ -255,9 +278,12 @@ void RemoveDependent(GeoObject* parent, GeoObject* child)
 
     // The last entry of the chain fills the hole.
     LinkHandle last = found, beforeLast = before;
-    while (LinkCellAt(last)->next != 0 && steps++ < limit) {
+    while (steps++ < limit) {
+        LinkHandle next = LinkCellAt(last)->next;
+        if (next == 0 || !LinkCellAt(next))
+            break;
         beforeLast = last;
-        last = LinkCellAt(last)->next;
+        last = next;
     }
     LinkCell* lastCell = LinkCellAt(last);
     bool lastHadSecond = lastCell->second != nullptr;
@@ -353,8 +379,12 @@ bool SaveChildLinks(GeoObject* obj)
 {
     int cells = 0;
     LinkHandle limit = WalkLimit();
-    for (LinkHandle h = obj->childChain; h != 0 && LinkHandle(cells) < limit; ++cells)
-        h = LinkCellAt(h)->next;
+    for (LinkHandle h = obj->childChain; h != 0 && LinkHandle(cells) < limit; ++cells) {
+        LinkCell* cell = LinkCellAt(h);
+        if (!cell)
+            break;
+        h = cell->next;
+    }
     // Take every cell first, so that running out detaches nothing.
     LinkHandle head = TakeChain(cells);
     if (cells > 0 && head == 0)
@@ -507,7 +537,12 @@ void DisposeObject(GeoObject* obj, bool keepLinks)
     if (!keepLinks) {
         FreeLinkChain(obj->parentChain);
         FreeLinkChain(obj->childChain);
-        // A deleted object's saved links are only reachable from it.
+        // What a deleted object saved for its dependants (their former parent
+        // chains too) is reachable from it alone; without this the cells would
+        // stay taken until the drawing closes.
+        ForEachSavedChildLink(obj->savedChildLinks, [](const SavedChildLink& saved) {
+            FreeLinkChain(saved.parentChain);
+        });
         FreeLinkChain(obj->savedChildLinks);
         obj->parentChain = obj->childChain = obj->savedChildLinks = 0;
     }

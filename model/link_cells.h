@@ -87,11 +87,14 @@ void ForEachInChain(LinkHandle head, F&& f)
         LinkCell* cell = LinkCellAt(h);
         if (!cell)
             return;
+        // Read the whole cell first: f may grow the table and move it.
         LinkHandle next = cell->next;
-        if (cell->first)
-            f(cell->first);
-        if (cell->second)
-            f(cell->second);
+        GeoObject* first = cell->first;
+        GeoObject* second = cell->second;
+        if (first)
+            f(first);
+        if (second)
+            f(second);
         h = next;
     }
 }

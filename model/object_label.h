@@ -4,6 +4,7 @@
 // markup at 33, subscriptPos at 72, hasSubscript at 74); in memory the struct
 // has one byte of padding at the end, so it is written field by field.
 #include <cstdint>
+#include <span>
 
 namespace vistrel {
 
@@ -23,6 +24,11 @@ void ClearObjectLabel(ObjectLabel& label);
 
 // A label is empty when its plain text is (the first byte is 0).
 inline bool IsLabelEmpty(const ObjectLabel& label) { return label.text[0] == 0; }
+
+// The stored 75 bytes. Reading cuts both texts to their terminators, so a
+// damaged file cannot leave an unterminated label.
+void WriteObjectLabel(const ObjectLabel& label, std::span<uint8_t, kStoredObjectLabelSize> out);
+void ReadObjectLabel(std::span<const uint8_t, kStoredObjectLabelSize> in, ObjectLabel& label);
 
 // The label that the next initialised object takes whole; empty means none.
 extern ObjectLabel PendingLabel;

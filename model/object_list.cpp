@@ -17,7 +17,7 @@ namespace {
 
 bool IsLocus(const GeoObject* o) { return o->kind == okCurveLocus || o->kind == okPointLocus; }
 
-bool IsMeasurementText(const GeoObject* o) { return o->kind == okText && AsText(o)->isMeasurement; }
+bool IsMeasurementRecord(const GeoObject* o) { return o->kind == okText && AsText(o)->isMeasurement; }
 
 // A walk's own values are compared for equality, so a counter that wrapped
 // around between idle steps cannot make an unvisited object look visited.
@@ -311,7 +311,7 @@ GeoObject* CollectSelectionWithDependants(bool relatedOnly, bool restricted, int
             ForEachInChain(o->childChain, [&](GeoObject* dep) {
                 if (dep->stamp == stampB)
                     return;
-                if (!restricted || IsMeasurementText(dep) || IsLocus(dep)) {
+                if (!restricted || IsMeasurementRecord(dep) || IsLocus(dep)) {
                     dep->stamp = stampB;
                     stack.Push(dep);
                     return;

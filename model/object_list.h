@@ -13,9 +13,10 @@
 // All routines work on CurrentDravel.
 #include <cstdint>
 
+#include "model/geo_object.h"
+
 namespace vistrel {
 
-struct GeoObject;
 struct UndoRecord;
 
 // Set whenever the selection or its labels change; the idle step refreshes the menus.
@@ -30,7 +31,7 @@ void RemoveFromSelection(GeoObject* obj);
 void DeselectAll();
 // Selects obj when it is defined and is not the coordinate system.
 void SelectIfDefined(GeoObject* obj);
-inline bool IsSelected(const GeoObject* obj);
+inline bool IsSelected(const GeoObject* obj) { return obj->selPrev != nullptr; }
 // The selection as a scratch chain, newest first; with deselect the selection
 // is emptied afterwards (the chain stays valid).
 GeoObject* SelectionAsChain(bool deselect);
@@ -67,10 +68,4 @@ GeoObject* CollectDependants(GeoObject* chain);
 // stampA; those with a parent outside it carry stampB.
 GeoObject* CollectSelectionWithDependants(bool relatedOnly, bool restricted, int16_t& stampA, int16_t& stampB);
 
-} // namespace vistrel
-
-#include "model/geo_object.h"
-
-namespace vistrel {
-inline bool IsSelected(const GeoObject* obj) { return obj->selPrev != nullptr; }
 } // namespace vistrel

@@ -2,6 +2,7 @@
 // The style of an object's label or text: style bits, a font chosen from the
 // installed fonts and a size in points. Six bytes in every stored form.
 #include <cstdint>
+#include <span>
 
 namespace vistrel {
 
@@ -24,6 +25,23 @@ static_assert(sizeof(TextStyle) == 6);
 constexpr bool operator==(const TextStyle& a, const TextStyle& b)
 {
     return a.styleBits == b.styleBits && a.fontIndex == b.fontIndex && a.pointSize == b.pointSize;
+}
+
+// The stored six bytes: three little-endian int16.
+inline void WriteTextStyle(const TextStyle& style, std::span<uint8_t, 6> out)
+{
+    const int16_t words[3] = {style.styleBits, style.fontIndex, style.pointSize};
+    for (int i = 0; i < 3; ++i) {
+        auto u = static_cast<uint16_t>(words[i]);
+        out[2 * i] = static_cast<uint8_t>(u & 0xFF);
+        out[2 * i + 1] = static_cast<uint8_t>(u >> 8);
+    }
+}
+
+inline TextStyle ReadTextStyle(std::span<const uint8_t, 6> in)
+{
+    auto word = [&](int i) { return static_cast<int16_t>(in[2 * i] | (in[2 * i + 1] << 8)); };
+    return TextStyle{word(0), word(1), word(2)};
 }
 
 } // namespace vistrel

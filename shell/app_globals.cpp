@@ -21,10 +21,8 @@ MenuHandle MainMenu;
 MenuHandle FilePopup, EditPopup, ActionButtonPopup, DisplayMenu, LineStylePopup, InteriorColourPopup, TextFormatPopup,
     FontPopup, ConstructPopup, TransformPopup, MeasurePopup, GraphPopup, WorkPopup, HelpPopup;
 MenuHandle HiddenMenu, LineColourPopup, CurrentColourPopup, ContextPopup;
-bool ColourDisplay = true;
 std::vector<std::string> MeasureNameTexts;
 std::vector<std::string> NumberTexts;
-bool ResumeEditingAfterDialog = false;
 
 namespace {
 
@@ -128,14 +126,14 @@ std::vector<std::string> LoadStringArray(int n, int32_t first, size_t limit)
     return texts;
 }
 
-StartupResult InitApplicationGlobals(int bitsPerPixel, int16_t screenResolution)
+StartupResult InitApplicationGlobals(int bitsPerPixel, int16_t screenResolution, int screenWidth)
 {
     ColourDisplay = bitsPerPixel > 1;
     InteractionModes = 0;
     QueryVersionResource();
     ResumeEditingAfterDialog = false;
     MeasureNameTexts = LoadStringArray(20, 2480, 20);
-    if (!LoadTypeTable())
+    if (!InitApplicationGlobals())
         return StartupResult::TablesFailed;
 
     MainMenu = LoadMenuResource(100);
@@ -148,6 +146,10 @@ StartupResult InitApplicationGlobals(int bitsPerPixel, int16_t screenResolution)
     BuildColourPopups();
 
     PointerMode = pmIdle;
+    PrintMode = 0;
+    ThickPenWidth = 2;
+    InitOle();
+    PointHitMargin = static_cast<int16_t>(-(screenWidth / 160));
     SelectionChanged = 1;
     DragStartDeadline = 0;
     BlinkDueTick = 0;

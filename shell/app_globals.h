@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/menu_model.h"
+#include "shell/shell_services.h"
 
 namespace vistrel {
 
@@ -20,10 +21,8 @@ extern MenuHandle MainMenu;
 extern MenuHandle FilePopup, EditPopup, ActionButtonPopup, DisplayMenu, LineStylePopup, InteriorColourPopup,
     TextFormatPopup, FontPopup, ConstructPopup, TransformPopup, MeasurePopup, GraphPopup, WorkPopup, HelpPopup;
 extern MenuHandle HiddenMenu, LineColourPopup, CurrentColourPopup, ContextPopup;
-extern bool ColourDisplay;
 extern std::vector<std::string> MeasureNameTexts;   // strings 2480..2499
 extern std::vector<std::string> NumberTexts;        // strings 2520..2540
-extern bool ResumeEditingAfterDialog;
 
 constexpr int32_t kFirstFontCommand = 3400;
 constexpr int32_t kFirstColourCommand = 3020;
@@ -32,7 +31,7 @@ constexpr int32_t kFirstColourCommand = 3020;
 enum class StartupResult { Ok, TablesFailed, ReservesFailed, BadDecimalToken };
 
 // bitsPerPixel: the screen's depth; screenResolution: its pixels per inch.
-StartupResult InitApplicationGlobals(int bitsPerPixel, int16_t screenResolution);
+StartupResult InitApplicationGlobals(int bitsPerPixel, int16_t screenResolution, int screenWidth = 640);
 void DoneApplicationGlobals();
 
 std::vector<std::string> LoadStringArray(int n, int32_t first, size_t limit);

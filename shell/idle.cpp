@@ -12,10 +12,8 @@
 
 namespace vistrel {
 
-uint8_t PointerMode = pmIdle;
 bool ScriptToolStepped = false;
 uint32_t BlinkDueTick = 0;
-uint32_t DragStartDeadline = 0;
 uint32_t ToolHoldDeadline = 0;
 uint32_t StatusBlinkDue = 0;
 bool RecordingStoppedByLoop = false;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/commands_services.h"   // PointerMode, DragStartDeadline
 #include "platform/handles.h"
 #include "platform/screen_types.h"
 
@@ -20,11 +21,8 @@ constexpr int16_t kStampShown = static_cast<int16_t>(0x8001);      // shown, not
 constexpr int16_t kStampAvailable = static_cast<int16_t>(0x8002);
 constexpr int16_t kStampUndecided = static_cast<int16_t>(0x8003);  // hidden with parents
 
-enum PointerModeValue : uint8_t { pmIdle = 0, pmScriptTool = 8 };
-extern uint8_t PointerMode;
 extern bool ScriptToolStepped;
 extern uint32_t BlinkDueTick;
-extern uint32_t DragStartDeadline;
 extern uint32_t ToolHoldDeadline;
 extern uint32_t StatusBlinkDue;
 extern bool RecordingStoppedByLoop;

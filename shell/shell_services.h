@@ -1,9 +1,74 @@
 #pragma once
-// The shell's side of the services the model calls (model/shell_hooks.h and
-// model/services_hooks.h): preferences for new objects, the status prompt,
-// the interaction modes. The window layer adds its own (windows, menus,
-// input state) in shell/win.
+// What the model, geometry and rendering use of the application shell:
+// start-up and exit of the shared globals, the idle step's work on the
+// current drawing, the interaction modes, the output globals, the picture
+// payload and the entry points the lower layers call. The shell's side of
+// the model's hooks (model/shell_hooks.h, model/services_hooks.h) is
+// installed by InstallShellServices; the window layer adds its own (windows,
+// menus, input state) in shell/win.
+#include <cstdint>
+
+#include "model/dravel.h"
+#include "model/geo_object.h"
+#include "platform/screen_types.h"
+#include "shell/interaction_modes.h"
+
 namespace vistrel {
+
+extern uint8_t ShiftDown;
+extern uint8_t ColourDisplay;
+extern uint8_t ThickPenWidth;     // 2 except while printing
+extern uint8_t PrintMode;         // 1 printing a page, 2 copying to the clipboard, 0 otherwise
+extern RECT ScaledClipRect;       // the part of the drawing being output
+extern int16_t PointHitMargin;    // minus the screen width / 160
+extern uint8_t ResumeEditingAfterDialog;
+
+// The client side of a picture's OLE object (OleObjectRecord.client).
+struct OleClientBlock {
+    void* vtbl = nullptr;
+    int32_t version = 0;
+    void* object = nullptr;
+    int32_t dravelSerial = 0;
+    GeoObject* record = nullptr;
+    Dravel* dravel = nullptr;
+};
+
+// The part of the start-up that needs no window: the services of every
+// layer installed and the type table loaded. False when a table is missing.
+// The whole start-up (shell/app_globals.h) runs it first.
+bool InitApplicationGlobals();
+void DoneApplicationGlobals();
+
+// One idle pass (shell/idle.h); true asks to be called again at once.
+bool IdleStep();
+// The stamps of the survey: 0x8002 selected, or hidden without parents;
+// 0x8003 hidden; 0x8001 otherwise; the counter set to 0x8003, and
+// Dravel.anyHidden kept.
+void RemarkObjectStamps(Dravel& dravel);
+
+void InitOle();  // DravelSerialCounter := 0
+void ResetStatusPrompt();
+void SetStatusPrompt(int n, uint8_t flag);
+// Message n / n + 1 with Cancel and icon 3 while the object blinks.
+void ShowMessageBlinkingObject(int16_t titleId, GeoObject* object);
+// The main menu's items, wherever they stand.
+void CheckMenuCommand(int32_t id, uint8_t check);
+void SetMenuCommandText(int32_t id, const char* text, uint8_t enabled);
+void ShowColourSubmenu(uint8_t style, uint8_t interior);
+void UpdateUndoRedoEnable();
+void RefreshMenusForSelection();
+void DescribeToolLocation(Dravel* dravel);
+void UpdateClipRect();
+RECT GetVisibleBounds();
+void ReleaseOleObject(GeoObject* obj, bool close);
+void DrawOleObject(GeoObject* picture);
+void InvertOleObjectHandles(GeoObject* picture);
+
+// The blinking of objects, done by the drawing pane: op 1 add, 2 remove
+// (object nullptr: all), 3 pause, 4 resume, 5 add fast.
+using BlinkService = void (*)(int op, GeoObject* object);
+void InstallBlinkService(BlinkService service);
+void BlinkObject(int op, GeoObject* object);
 
 void InstallShellServices();
 

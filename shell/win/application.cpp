@@ -200,7 +200,8 @@ bool MainApplication::Start()
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int depth = screen ? screen->depth() : 24;
     const int16_t dpi = static_cast<int16_t>(screen ? screen->logicalDotsPerInchX() : 96);
-    const StartupResult r = InitApplicationGlobals(depth, dpi);
+    const int width = screen ? screen->geometry().width() : 640;
+    const StartupResult r = InitApplicationGlobals(depth, dpi, width);
     started_ = true;
     if (r == StartupResult::BadDecimalToken) {
         SimpleMessageRequest m;

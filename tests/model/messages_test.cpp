@@ -49,7 +49,7 @@ TEST_F(Messages, get_res_string_reads_group_plus_index_minus_one)
 
 TEST_F(Messages, the_main_window_title_is_in_the_string_table)
 {
-    EXPECT_EQ(ResString(32000), "The Quorran's Vistrel");
+    EXPECT_EQ(ResString(32000), "Vistrel");
 }
 
 TEST_F(Messages, get_res_string_of_a_missing_id_is_empty)

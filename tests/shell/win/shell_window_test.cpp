@@ -167,7 +167,7 @@ TEST_F(ShellWindowTest, StartsWithTheMenusAndANewEmptyDrawing)
     MainFrame* frame = Start();
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->objectName(), "DravelDesktop");
-    EXPECT_TRUE(frame->windowTitle().startsWith("The Quorran's Vistrel")) << frame->windowTitle().toStdString();
+    EXPECT_TRUE(frame->windowTitle().startsWith(FromGbk(ResString(32000)))) << frame->windowTitle().toStdString();
     const auto menus = frame->menuBar()->actions();
     ASSERT_EQ(menus.size(), 9);
     EXPECT_EQ(menus[0]->text(), QStringLiteral("&F 文件"));

@@ -1,0 +1,176 @@
+#include "commands/commands_services.h"
+
+#include <cstring>
+
+#include "model/memory.h"
+#include "model/services_hooks.h"
+
+namespace vistrel {
+
+uint8_t PointerMode = pmIdle;
+uint8_t ConstructingIntersection = 0;
+int16_t TableColumnPick = 0;
+int16_t TableCellMargin = 10;
+int16_t TableRowPadding = 3;
+uint32_t DragStartDeadline = 0;
+POINT DragDownPoint;
+
+CustomTransformation* NewCustomTransformation(int16_t stepCount)
+{
+    if (stepCount < 1)
+        return nullptr;
+    size_t bytes = sizeof(CustomTransformation) + sizeof(TransformationStep) * static_cast<size_t>(stepCount);
+    void* p = nullptr;
+    if (!AllocMemorySized(p, bytes))
+        return nullptr;
+    std::memset(p, 0, bytes);
+    auto* t = new (p) CustomTransformation();
+    t->blockSize = 43 + 57 * stepCount;
+    t->stepCount = stepCount;
+    for (int i = 0; i < stepCount; ++i)
+        new (&t->steps()[i]) TransformationStep();
+    return t;
+}
+
+// Measurements: nothing is measured until the measurement commands exist; a
+// value that cannot be computed is undefined.
+void UpdateMeasurementValue(GeoObject* obj, uint8_t, uint8_t)
+{
+    if (obj && obj->kind == okText && AsText(obj)->isMeasurement)
+        AsMeasurement(obj)->valueDefined = 0;
+}
+void FormatMeasurementText(GeoObject*, uint8_t) {}
+void BuildMeasurementName(GeoObject*, uint8_t, uint8_t& automatic) { automatic = 0; }
+void RebuildMeasurementName(GeoObject*) {}
+void ApplyMeasureFormat(GeoObject*, const char*, const char*, const char*, uint8_t, const TextStyle&) {}
+bool CompileCalculation(GeoObject*) { return false; }
+
+void FreeRpnProgram(void* program)
+{
+    if (program)
+        FreeMemory(program);
+}
+
+long double GetComponentValue(GeoObject*, int16_t, uint8_t& undefined)
+{
+    undefined = 1;
+    return 0;
+}
+
+void CalcKeyName(int16_t key, std::string& text, uint8_t)
+{
+    text = key >= 0 ? std::to_string(key) : std::string();
+}
+
+void TrimNumberText(std::string& text)
+{
+    // The characters of the name punctuation " = " and ": ".
+    while (text.size() > 1) {
+        char c = text.back();
+        if (c != ' ' && c != '=' && c != ':')
+            break;
+        text.pop_back();
+    }
+}
+
+void BracketCompoundText(int16_t, std::string&, uint8_t) {}
+
+void RefreshTableLastRow(GeoObject*) {}
+void LayoutTable(GeoObject*) {}
+void DrawTableCells(GeoObject*) {}
+void DrawTableHeaders(GeoObject*) {}
+
+TableObject* NewTable(int16_t columns, int16_t rows)
+{
+    if (columns < 0 || rows < 0)
+        return nullptr;
+    return NewTableRecord(columns, rows, (rows + 1) * columns * kTableCellSize);
+}
+
+void InsertTableDescriptorRow(GeoObject*) {}
+void SetTableColumnHeader(GeoObject*, const char*, const TextStyle&, int16_t, int16_t) {}
+void PlotTableData(GeoObject*) {}
+
+int32_t GetTransformationsRecordSize(int16_t& count)
+{
+    count = 0;
+    return 0;
+}
+bool WriteTransformationsRecord(int16_t, FileStream&) { return true; }
+bool ReadTransformationsRecord(FileStream&, PointerArray*, bool) { return false; }
+
+void UnmarkDeletedObject(GeoObject* obj)
+{
+    if (!obj)
+        return;
+    obj->isMarked = 0;
+    Dravel* d = CurrentDravel;
+    if (!d)
+        return;
+    for (GeoObject*& slot : d->marks)
+        if (slot == obj)
+            slot = nullptr;
+    CustomTransformation** link = &d->customTransforms;
+    while (CustomTransformation* t = *link) {
+        bool uses = false;
+        for (int s = 0; s < t->stepCount && !uses; ++s)
+            for (GeoObject* o : t->steps()[s].objects)
+                uses = uses || o == obj;
+        if (!uses) {
+            link = &t->next;
+            continue;
+        }
+        for (int s = 0; s < t->stepCount; ++s)
+            for (GeoObject* o : t->steps()[s].objects)
+                if (o)
+                    o->isMarked = 0;
+        *link = t->next;
+        FreeMemory(t);
+    }
+}
+
+void FreeCustomTransformations()
+{
+    Dravel* d = CurrentDravel;
+    if (!d)
+        return;
+    for (CustomTransformation* t = d->customTransforms; t;) {
+        CustomTransformation* next = t->next;
+        FreeMemory(t);
+        t = next;
+    }
+    d->customTransforms = nullptr;
+}
+
+void ReportMissingTransformObject(GeoObject*, GeoObject*) {}
+void MarkCentre(GeoObject*) {}
+GeoObject* ShowObjects(GeoObject*, uint8_t, uint8_t) { return nullptr; }
+void StopAnimation() {}
+void StartAnimation(uint8_t) {}
+void PerformActionButton(GeoObject*) {}
+void NudgeSelectionByKeys(int16_t, int16_t) {}
+void SelectTool(uint8_t tool, void*)
+{
+    if (CurrentDravel)
+        CurrentDravel->tool = tool;
+}
+void TextToolClick(POINT) {}
+void EditObjectTextAt(POINT) {}
+
+void InstallCommandsServices()
+{
+    ServiceHooks& hooks = GetServiceHooks();
+    hooks.scriptToolPointer = [] { return PointerMode == pmScriptTool; };
+    hooks.unmarkDeletedObject = UnmarkDeletedObject;
+    hooks.disposeMeasurementPayload = [](GeoObject* obj) {
+        if (IsCalculation(obj)) {
+            FreeRpnProgram(obj->param1.pointer);
+            obj->param1.pointer = nullptr;
+        }
+        FreePayloadData(obj);
+    };
+    hooks.disposeTablePayload = FreePayloadData;
+    hooks.freeCustomTransformations = FreeCustomTransformations;
+}
+
+} // namespace vistrel

@@ -1,0 +1,136 @@
+#pragma once
+// What the model, geometry and rendering use of the commands: the payloads of
+// measurements, calculations, tables and action buttons, the tool and mark
+// state, custom transformations, and the entry points they call. Until the
+// commands are built these do the least their callers rely on; the few that
+// are small and fully defined (freeing a compiled program or the custom
+// transformations, forgetting a deleted marked object, allocating a table,
+// trimming a number text) are built now.
+#include <cstdint>
+#include <string>
+
+#include "model/dravel.h"
+#include "model/geo_object.h"
+#include "model/link_cells.h"
+#include "model/payload_records.h"
+#include "model/text_style.h"
+#include "platform/screen_types.h"
+
+namespace vistrel {
+
+struct FileStream;  // the drawing file stream (model)
+
+// The payloads of measurements, calculations, tables, buttons and pictures
+// are in model/payload_records.h: the drawing file carries them.
+
+// Calculator keys of a calculation's key list.
+enum CalcKey : int16_t {
+    ckeyAdd = -1,
+    ckeySubtract = -2,
+    ckeyMultiply = -3,
+    ckeyDivide = -4,
+    ckeyNegate = -5,
+    ckeyPower = -6,
+    ckeyCloseFunction = -7,
+    ckeyPi = -8,
+    ckeyOpenBracket = -9,
+    ckeyCloseBracket = -10,
+    ckeyDecimalPoint = -11,
+    ckeyDigit0 = -12,  // to -21 for 9
+    ckeyAngleUnit = -22,
+    ckeyDistanceUnit = -23,
+    ckeyRealConstant = -24,
+    ckeyAngleConstant = -25,
+    ckeyDistanceConstant = -26,
+    ckeyE = -27,
+    ckeyConstantWithUnit = -28,
+    ckeyFirstMeasurement = -100,  // -99 - n: measurement n
+    ckeyFirstFunction = -200,     // to -212
+    ckeyFirstComponent = -300,    // -300 - c: component c of the next key's measurement
+};
+
+// Tools, marks and custom transformations ---------------------------------------------
+
+enum PointerModeValue : uint8_t {
+    pmIdle = 0,
+    pmStraightedgeDrag = 1,
+    pmCompassDrag = 2,
+    pmSelectionDrag = 4,
+    pmScriptTool = 8,
+};
+extern uint8_t PointerMode;
+
+// One step of a custom transformation: the objects of the mark slots.
+struct TransformationStep {
+    GeoObject* objects[kMarkSlotCount] = {};
+};
+
+struct CustomTransformation {
+    CustomTransformation* next = nullptr;
+    int32_t blockSize = 0;  // stored size 43 + 57 x steps
+    char name[33] = {};
+    int16_t stepCount = 0;  // 1..30
+    TransformationStep* steps() { return reinterpret_cast<TransformationStep*>(this + 1); }
+};
+
+// A new custom transformation block with room for its steps; nullptr without memory.
+CustomTransformation* NewCustomTransformation(int16_t stepCount);
+
+// Globals --------------------------------------------------------------------------------
+extern uint8_t ConstructingIntersection;
+extern int16_t TableColumnPick;
+extern int16_t TableCellMargin;
+extern int16_t TableRowPadding;
+extern uint32_t DragStartDeadline;
+extern POINT DragDownPoint;
+
+// Entry points -----------------------------------------------------------------------------
+void UpdateMeasurementValue(GeoObject* obj, uint8_t force, uint8_t withText);
+void FormatMeasurementText(GeoObject* obj, uint8_t mathFormat);
+void BuildMeasurementName(GeoObject* measurement, uint8_t rebuildNames, uint8_t& automatic);
+void RebuildMeasurementName(GeoObject* obj);
+void ApplyMeasureFormat(GeoObject* measurement, const char* labelText, const char* suffixText, const char* nameText,
+                        uint8_t useMarkup, const TextStyle& style);
+bool CompileCalculation(GeoObject* obj);
+// Frees a compiled program: a heap block whose first int16 is its size.
+void FreeRpnProgram(void* program);
+long double GetComponentValue(GeoObject* measurement, int16_t code, uint8_t& undefined);
+void CalcKeyName(int16_t key, std::string& text, uint8_t fromDocument);
+// Removes the name punctuation (blanks, equals signs, colons) from the end;
+// the first character stays.
+void TrimNumberText(std::string& text);
+void BracketCompoundText(int16_t maxLen, std::string& text, uint8_t math);
+
+void RefreshTableLastRow(GeoObject* table);
+void LayoutTable(GeoObject* table);
+void DrawTableCells(GeoObject* table);
+void DrawTableHeaders(GeoObject* table);
+// A table record with a zero cell block of (rows + 1) x columns cells; nullptr without memory.
+TableObject* NewTable(int16_t columns, int16_t rows);
+void InsertTableDescriptorRow(GeoObject* table);
+void SetTableColumnHeader(GeoObject* table, const char* text, const TextStyle& style, int16_t styleMask,
+                          int16_t column);
+void PlotTableData(GeoObject* table);
+
+int32_t GetTransformationsRecordSize(int16_t& count);
+bool WriteTransformationsRecord(int16_t count, FileStream& stream);
+bool ReadTransformationsRecord(FileStream& stream, PointerArray* objects, bool swap);
+// Forgets a deleted object in the mark slots and deletes the custom
+// transformations that use it.
+void UnmarkDeletedObject(GeoObject* obj);
+void FreeCustomTransformations();
+void ReportMissingTransformObject(GeoObject* definition, GeoObject* missing);
+void MarkCentre(GeoObject* chain);
+GeoObject* ShowObjects(GeoObject* chain, uint8_t deselect, uint8_t select);
+void StopAnimation();
+void StartAnimation(uint8_t buttonFlag);
+void PerformActionButton(GeoObject* button);
+void NudgeSelectionByKeys(int16_t dx, int16_t dy);
+void SelectTool(uint8_t tool, void* palette);
+void TextToolClick(POINT where);
+void EditObjectTextAt(POINT where);
+
+// Installs the services above into the model's hooks.
+void InstallCommandsServices();
+
+} // namespace vistrel

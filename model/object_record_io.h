@@ -1,0 +1,45 @@
+#pragma once
+// Reading one object record of a drawing file: the header and the payload of
+// its kind become one object made with the constructor of that kind; its
+// common fields are then taken from the header, and it is linked to its
+// parents by their numbers. Every count, size, number and code is checked
+// before use: a record that breaks them fails and the file is damaged.
+#include <cstdint>
+
+#include "model/drawing_file_format.h"
+#include "model/drawing_file_hooks.h"
+
+namespace vistrel {
+
+class FileStream;
+struct GeoObject;
+
+// What the reader of one file knows while it reads the records.
+struct RecordReadContext {
+    int16_t version = kDravelFileVersion;
+    int16_t version2 = kDravelFileVersion;
+    uint8_t foreign = 0;
+    uint8_t direct = 1;
+    PointerArrayView numberMap;  // the objects read so far
+    int32_t streamSize = 0;
+};
+
+// Reads one record's header and payload and makes its object. True with obj
+// nullptr: the end record (kind 255), or no memory for the object. False: the
+// record failed; result is set when the failure has a code of its own
+// (-108, -109, -115), else it is left alone.
+bool ReadObjectRecord(FileStream& stream, const RecordReadContext& ctx, ObjectRecordHeader& header,
+                      GeoObject*& obj, int16_t& result);
+
+// Copies the header's common fields into obj, converting old values.
+void ApplyRecordHeader(GeoObject* obj, const ObjectRecordHeader& header, const RecordReadContext& ctx);
+
+// Links obj to the parents the record names. False (with result set when it
+// has a code of its own) when a number names no object read before.
+bool ReadParentNumbers(FileStream& stream, const RecordReadContext& ctx, int16_t refCount, GeoObject* obj,
+                       int16_t& result);
+
+// Frees an object that never entered the drawing, with its links.
+void DisposeUnreadObject(GeoObject* obj);
+
+} // namespace vistrel

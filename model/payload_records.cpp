@@ -1,0 +1,133 @@
+#include "model/payload_records.h"
+
+#include <cstring>
+#include <new>
+
+#include "model/memory.h"
+#include "model/services_hooks.h"
+
+namespace vistrel {
+
+bool IsMeasurementText(const GeoObject* obj)
+{
+    return obj->kind == okText && IsTypeOrSubtype(obj->typeId, tiAnyMeasurement);
+}
+
+bool IsCalculation(const GeoObject* obj)
+{
+    return obj->kind == okText && AsText(obj)->isMeasurement && AsMeasurement(obj)->measureKind == mkCalculation;
+}
+
+Measurement* NewMeasurementRecord(int16_t typeId, uint8_t construction, int keys)
+{
+    Measurement* m;
+    if (keys < 0) {
+        m = AllocObjectRecordOf<Measurement>(kMeasurementRecordSize);
+    } else {
+        Calculation* c = AllocObjectRecordOf<Calculation>(CalculationRecordSize(keys),
+                                                          sizeof(int16_t) * static_cast<size_t>(keys));
+        if (c)
+            c->keyCount = static_cast<int16_t>(keys);
+        m = c;
+    }
+    if (!m)
+        return nullptr;
+    InitCaption(m, typeId, construction);
+    m->isMeasurement = 1;
+    if (keys >= 0)
+        m->measureKind = mkCalculation;
+    return m;
+}
+
+TableObject* NewTableRecord(int16_t columns, int16_t rows, int32_t cellsSize)
+{
+    if (columns < 0 || rows < 0)
+        return nullptr;
+    int32_t minimum = kTableCellSize * columns * (rows + 1);
+    if (cellsSize < minimum)
+        cellsSize = minimum;
+    TableObject* t = AllocObjectRecordOf<TableObject>(TableRecordSize(columns),
+                                                      static_cast<size_t>(kTableHeaderSize) * columns);
+    if (!t)
+        return nullptr;
+    void* cells = nullptr;
+    if (cellsSize > 0) {
+        if (!AllocMemorySized(cells, static_cast<size_t>(cellsSize))) {
+            FreeObjectRecord(t);
+            return nullptr;
+        }
+        std::memset(cells, 0, static_cast<size_t>(cellsSize));
+    }
+    InitObjectRecord(t, okTable);
+    t->columnCount = columns;
+    t->rowCount = rows;
+    t->cells = static_cast<uint8_t*>(cells);
+    t->cellsSize = cellsSize;
+    return t;
+}
+
+ActionButton* NewButtonRecord(int16_t typeId, uint8_t construction, int16_t entries, int32_t tailLength)
+{
+    if (entries < 0 || tailLength < 0)
+        return nullptr;
+    int32_t stored = kButtonFixedLength + kStoredAnimationEntryLength * entries + tailLength;
+    ActionButton* b = AllocObjectRecordOf<ActionButton>(
+        kObjectHeadSize + stored, sizeof(StoredAnimationEntry) * static_cast<size_t>(entries) +
+                                      static_cast<size_t>(tailLength));
+    if (!b)
+        return nullptr;
+    InitObjectRecord(b, okButton);
+    b->typeId = typeId;
+    b->construction = construction;
+    b->entryCount = entries;
+    b->tailLength = tailLength;
+    for (int i = 0; i < entries; ++i)
+        new (&ButtonEntries(b)[i]) StoredAnimationEntry();
+    return b;
+}
+
+OleObjectRecord* NewPictureRecord(int16_t typeId, uint8_t construction)
+{
+    OleObjectRecord* o = AllocObjectRecordOf<OleObjectRecord>(kOleRecordSize);
+    if (!o)
+        return nullptr;
+    InitObjectRecord(o, okPicture);
+    o->typeId = typeId;
+    o->construction = construction;
+    return o;
+}
+
+void FreePayloadData(GeoObject* obj)
+{
+    switch (obj->kind) {
+    case okText:
+        if (!AsText(obj)->isMeasurement) {
+            FreeMemory(AsCaption(obj)->text);
+            AsCaption(obj)->text = nullptr;
+        }
+        break;
+    case okTable:
+        FreeMemory(AsTable(obj)->cells);
+        AsTable(obj)->cells = nullptr;
+        AsTable(obj)->cellsSize = 0;
+        break;
+    case okPicture:
+        FreeMemory(AsPicture(obj)->data);
+        AsPicture(obj)->data = nullptr;
+        AsPicture(obj)->dataSize = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void InstallPayloadDisposers()
+{
+    auto& hooks = GetServiceHooks();
+    if (!hooks.disposeTablePayload)
+        hooks.disposeTablePayload = [](GeoObject* obj) { FreePayloadData(obj); };
+    if (!hooks.releaseOleObject)
+        hooks.releaseOleObject = [](GeoObject* obj, bool) { FreePayloadData(obj); };
+}
+
+} // namespace vistrel
