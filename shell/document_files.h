@@ -1,9 +1,8 @@
 #pragma once
-// Reading and writing of documents as the shell calls them. The drawing file
-// reader and writer and the script file reader live in lower layers (the
-// model and the scripts); they install themselves here at start-up. Until
-// then nothing can be read or written: a read fails with a read error and a
-// write fails, so a document is never taken for saved.
+// Reading and writing of documents as the shell calls them: the drawing file
+// reader and writer of the model, the script file reader of the scripts.
+// Each hook left empty uses the real one (a script cannot be opened until the
+// script windows exist); tests put stand-ins in their place.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,8 +10,6 @@
 namespace vistrel {
 
 struct Dravel;
-
-enum FileKind : uint8_t { fkDravel = 2, fkScript = 3, fkUnreadable = 9 };
 
 struct FileProbe {
     bool readable = false;
@@ -26,10 +23,11 @@ struct DocumentFileHooks {
     // The file's kind by its content; a file without magic keeps the kind its
     // extension gives (isScriptByName).
     std::function<FileProbe(const std::string& path, bool isScriptByName)> probe;
-    // Reads a drawing file into CurrentDravel (the new window's drawing):
-    // 0 when all was read, else the result code (-111..-113 when objects of
-    // another version were dropped but the drawing was read).
-    std::function<int16_t(const std::string& path, bool includeWork)> readDravel;
+    // Reads a drawing file into CurrentDravel (the new window's drawing);
+    // true when it was read. result: 0, or -111..-113 when objects of another
+    // version were dropped; the code of the failure otherwise (0 when the
+    // stream has reported it already).
+    std::function<bool(const std::string& path, bool includeWork, int16_t& result)> readDravel;
     // Writes CurrentDravel; true when the whole file was written.
     std::function<bool(const std::string& path)> writeDravel;
     std::function<bool(const std::string& path)> writeMetafile;
@@ -39,5 +37,9 @@ struct DocumentFileHooks {
 DocumentFileHooks& GetDocumentFileHooks();
 
 FileProbe ProbeDocumentFile(const std::string& path, bool isScriptByName);
+bool ReadDravelDocument(const std::string& path, bool includeWork, int16_t& result);
+bool WriteDravelDocument(const std::string& path);
+bool WriteDravelMetafile(const std::string& path);
+bool OpenScriptDocument(const std::string& path);
 
 } // namespace vistrel

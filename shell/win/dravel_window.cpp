@@ -243,13 +243,11 @@ bool DravelWindow::WriteDocument(const std::string& name, bool asMetafile)
 {
     EndInteractionModes(imTracesShown);
     Dravel* previous = SelectCurrentDravel(&dravel);
-    DocumentFileHooks& h = GetDocumentFileHooks();
     bool written = false;
     if (asMetafile) {
-        if (h.writeMetafile)
-            h.writeMetafile(name);
+        WriteDravelMetafile(name);
     } else {
-        written = h.writeDravel && h.writeDravel(name);
+        written = WriteDravelDocument(name);
         if (written) {
             EnableSaveFor(HandleOf(this), false);
             state = 0;
@@ -271,12 +269,13 @@ bool DravelWindow::LoadDravelDocument(bool includeWork)
     else
         state = 0;
     Dravel* previous = SelectCurrentDravel(&dravel);
-    DocumentFileHooks& h = GetDocumentFileHooks();
-    const int16_t code = h.readDravel ? h.readDravel(name, includeWork) : kReadError;
+    int16_t code = 0;
+    const bool read = ReadDravelDocument(name, includeWork, code);
     if (previous != &dravel)
         SelectCurrentDravel(previous);
-    if (code != 0 && code != -111 && code != -112 && code != -113) {
-        ShowFileError(code);
+    if (!read) {
+        if (code != 0)
+            ShowFileError(code);
         return false;
     }
     if (code != 0) {

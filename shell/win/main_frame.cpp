@@ -272,10 +272,8 @@ bool MainFrame::OpenDocumentFile(const std::string& typed, bool includeWork)
         return true;
     }
     const FileProbe probe = ProbeDocumentFile(r.name, r.isScript);
-    if (probe.isScript) {
-        DocumentFileHooks& h = GetDocumentFileHooks();
-        return h.openScript && h.openScript(r.name);
-    }
+    if (probe.isScript)
+        return OpenScriptDocument(r.name);
     if (DravelWindow* active = ActiveDravelWindow())
         if (auto* sub = qobject_cast<QMdiSubWindow*>(active->parentWidget()))
             Prefs.maximizeNewDravel = sub->isMaximized();

@@ -109,8 +109,9 @@ protected:
             p.isScript = head == "QDVc" || (!p.readable && byName);
             return p;
         };
-        f.readDravel = [](const std::string& path, bool) -> int16_t {
-            return Slurp(path).rfind("QDVk", 0) == 0 ? 0 : kReadError;
+        f.readDravel = [](const std::string& path, bool, int16_t& result) {
+            result = Slurp(path).rfind("QDVk", 0) == 0 ? 0 : kReadError;
+            return result == 0;
         };
         f.writeDravel = [this](const std::string& path) {
             written.push_back(path);
@@ -218,7 +219,10 @@ TEST_F(ShellWindowTest, AnUnreadableFileClosesItsWindow)
 {
     std::ofstream(PathOf("bad.qdv"), std::ios::binary) << "QDVk";
     MainFrame* frame = Start();
-    GetDocumentFileHooks().readDravel = [](const std::string&, bool) -> int16_t { return kReadError; };
+    GetDocumentFileHooks().readDravel = [](const std::string&, bool, int16_t& result) {
+        result = kReadError;
+        return false;
+    };
     AnswerModal(MessageBoxDialog::ButtonName(idCancel));
     EXPECT_FALSE(frame->OpenDocumentFile(PathOf("bad.qdv"), false));
     Pump();
@@ -460,6 +464,32 @@ TEST_F(ShellWindowTest, PanePaintsItsBackingImageScrollsInTheExtentAndForwardsTh
     QApplication::sendEvent(pane->viewport(), &press);
     EXPECT_EQ(pressed.x, 12 + d.visibleRect.left);
     EXPECT_EQ(pressed.y, 7 + d.visibleRect.top);
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST_F(ShellWindowTest, SaveAsWritesARealDrawingFileThatOpensAgain)
+{
+    GetDocumentFileHooks() = {};   // the model's own reader and writer
+    MainFrame* frame = Start();
+    DravelWindow* w = frame->ActiveDravelWindow();
+    MarkDravelModified(&w->dravel);
+    chosenName = PathOf("real.qdv");
+    frame->FrameCommand(24334, false);
+    ASSERT_TRUE(std::filesystem::exists(PathOf("real.qdv")));
+    EXPECT_EQ(Slurp(PathOf("real.qdv")).substr(0, 4), "QDVk");
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Real.qdv"});
+    EXPECT_FALSE(w->IsModified());
+
+    frame->FrameCommand(106, false);
+    Pump();
+    ASSERT_TRUE(frame->OpenDocumentFile(PathOf("real"), false));   // found with its extension
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Real.qdv"});
+    EXPECT_EQ(frame->ActiveDravelWindow()->state, 0);
 }
 
 } // namespace
