@@ -332,8 +332,6 @@ void DescribeToolLocation(Dravel* dravel, int tool)
         } else {
             cursor = 4;
         }
-        if (object)
-            outcome = poObject;
     }
     if (InteractionModes & imTypedCommand) {
         if (h.setCursor)
@@ -345,7 +343,9 @@ void DescribeToolLocation(Dravel* dravel, int tool)
     if (tool != tkText) {
         if (!(down && isArrow) && h.pickObjectAt)
             object = h.pickObjectAt(dravel, p, outcome);
-        if ((outcome == poNone || outcome == poAmbiguous) && tool >= tkCompass && tool <= tkLine && dragging) {
+        // Nothing single: no object, and no grid point or intersection either.
+        if (!object && (outcome == poNone || outcome == poAmbiguous) && tool >= tkCompass && tool <= tkLine &&
+            dragging) {
             dragging = false;
             object = h.toolFirstPoint ? h.toolFirstPoint() : nullptr;
             substituted = true;

@@ -76,7 +76,8 @@ void TickTypedCommandBlink();
 
 // Describing the tool location ----------------------------------------------------
 
-enum PickOutcome : uint8_t { poNone = 0, poGridPoint = 1, poSingleIntersection = 2, poAmbiguous = 3, poObject = 4 };
+// What a pick found besides an object (an object alone comes with poNone).
+enum PickOutcome : uint8_t { poNone = 0, poGridPoint = 1, poSingleIntersection = 2, poAmbiguous = 3 };
 
 // What the pane's pick routines and the input state give; installed by the
 // tools. Empty: nothing under the cursor, no keys held.
