@@ -12,6 +12,7 @@
 #include "shell/idle.h"
 #include "shell/interaction_modes.h"
 #include "shell/pane_hooks.h"
+#include "shell/win/main_frame.h"
 #include "shell/win/qt_text.h"
 
 namespace vistrel {
@@ -182,6 +183,11 @@ void DravelPane::scrollContentsBy(int dx, int dy)
 
 void DravelPane::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::RightButton) {
+        if (MainFrame* frame = TheFrame())
+            frame->ShowContextMenu(event->globalPosition().toPoint());
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     MakeCurrent();
