@@ -181,6 +181,15 @@ void MainApplication::InstallWindowServices()
     };
     idle.idleMemoryCheck = [] { IdleMemoryCheck(); };
 
+    InstallBlinkService([](int op, GeoObject* object) {
+        if (DravelWindow* w = WindowOfDravel(CurrentDravel))
+            w->Pane()->Blink(op, object);
+    });
+    idle.sendBlinkTick = [] {
+        if (DravelWindow* w = WindowOfDravel(CurrentDravel))
+            w->Pane()->Blink(boTick, nullptr);
+    };
+
     messageBox_ = std::make_unique<ShellMessageBox>([](WindowHandle h) { return WidgetOf(h); });
     InstallMessageBox(messageBox_.get());
 }
