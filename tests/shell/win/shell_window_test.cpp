@@ -494,3 +494,44 @@ TEST_F(ShellWindowTest, SaveAsWritesARealDrawingFileThatOpensAgain)
 
 } // namespace
 } // namespace vistrel
+
+#include "shell/win/edit_controls.h"
+
+namespace vistrel {
+namespace {
+
+void Type(QWidget* w, const QString& text)
+{
+    for (QChar ch : text) {
+        QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &e);
+    }
+}
+
+TEST(EditControlsTest, NumberEditRefusesWhatCannotBeANumberWithinItsLimit)
+{
+    App();
+    NumberEdit edit(nullptr, 6, 100.0f);
+    Type(&edit, "101");
+    EXPECT_EQ(edit.text(), "10");
+    edit.clear();
+    Type(&edit, "1.5.2-");
+    EXPECT_EQ(edit.text(), "1.52");
+    edit.clear();
+    Type(&edit, "-7x");
+    EXPECT_EQ(edit.text(), "-7");
+    double v = 0;
+    EXPECT_TRUE(GetItemReal(&edit, v));
+    EXPECT_EQ(v, -7.0);
+    SetItemReal(&edit, 3.14159, 2);
+    EXPECT_EQ(edit.text(), "3.14");
+    edit.setText("1e");
+    EXPECT_FALSE(GetItemReal(&edit, v));
+
+    FilterEdit digits(nullptr, 4);
+    Type(&digits, "12a34");
+    EXPECT_EQ(digits.text(), "1234");
+}
+
+} // namespace
+} // namespace vistrel
