@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "model/dravel.h"
@@ -82,9 +83,7 @@ bool MainApplication::HandOverToRunningInstance()
     socket.connectToServer(InstanceServerName());
     if (!socket.waitForConnected(500))
         return false;
-    SimpleMessageRequest ask;   // the question of the running copy
     const int16_t answer = MessageDialog(nullptr, 1650, 1651, static_cast<uint16_t>(0x0006 | MessageIcon(1)), 0, 0);
-    (void)ask;
     if (answer == idYes)
         return false;
     const std::optional<std::string> file = FirstFileArgument(args_);
@@ -180,6 +179,36 @@ void MainApplication::InstallWindowServices()
             TheFrame()->Status()->ToggleCaret();
     };
     idle.idleMemoryCheck = [] { IdleMemoryCheck(); };
+
+    // What lies under the mouse: the pane's position in drawing pixels and
+    // the input state. The pick routines come with the tools.
+    ToolLocationHooks& where = GetToolLocationHooks();
+    where.cursorInDrawing = [](Dravel* d) {
+        POINT p{};
+        if (DravelWindow* w = WindowOfDravel(d)) {
+            const QPoint local = w->Pane()->viewport()->mapFromGlobal(QCursor::pos());
+            p.x = static_cast<int16_t>(std::clamp(local.x() + d->visibleRect.left, -32767, 32767));
+            p.y = static_cast<int16_t>(std::clamp(local.y() + d->visibleRect.top, -32767, 32767));
+        }
+        return p;
+    };
+    where.mouseDown = [] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; };
+    where.shiftHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
+    where.ctrlHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0; };
+    where.setCursor = [](int cursor) {
+        DravelWindow* w = WindowOfDravel(CurrentDravel);
+        if (!w)
+            return;
+        // The tool cursors of the resources take these places when they exist.
+        Qt::CursorShape shape = Qt::CrossCursor;
+        if (cursor == kCursorIBeam)
+            shape = Qt::IBeamCursor;
+        else if (cursor == 0)
+            shape = Qt::ArrowCursor;
+        else if (cursor == 9)
+            shape = Qt::PointingHandCursor;
+        w->Pane()->viewport()->setCursor(shape);
+    };
 
     InstallBlinkService([](int op, GeoObject* object) {
         if (DravelWindow* w = WindowOfDravel(CurrentDravel))

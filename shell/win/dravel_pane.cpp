@@ -265,8 +265,20 @@ void DravelPane::mouseMoveEvent(QMouseEvent* event)
     DescribeToolLocation(dravel_, tkNone);
 }
 
+void DravelPane::keyReleaseEvent(QKeyEvent* event)
+{
+    // The cursor and the status text follow the modifier keys.
+    if (!event->isAutoRepeat() && (event->key() == Qt::Key_Control || event->key() == Qt::Key_Shift))
+        DescribeToolLocation(dravel_, tkNone);
+    QAbstractScrollArea::keyReleaseEvent(event);
+}
+
 void DravelPane::keyPressEvent(QKeyEvent* event)
 {
+    if (!event->isAutoRepeat() && (event->key() == Qt::Key_Control || event->key() == Qt::Key_Shift)) {
+        DescribeToolLocation(dravel_, tkNone);
+        return;
+    }
     const QString text = event->text();
     if (text.isEmpty() || !GetPaneHooks().typedKey) {
         QAbstractScrollArea::keyPressEvent(event);

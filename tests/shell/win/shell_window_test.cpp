@@ -35,6 +35,7 @@
 #include "shell/win/main_frame.h"
 #include "shell/win/message_dialog.h"
 #include "shell/win/qt_text.h"
+#include "shell/win/status_panel.h"
 
 namespace vistrel {
 namespace {
@@ -531,6 +532,27 @@ TEST(EditControlsTest, NumberEditRefusesWhatCannotBeANumberWithinItsLimit)
     FilterEdit digits(nullptr, 4);
     Type(&digits, "12a34");
     EXPECT_EQ(digits.text(), "1234");
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST_F(ShellWindowTest, MovingOverThePaneShowsTheToolPromptInTheStatusPanel)
+{
+    MainFrame* frame = Start();
+    DravelPane* pane = frame->ActiveDravelWindow()->Pane();
+    const QPointF at(20, 20);
+    QMouseEvent move(QEvent::MouseMove, at, pane->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(pane->viewport(), &move);
+    EXPECT_EQ(GbkToUtf8(frame->Status()->Text()), "选 择 & 平 移");
+    EXPECT_FALSE(frame->Status()->Highlighted());
+    frame->ActiveDravelWindow()->dravel.tool = tkCompass;
+    QApplication::sendEvent(pane->viewport(), &move);
+    EXPECT_EQ(GbkToUtf8(frame->Status()->Text()), "画 圆 ");
 }
 
 } // namespace
