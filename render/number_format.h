@@ -9,19 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "model/units.h"
+#include "model/unit_settings.h"
 
 namespace vistrel {
-
-// Precisions and units of measurements, held by every drawing and by the
-// preferences (a new drawing copies the preferences').
-struct UnitSettings {
-    int16_t anglePrecision = 1;
-    int16_t distancePrecision = 2;
-    int16_t calcPrecision = 2;
-    uint8_t angleUnit = auDegrees;
-    uint8_t distanceUnit = duCentimetres;
-};
 
 // The dimension of a measured value: a length is (1, 0), an area (2, 0), an
 // angle (0, 1), a ratio (0, 0); coordinates and equations are (99, -99).
@@ -55,17 +45,14 @@ enum UnitLayoutBit : uint8_t {
 extern const uint8_t UnitLayoutTable[9];
 
 // Where the formatters find units: those of the current drawing and those of
-// the preferences. The shell installs them; until then both are the defaults.
+// the preferences. Until installed, the current drawing's are read from
+// CurrentDravel and the preferences' are the new-drawing units of the
+// preference service.
 struct UnitSources {
     std::function<UnitSettings()> documentUnits;
     std::function<UnitSettings()> preferenceUnits;
 };
 UnitSources& GetUnitSources();
-
-// The singular type name of a type id, installed by the owner of the type
-// names; until then empty.
-using TypeNameLoader = std::function<std::string(int16_t typeId, int32_t size)>;
-void InstallTypeNameLoader(TypeNameLoader loader);
 
 // Loads the locale globals from the string table and the platform's locale
 // settings, with "." and "," when the locale leaves a separator unset.

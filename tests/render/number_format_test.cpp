@@ -17,16 +17,16 @@ class NumberFormatTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InstallLocaleProvider({});
+        InstallLocaleProvider([] { return LocaleSettings{}; });
         LoadLocaleTextSettings();
         GetUnitSources() = {};
     }
     void TearDown() override
     {
-        InstallLocaleProvider({});
+        InstallLocaleProvider([] { return LocaleSettings{}; });
         LoadLocaleTextSettings();
+        InstallLocaleProvider({});
         GetUnitSources() = {};
-        InstallTypeNameLoader({});
     }
     static void UseDecimalSeparator(const char* separator)
     {
@@ -191,6 +191,9 @@ TEST_F(NumberFormatTest, constants_show_short_units_without_trailing_zeros)
         {-26, 96.0f, auDegrees, duCentimetres, "2.54cm"},
         {-26, 96.0f, auDegrees, duInches, "1\""},
         {-26, 10.0f, auDegrees, duPixels, "10\xCF\xF1\xCB\xD8"},
+        {0, 1e38f, auDegrees, duCentimetres, " 9.9999996802856925E+0037"},   // the exponent keeps its zeros
+        {0, 2e36f, auDegrees, duCentimetres, " 1.9999999233806325E+0036"},
+        {-26, std::numeric_limits<float>::infinity(), auDegrees, duPixels, "INF\xCF\xF1\xCB\xD8"},
     };
     for (const ConstantCase& c : cases) {
         UnitSettings units;
@@ -310,18 +313,18 @@ TEST_F(NumberFormatTest, unit_power_words)
 
 TEST_F(NumberFormatTest, kind_and_name_in_locale_order)
 {
-    InstallTypeNameLoader([](int16_t typeId, int32_t) { return typeId == 1 ? std::string("\xB5\xE3") : std::string(); });
+    // Type 3 is the point, "点".
     std::string text;
-    FormatKindAndName("A", 1, text, 64);
+    FormatKindAndName("A", 3, text, 64);
     EXPECT_EQ(text, "\xB5\xE3 A");
     TypeNameFirst = 0;
-    FormatKindAndName("A", 1, text, 64);
+    FormatKindAndName("A", 3, text, 64);
     EXPECT_EQ(text, "A \xB5\xE3");
     // Cut to the size, never inside a two-byte character.
     TypeNameFirst = 1;
-    FormatKindAndName("AB", 1, text, 2);
+    FormatKindAndName("AB", 3, text, 2);
     EXPECT_EQ(text, " ");
-    FormatKindAndName("AB", 1, text, 4);
+    FormatKindAndName("AB", 3, text, 4);
     EXPECT_EQ(text, "\xB5\xE3 ");
 }
 
