@@ -1,6 +1,8 @@
 #include "shell/shell_services.h"
 
 #include "commands/commands_services.h"
+#include "geometry/points_on_paths.h"
+#include "render/text_styles.h"
 #include "model/link_cells.h"
 #include "model/memory.h"
 #include "model/messages.h"
@@ -35,6 +37,10 @@ BlinkService Blink = nullptr;
 
 bool InitApplicationGlobals()
 {
+    // Lowest layer first, so a higher one can replace what a lower one set.
+    InstallPayloadDisposers();
+    InstallPathHooks();
+    InstallTextStyleHooks();
     InstallCommandsServices();
     InstallScriptsServices();
     InstallShellServices();
