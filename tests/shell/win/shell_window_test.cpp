@@ -557,3 +557,31 @@ TEST_F(ShellWindowTest, MovingOverThePaneShowsTheToolPromptInTheStatusPanel)
 
 } // namespace
 } // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST(TemplateDialogTest, ControlsAreAddressedByIdAndPlacedInDialogUnits)
+{
+    App();
+    auto t = LoadDialogResource(155);
+    ASSERT_TRUE(t);
+    SetMessageParams(std::string("X.qdv"), std::string("Y"));
+    TemplateDialog d(nullptr, *t, true);
+    EXPECT_EQ(GbkToUtf8(d.GetItemText(100)), "X.qdv 已 被  修 改。  是 否 要 保 存Y ?");
+    d.SetItemText(100, Utf8ToGbk("新"));
+    EXPECT_EQ(GbkToUtf8(d.GetItemText(100)), "新");
+    d.EnableItem(13, false);
+    EXPECT_FALSE(d.Control(13)->isEnabled());
+    const DialogControl* save = d.Template().Find(12);
+    EXPECT_EQ(d.Control(12)->x(), d.Units().X(save->x));
+    EXPECT_EQ(d.Control(12)->width(), d.Units().X(save->width));
+    const QPoint before = d.pos();
+    CurrentDravel = nullptr;
+    d.PlaceBesideContent();   // no drawing: where the resource puts it
+    EXPECT_EQ(d.pos(), before);
+    EXPECT_EQ(d.GetItemText(999), "");   // no such control
+}
+
+} // namespace
+} // namespace vistrel
