@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QLocalSocket>
+#include <QMouseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -154,6 +156,8 @@ void MainApplication::InstallWindowServices()
     idle.activeWindowInFrame = [] { return IsFrameWidget(QApplication::activeWindow()); };
     idle.windowUnderCursor = [] {
         QWidget* w = QApplication::widgetAt(QCursor::pos());
+        if (qobject_cast<QLineEdit*>(w))
+            return UnderCursor::Edit;
         for (; w; w = w->parentWidget()) {
             if (qobject_cast<DravelPane*>(w))
                 return UnderCursor::DrawingPane;
@@ -161,6 +165,17 @@ void MainApplication::InstallWindowServices()
                 return UnderCursor::StatusWindow;
         }
         return UnderCursor::Other;
+    };
+    idle.sendPendingMouseMove = [] {
+        // A change under a still mouse: the window there hears of it as if the mouse moved.
+        const QPoint global = QCursor::pos();
+        QWidget* w = QApplication::widgetAt(global);
+        if (!w || !IsFrameWidget(w))
+            return;
+        const QPointF local = w->mapFromGlobal(QPointF(global));
+        QMouseEvent move(QEvent::MouseMove, local, QPointF(global), Qt::NoButton, QGuiApplication::mouseButtons(),
+                         QGuiApplication::queryKeyboardModifiers());
+        QApplication::sendEvent(w, &move);
     };
     idle.postScrollRangeUpdate = [](Dravel* d) {
         if (DravelWindow* w = WindowOfDravel(d))

@@ -585,6 +585,22 @@ bool MainFrame::CanCloseAll()
     }
 }
 
+void MainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    if (PointerMode == pmScriptTool && GetInteractionModeActions().endScriptTool)
+        GetInteractionModeActions().endScriptTool(0);
+    // Back from another program: the active drawing is made current again
+    // (its device context may have been used by another pane meanwhile).
+    if (DravelWindow* w = ActiveDravelWindow()) {
+        CurrentDravel = nullptr;
+        w->Pane()->MakeCurrent();
+        w->Pane()->setFocus();
+    }
+}
+
 void MainFrame::closeEvent(QCloseEvent* event)
 {
     if (!CanCloseAll()) {
