@@ -1,7 +1,9 @@
 #include "shell/shell_services.h"
 
 #include "commands/commands_services.h"
+#include "geometry/drag_engine.h"
 #include "geometry/points_on_paths.h"
+#include "shell/blink.h"
 #include "render/text_styles.h"
 #include "model/link_cells.h"
 #include "model/memory.h"
@@ -140,6 +142,8 @@ void InstallShellServices()
         p.units = Prefs.units;
         return p;
     };
+
+    GetDragEngineHooks().selectionMarksHidden = [] { return SelectionMarksHidden; };
 
     ShellHooks& h = GetShellHooks();
     h.endInteractionModes = [](int16_t keep) { EndInteractionModes(static_cast<uint16_t>(keep)); };
