@@ -8,7 +8,6 @@
 
 namespace vistrel {
 
-bool SelectionMarksHidden = false;
 
 namespace {
 

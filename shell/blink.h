@@ -2,6 +2,7 @@
 // The blinking of objects in a drawing pane: objects shown to the user by a
 // message flash, drawn and erased in turn. The pane's timer sends the ticks;
 // drawing goes through the renderer into the pane's device context.
+#include "render/selection_marks.h"
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -54,6 +55,6 @@ private:
     bool timer_ = false;
 };
 
-extern bool SelectionMarksHidden;   // selection marks are not drawn (BlinkDueTick: shell/idle.h)
+// SelectionMarksHidden belongs to the renderer (render/selection_marks.h).
 
 } // namespace vistrel

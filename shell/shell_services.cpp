@@ -2,7 +2,12 @@
 
 #include "commands/commands_services.h"
 #include "geometry/drag_engine.h"
+#include "geometry/drag_propagation.h"
+#include "geometry/install_geometry_hooks.h"
 #include "geometry/points_on_paths.h"
+#include "render/auto_labels.h"
+#include "render/draw_object.h"
+#include "render/markup/markup_chars.h"
 #include "shell/blink.h"
 #include "render/text_styles.h"
 #include "model/link_cells.h"
@@ -41,12 +46,16 @@ bool InitApplicationGlobals()
 {
     // Lowest layer first, so a higher one can replace what a lower one set.
     InstallPayloadDisposers();
-    InstallPathHooks();
+    InstallGeometryHooks();
+    InstallDragEngineHooks();
+    InstallObjectDrawingHooks();
     InstallTextStyleHooks();
+    InstallAutoLabelHooks();
     InstallCommandsServices();
     InstallScriptsServices();
     InstallShellServices();
-    return LoadTypeTable();
+    // The markup characters come before the label classes, which use them.
+    return LoadTypeTable() && LoadPropagationTables() && InitMarkupChars() && InitLabelClasses();
 }
 
 void RemarkObjectStamps(Dravel& d)
