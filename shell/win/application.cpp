@@ -247,6 +247,8 @@ bool MainApplication::Start()
     }
     if (const char* root = std::getenv("VISTREL_NETWORK_ROOT"))
         NetworkIniRoot = root;
+    // Text is measured and drawn with the installed fonts from here on.
+    InstallScreenFonts(QtFontEngine());
     ClearFontList();
     if (auto catalog = CreateQtFontCatalog())
         FillFontList(*catalog);
