@@ -7,6 +7,7 @@
 // a plotted point may lie 20000 pixels from the origin vertically but only
 // 15000 horizontally, and a fixed plotted point only up to x = 10000.
 #include <cmath>
+#include <optional>
 
 #include "geometry/circle_geometry.h"
 #include "geometry/recompute_kinds.h"
@@ -134,35 +135,45 @@ void UnitPoint(GeoObject& object)
     SetPoint(object, Ext(origin->position.x) + object.param1.real, origin->position.y);
 }
 
-void PlotX(GeoObject& object)
+// The plotted value as a distance from the origin in pixels, or nothing
+// (and the object undefined where the value is missing or too far).
+static std::optional<Ext> PlottedOffset(GeoObject& object, const CoordSystemObject& cs)
 {
     double value = 0;
+    if (!MeasuredParentValue(object, 1, value)) {
+        Undefined(object);
+        return std::nullopt;
+    }
+    Ext n = Ext(value) * cs.unitLength;
+    if (!Within(n, 10000)) {
+        Undefined(object);
+        return std::nullopt;
+    }
+    object.defined = 1;
+    return n;
+}
+
+void PlotX(GeoObject& object)
+{
     const CoordSystemObject* cs = System(object, 2);
     if (!cs)
         return;
-    if (!MeasuredParentValue(object, 1, value))
-        return Undefined(object);
-    Ext n = Ext(value) * cs->unitLength;
-    if (!Within(n, 10000))
-        return Undefined(object);
-    object.defined = 1;
-    Ext x = cs->origin.x + n;
+    std::optional<Ext> n = PlottedOffset(object, *cs);
+    if (!n)
+        return;
+    Ext x = cs->origin.x + *n;
     SetStraight(object, x, cs->origin.y, x, Ext(cs->origin.y) + 400);
 }
 
 void PlotY(GeoObject& object)
 {
-    double value = 0;
     const CoordSystemObject* cs = System(object, 2);
     if (!cs)
         return;
-    if (!MeasuredParentValue(object, 1, value))
-        return Undefined(object);
-    Ext n = Ext(value) * cs->unitLength;
-    if (!Within(n, 10000))
-        return Undefined(object);
-    object.defined = 1;
-    Ext y = cs->origin.y - n;
+    std::optional<Ext> n = PlottedOffset(object, *cs);
+    if (!n)
+        return;
+    Ext y = cs->origin.y - *n;
     SetStraight(object, cs->origin.x, y, Ext(cs->origin.x) + 400, y);
 }
 
