@@ -1,0 +1,211 @@
+#include "platform/qt/qt_device_context.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <cstdlib>
+#include <map>
+#include <tuple>
+
+#include "platform/text_encoding.h"
+
+namespace vistrel {
+
+namespace {
+
+QString ToQString(std::string_view gbk) {
+  std::string utf8 = GbkToUtf8(gbk);
+  return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+// Fonts need a GUI application (the font database lives in it). The program
+// makes its own before any drawing; a test program gets one here.
+void EnsureGuiApplication();
+
+class QtFontEngineImpl final : public FontEngine {
+ public:
+  TextMetrics Metrics(const LogFont& font) override {
+    const Entry& e = Lookup(font);
+    return e.metrics;
+  }
+
+  DevSize Extent(const LogFont& font, std::string_view gbk) override {
+    const Entry& e = Lookup(font);
+    if (gbk.empty()) return {0, e.metrics.tmHeight};
+    QFontMetrics fm(e.font);
+    return {fm.horizontalAdvance(ToQString(gbk)), e.metrics.tmHeight};
+  }
+
+  GlyphMask Render(const LogFont& font, std::string_view gbk) override {
+    const Entry& e = Lookup(font);
+    GlyphMask m;
+    m.width = Extent(font, gbk).cx;
+    m.height = e.metrics.tmHeight;
+    if (m.width <= 0 || m.height <= 0) {
+      m.width = std::max(m.width, 0);
+      return m;
+    }
+    QImage img(m.width, m.height, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    {
+      QPainter p(&img);
+      p.setRenderHint(QPainter::Antialiasing, false);
+      p.setRenderHint(QPainter::TextAntialiasing, false);
+      p.setFont(e.font);
+      p.setPen(Qt::white);
+      p.drawText(QPoint(0, e.metrics.tmAscent), ToQString(gbk));
+    }
+    m.coverage.resize(size_t(m.width) * m.height);
+    for (int y = 0; y < m.height; ++y) {
+      const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+      for (int x = 0; x < m.width; ++x) m.coverage[size_t(y) * m.width + x] = qGray(row[x]) >= 128 ? 1 : 0;
+    }
+    return m;
+  }
+
+  bool CanCreate(const LogFont& font) override { return true; }
+
+  void Clear() { cache_.clear(); }
+
+ private:
+  struct Entry {
+    QFont font;
+    TextMetrics metrics;
+  };
+
+  static QFont MakeFont(const LogFont& lf, int pixelSize) {
+    QFont f;
+    QStringList families;
+    QString face = ToQString(lf.lfFaceName);
+    if (!face.isEmpty()) families << face;
+    families << QString::fromLatin1(kCjkFallbackFace);
+    f.setFamilies(families);
+    f.setPixelSize(std::max(1, pixelSize));
+    int weight = lf.lfWeight <= 0 ? 400 : std::clamp(int(lf.lfWeight), 1, 1000);
+    f.setWeight(QFont::Weight(weight));
+    f.setItalic(lf.lfItalic != 0);
+    f.setUnderline(lf.lfUnderline != 0);
+    f.setStrikeOut(lf.lfStrikeOut != 0);
+    f.setKerning(false);
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch));
+    f.setHintingPreference(QFont::PreferFullHinting);
+    return f;
+  }
+
+  const Entry& Lookup(const LogFont& lf) {
+    uint8_t key[kLogFontBytes];
+    WriteLogFont(lf, key);
+    std::string k(reinterpret_cast<const char*>(key), kLogFontBytes);
+    auto it = cache_.find(k);
+    if (it != cache_.end()) return it->second;
+    EnsureGuiApplication();
+    // A negative height is the character (em) height; a positive one the
+    // cell height, which the em height is scaled to; 0 a default size.
+    int h = lf.lfHeight;
+    int pixel = 12;
+    if (h < 0) {
+      pixel = -h;
+    } else if (h > 0) {
+      QFont probe = MakeFont(lf, h);
+      QFontMetrics fm(probe);
+      int cell = fm.ascent() + fm.descent();
+      pixel = cell > 0 ? int(double(h) * h / cell + 0.5) : h;
+    }
+    pixel = std::clamp(pixel, 1, 2000);
+    QFont f = MakeFont(lf, pixel);
+    if (lf.lfWidth > 0) {
+      QFontMetrics fm(f);
+      int avg = fm.averageCharWidth();
+      if (avg > 0) f.setStretch(std::clamp(int(double(lf.lfWidth) * 100 / avg + 0.5), 1, 4000));
+    }
+    QFontMetrics fm(f);
+    Entry e;
+    e.font = f;
+    e.metrics.tmAscent = fm.ascent();
+    e.metrics.tmDescent = fm.descent();
+    e.metrics.tmHeight = fm.ascent() + fm.descent();
+    e.metrics.tmInternalLeading = std::max(0, e.metrics.tmHeight - pixel);
+    e.metrics.tmExternalLeading = std::max(0, fm.leading());
+    e.metrics.tmAveCharWidth = fm.averageCharWidth();
+    e.metrics.tmMaxCharWidth = fm.maxWidth();
+    e.metrics.tmWeight = lf.lfWeight <= 0 ? 400 : lf.lfWeight;
+    e.metrics.tmItalic = lf.lfItalic;
+    e.metrics.tmUnderlined = lf.lfUnderline;
+    e.metrics.tmStruckOut = lf.lfStrikeOut;
+    e.metrics.tmCharSet = lf.lfCharSet;
+    e.metrics.tmPitchAndFamily = lf.lfPitchAndFamily;
+    return cache_.emplace(std::move(k), std::move(e)).first->second;
+  }
+
+  std::map<std::string, Entry> cache_;
+};
+
+QtFontEngineImpl* g_engine = nullptr;
+QGuiApplication* g_ownApp = nullptr;
+
+// The cached fonts go with the application that made them, whoever owns it.
+void ReleaseEngine() {
+  delete g_engine;
+  g_engine = nullptr;
+}
+
+void ReleaseOwnApplication() {
+  delete g_ownApp;
+  g_ownApp = nullptr;
+}
+
+void EnsureGuiApplication() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char arg0[] = "vistrel";
+  static char* argv[] = {arg0, nullptr};
+  if (!std::getenv("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  g_ownApp = new QGuiApplication(argc, argv);
+  std::atexit(ReleaseOwnApplication);
+}
+
+class QtFontCatalog final : public FontCatalog {
+ public:
+  std::vector<FontFace> EnumerateFamilies() override {
+    EnsureGuiApplication();
+    std::vector<FontFace> out;
+    for (const QString& family : QFontDatabase::families()) {
+      if (QFontDatabase::isPrivateFamily(family)) continue;
+      FontFace face;
+      face.faceName = Utf8ToGbk(family.toStdString());
+      face.logFont.lfFaceName = face.faceName;
+      face.logFont.lfWeight = 400;
+      bool cjk = QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese);
+      face.logFont.lfCharSet = cjk ? 134 : 0;
+      face.logFont.lfPitchAndFamily = QFontDatabase::isFixedPitch(family) ? 1 : 2;
+      face.fontType = QFontDatabase::isScalable(family) ? kTrueTypeFontType : 0;
+      out.push_back(std::move(face));
+    }
+    return out;
+  }
+};
+
+} // namespace
+
+std::shared_ptr<FontEngine> QtFontEngine() {
+  if (!g_engine) {
+    EnsureGuiApplication();
+    g_engine = new QtFontEngineImpl;
+    qAddPostRoutine(ReleaseEngine);
+  }
+  // Not owned by the pointer: the engine lives until exit.
+  return std::shared_ptr<FontEngine>(std::shared_ptr<FontEngine>(), g_engine);
+}
+
+std::unique_ptr<FontCatalog> CreateQtFontCatalog() { return std::make_unique<QtFontCatalog>(); }
+
+std::unique_ptr<RasterDeviceContext> CreateQtDeviceContext(Bitmap target, bool memory,
+                                                           std::function<void(const DevRect&)> onDamage) {
+  return std::make_unique<RasterDeviceContext>(std::move(target), QtFontEngine(), memory, std::move(onDamage));
+}
+
+} // namespace vistrel

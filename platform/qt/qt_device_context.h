@@ -1,0 +1,29 @@
+#pragma once
+// Device contexts whose text uses the installed fonts through Qt and
+// fontconfig. This header includes no Qt header, so any layer's tests can use it.
+#include <functional>
+#include <memory>
+
+#include "platform/device_context.h"
+#include "platform/raster_device_context.h"
+
+namespace vistrel {
+
+// The shared font engine of the program: a LogFont becomes a QFont (face,
+// pixel height, weight, italic, underline, strike-out, width as a stretch),
+// unantialiased; faces that are missing fall back through fontconfig, and a
+// CJK face is always in the fallback list so that Chinese text shows.
+std::shared_ptr<FontEngine> QtFontEngine();
+
+// The installed font families (one entry per family; scalable ones marked
+// TrueType).
+std::unique_ptr<FontCatalog> CreateQtFontCatalog();
+
+// A context over a bitmap with the Qt fonts (a memory context when memory is true).
+std::unique_ptr<RasterDeviceContext> CreateQtDeviceContext(Bitmap target, bool memory = true,
+                                                           std::function<void(const DevRect&)> onDamage = {});
+
+// The face used when nothing else shows Chinese.
+inline constexpr const char* kCjkFallbackFace = "WenQuanYi Micro Hei";
+
+} // namespace vistrel
