@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "geometry/recompute_hooks.h"
 #include "model/memory.h"
 #include "model/services_hooks.h"
 
@@ -132,6 +133,9 @@ void InstallCommandsServices()
     };
     hooks.disposeTablePayload = FreePayloadData;
     hooks.freeCustomTransformations = FreeCustomTransformations;
+    GetRecomputeHooks().updateMeasurementValue = [](GeoObject& m, uint8_t force, uint8_t withText) {
+        UpdateMeasurementValue(&m, force, withText);
+    };
 }
 
 } // namespace vistrel

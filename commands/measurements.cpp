@@ -463,7 +463,8 @@ void FormatMeasurementText(GeoObject* obj, uint8_t mathFormat)
             if (mathFormat)
                 unit = word + "{u:2}";
             else
-                unit = ResString(2309).empty() ? ResString(2304) + word : word + ResString(2304);
+                // The order string is empty as shipped: the power word comes first.
+                unit = ResString(2309).c_str()[0] == 0 ? ResString(2304) + word : word + ResString(2304);
             break;
         }
         case mkCalculation:
