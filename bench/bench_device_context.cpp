@@ -98,3 +98,21 @@ BENCHMARK(BM_Redraw200x200)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// Labels are drawn again on every redraw: one label through the installed fonts.
+void BM_TextOutLabel(benchmark::State& state) {
+  auto dc = CreateQtDeviceContext(Bitmap::Create(400, 100), false);
+  LogFont lf;
+  lf.lfHeight = -16;
+  lf.lfFaceName = kCjkFallbackFace;
+  dc->SelectFont(lf);
+  dc->SetBkMode(BkMode::Transparent);
+  for (auto _ : state) dc->TextOut({10, 10}, "AB\xD6\xD0\xCE\xC4 = 3.14 cm");
+}
+BENCHMARK(BM_TextOutLabel);
+
+} // namespace
+} // namespace vistrel

@@ -6,11 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "model/geo_object.h"
 #include "platform/fixed_text_metrics.h"
 #include "platform/raster_device_context.h"
 #include "render/markup/markup_chars.h"
 #include "render/markup/markup_layout.h"
 #include "render/markup/markup_syntax.h"
+#include "render/markup/text_device.h"
+#include "render/text_styles.h"
 
 using namespace vistrel;
 
@@ -43,5 +46,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MeasureMarkupText(dc, text, above, below, width);
     DevPoint origin{4, 30};
     DrawMarkupText(dc, text, origin);
+
+    // The same bytes as a caption (up to a zero byte, as a caption's text
+    // ends), broken into lines in a narrow box and drawn.
+    std::string captionText(text.substr(0, text.find('\0')));
+    CaptionObject caption;
+    caption.kind = okText;
+    caption.textStyle = TextStyle{0, 0, 9};
+    caption.bounds = RECT{2, 2, int16_t(2 + (size % 80)), 20};
+    caption.text = captionText.data();
+    CurrentDC = &dc;
+    MeasureCaption(&caption, false);
+    DrawCaption(&caption);
+    CurrentDC = nullptr;
     return 0;
 }

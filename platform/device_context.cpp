@@ -249,7 +249,9 @@ DrawTextLayout LayoutDrawText(FontEngine& engine, const LogFont& font, std::stri
     layout.lines.push_back(std::move(line));
   };
 
-  if (flags & DrawTextFlag::kSingleLine) {
+  if (text.empty()) {
+    // Nothing to show: no line, no height.
+  } else if (flags & DrawTextFlag::kSingleLine) {
     emit(text, 0);
   } else {
     size_t pos = 0;

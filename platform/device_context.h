@@ -18,6 +18,12 @@
 // Pens, brushes and fonts are plain values: selecting one returns the previous
 // one, so "select, draw, select the previous back" reads as it always did and
 // nothing has to be deleted.
+//
+// Where contexts come from: RasterDeviceContext (raster_device_context.h)
+// draws into a Bitmap; with FixedTextMetrics (fixed_text_metrics.h) its text
+// is deterministic, for tests of any layer. CreateQtDeviceContext
+// (qt/qt_device_context.h) gives the same context with the installed fonts,
+// and BackingImage (qt/backing_image.h) is a drawing pane's window context.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -332,8 +338,8 @@ constexpr uint16_t kClipped = 4; // clip the text to the rectangle
 // pixels (a handle); the pixels go when the last copy goes. A monochrome
 // bitmap holds only black and white; blitted into a colour device its black
 // pixels take the text colour and its white ones the background colour, and a
-// colour source blitted into it becomes white where it equals the destination
-// device's background colour and black elsewhere.
+// colour source blitted into it becomes white where it equals the source
+// context's background colour and black elsewhere.
 class Bitmap {
  public:
   Bitmap() = default; // the null bitmap
@@ -374,6 +380,9 @@ struct Palette {
 };
 using PaletteHandle = std::shared_ptr<const Palette>; // null = DEFAULT_PALETTE
 
+// Mapping modes (SetMapMode).
+enum class MapMode : int16_t { Text = 1, HiEnglish = 5 };
+
 // GetDeviceCaps.
 enum class DeviceCap : int16_t { HorzRes = 8, VertRes = 10, BitsPixel = 12, Planes = 14, LogPixelsX = 88, LogPixelsY = 90 };
 
@@ -409,13 +418,28 @@ class DeviceContext {
   virtual DevPoint SetBrushOrg(DevPoint deviceOrigin) = 0; // returns the previous one
   virtual DevPoint GetBrushOrg() const = 0;
 
-  // Window origin: the logical point shown at device (0, 0).
+  // Mapping: device = (logical - window origin) * scale + viewport origin.
+  // MM_TEXT has scale 1; MM_HIENGLISH has thousandths of an inch with y
+  // growing upwards (for physical sizes on a printer). Pen widths, font
+  // heights and block-transfer extents stay in device pixels in every mode.
+  virtual MapMode SetMapMode(MapMode mode) = 0; // returns the previous mode
+  virtual MapMode GetMapMode() const = 0;
   virtual DevPoint SetWindowOrg(DevPoint origin) = 0;
   virtual DevPoint GetWindowOrg() const = 0;
-  DevPoint LPtoDP(DevPoint p) const { DevPoint o = GetWindowOrg(); return {p.x - o.x, p.y - o.y}; }
-  DevPoint DPtoLP(DevPoint p) const { DevPoint o = GetWindowOrg(); return {p.x + o.x, p.y + o.y}; }
-  DevRect LPtoDP(const DevRect& r) const { DevPoint o = GetWindowOrg(); return r.Offset(-o.x, -o.y); }
-  DevRect DPtoLP(const DevRect& r) const { DevPoint o = GetWindowOrg(); return r.Offset(o.x, o.y); }
+  virtual DevPoint SetViewportOrg(DevPoint deviceOrigin) = 0;
+  virtual DevPoint GetViewportOrg() const = 0;
+  virtual DevPoint LPtoDP(DevPoint p) const = 0;
+  virtual DevPoint DPtoLP(DevPoint p) const = 0;
+  // Both corners mapped; the result is normalised (left <= right, top <= bottom).
+  DevRect LPtoDP(const DevRect& r) const {
+    return CornersToRect(LPtoDP(DevPoint{r.left, r.top}), LPtoDP(DevPoint{r.right, r.bottom}));
+  }
+  DevRect DPtoLP(const DevRect& r) const {
+    return CornersToRect(DPtoLP(DevPoint{r.left, r.top}), DPtoLP(DevPoint{r.right, r.bottom}));
+  }
+  static DevRect CornersToRect(DevPoint a, DevPoint b) {
+    return {a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y};
+  }
 
   // Clipping: a clip rectangle (kept in device pixels, so it stays put when
   // the window origin moves). IntersectClipRect narrows it; SelectClipRect

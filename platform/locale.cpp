@@ -35,7 +35,7 @@ LocaleSettings GetLocaleSettings()
 {
     const LocaleProvider& provider = Provider();
     if (!provider)
-        return {};
+        return UserLocaleSettings();
     return provider();
 }
 
@@ -69,7 +69,7 @@ LocaleSettings LocaleSettingsOf(const char* localeName)
         settings.thousandSeparator = take(nl_langinfo_l(THOUSEP, numeric));
         freelocale(numeric);
     }
-#ifdef _NL_MEASUREMENT_MEASUREMENT
+#if defined(__GLIBC__)   // the measurement item is a glibc extension
     locale_t measurement = newlocale(LC_MEASUREMENT_MASK, localeName, static_cast<locale_t>(0));
     if (measurement != static_cast<locale_t>(0)) {
         // glibc: 1 metric, 2 US customary.

@@ -17,11 +17,12 @@ struct LocaleSettings {
 
 using LocaleProvider = std::function<LocaleSettings()>;
 
-// The settings of the installed provider. Without one, nothing is set.
+// The settings of the installed provider; by default those of the user's
+// locale (UserLocaleSettings).
 LocaleSettings GetLocaleSettings();
 
-// Installs the provider read by GetLocaleSettings; an empty function restores
-// the default (nothing set). The shell installs UserLocaleSettings at start-up.
+// Installs the provider read by GetLocaleSettings (tests install fixed
+// settings); an empty function restores the user's locale.
 void InstallLocaleProvider(LocaleProvider provider);
 
 // The settings of the user's POSIX locale (LC_NUMERIC and LC_MEASUREMENT from

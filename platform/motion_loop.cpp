@@ -57,8 +57,11 @@ void ScriptedMotionLoop::ApplyKeysBefore()
 bool ScriptedMotionLoop::TakeMouseMessage(MotionEvent& event, bool)
 {
     ApplyKeysBefore();
-    if (queue_.empty())
+    if (queue_.empty()) {
+        // A script that has run out has let go of the button.
+        buttonDown_ = false;
         return false;
+    }
     event = queue_.front();
     queue_.pop_front();
     cursor_ = event.position;
@@ -79,12 +82,14 @@ bool ScriptedMotionLoop::TakeWaitingRelease()
 void ScriptedMotionLoop::Capture(WindowHandle pane)
 {
     captured_ = pane;
+    captured = true;
     ++captureCount_;
 }
 
 void ScriptedMotionLoop::ReleaseCapture()
 {
     captured_ = nullptr;
+    captured = false;
 }
 
 bool ScriptedMotionLoop::IsKeyDown(int key)

@@ -66,7 +66,7 @@ public:
     void QueueKey(int key, bool down);
     void SetCursor(POINT p) { cursor_ = p; }
     void SetButtonDown(bool down) { buttonDown_ = down; }
-    bool Captured() const { return captured_ != nullptr; }
+    bool Captured() const { return captured; }
     WindowHandle CapturedPane() const { return captured_; }
     int CaptureCount() const { return captureCount_; }
     size_t Waiting() const { return queue_.size(); }
@@ -88,6 +88,7 @@ private:
     bool control_ = false;
     bool escape_ = false;
     WindowHandle captured_ = nullptr;
+    bool captured = false;
     int captureCount_ = 0;
 };
 

@@ -43,6 +43,19 @@ void CombineRun(uint32_t* row, int x0, int x1, uint32_t p, Rop2 rop) {
   }
 }
 
+inline uint32_t CombinePixel(uint32_t d, uint32_t p, Rop2 rop) {
+  p &= 0x00FFFFFFu;
+  switch (rop) {
+    case Rop2::CopyPen: return p | kOpaqueBits;
+    case Rop2::Not: return ~d | kOpaqueBits;
+    case Rop2::XorPen: return d ^ p;
+    case Rop2::NotXorPen: return ~(d ^ p) | kOpaqueBits;
+    case Rop2::MaskPen: return d & (p | kOpaqueBits);
+    case Rop2::Nop: return d;
+    default: return kOpaqueBits | ApplyRop2(rop, p, d);
+  }
+}
+
 struct Bounds {
   int l = 1 << 30, t = 1 << 30, r = -(1 << 30), b = -(1 << 30);
   void Add(int x0, int y, int x1) {
@@ -172,31 +185,40 @@ void SplitBoundary(const std::vector<Span>& region, std::vector<Span>* edge, std
   if (inside) Normalise(*inside);
 }
 
-// Bresenham from a to b, b left out.
-std::vector<DevPoint> LinePixels(DevPoint a, DevPoint b) {
-  std::vector<DevPoint> out;
+// Bresenham from a to b, b left out: f(x, y, index) for each pixel in order.
+// Returns the number of pixels.
+template <class F>
+int ForLinePixels(DevPoint a, DevPoint b, F&& f) {
   int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
   int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
   int n = std::max(dx, dy);
-  out.reserve(size_t(n));
   int x = a.x, y = a.y;
   if (dx >= dy) {
-    int err = 2 * dy - dx;
+    int64_t err = 2 * int64_t(dy) - dx;
     for (int i = 0; i < n; ++i) {
-      out.push_back({x, y});
-      if (err > 0 || (err == 0 && sy > 0)) { y += sy; err -= 2 * dx; }
-      err += 2 * dy;
+      f(x, y, i);
+      if (err > 0 || (err == 0 && sy > 0)) { y += sy; err -= 2 * int64_t(dx); }
+      err += 2 * int64_t(dy);
       x += sx;
     }
   } else {
-    int err = 2 * dx - dy;
+    int64_t err = 2 * int64_t(dx) - dy;
     for (int i = 0; i < n; ++i) {
-      out.push_back({x, y});
-      if (err > 0 || (err == 0 && sx > 0)) { x += sx; err -= 2 * dy; }
-      err += 2 * dx;
+      f(x, y, i);
+      if (err > 0 || (err == 0 && sx > 0)) { x += sx; err -= 2 * int64_t(dy); }
+      err += 2 * int64_t(dx);
       y += sy;
     }
   }
+  return n;
+}
+
+// The pixels of a line inside keep (all of them without keep).
+std::vector<DevPoint> LinePixels(DevPoint a, DevPoint b, const DevRect* keep = nullptr) {
+  std::vector<DevPoint> out;
+  ForLinePixels(a, b, [&](int x, int y, int) {
+    if (!keep || keep->Contains({x, y})) out.push_back({x, y});
+  });
   return out;
 }
 
@@ -359,7 +381,13 @@ void RasterDeviceContext::SetDamageCallback(std::function<void(const DevRect&)> 
   onDamage_ = std::move(onDamage);
 }
 
-Pen RasterDeviceContext::SelectPen(const Pen& pen) { Pen old = s_.pen; s_.pen = pen; return old; }
+Pen RasterDeviceContext::SelectPen(const Pen& pen) {
+  Pen old = s_.pen;
+  s_.pen = pen;
+  // Beyond the device range a width means nothing more, and keeps sums in range.
+  s_.pen.width = std::clamp(pen.width, 0, kDeviceLimit);
+  return old;
+}
 Brush RasterDeviceContext::SelectBrush(const Brush& brush) { Brush old = s_.brush; s_.brush = brush; return old; }
 LogFont RasterDeviceContext::SelectFont(const LogFont& font) { LogFont old = s_.font; s_.font = font; return old; }
 Rop2 RasterDeviceContext::SetRop2(Rop2 rop) {
@@ -374,9 +402,35 @@ uint16_t RasterDeviceContext::SetTextAlign(uint16_t a) { uint16_t o = s_.textAli
 PolyFillMode RasterDeviceContext::SetPolyFillMode(PolyFillMode m) { PolyFillMode o = s_.fillMode; s_.fillMode = m; return o; }
 DevPoint RasterDeviceContext::SetBrushOrg(DevPoint p) { DevPoint o = s_.brushOrg; s_.brushOrg = p; return o; }
 DevPoint RasterDeviceContext::SetWindowOrg(DevPoint p) { DevPoint o = s_.windowOrg; s_.windowOrg = p; return o; }
+DevPoint RasterDeviceContext::SetViewportOrg(DevPoint p) { DevPoint o = s_.viewportOrg; s_.viewportOrg = p; return o; }
+
+MapMode RasterDeviceContext::SetMapMode(MapMode mode) {
+  MapMode old = s_.mapMode;
+  if (mode == MapMode::Text || mode == MapMode::HiEnglish) s_.mapMode = mode;
+  return old;
+}
+
+void RasterDeviceContext::SetResolution(int dpiX, int dpiY) {
+  dpiX_ = std::clamp(dpiX, 1, 10000);
+  dpiY_ = std::clamp(dpiY, 1, 10000);
+}
+
+DevPoint RasterDeviceContext::LPtoDP(DevPoint p) const {
+  const DevPoint w = s_.windowOrg, v = s_.viewportOrg;
+  if (s_.mapMode == MapMode::Text) return {p.x - w.x + v.x, p.y - w.y + v.y};
+  return {int(std::lround((double(p.x) - w.x) * dpiX_ / 1000.0)) + v.x,
+          int(std::lround(-(double(p.y) - w.y) * dpiY_ / 1000.0)) + v.y};
+}
+
+DevPoint RasterDeviceContext::DPtoLP(DevPoint p) const {
+  const DevPoint w = s_.windowOrg, v = s_.viewportOrg;
+  if (s_.mapMode == MapMode::Text) return {p.x - v.x + w.x, p.y - v.y + w.y};
+  return {int(std::lround((double(p.x) - v.x) * 1000.0 / dpiX_)) + w.x,
+          int(std::lround(-(double(p.y) - v.y) * 1000.0 / dpiY_)) + w.y};
+}
 
 void RasterDeviceContext::IntersectClipRect(const DevRect& logical) {
-  DevRect d = LPtoDP(Normalised(logical));
+  DevRect d = DeviceRect(logical);
   if (s_.clip) {
     DevRect i = IntersectRects(*s_.clip, d);
     s_.clip = i;
@@ -387,7 +441,7 @@ void RasterDeviceContext::IntersectClipRect(const DevRect& logical) {
 
 void RasterDeviceContext::SelectClipRect(std::optional<DevRect> logical) {
   if (!logical) { s_.clip.reset(); return; }
-  DevRect d = LPtoDP(Normalised(*logical));
+  DevRect d = DeviceRect(*logical);
   s_.clip = d.IsEmpty() ? DevRect{} : d;
 }
 
@@ -417,8 +471,8 @@ int RasterDeviceContext::GetDeviceCaps(DeviceCap cap) const {
     case DeviceCap::VertRes: return target_.Height();
     case DeviceCap::BitsPixel: return target_.IsMonochrome() ? 1 : 32;
     case DeviceCap::Planes: return 1;
-    case DeviceCap::LogPixelsX: return 96;
-    case DeviceCap::LogPixelsY: return 96;
+    case DeviceCap::LogPixelsX: return dpiX_;
+    case DeviceCap::LogPixelsY: return dpiY_;
   }
   return 0;
 }
@@ -479,7 +533,12 @@ void RasterDeviceContext::PaintSpansPen(const std::vector<Span>& spans) {
     if (s.y < clip.top || s.y >= clip.bottom) continue;
     int x0 = std::max(s.x0, clip.left), x1 = std::min(s.x1, clip.right);
     if (x1 <= x0) continue;
-    CombineRun(px + size_t(s.y) * w, x0, x1, pen, s_.rop2);
+    uint32_t* row = px + size_t(s.y) * w;
+    if (x1 - x0 == 1) {
+      row[x0] = CombinePixel(row[x0], pen, s_.rop2); // most runs of a steep line are one pixel
+    } else {
+      CombineRun(row, x0, x1, pen, s_.rop2);
+    }
     bounds.Add(x0, s.y, x1);
   }
   if (!bounds.Rect().IsEmpty()) Damage(bounds.Rect());
@@ -545,7 +604,33 @@ void RasterDeviceContext::PaintPixelsPen(const std::vector<DevPoint>& pixels, bo
   }
 }
 
-void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b, bool) {
+// A shape's outline; a styled one-pixel pen counts its dashes round the
+// shape, counter-clockwise from the direction fromAngle seen from (cx, cy).
+void RasterDeviceContext::PaintOutline(const std::vector<Span>& outline, double cx, double cy, double fromAngle) {
+  if (outline.empty() || DashPattern(s_.pen.style).empty() || s_.pen.width > 1) {
+    PaintSpansPen(outline);
+    return;
+  }
+  std::vector<std::pair<double, DevPoint>> order;
+  for (const Span& s : outline)
+    for (int x = s.x0; x < s.x1; ++x) {
+      double t = ScreenAngle(x + 0.5 - cx, s.y + 0.5 - cy) - fromAngle;
+      while (t < 0) t += 2 * std::numbers::pi;
+      order.push_back({t, {x, s.y}});
+    }
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : (a.second.y != b.second.y ? a.second.y < b.second.y : a.second.x < b.second.x);
+  });
+  std::vector<DevPoint> px;
+  px.reserve(order.size());
+  for (auto& o : order) px.push_back(o.second);
+  int saved = s_.styleCounter;
+  s_.styleCounter = 0;
+  PaintPixelsPen(px, true);
+  s_.styleCounter = saved;
+}
+
+void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b) {
   DevPoint da = LPtoDP(a), db = LPtoDP(b);
   if (s_.pen.IsNull()) return;
   if (s_.pen.width > 1) {
@@ -563,8 +648,24 @@ void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b, bool) {
     s_.styleCounter += int(std::max(maxx - minx, maxy - miny));
     return;
   }
-  std::vector<DevPoint> px = LinePixels(da, db);
-  PaintPixelsPen(px, true);
+  // Only the visible pixels are kept; the dash phase counts them all.
+  const std::vector<int>& pattern = DashPattern(s_.pen.style);
+  if (pattern.empty()) {
+    PaintSpansPen(RunsOf(LinePixels(da, db, &clip)));
+    return;
+  }
+  std::vector<DevPoint> on, off;
+  const int base = s_.styleCounter;
+  s_.styleCounter += ForLinePixels(da, db, [&](int x, int y, int i) {
+    if (clip.Contains({x, y})) (DashOn(pattern, base + i) ? on : off).push_back({x, y});
+  });
+  PaintSpansPen(RunsOf(on));
+  if (s_.bkMode == BkMode::Opaque && !off.empty()) {
+    Pen saved = s_.pen;
+    s_.pen = Pen::Solid(s_.bkColour);
+    PaintSpansPen(RunsOf(off));
+    s_.pen = saved;
+  }
 }
 
 void RasterDeviceContext::WideSegment(DevPoint a, DevPoint b) {
@@ -581,7 +682,7 @@ DevPoint RasterDeviceContext::MoveTo(DevPoint p) {
 }
 
 void RasterDeviceContext::LineTo(DevPoint p) {
-  DrawSegment(s_.position, p, true);
+  DrawSegment(s_.position, p);
   s_.position = p;
 }
 
@@ -600,7 +701,7 @@ void RasterDeviceContext::Polyline(const DevPoint* points, int count) {
     Normalise(all);
     PaintSpansPen(all);
   } else {
-    for (int i = 0; i + 1 < count; ++i) DrawSegment(points[i], points[i + 1], true);
+    for (int i = 0; i + 1 < count; ++i) DrawSegment(points[i], points[i + 1]);
   }
   s_.styleCounter = savedCounter;
 }
@@ -668,45 +769,32 @@ ShapeCoverage BoxShape(const DevRect& d, double ex, double ey, const Pen& pen, c
 } // namespace
 
 void RasterDeviceContext::Rectangle(const DevRect& r) {
-  DevRect d = LPtoDP(Normalised(r));
+  DevRect d = DeviceRect(r);
   ShapeCoverage c = BoxShape(d, 0, 0, s_.pen, DeviceClip());
   PaintSpansBrush(c.interior, s_.brush, s_.rop2);
-  PaintSpansPen(c.outline);
+  double cx = (d.left + d.right) / 2.0, cy = (d.top + d.bottom) / 2.0;
+  PaintOutline(c.outline, cx, cy, ScreenAngle(d.left - cx, d.top - cy));
 }
 
 void RasterDeviceContext::RoundRect(const DevRect& r, int cw, int ch) {
-  DevRect d = LPtoDP(Normalised(r));
+  DevRect d = DeviceRect(r);
   ShapeCoverage c = BoxShape(d, std::abs(cw) / 2.0, std::abs(ch) / 2.0, s_.pen, DeviceClip());
   PaintSpansBrush(c.interior, s_.brush, s_.rop2);
-  PaintSpansPen(c.outline);
+  double cx = (d.left + d.right) / 2.0, cy = (d.top + d.bottom) / 2.0;
+  PaintOutline(c.outline, cx, cy, ScreenAngle(d.left - cx, d.top - cy));
 }
 
 bool RasterDeviceContext::Ellipse(const DevRect& r) {
   DevRect n = Normalised(r);
   if (!InDeviceRange(n)) return false;
-  DevRect d = LPtoDP(n);
+  DevRect d = DeviceRect(n);
   // Nothing of it can show: skip the work (a huge circle far off the view).
   DevRect clip = DeviceClip();
   int grow = std::max(1, s_.pen.width);
   if (IntersectRects(d.Inflate(grow, grow), clip).IsEmpty()) return true;
   ShapeCoverage c = BoxShape(d, -1, -1, s_.pen, clip);
   PaintSpansBrush(c.interior, s_.brush, s_.rop2);
-  if (!c.outline.empty() && DashPattern(s_.pen.style).size() && s_.pen.width <= 1) {
-    // Dashes run round the curve counter-clockwise from the right.
-    double cx = (d.left + d.right) / 2.0, cy = (d.top + d.bottom) / 2.0;
-    std::vector<std::pair<double, DevPoint>> order;
-    for (const Span& s : c.outline)
-      for (int x = s.x0; x < s.x1; ++x) order.push_back({ScreenAngle(x + 0.5 - cx, s.y + 0.5 - cy), {x, s.y}});
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<DevPoint> px;
-    for (auto& o : order) px.push_back(o.second);
-    int saved = s_.styleCounter;
-    s_.styleCounter = 0;
-    PaintPixelsPen(px, true);
-    s_.styleCounter = saved;
-  } else {
-    PaintSpansPen(c.outline);
-  }
+  PaintOutline(c.outline, (d.left + d.right) / 2.0, (d.top + d.bottom) / 2.0, 0);
   return true;
 }
 
@@ -716,17 +804,14 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
   if (!InDeviceRange(n)) return false;
   auto inRange = [](DevPoint p) { return std::abs(p.x) <= kDeviceLimit && std::abs(p.y) <= kDeviceLimit; };
   if (!inRange(start) || !inRange(end)) return false;
-  DevRect d = LPtoDP(n);
+  DevRect d = DeviceRect(n);
   DevPoint ds = LPtoDP(start), de = LPtoDP(end);
   DevRect clip = DeviceClip();
   int grow = std::max(1, s_.pen.width);
   if (IntersectRects(d.Inflate(grow, grow), clip).IsEmpty()) return true;
 
-  const bool nullPen = s_.pen.IsNull() || kind == 0;
-  Pen pen = s_.pen;
-  if (kind == 0 && pen.IsNull()) return true;
-  ShapeCoverage c = BoxShape(d, -1, -1, pen, clip);
-  (void)nullPen;
+  if (kind == 0 && s_.pen.IsNull()) return true;
+  ShapeCoverage c = BoxShape(d, -1, -1, s_.pen, clip);
   // Geometry of the curve the outline follows.
   DevRect g = s_.pen.IsNull() && kind != 0 ? DevRect{d.left, d.top, d.right - 1, d.bottom - 1} : d;
   const double cx = (g.left + g.right) / 2.0, cy = (g.top + g.bottom) / 2.0;
@@ -746,8 +831,9 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
     double t = 1.0 / std::sqrt(co * co / (a * a) + si * si / (b * b));
     return std::pair<double, double>{cx + t * co, cy - t * si};
   };
-  auto [sx, sy] = onCurve(as);
-  auto [ex, ey] = onCurve(ae);
+  const auto startOnCurve = onCurve(as), endOnCurve = onCurve(ae);
+  const double sx = startOnCurve.first, sy = startOnCurve.second;
+  const double ex = endOnCurve.first, ey = endOnCurve.second;
   auto pix = [](double x, double y) { return DevPoint{int(std::floor(x)), int(std::floor(y))}; };
   DevPoint ps = pix(sx, sy), pe = pix(ex, ey), pc = pix(cx, cy);
 
@@ -768,25 +854,7 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
   };
 
   if (kind == 0) {
-    std::vector<Span> arc = filterSpans(c.outline, inSweep);
-    if (DashPattern(s_.pen.style).size() && s_.pen.width <= 1) {
-      std::vector<std::pair<double, DevPoint>> order;
-      for (const Span& s : arc)
-        for (int x = s.x0; x < s.x1; ++x) {
-          double t = ScreenAngle(x + 0.5 - cx, s.y + 0.5 - cy) - as;
-          while (t < 0) t += 2 * std::numbers::pi;
-          order.push_back({t, {x, s.y}});
-        }
-      std::sort(order.begin(), order.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
-      std::vector<DevPoint> px;
-      for (auto& o : order) px.push_back(o.second);
-      int saved = s_.styleCounter;
-      s_.styleCounter = 0;
-      PaintPixelsPen(px, true);
-      s_.styleCounter = saved;
-    } else {
-      PaintSpansPen(arc);
-    }
+    PaintOutline(filterSpans(c.outline, inSweep), cx, cy, as);
     return true;
   }
 
@@ -796,7 +864,8 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
     region = filterSpans(c.interior, inSweep);
   } else {
     // The segment lies on the side of the chord where the arc's middle is.
-    auto [mx, my] = onCurve(as + sweep / 2);
+    const auto middle = onCurve(as + sweep / 2);
+    const double mx = middle.first, my = middle.second;
     auto side = [&](double x, double y) { return (ex - sx) * (y - sy) - (ey - sy) * (x - sx); };
     double ms = side(mx, my);
     region = filterSpans(c.interior, [&](double x, double y) {
@@ -814,7 +883,7 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
         auto sp = CapsuleSpans(p, q, s_.pen.width, clip.top, clip.bottom);
         lines.insert(lines.end(), sp.begin(), sp.end());
       } else {
-        for (DevPoint v : LinePixels(p, q)) lines.push_back({v.y, v.x, v.x + 1});
+        for (DevPoint v : LinePixels(p, q, &clip)) lines.push_back({v.y, v.x, v.x + 1});
         lines.push_back({q.y, q.x, q.x + 1});
       }
     };
@@ -861,9 +930,10 @@ void RasterDeviceContext::Polygon(const DevPoint* points, int count) {
   }
   // Thin: the closed polyline, each edge without its last pixel, so every
   // vertex is painted once.
+  const bool styled = !DashPattern(s_.pen.style).empty();
   std::vector<DevPoint> px;
   for (int i = 0; i < count; ++i) {
-    auto seg = LinePixels(d[size_t(i)], d[size_t((i + 1) % count)]);
+    auto seg = LinePixels(d[size_t(i)], d[size_t((i + 1) % count)], styled ? nullptr : &clip);
     px.insert(px.end(), seg.begin(), seg.end());
   }
   outline = PixelsToSpans(px);
@@ -890,13 +960,15 @@ std::vector<Span> RectSpans(const DevRect& d) {
 }
 } // namespace
 
-void RasterDeviceContext::FillRect(const DevRect& r, const Brush& brush) {
-  DevRect d = IntersectRects(LPtoDP(Normalised(r)), DeviceClip());
+void RasterDeviceContext::FillRect(const DevRect& r, const Brush& brush) { FillDeviceRect(DeviceRect(r), brush); }
+
+void RasterDeviceContext::FillDeviceRect(const DevRect& device, const Brush& brush) {
+  DevRect d = IntersectRects(device, DeviceClip());
   PaintSpansBrush(RectSpans(d), brush, Rop2::CopyPen);
 }
 
 void RasterDeviceContext::FrameRect(const DevRect& r, const Brush& brush) {
-  DevRect d = LPtoDP(Normalised(r));
+  DevRect d = DeviceRect(r);
   if (d.IsEmpty()) return;
   std::vector<Span> region = RectSpans(d), edge;
   SplitBoundary(region, &edge, nullptr);
@@ -907,7 +979,7 @@ void RasterDeviceContext::InvertRect(const DevRect& r) { PatBlt(r, kDstInvert); 
 
 bool RasterDeviceContext::PatBlt(const DevRect& r, Rop3 rop) {
   if (TouchesSource(rop)) return false;
-  DevRect d = IntersectRects(LPtoDP(Normalised(r)), DeviceClip());
+  DevRect d = IntersectRects(DeviceRect(r), DeviceClip());
   if (d.IsEmpty() || target_.IsNull()) return true;
   const bool usesPattern = TouchesPattern(rop);
   uint32_t* px = target_.Pixels();
@@ -933,6 +1005,9 @@ bool RasterDeviceContext::PatBlt(const DevRect& r, Rop3 rop) {
 
 bool RasterDeviceContext::BitBlt(int x, int y, int width, int height, const DeviceContext& src, int srcX,
                                  int srcY, Rop3 rop) {
+  // No surface is larger than this; it keeps the sums below in range.
+  width = std::clamp(width, 0, 1 << 20);
+  height = std::clamp(height, 0, 1 << 20);
   if (!TouchesSource(rop)) return PatBlt({x, y, x + width, y + height}, rop);
   const auto* rs = dynamic_cast<const RasterDeviceContext*>(&src);
   if (!rs || rs->target_.IsNull()) return false;
@@ -1058,7 +1133,7 @@ void RasterDeviceContext::ExtTextOut(DevPoint p, uint16_t options, const DevRect
   DevRect clipDevice;
   const DevRect* clipPtr = nullptr;
   if (rect) {
-    DevRect rd = LPtoDP(Normalised(*rect));
+    DevRect rd = DeviceRect(*rect);
     if (options & ExtTextOption::kOpaque) FillRect(*rect, Brush::Solid(s_.bkColour));
     if (options & ExtTextOption::kClipped) {
       clipDevice = rd;
@@ -1069,7 +1144,7 @@ void RasterDeviceContext::ExtTextOut(DevPoint p, uint16_t options, const DevRect
   if (s_.bkMode == BkMode::Opaque) {
     DevRect bg{tl.x, tl.y, tl.x + width, tl.y + tm.tmHeight};
     if (clipPtr) bg = IntersectRects(bg, *clipPtr);
-    FillRect(DPtoLP(bg), Brush::Solid(s_.bkColour));
+    FillDeviceRect(bg, Brush::Solid(s_.bkColour));
   }
   if (!dx) {
     PaintGlyphs(tl, gbk, clipPtr);
@@ -1088,11 +1163,7 @@ int RasterDeviceContext::DrawText(std::string_view gbk, DevRect& rect, uint32_t 
   if (!fonts_) return 0;
   DrawTextLayout layout = LayoutDrawText(*fonts_, s_.font, gbk, rect.right - rect.left, flags);
   if (flags & DrawTextFlag::kCalcRect) {
-    if (flags & DrawTextFlag::kSingleLine) {
-      rect.right = rect.left + layout.width;
-    } else {
-      rect.right = rect.left + std::max(layout.width, (flags & DrawTextFlag::kWordBreak) ? 0 : 0);
-    }
+    rect.right = rect.left + layout.width;
     rect.bottom = rect.top + layout.height;
     return layout.height;
   }
@@ -1101,7 +1172,7 @@ int RasterDeviceContext::DrawText(std::string_view gbk, DevRect& rect, uint32_t 
     if (flags & DrawTextFlag::kVCenter) top = rect.top + (rect.bottom - rect.top - layout.lineHeight) / 2;
     else if (flags & DrawTextFlag::kBottom) top = rect.bottom - layout.lineHeight;
   }
-  DevRect clipDevice = LPtoDP(rect);
+  DevRect clipDevice = DeviceRect(rect);
   const DevRect* clipPtr = (flags & DrawTextFlag::kNoClip) ? nullptr : &clipDevice;
   TextMetrics tm = fonts_->Metrics(s_.font);
   for (size_t i = 0; i < layout.lines.size(); ++i) {
@@ -1114,7 +1185,7 @@ int RasterDeviceContext::DrawText(std::string_view gbk, DevRect& rect, uint32_t 
     if (s_.bkMode == BkMode::Opaque) {
       DevRect bg{tl.x, tl.y, tl.x + line.width, tl.y + tm.tmHeight};
       if (clipPtr) bg = IntersectRects(bg, *clipPtr);
-      FillRect(DPtoLP(bg), Brush::Solid(s_.bkColour));
+      FillDeviceRect(bg, Brush::Solid(s_.bkColour));
     }
     PaintGlyphs(tl, line.text, clipPtr);
     if (line.underlineIndex >= 0) {
@@ -1124,7 +1195,7 @@ int RasterDeviceContext::DrawText(std::string_view gbk, DevRect& rect, uint32_t 
       int x1 = fonts_->Extent(s_.font, std::string_view(line.text).substr(0, size_t(line.underlineIndex) + len)).cx;
       DevRect u{tl.x + x0, tl.y + tm.tmAscent + 1, tl.x + x1, tl.y + tm.tmAscent + 2};
       if (clipPtr) u = IntersectRects(u, *clipPtr);
-      FillRect(DPtoLP(u), Brush::Solid(s_.textColour));
+      FillDeviceRect(u, Brush::Solid(s_.textColour));
     }
   }
   return layout.height;

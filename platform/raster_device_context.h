@@ -45,8 +45,19 @@ class RasterDeviceContext final : public DeviceContext {
   PolyFillMode GetPolyFillMode() const override { return s_.fillMode; }
   DevPoint SetBrushOrg(DevPoint deviceOrigin) override;
   DevPoint GetBrushOrg() const override { return s_.brushOrg; }
+  MapMode SetMapMode(MapMode mode) override;
+  MapMode GetMapMode() const override { return s_.mapMode; }
   DevPoint SetWindowOrg(DevPoint origin) override;
   DevPoint GetWindowOrg() const override { return s_.windowOrg; }
+  DevPoint SetViewportOrg(DevPoint deviceOrigin) override;
+  DevPoint GetViewportOrg() const override { return s_.viewportOrg; }
+  using DeviceContext::DPtoLP;
+  using DeviceContext::LPtoDP;
+  DevPoint LPtoDP(DevPoint p) const override;
+  DevPoint DPtoLP(DevPoint p) const override;
+  // Pixels per inch the context reports and maps physical units with (96 on
+  // screen; a printer's page image has its own).
+  void SetResolution(int dpiX, int dpiY);
   void IntersectClipRect(const DevRect& logical) override;
   void SelectClipRect(std::optional<DevRect> logical) override;
   DevRect GetClipBox() const override;
@@ -117,6 +128,8 @@ class RasterDeviceContext final : public DeviceContext {
     PolyFillMode fillMode = PolyFillMode::Alternate;
     DevPoint brushOrg;
     DevPoint windowOrg;
+    DevPoint viewportOrg;
+    MapMode mapMode = MapMode::Text;
     std::optional<DevRect> clip; // device pixels
     DevPoint position;
     int styleCounter = 0; // dash phase carried from one LineTo to the next
@@ -124,13 +137,16 @@ class RasterDeviceContext final : public DeviceContext {
   };
 
   DevRect DeviceClip() const;
+  DevRect DeviceRect(const DevRect& logical) const { return LPtoDP(logical); }
+  void FillDeviceRect(const DevRect& device, const Brush& brush);
   void Damage(const DevRect& device);
   uint32_t PenPixel() const;
   uint32_t BrushPixel(int dx, int dy, bool* paint) const;
   void PaintSpansPen(const std::vector<Span>& spans);
   void PaintSpansBrush(const std::vector<Span>& spans, const Brush& brush, Rop2 rop);
   void PaintPixelsPen(const std::vector<DevPoint>& pixels, bool styled);
-  void DrawSegment(DevPoint a, DevPoint b, bool leaveOutLast);
+  void PaintOutline(const std::vector<Span>& outline, double cx, double cy, double fromAngle);
+  void DrawSegment(DevPoint a, DevPoint b);
   void WideSegment(DevPoint a, DevPoint b);
   void PaintGlyphs(DevPoint topLeftDevice, std::string_view gbk, const DevRect* clipDevice);
   bool CurveShape(int kind, const DevRect& r, DevPoint start, DevPoint end);
@@ -141,6 +157,8 @@ class RasterDeviceContext final : public DeviceContext {
   std::function<void(const DevRect&)> onDamage_;
   State s_;
   std::vector<State> saved_;
+  int dpiX_ = 96;
+  int dpiY_ = 96;
 };
 
 } // namespace vistrel

@@ -56,10 +56,25 @@ size_t Utf8SequenceLength(std::string_view s, size_t i)
 
 size_t GbkCharLength(std::string_view text, size_t i)
 {
-    if (i + 1 < text.size() && IsGbkLeadByte(static_cast<unsigned char>(text[i]))
-        && IsGbkTrailByte(static_cast<unsigned char>(text[i + 1])))
-        return 2;
-    return 1;
+    if (i + 1 >= text.size() || !IsGbkLeadByte(static_cast<unsigned char>(text[i])))
+        return 1;
+    unsigned char trail = static_cast<unsigned char>(text[i + 1]);
+    if (IsDegreeSignAt(text, i))
+        return 1;
+    return IsGbkTrailByte(trail) ? 2 : 1;
+}
+
+bool IsDegreeSignAt(std::string_view text, size_t i)
+{
+    // The program writes the degree sign as the Western byte 0xB0 ("30\xB0").
+    // Only B0A1..B0FE are common hanzi; any other byte after 0xB0 is taken as
+    // a new character, so the sign never swallows what follows it.
+    if (i >= text.size() || static_cast<unsigned char>(text[i]) != kDegreeSignByte)
+        return false;
+    if (i + 1 >= text.size())
+        return true;
+    unsigned char next = static_cast<unsigned char>(text[i + 1]);
+    return next < 0xA1 || next == 0xFF;
 }
 
 std::string GbkToUtf8(std::string_view gbk)
@@ -71,6 +86,11 @@ std::string GbkToUtf8(std::string_view gbk)
         unsigned char c = static_cast<unsigned char>(gbk[i]);
         if (c < 0x80) {
             out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        if (IsDegreeSignAt(gbk, i)) {
+            out += "\xC2\xB0";
             ++i;
             continue;
         }

@@ -15,7 +15,12 @@ constexpr bool IsGbkLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 // of the text or when the trail byte is missing or not a valid trail byte).
 size_t GbkCharLength(std::string_view text, size_t i);
 
-// GBK to UTF-8. A byte that is not valid GBK becomes U+FFFD on its own and
+// The degree sign as the program's texts hold it: the single Western byte
+// 0xB0. True when text[i] is that sign rather than the lead byte of a hanzi.
+constexpr unsigned char kDegreeSignByte = 0xB0;
+bool IsDegreeSignAt(std::string_view text, size_t i);
+
+// GBK to UTF-8 (a lone 0xB0 is the degree sign). A byte that is not valid GBK becomes U+FFFD on its own and
 // never swallows the byte after it.
 std::string GbkToUtf8(std::string_view gbk);
 

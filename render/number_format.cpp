@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <utility>
 
+#include "model/dravel.h"
 #include "model/messages.h"
 #include "model/numeric_helpers.h"
+#include "model/services_hooks.h"
+#include "model/type_tree.h"
 #include "platform/locale.h"
 #include "platform/text_encoding.h"
 
@@ -35,12 +38,6 @@ constexpr int32_t kAngleWords = 1072;
 constexpr int32_t kDistanceSuffixes = 1062;
 constexpr int32_t kAngleSuffixes = 1078;
 constexpr size_t kMaxRealText = 25;
-
-TypeNameLoader& TypeNames()
-{
-    static TypeNameLoader loader;
-    return loader;
-}
 
 // A string-table text up to its first zero byte (an "empty" string is stored
 // as a single zero).
@@ -71,13 +68,15 @@ void CutText(std::string& text, size_t max)
 UnitSettings DocumentUnits()
 {
     const auto& source = GetUnitSources().documentUnits;
-    return source ? source() : UnitSettings{};
+    if (source)
+        return source();
+    return CurrentDravel != nullptr ? CurrentDravel->units : UnitSettings{};
 }
 
 UnitSettings PreferenceUnits()
 {
     const auto& source = GetUnitSources().preferenceUnits;
-    return source ? source() : UnitSettings{};
+    return source ? source() : services::GetNewObjectPreferences().units;
 }
 
 // The 18 significant digits of a finite x and the decimal exponent of the
@@ -174,11 +173,6 @@ UnitSources& GetUnitSources()
     return sources;
 }
 
-void InstallTypeNameLoader(TypeNameLoader loader)
-{
-    TypeNames() = std::move(loader);
-}
-
 void LoadLocaleTextSettings()
 {
     PowerWordAfter = !Str(2309).empty();
@@ -238,7 +232,7 @@ void FormatMeasure(long double x, std::string& dest, bool isDistance, bool fromD
     if (isDistance)
         word = Str(kDistanceWords + units.distanceUnit);
     else
-        word = Str(kAngleWords + (units.angleUnit == auDirectedDegrees ? auDegrees : units.angleUnit));
+        word = Str(kAngleWords + (units.angleUnit == auDirectedDegrees ? int(auDegrees) : int(units.angleUnit)));
     if (NumberBeforeUnit)
         dest = number + NumberUnitSeparator + word;
     else
@@ -260,7 +254,8 @@ void FormatValueWithUnit(int16_t kind, int16_t high, int16_t low, const UnitSett
         suffix = Str(kDistanceSuffixes + units.distanceUnit);
     }
     dest = FormatReal(n, x);
-    if (dest.find(DecimalSeparator) != std::string::npos) {
+    // Zeros are trimmed from decimals only, never from an exponent.
+    if (dest.find(DecimalSeparator) != std::string::npos && dest.find('E') == std::string::npos) {
         while (dest.size() > 1 && dest.back() == '0')
             dest.pop_back();
         if (dest.size() > 1 && dest.back() == DecimalSeparator)
@@ -375,7 +370,7 @@ void FormatMeasureUnits(const UnitDimension& dim, std::string& dest, int16_t siz
 void FormatKindAndName(std::string_view name, int16_t typeId, std::string& dest, int16_t size)
 {
     const size_t limit = size > 1 ? size_t(size - 1) : 0;
-    std::string typeName = TypeNames() ? TypeNames()(typeId, size) : std::string();
+    std::string typeName = TypeName(typeId, false);
     CutText(typeName, limit);
     if (TypeNameFirst)
         dest = typeName + TypeNameSeparator + std::string(name);

@@ -9,27 +9,17 @@
 #include <string>
 #include <string_view>
 
+#include "model/payload_records.h"
+#include "model/unit_settings.h"
 #include "model/units.h"
 
 namespace vistrel {
 
-// Precisions and units of measurements, held by every drawing and by the
-// preferences (a new drawing copies the preferences').
-struct UnitSettings {
-    int16_t anglePrecision = 1;
-    int16_t distancePrecision = 2;
-    int16_t calcPrecision = 2;
-    uint8_t angleUnit = auDegrees;
-    uint8_t distanceUnit = duCentimetres;
-};
-
-// The dimension of a measured value: a length is (1, 0), an area (2, 0), an
-// angle (0, 1), a ratio (0, 0); coordinates and equations are (99, -99).
-struct UnitDimension {
-    int16_t lengthPower = 0;
-    int16_t anglePower = 0;
-    uint8_t hasUnit = 0;
-};
+// UnitSettings (precisions and units of a drawing and of the preferences)
+// and UnitDimension (the powers of a measured value: a length is (1, 0), an
+// area (2, 0), an angle (0, 1), a ratio (0, 0), coordinates and equations
+// (99, -99)) are the model's records, so that a measurement's dimension and a
+// drawing's units go to the formatters as they are.
 
 // Locale globals, written once by LoadLocaleTextSettings.
 extern char DecimalSeparator;

@@ -9,6 +9,7 @@ namespace vistrel {
 
 BackingImage::BackingImage(int width, int height, std::shared_ptr<FontEngine> fonts) {
   bitmap_ = Bitmap::Create(std::max(1, width), std::max(1, height), false, GetSysColour(SysColour::Window));
+  if (bitmap_.IsNull()) bitmap_ = Bitmap::Create(1, 1, false, GetSysColour(SysColour::Window)); // absurd size
   if (!fonts) fonts = QtFontEngine();
   dc_ = std::make_unique<RasterDeviceContext>(bitmap_, std::move(fonts), false,
                                               [this](const DevRect& r) { NoteDamage(r); });
@@ -49,6 +50,7 @@ void BackingImage::Resize(int width, int height) {
   height = std::max(1, height);
   if (width == bitmap_.Width() && height == bitmap_.Height()) return;
   Bitmap next = Bitmap::Create(width, height, false, GetSysColour(SysColour::Window));
+  if (next.IsNull()) return; // no memory for that size: keep the old pixels
   const int w = std::min(width, bitmap_.Width()), h = std::min(height, bitmap_.Height());
   for (int y = 0; y < h; ++y)
     std::memcpy(next.Pixels() + size_t(y) * width, bitmap_.Pixels() + size_t(y) * bitmap_.Width(), size_t(w) * 4);

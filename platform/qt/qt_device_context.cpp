@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 #include "platform/text_encoding.h"
 
@@ -36,11 +37,47 @@ class QtFontEngineImpl final : public FontEngine {
   DevSize Extent(const LogFont& font, std::string_view gbk) override {
     const Entry& e = Lookup(font);
     if (gbk.empty()) return {0, e.metrics.tmHeight};
+    std::string key = TextKey(font, gbk);
+    auto it = extents_.find(key);
+    if (it != extents_.end()) return it->second;
     QFontMetrics fm(e.font);
-    return {fm.horizontalAdvance(ToQString(gbk)), e.metrics.tmHeight};
+    DevSize size{fm.horizontalAdvance(ToQString(gbk)), e.metrics.tmHeight};
+    if (extents_.size() >= kCacheLimit) extents_.clear();
+    extents_.emplace(std::move(key), size);
+    return size;
   }
 
+  // Labels and measurements are drawn again on every redraw, so the glyphs
+  // of recent texts are kept.
   GlyphMask Render(const LogFont& font, std::string_view gbk) override {
+    std::string key = TextKey(font, gbk);
+    auto it = renders_.find(key);
+    if (it != renders_.end()) return it->second;
+    GlyphMask m = RenderNow(font, gbk);
+    if (renders_.size() >= kCacheLimit) renders_.clear();
+    renders_.emplace(std::move(key), m);
+    return m;
+  }
+
+  bool CanCreate(const LogFont& font) override { return true; }
+
+  void Clear() {
+    cache_.clear();
+    extents_.clear();
+    renders_.clear();
+  }
+
+ private:
+  static constexpr size_t kCacheLimit = 2048;
+
+  static std::string FontKey(const LogFont& lf) {
+    uint8_t key[kLogFontBytes];
+    WriteLogFont(lf, key);
+    return std::string(reinterpret_cast<const char*>(key), kLogFontBytes);
+  }
+  static std::string TextKey(const LogFont& lf, std::string_view gbk) { return FontKey(lf).append(gbk); }
+
+  GlyphMask RenderNow(const LogFont& font, std::string_view gbk) {
     const Entry& e = Lookup(font);
     GlyphMask m;
     m.width = Extent(font, gbk).cx;
@@ -67,11 +104,6 @@ class QtFontEngineImpl final : public FontEngine {
     return m;
   }
 
-  bool CanCreate(const LogFont& font) override { return true; }
-
-  void Clear() { cache_.clear(); }
-
- private:
   struct Entry {
     QFont font;
     TextMetrics metrics;
@@ -97,9 +129,7 @@ class QtFontEngineImpl final : public FontEngine {
   }
 
   const Entry& Lookup(const LogFont& lf) {
-    uint8_t key[kLogFontBytes];
-    WriteLogFont(lf, key);
-    std::string k(reinterpret_cast<const char*>(key), kLogFontBytes);
+    std::string k = FontKey(lf);
     auto it = cache_.find(k);
     if (it != cache_.end()) return it->second;
     EnsureGuiApplication();
@@ -142,6 +172,8 @@ class QtFontEngineImpl final : public FontEngine {
   }
 
   std::map<std::string, Entry> cache_;
+  std::unordered_map<std::string, DevSize> extents_;
+  std::unordered_map<std::string, GlyphMask> renders_;
 };
 
 QtFontEngineImpl* g_engine = nullptr;
@@ -199,6 +231,26 @@ std::shared_ptr<FontEngine> QtFontEngine() {
   }
   // Not owned by the pointer: the engine lives until exit.
   return std::shared_ptr<FontEngine>(std::shared_ptr<FontEngine>(), g_engine);
+}
+
+Bitmap DecodeBitmap(const uint8_t* bytes, size_t size) {
+  if (!bytes || size == 0 || size > (size_t(1) << 30)) return Bitmap();
+  QImage img;
+  if (!img.loadFromData(bytes, int(size))) return Bitmap();
+  const bool mono = img.depth() == 1;
+  Bitmap b = Bitmap::Create(img.width(), img.height(), mono, kWhite);
+  if (b.IsNull()) return b;
+  QImage rgb = img.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < rgb.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+    uint32_t* out = b.Pixels() + size_t(y) * b.Width();
+    for (int x = 0; x < rgb.width(); ++x) {
+      uint32_t p = 0xFF000000u | (row[x] & 0x00FFFFFFu);
+      if (mono) p = qGray(row[x]) >= 128 ? 0xFFFFFFFFu : 0xFF000000u;
+      out[x] = p;
+    }
+  }
+  return b;
 }
 
 std::unique_ptr<FontCatalog> CreateQtFontCatalog() { return std::make_unique<QtFontCatalog>(); }

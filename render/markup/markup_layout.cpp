@@ -19,6 +19,20 @@ int16_t ClampInt16(int v)
     return static_cast<int16_t>(std::clamp(v, -32768, 32767));
 }
 
+// Extents saturate at 16 bits, as they are stored; nested fractions double
+// their height at every level and must not overflow.
+int Sat16(int v)
+{
+    return std::clamp(v, -32767, 32767);
+}
+
+// Pen positions are kept well inside the range of int, whatever the text.
+DevPoint SatPoint(int x, int y)
+{
+    constexpr int kLimit = 1 << 24;
+    return {std::clamp(x, -kLimit, kLimit), std::clamp(y, -kLimit, kLimit)};
+}
+
 // The state of one measuring or drawing. Divisions truncate toward zero, as
 // the layout rules are written.
 struct MarkupRenderState {
@@ -76,14 +90,14 @@ struct MarkupRenderState {
     // Primitives: they move origin and the device's current position.
     void MoveToPoint(DevPoint p)
     {
-        origin = p;
+        origin = SatPoint(p.x, p.y);
         dc.MoveTo(origin);
     }
     void MoveTo(int x, int y) { MoveToPoint({x, y}); }
     void MoveRel(int dx, int dy) { MoveTo(origin.x + dx, origin.y + dy); }
     void LineTo(int x, int y)
     {
-        origin = {x, y};
+        origin = SatPoint(x, y);
         dc.LineTo(origin);
     }
     void LineRel(int dx, int dy) { LineTo(origin.x + dx, origin.y + dy); }
@@ -91,7 +105,7 @@ struct MarkupRenderState {
     void DrawMarkupRun(std::string_view run)
     {
         dc.TextOut({origin.x, origin.y - A() - metrics.tmInternalLeading}, run);
-        origin.x += RunWidth(run);
+        origin = SatPoint(origin.x + RunWidth(run), origin.y);
         dc.MoveTo(origin);
     }
     void DrawGlyph(char g) { DrawMarkupRun(std::string_view(&g, 1)); }
@@ -129,6 +143,9 @@ void MarkupRenderState::LayoutMarkup(int& top, int& bottom, int& width)
                 LayoutGroup(code, pw, width);
                 --depth;
             }
+            width = Sat16(width);
+            lastTop = Sat16(lastTop);
+            lastBottom = Sat16(lastBottom);
             top = std::min(top, lastTop);
             bottom = std::max(bottom, lastBottom);
             pos += 1;
@@ -148,12 +165,14 @@ void MarkupRenderState::LayoutMarkup(int& top, int& bottom, int& width)
             if (drawing)
                 DrawMarkupRun(run);
             else
-                width += RunWidth(run);
+                width = Sat16(width + RunWidth(run));
             pos = end;
         }
         if (pos >= text.size() || At(pos, mcClose))
             break;
     }
+    top = Sat16(top);
+    bottom = Sat16(bottom);
 }
 
 // Groups nested too deep are stepped over to their closing brace unlaid.
@@ -328,7 +347,7 @@ void MarkupRenderState::LayoutArc(int pw, int& width)
 void MarkupRenderState::LayoutRule(int arrows, int pw, int& width)
 {
     if (drawing)
-        origin.x += pw / 2;   // the pen stays where it is
+        origin = SatPoint(origin.x + pw / 2, origin.y);   // the pen stays where it is
     const DevPoint start = origin;
     int ct, cb, cw;
     LayoutMarkup(ct, cb, cw);

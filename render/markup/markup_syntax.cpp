@@ -7,6 +7,13 @@ namespace vistrel {
 
 size_t MarkupCharLength(std::string_view text, size_t pos)
 {
+    // The unit strings write the degree sign as the lone byte 0xB0, which is
+    // also a GBK lead byte; before a brace it is the degree sign, so that
+    // "{(:30\xB0}" closes its group (the two rare characters B07B and B07D
+    // cannot stand in markup).
+    if (pos + 1 < text.size() && static_cast<unsigned char>(text[pos]) == kDegreeSignByte &&
+        (IsMarkupChar(text[pos + 1], mcOpen) || IsMarkupChar(text[pos + 1], mcClose)))
+        return 1;
     return GbkCharLength(text, pos);
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_encoding.h"
+
 namespace vistrel {
 
 // Groups nested deeper than this are refused by the check and not laid out by
@@ -28,7 +30,8 @@ void EscapeMarkupBraces(std::string& text);
 bool HasMarkupBraces(std::string_view text);
 
 // Length in bytes of the text character at pos: 2 for a two-byte character
-// with its trail byte present, else 1. Used by every markup scan.
+// with its trail byte present, else 1; the degree sign before a brace is one
+// byte. Used by every markup scan.
 size_t MarkupCharLength(std::string_view text, size_t pos);
 
 } // namespace vistrel

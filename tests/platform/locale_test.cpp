@@ -5,13 +5,14 @@
 namespace vistrel {
 namespace {
 
-TEST(LocaleTest, nothing_is_set_without_a_provider)
+TEST(LocaleTest, default_provider_reads_the_user_locale)
 {
     InstallLocaleProvider({});
+    ::setenv("LC_ALL", "C", 1);
     LocaleSettings settings = GetLocaleSettings();
-    EXPECT_EQ(settings.decimalSeparator, "");
+    ::unsetenv("LC_ALL");
+    EXPECT_EQ(settings.decimalSeparator, ".");
     EXPECT_EQ(settings.thousandSeparator, "");
-    EXPECT_FALSE(settings.metric.has_value());
 }
 
 TEST(LocaleTest, installed_provider_is_read)
@@ -30,6 +31,7 @@ TEST(LocaleTest, c_locale_has_a_point_and_no_thousands_separator)
         LocaleSettings settings = LocaleSettingsOf(name);
         EXPECT_EQ(settings.decimalSeparator, ".") << name;
         EXPECT_EQ(settings.thousandSeparator, "") << name;   // empty there: left unset
+        EXPECT_EQ(settings.metric, std::optional<bool>(true)) << name;
     }
 }
 

@@ -85,6 +85,12 @@ const ShapeCase kShapes[] = {
      [](DeviceContext& dc) { dc.SelectPen(Pen::Null()); dc.Polygon({{5, 5}, {100, 20}, {60, 95}}); }},
     {"rectangle", [](DeviceContext& dc) { dc.Rectangle({10, 12, 70, 50}); }},
     {"thick rectangle", [](DeviceContext& dc) { dc.SelectPen(Pen::Solid(dc.CurrentPen().colour, 3)); dc.Rectangle({10, 12, 70, 50}); }},
+    {"dashed marquee",
+     [](DeviceContext& dc) {
+       dc.SelectPen({PenStyle::Dash, 1, dc.CurrentPen().colour});
+       dc.SelectBrush(Brush::Null());
+       dc.Rectangle({7, 9, 100, 80});
+     }},
     {"round rectangle", [](DeviceContext& dc) { dc.RoundRect({10, 12, 90, 70}, 20, 20); }},
     {"ellipse", [](DeviceContext& dc) { dc.Ellipse({10, 12, 90, 70}); }},
     {"point disc", [](DeviceContext& dc) { dc.Ellipse({38, 38, 43, 43}); }},
@@ -298,6 +304,25 @@ TEST(Pens, dotted_pen_is_three_on_three_off_and_runs_on_across_segments) {
   op->MoveTo({0, 1});
   op->LineTo({10, 1});
   EXPECT_EQ(op->GetPixel({4, 1}), Rgb(0, 255, 0));
+}
+
+TEST(Pens, dotted_rectangle_has_gaps_all_round) {
+  auto dc = MakeDC(40, 40);
+  dc->SelectPen({PenStyle::Dot, 1, kBlack});
+  dc->SelectBrush(Brush::Null());
+  dc->SetBkMode(BkMode::Transparent);
+  dc->Rectangle({5, 5, 35, 30});
+  auto count = [&](bool horizontal, int fixed, int from, int to) {
+    int on = 0;
+    for (int i = from; i < to; ++i) on += horizontal ? IsBlack(*dc, i, fixed) : IsBlack(*dc, fixed, i);
+    return on;
+  };
+  for (auto [h, f, a, b] : {std::tuple{true, 5, 5, 35}, {true, 29, 5, 35}, {false, 5, 5, 30}, {false, 34, 5, 30}}) {
+    int on = count(h, f, a, b);
+    EXPECT_GT(on, (b - a) / 3);
+    EXPECT_LT(on, (b - a) * 2 / 3 + 2);
+  }
+  EXPECT_EQ(count(true, 15, 6, 34), 0); // hollow
 }
 
 TEST(Pens, thick_pen_covers_its_width) {
@@ -735,7 +760,8 @@ TEST(Text, draw_text_breaks_words_and_measures) {
       {"&File", 200, 0, {"File"}},
       {"&File", 200, DrawTextFlag::kNoPrefix, {"&File"}},
       {"a&&b", 200, 0, {"a&b"}},
-      {"", 100, DrawTextFlag::kWordBreak, {""}},
+      {"", 100, DrawTextFlag::kWordBreak, {}},
+      {"ab\r\n\r\ncd", 100, 0, {"ab", "", "cd"}},
   };
   for (const Case& c : cases) {
     DrawTextLayout layout = LayoutDrawText(m, lf, c.text, c.width, c.flags);
@@ -814,6 +840,91 @@ TEST(Curves, huge_shapes_partly_in_view_draw_their_visible_part) {
   EXPECT_EQ(poly->GetPixel({20, 10}), Rgb(0, 255, 0));
   EXPECT_TRUE(IsBlack(*poly, 20, 30));
   EXPECT_EQ(poly->GetPixel({20, 40}), kWhite);
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST(MemoryDC, blit_between_different_origins_respects_the_destination_clip) {
+  auto src = MakeDC(20, 20);
+  src->SetWindowOrg({-5, -5}); // logical (0, 0) is device (5, 5)
+  src->FillRect({0, 0, 4, 4}, Brush::Solid(Rgb(255, 0, 0)));
+  auto dst = MakeDC(20, 20);
+  dst->SetWindowOrg({100, 100});
+  dst->IntersectClipRect({100, 100, 102, 110});
+  ASSERT_TRUE(dst->BitBlt(100, 100, 4, 4, *src, 0, 0, kSrcCopy));
+  EXPECT_EQ(dst->CurrentBitmap().PixelAt(0, 0), Rgb(255, 0, 0));
+  EXPECT_EQ(dst->CurrentBitmap().PixelAt(1, 3), Rgb(255, 0, 0));
+  EXPECT_EQ(dst->CurrentBitmap().PixelAt(2, 0), kWhite); // clipped
+  // Source pixels beyond the source surface leave the destination alone.
+  ASSERT_TRUE(dst->BitBlt(100, 105, 4, 4, *src, -10, -10, kSrcCopy));
+  EXPECT_EQ(dst->CurrentBitmap().PixelAt(0, 5), kWhite);
+}
+
+TEST(Shapes, round_rectangle_cuts_its_corners) {
+  auto dc = MakeDC(40, 40);
+  dc->SelectBrush(Brush::BlackBrush());
+  dc->RoundRect({0, 0, 40, 30}, 20, 20);
+  EXPECT_EQ(dc->GetPixel({0, 0}), kWhite);
+  EXPECT_EQ(dc->GetPixel({39, 29}), kWhite);
+  EXPECT_TRUE(IsBlack(*dc, 20, 0));
+  EXPECT_TRUE(IsBlack(*dc, 0, 15));
+  EXPECT_TRUE(IsBlack(*dc, 39, 15));
+  EXPECT_TRUE(IsBlack(*dc, 20, 29));
+  EXPECT_EQ(dc->GetPixel({20, 30}), kWhite);
+}
+
+TEST(Shapes, drawing_into_a_monochrome_bitmap_keeps_it_black_and_white) {
+  auto window = MakeDC(4, 4);
+  auto mem = window->CreateCompatibleDC();
+  Bitmap mono = Bitmap::Create(10, 10, true, kWhite);
+  mem->SelectBitmap(mono);
+  mem->SelectPen(Pen::Solid(Rgb(200, 200, 200)));
+  mem->MoveTo({0, 1});
+  mem->LineTo({9, 1});
+  mem->SelectPen(Pen::Solid(Rgb(90, 10, 10)));
+  mem->MoveTo({0, 2});
+  mem->LineTo({9, 2});
+  EXPECT_EQ(mono.PixelAt(3, 1), kWhite);
+  EXPECT_EQ(mono.PixelAt(3, 2), kBlack);
+  EXPECT_EQ(mem->GetDeviceCaps(DeviceCap::BitsPixel), 1);
+  EXPECT_TRUE(mem->CreateCompatibleBitmap(3, 3).IsMonochrome());
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST(Coordinates, thousandths_of_an_inch_for_physical_sizes_on_a_page) {
+  // A printed point: to device units, physical mapping, back to logical, a
+  // disc of 0.025 inch radius, then the old mapping again.
+  auto page = MakeDC(400, 300);
+  page->SetResolution(300, 300);
+  EXPECT_EQ(page->GetDeviceCaps(DeviceCap::LogPixelsX), 300);
+  page->SetWindowOrg({10, 10});
+  DevPoint device = page->LPtoDP(DevPoint{160, 110});
+  EXPECT_EQ(device, (DevPoint{150, 100}));
+  int level = page->SaveDC();
+  EXPECT_EQ(page->SetMapMode(MapMode::HiEnglish), MapMode::Text);
+  page->SetWindowOrg({0, 0});
+  DevPoint p = page->DPtoLP(device);
+  EXPECT_EQ(p, (DevPoint{500, -333})); // y grows upwards
+  EXPECT_EQ(page->LPtoDP(p), device);
+  page->SelectBrush(Brush::BlackBrush());
+  ASSERT_TRUE(page->Ellipse({p.x - 25, p.y + 25, p.x + 25, p.y - 25}));
+  const Bitmap& b = page->CurrentBitmap();
+  EXPECT_EQ(b.PixelAt(150, 100), kBlack);
+  EXPECT_EQ(b.PixelAt(150 + 6, 100), kBlack);
+  EXPECT_EQ(b.PixelAt(150 + 9, 100), kWhite); // 0.025 inch is 7.5 pixels at 300 dpi
+  EXPECT_EQ(b.PixelAt(150, 100 - 9), kWhite);
+  ASSERT_TRUE(page->RestoreDC(level));
+  EXPECT_EQ(page->GetMapMode(), MapMode::Text);
+  EXPECT_EQ(page->LPtoDP(DevPoint{160, 110}), device);
 }
 
 } // namespace

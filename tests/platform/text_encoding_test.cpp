@@ -36,3 +36,28 @@ TEST(TextEncoding, UnrepresentableCharacterBecomesQuestionMark)
 
 } // namespace
 } // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST(TextEncoding, WesternDegreeByteShowsAsDegreeSign)
+{
+    struct Case {
+        std::string gbk;
+        std::string utf8;
+    } cases[] = {
+        {"30\xB0", "30\xC2\xB0"},                              // at the end
+        {"30\xB0" "A", "30\xC2\xB0" "A"},                      // before a letter it does not pair with
+        {"{(:30\xB0}", "{(:30\xC2\xB0}"},                      // before a closing brace
+        {"\xB0\xA1", "\xE5\x95\x8A"},                          // B0A1 is still the hanzi
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gbk);
+        EXPECT_EQ(GbkToUtf8(c.gbk), c.utf8);
+    }
+    EXPECT_EQ(GbkCharLength("\xB0}", 0), 1u);
+    EXPECT_EQ(GbkCharLength("\xB0\xA1", 0), 2u);
+}
+
+} // namespace
+} // namespace vistrel

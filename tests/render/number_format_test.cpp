@@ -8,6 +8,7 @@
 
 #include "model/numeric_helpers.h"
 #include "platform/locale.h"
+#include "platform/text_encoding.h"
 
 namespace vistrel {
 namespace {
@@ -17,16 +18,16 @@ class NumberFormatTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InstallLocaleProvider({});
+        InstallLocaleProvider([] { return LocaleSettings{}; });
         LoadLocaleTextSettings();
         GetUnitSources() = {};
     }
     void TearDown() override
     {
-        InstallLocaleProvider({});
+        InstallLocaleProvider([] { return LocaleSettings{}; });
         LoadLocaleTextSettings();
+        InstallLocaleProvider({});
         GetUnitSources() = {};
-        InstallTypeNameLoader({});
     }
     static void UseDecimalSeparator(const char* separator)
     {
@@ -184,13 +185,16 @@ TEST_F(NumberFormatTest, constants_show_short_units_without_trailing_zeros)
         {0, 0.0f, auDegrees, duCentimetres, "0"},
         {0, -0.5f, auDegrees, duCentimetres, "-0.5"},
         {0, 100.0f, auDegrees, duCentimetres, "100"},   // zeros before the point stay
-        {-25, pi / 6, auDegrees, duCentimetres, "30\xB0"},
-        {-25, -pi / 6, auDirectedDegrees, duCentimetres, "-30\xB0"},
-        {-25, -pi / 6, auDegrees, duCentimetres, "-30\xB0"},   // constants are signed
+        {-25, pi / 6, auDegrees, duCentimetres, "30\xA1\xE3"},
+        {-25, -pi / 6, auDirectedDegrees, duCentimetres, "-30\xA1\xE3"},
+        {-25, -pi / 6, auDegrees, duCentimetres, "-30\xA1\xE3"},   // constants are signed
         {-25, 1.5f, auRadians, duCentimetres, "1.5 \xBB\xA1\xB6\xC8 "},
         {-26, 96.0f, auDegrees, duCentimetres, "2.54cm"},
         {-26, 96.0f, auDegrees, duInches, "1\""},
         {-26, 10.0f, auDegrees, duPixels, "10\xCF\xF1\xCB\xD8"},
+        {0, 1e38f, auDegrees, duCentimetres, " 9.9999996802856925E+0037"},   // the exponent keeps its zeros
+        {0, 2e36f, auDegrees, duCentimetres, " 1.9999999233806325E+0036"},
+        {-26, std::numeric_limits<float>::infinity(), auDegrees, duPixels, "INF\xCF\xF1\xCB\xD8"},
     };
     for (const ConstantCase& c : cases) {
         UnitSettings units;
@@ -282,7 +286,7 @@ TEST_F(NumberFormatTest, short_angle_unit_only_for_degrees)
     EXPECT_FALSE(shortAngle);
 
     FormatMeasureUnits(UnitDimension{0, 1, 1}, text, 256, false, shortAngle, true);
-    EXPECT_EQ(text, "\xB0");
+    EXPECT_EQ(text, "\xA1\xE3");
     EXPECT_TRUE(shortAngle);
 
     units.angleUnit = auRadians;
@@ -290,6 +294,25 @@ TEST_F(NumberFormatTest, short_angle_unit_only_for_degrees)
     FormatMeasureUnits(UnitDimension{0, 1, 1}, text, 256, false, shortAngle, true);
     EXPECT_EQ(text, "\xBB\xA1\xB6\xC8 ");
     EXPECT_FALSE(shortAngle);
+}
+
+TEST_F(NumberFormatTest, the_degree_sign_is_a_whole_gbk_character)
+{
+    UnitSettings units;
+    units.angleUnit = auDegrees;
+    units.anglePrecision = 1;
+    const float angle = 3.14159265f / 6;
+    std::string text;
+    FormatValueWithUnit(-25, int16_t(HighWord(angle)), int16_t(LowWord(angle)), units, text);
+    EXPECT_EQ(GbkToUtf8(text), "30\xC2\xB0");
+    // Text written after the sign keeps its first character: the sign never
+    // takes it as a trail byte.
+    EXPECT_EQ(GbkToUtf8(text + "AB"), "30\xC2\xB0" "AB");
+    size_t i = 2;
+    EXPECT_EQ(GbkCharLength(text + "AB", i), 2u);
+    EXPECT_EQ(GbkCharLength(text + "AB", i + 2), 1u);
+    // A lone byte that is no GBK lead byte stands for itself.
+    EXPECT_EQ(GbkCharLength("\x80" "A", 0), 1u);
 }
 
 TEST_F(NumberFormatTest, unit_power_words)
@@ -310,18 +333,18 @@ TEST_F(NumberFormatTest, unit_power_words)
 
 TEST_F(NumberFormatTest, kind_and_name_in_locale_order)
 {
-    InstallTypeNameLoader([](int16_t typeId, int32_t) { return typeId == 1 ? std::string("\xB5\xE3") : std::string(); });
+    // Type 3 is the point, "点".
     std::string text;
-    FormatKindAndName("A", 1, text, 64);
+    FormatKindAndName("A", 3, text, 64);
     EXPECT_EQ(text, "\xB5\xE3 A");
     TypeNameFirst = 0;
-    FormatKindAndName("A", 1, text, 64);
+    FormatKindAndName("A", 3, text, 64);
     EXPECT_EQ(text, "A \xB5\xE3");
     // Cut to the size, never inside a two-byte character.
     TypeNameFirst = 1;
-    FormatKindAndName("AB", 1, text, 2);
+    FormatKindAndName("AB", 3, text, 2);
     EXPECT_EQ(text, " ");
-    FormatKindAndName("AB", 1, text, 4);
+    FormatKindAndName("AB", 3, text, 4);
     EXPECT_EQ(text, "\xB5\xE3 ");
 }
 

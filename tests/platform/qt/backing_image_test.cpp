@@ -86,3 +86,19 @@ TEST(BackingImage, off_screen_world_round_trip_through_the_window) {
 
 } // namespace
 } // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST(BackingImage, an_impossible_size_keeps_the_old_pixels) {
+  BackingImage pane(30, 20, std::make_shared<FixedTextMetrics>());
+  pane.WindowDC().SetPixel({3, 3}, kBlack);
+  pane.Resize(1 << 20, 1 << 20);
+  EXPECT_EQ(pane.Size(), (DevSize{30, 20}));
+  EXPECT_EQ(pane.Pixels().PixelAt(3, 3), kBlack);
+  pane.WindowDC().SetPixel({4, 4}, kBlack); // still draws
+  EXPECT_EQ(pane.Pixels().PixelAt(4, 4), kBlack);
+}
+
+} // namespace
+} // namespace vistrel

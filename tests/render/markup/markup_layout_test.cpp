@@ -104,6 +104,7 @@ TEST_F(MarkupLayoutTest, measures_every_group_kind)
         {"{!:A}"sv, 12, 4, 8},
         {"{!:X}"sv, 12, 4, 8},
         {"{!:Q}"sv, 12, 4, 8},   // draws the code byte "!"
+        {"a{!:[}b{!:]}"sv, 12, 4, 32},   // escaped braces draw as a{b}
     };
     for (const MeasureCase& c : cases) {
         Extent e = Measure(c.text);
@@ -146,6 +147,7 @@ TEST_F(MarkupLayoutTest, two_byte_characters_keep_their_trail_bytes)
         {"a\x95}b"sv, 12, 4, 32},            // '}' as a trail byte ends nothing
         {"{l:\x81}}x"sv, 12, 4, 13 + 8},     // the subscript holds the whole character
         {"\x81"sv, 12, 4, 8},                // a lead byte at the end counts alone
+        {"{(:3\xB0}x"sv, 12, 4, 8 + 16 + 8 + 1 + 8},   // the degree sign closes its group
     };
     for (const MeasureCase& c : cases) {
         Extent e = Measure(c.text);
@@ -175,6 +177,22 @@ TEST_F(MarkupLayoutTest, hostile_nesting_is_laid_out_without_recursing_without_e
     EXPECT_GE(e.width, 0);
     DevPoint origin{10, 60};
     DrawMarkupText(*dc_, deep, origin);
+}
+
+// Fractions nested on both sides double their height at every level.
+TEST_F(MarkupLayoutTest, extents_saturate_at_16_bits)
+{
+    std::string f = "x";
+    for (int k = 0; k < 12; ++k)
+        f = "{D:" + f + "}{" + f + "}";
+    ASSERT_LT(f.size(), 32767u);
+    Extent e = Measure(f);
+    EXPECT_GT(e.above, 30000);
+    EXPECT_LE(e.above, 32767);
+    EXPECT_GT(e.below, 30000);
+    EXPECT_LE(e.below, 32767);
+    DevPoint origin{10, 60};
+    DrawMarkupText(*dc_, f.substr(0, 3000), origin);
 }
 
 TEST_F(MarkupLayoutTest, measuring_restores_the_font_and_leaves_no_pen_behind)
@@ -243,6 +261,15 @@ TEST_F(MarkupLayoutTest, parentheses_grow_with_tall_content)
     const int closeLeft = 10 + 8 + 18;
     EXPECT_TRUE(InkIn(closeLeft, 36, closeLeft + 8, 42));
     EXPECT_EQ(origin.x, 10 + 8 + 18 + 8);
+}
+
+TEST_F(MarkupLayoutTest, closing_brace_at_the_outermost_level_ends_the_drawing)
+{
+    DevPoint origin{10, 40};
+    DrawMarkupText(*dc_, "ab}cd", origin);
+    EXPECT_EQ(origin.x, 26);
+    EXPECT_TRUE(Ink(19, 35));
+    EXPECT_FALSE(InkIn(26, 0, 200, 120));
 }
 
 TEST_F(MarkupLayoutTest, a_box_hides_later_closing_brackets_until_a_fraction)

@@ -73,6 +73,11 @@ TEST_F(MarkupSyntaxTest, check_steps_over_two_byte_characters)
         {"\x81:}"sv, false, 2},               // ':' is no trail byte: the brace counts
         {"\x80}"sv, false, 1},                // 0x80 is no lead byte
         {"\xFF}"sv, false, 1},
+        // The degree sign 0xB0 before a brace is a byte of its own.
+        {"{(:30\xB0}"sv, true, 7},
+        {"30\xB0{u:2}"sv, true, 8},
+        {"\xB0}"sv, false, 1},
+        {"{u:\xB0\xA1}}"sv, false, 6},         // before anything else it leads a character
     };
     for (const SyntaxCase& c : cases) {
         int16_t errorPos = -7;
