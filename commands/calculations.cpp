@@ -6,6 +6,7 @@
 #include "commands/equation_components.h"
 #include "commands/measurements.h"
 #include "model/dravel.h"
+#include "render/auto_labels.h"
 #include "model/link_cells.h"
 #include "model/messages.h"
 #include "model/services_hooks.h"
@@ -523,12 +524,6 @@ void ComputeKeyListDimension(std::span<const int16_t> keys, bool& consistent, Un
 
 // Texts -----------------------------------------------------------------------------
 
-void TrimLeadingBlanks(std::string& text)
-{
-    size_t n = text.find_first_not_of(' ');
-    text.erase(0, n == std::string::npos ? text.size() : n);
-}
-
 void TrimTrailingBlanks(std::string& text)
 {
     while (!text.empty() && text.back() == ' ')
@@ -643,8 +638,6 @@ void RemoveDoubledMarkup(std::string& text)
         changed = false;
         std::vector<size_t> opens;
         for (size_t i = 0; i < text.size(); i += CharLength(text, i)) {
-            if (text.compare(i, 4, "{!:X") == 0 || (text.compare(i, 3, "{!:") == 0))
-                ;  // an escaped character is no group of its own
             if (text[i] == '{') {
                 opens.push_back(i);
             } else if (text[i] == '}' && !opens.empty()) {

@@ -58,7 +58,7 @@ void ComputeKeyListDimension(std::span<const int16_t> keys, bool& consistent, Un
 
 // Text routines of names and expressions.
 void RemoveRedundantBrackets(std::string& text, bool math);
-void TrimLeadingBlanks(std::string& text);
+// TrimLeadingBlanks is the renderer's (render/auto_labels.h).
 void TrimTrailingBlanks(std::string& text);
 void FunctionKeyName(int16_t key, std::string& text, bool axisNames);
 

@@ -15,6 +15,7 @@
 #include "geometry/recompute.h"
 #include "model/dravel.h"
 #include "model/link_cells.h"
+#include "model/messages.h"
 #include "model/object_list.h"
 #include "model/services_hooks.h"
 #include "model/shell_hooks.h"
@@ -164,7 +165,7 @@ TEST_F(Measurements, angles_follow_the_angle_unit)
     dravel.units.angleUnit = auDegrees;
     Measurement* reverse = Measure(mkAngle, {c, b, a});
     EXPECT_NEAR(reverse->value, 90, 1e-7);  // degrees are never negative
-    EXPECT_STREQ(reverse->valueText, "90.0\xB0");  // the degree sign, without a blank
+    EXPECT_EQ(std::string(reverse->valueText), "90.0" + ResString(1078));  // the degree sign, without a blank
     // A side of zero length has no angle.
     Measurement* none = Measure(mkAngle, {a, a, c});
     EXPECT_FALSE(none->valueDefined);
