@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "geometry/find_construction.h"
 #include "geometry/recompute_hooks.h"
 #include "model/memory.h"
 #include "model/services_hooks.h"
@@ -131,6 +132,7 @@ void InstallCommandsServices()
     };
     hooks.disposeTablePayload = FreePayloadData;
     hooks.freeCustomTransformations = FreeCustomTransformations;
+    GetConstructionHooks().constructingIntersection = []() -> uint8_t& { return ConstructingIntersection; };
     GetRecomputeHooks().updateMeasurementValue = [](GeoObject& m, uint8_t force, uint8_t withText) {
         UpdateMeasurementValue(&m, force, withText);
     };

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "commands/construct_commands.h"
 #include "geometry/find_construction.h"
 #include "model/dravel.h"
 #include "model/geo_object.h"
@@ -433,6 +434,13 @@ void RecordTransformStep(GeoObject* image)
 
 void InstallRecordingHooks()
 {
+    GetCommandRecordingHooks().recordStep = [](uint8_t kind, const int16_t* words, int16_t count) {
+        ScriptStep* step = NewScriptStep(kind, count);
+        if (step)
+            for (int16_t i = 0; i < count; ++i)
+                step->refs()[i] = words[i];
+        RecordScriptStepTo(step);
+    };
     ConstructionHooks& h = GetConstructionHooks();
     h.recordScriptObject = RecordScriptObject;
     h.recordScriptStep = [](uint8_t kind, int16_t count, int16_t r1, int16_t r2, int16_t r3) {
