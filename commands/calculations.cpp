@@ -289,7 +289,11 @@ bool ConvertTypedKeys(std::span<const int16_t> typed, std::vector<int16_t>& stor
 
 // Units ---------------------------------------------------------------------------------
 
-UnitDimension GetMeasureDimension(const GeoObject* measurement)
+namespace {
+
+// The dimension of a measurement's value (coordinates and equations have
+// none that adds up: 99, -99).
+UnitDimension MeasureDimension(const GeoObject* measurement)
 {
     UnitDimension d;
     if (!measurement || !IsMeasurementText(measurement))
@@ -317,16 +321,22 @@ UnitDimension GetMeasureDimension(const GeoObject* measurement)
         d.lengthPower = 2;
         break;
     case mkCalculation:
-        if (IsCalculation(measurement)) {
+        if (IsCalculation(measurement))
             d = AsCalculation(measurement)->unit;
-            d.hasUnit = 0;
-        }
+        break;
+    case mkCoordinates:
+    case mkLineEquation:
+    case mkCircleEquation:
+        d.lengthPower = 99;
+        d.anglePower = -99;
         break;
     default:
         break;
     }
     return d;
 }
+
+} // namespace
 
 namespace {
 
@@ -460,7 +470,7 @@ struct DimensionWalk {
             GeoObject* m = lookup ? lookup(context, MeasureNumber(k)) : nullptr;
             if (!m)
                 return Break(), d;
-            d = GetMeasureDimension(m);
+            d = MeasureDimension(m);
         } else if (IsComponentKey(k)) {
             if (ComponentNumber(k) == ecTheta)
                 d.anglePower = 1;

@@ -50,9 +50,6 @@ void RealToKeys(float value, int16_t& high, int16_t& low);
 bool ParseNumberKeys(std::span<const int16_t> typed, size_t& index, float& value);
 bool ConvertTypedKeys(std::span<const int16_t> typed, std::vector<int16_t>& stored);
 
-// The dimension of a measurement's value: angles (0, 1), lengths (1, 0),
-// areas (2, 0), ratios and slopes (0, 0), a calculation its stored one.
-UnitDimension GetMeasureDimension(const GeoObject* measurement);
 void ComputeKeyListDimension(std::span<const int16_t> keys, bool& consistent, UnitDimension& dimension,
                              CalcMeasureLookup lookup, void* context);
 

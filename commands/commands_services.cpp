@@ -5,6 +5,7 @@
 #include "geometry/find_construction.h"
 #include "geometry/recompute_hooks.h"
 #include "model/memory.h"
+#include "render/value_texts.h"
 #include "model/services_hooks.h"
 
 namespace vistrel {
@@ -133,6 +134,7 @@ void InstallCommandsServices()
     hooks.disposeTablePayload = FreePayloadData;
     hooks.freeCustomTransformations = FreeCustomTransformations;
     GetConstructionHooks().constructingIntersection = []() -> uint8_t& { return ConstructingIntersection; };
+    InstallComponentValueSource(GetComponentValue);
     GetRecomputeHooks().updateMeasurementValue = [](GeoObject& m, uint8_t force, uint8_t withText) {
         UpdateMeasurementValue(&m, force, withText);
     };

@@ -14,6 +14,7 @@
 #include "model/numeric_helpers.h"
 #include "model/type_tree.h"
 #include "platform/text_encoding.h"
+#include "render/value_texts.h"
 
 namespace vistrel {
 
@@ -420,23 +421,8 @@ void FormatMeasurementText(GeoObject* obj, uint8_t mathFormat)
     } else if (!m->valueDefined) {
         text = ResString(1091);
     } else if (m->measureKind >= mkCoordinates && m->measureKind <= mkCircleEquation) {
-        // The equation texts of the renderer are laid out from the components.
         m->value = 0;
-        text.clear();
-        for (int i = 1; i <= 3; ++i) {
-            int16_t c = 0;
-            static constexpr int16_t forms[7][3] = {{0}, {3, 4, 0}, {1, 2, 0}, {5, 6, 0}, {8, 9, 10}, {11, 12, 13}, {14, 15, 16}};
-            if (m->equationForm >= 1 && m->equationForm <= 6)
-                c = forms[m->equationForm][i - 1];
-            if (!c)
-                break;
-            uint8_t undefined = 0;
-            long double value = GetComponentValue(obj, c, undefined);
-            if (!text.empty())
-                text += ", ";
-            text += undefined ? ResString(1091) : MeasureNumberText(Units().distancePrecision, value);
-        }
-        text = "(" + text + ")";
+        FormatEquationText(obj, mathFormat != 0, text);
     } else {
         UnitSettings u = Units();
         if (m->measureKind == mkCalculation && ClassifyDouble(m->value) == rcInfinite)
