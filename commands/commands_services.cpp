@@ -5,6 +5,7 @@
 #include "geometry/find_construction.h"
 #include "geometry/recompute_hooks.h"
 #include "model/memory.h"
+#include "render/name_builders.h"
 #include "render/value_texts.h"
 #include "model/services_hooks.h"
 
@@ -33,7 +34,6 @@ CustomTransformation* NewCustomTransformation(int16_t stepCount)
     return t;
 }
 
-void BuildMeasurementName(GeoObject*, uint8_t, uint8_t& automatic) { automatic = 0; }
 void RebuildMeasurementName(GeoObject*) {}
 void ApplyMeasureFormat(GeoObject*, const char*, const char*, const char*, uint8_t, const TextStyle&) {}
 
@@ -135,6 +135,10 @@ void InstallCommandsServices()
     hooks.freeCustomTransformations = FreeCustomTransformations;
     GetConstructionHooks().constructingIntersection = []() -> uint8_t& { return ConstructingIntersection; };
     InstallComponentValueSource(GetComponentValue);
+    NameServiceHooks& names = GetNameServiceHooks();
+    names.buildMeasurementName = BuildMeasurementName;
+    names.trimNumberText = TrimNumberText;
+    names.bracketCompoundText = [](int16_t size, std::string& text) { BracketCompoundText(size, text, 0); };
     GetRecomputeHooks().updateMeasurementValue = [](GeoObject& m, uint8_t force, uint8_t withText) {
         UpdateMeasurementValue(&m, force, withText);
     };

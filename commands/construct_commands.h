@@ -38,6 +38,9 @@ bool ConstructArcInterior(bool sector, GeoObject* arcs, uint8_t* outcome, GeoObj
 // ran out making the step). Least: nothing is recorded.
 struct CommandRecordingHooks {
     std::function<void(uint8_t kind, const int16_t* words, int16_t count)> recordStep;
+    // A measure step: `words` words stored, its count field `count` (one less
+    // than the measure's own words, as the player reads them).
+    std::function<void(const int16_t* words, int16_t wordCount, int16_t count)> recordMeasureStep;
 };
 CommandRecordingHooks& GetCommandRecordingHooks();
 

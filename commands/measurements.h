@@ -3,6 +3,7 @@
 // parents (lengths, angles, areas, ratios, coordinates and equations), and
 // the callbacks through which calculations read them.
 #include <cstdint>
+#include <vector>
 
 #include "model/geo_object.h"
 #include "model/payload_records.h"
@@ -35,6 +36,13 @@ double PolygonAreaOrPerimeter(bool area, const GeoObject* polygon);
 
 // The number of decimals a measurement's value is shown with.
 int16_t MeasurePrecision(const GeoObject* measurement);
+
+struct PointerArray;
+// Creates, names, evaluates, adds, draws and records one measurement of the
+// parents (in selection-list order); false when memory is short. Kinds 16 to
+// 18 need the drawing's coordinate system to exist.
+bool CreateMeasurement(PointerArray* parents, uint8_t kind);
+bool RecordMeasureStep(GeoObject* measurement, const PointerArray* parents, const std::vector<int16_t>& hints);
 
 // UpdateMeasurementValue and FormatMeasurementText are declared in
 // commands_services.h.

@@ -441,6 +441,15 @@ void InstallRecordingHooks()
                 step->refs()[i] = words[i];
         RecordScriptStepTo(step);
     };
+    GetCommandRecordingHooks().recordMeasureStep = [](const int16_t* words, int16_t wordCount, int16_t count) {
+        ScriptStep* step = NewScriptStep(skMeasure, wordCount);
+        if (step) {
+            for (int16_t i = 0; i < wordCount; ++i)
+                step->refs()[i] = words[i];
+            step->count = count;
+        }
+        RecordScriptStepTo(step);
+    };
     ConstructionHooks& h = GetConstructionHooks();
     h.recordScriptObject = RecordScriptObject;
     h.recordScriptStep = [](uint8_t kind, int16_t count, int16_t r1, int16_t r2, int16_t r3) {

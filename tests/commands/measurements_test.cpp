@@ -15,6 +15,9 @@
 #include "geometry/recompute.h"
 #include "model/dravel.h"
 #include "model/link_cells.h"
+#include "model/object_label.h"
+#include "model/undo_records.h"
+#include <cstring>
 #include "model/messages.h"
 #include "model/object_list.h"
 #include "model/services_hooks.h"
@@ -302,6 +305,45 @@ TEST_F(Measurements, calculations_over_measurements)
     UpdateMeasurementValue(c, 1, 1);
     EXPECT_TRUE(c->valueDefined);
     EXPECT_EQ(Text(c).rfind("无限的", 0), 0u);
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST_F(Measurements, created_measurements_are_named_from_their_parents)
+{
+    PointObject* a = Point(0, 0);
+    PointObject* b = Point(30, 40);
+    std::strcpy(a->label.text, "A");
+    std::strcpy(b->label.text, "B");
+    PointerArray* parents = NewPointerArray(2);
+    *PointerArrayAt(0, parents) = b;  // selected last
+    *PointerArrayAt(1, parents) = a;
+    UndoRecording = 1;
+    ASSERT_TRUE(CreateMeasurement(parents, mkDistance));
+    FreePointerArray(parents);
+    auto* m = AsMeasurement(dravel.objects);
+    EXPECT_NEAR(m->value, 50, 1e-9);
+    EXPECT_EQ(GbkToUtf8(m->labelText), "距离(A 到 B) = ");
+    EXPECT_EQ(m->nameIsAutomatic, 1);
+    ASSERT_NE(dravel.undoList, nullptr);
+    EXPECT_EQ(dravel.undoList->action, uaWrite);
+    ClearUndoList();
+
+    // A pending label names the next measurement.
+    std::strcpy(PendingLabel.text, "d");
+    parents = NewPointerArray(2);
+    *PointerArrayAt(0, parents) = b;
+    *PointerArrayAt(1, parents) = a;
+    UndoRecording = 0;
+    ASSERT_TRUE(CreateMeasurement(parents, mkDistance));
+    FreePointerArray(parents);
+    EXPECT_EQ(std::string(AsMeasurement(dravel.objects)->labelText), "d = ");
+    EXPECT_EQ(AsMeasurement(dravel.objects)->nameIsAutomatic, 0);
+    EXPECT_EQ(PendingLabel.text[0], 0);
 }
 
 } // namespace

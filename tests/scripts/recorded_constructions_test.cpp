@@ -6,6 +6,7 @@
 
 #include "commands/commands_services.h"
 #include "commands/construct_commands.h"
+#include "commands/measurements.h"
 #include "geometry/points_on_paths.h"
 #include "model/dravel.h"
 #include "model/undo_records.h"
@@ -128,6 +129,44 @@ TEST_F(RecordedConstructions, bisector_arcs_and_polygon)
         {skPolygonInterior, {7, 1, 2, 3}},  // the vertices from the last array element to the first
     });
     EXPECT_EQ(script->steps[3]->length, 2 * 3 + 9);
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST_F(RecordedConstructions, a_measurement_records_its_kind_and_parents)
+{
+    PointObject* a = Point(100, 0);
+    PointObject* v = Point(0, 0);
+    PointObject* c = Point(0, 100);
+    PointerArray* parents = NewPointerArray(3);
+    // Selection-list order: the last selected first.
+    *PointerArrayAt(0, parents) = c;
+    *PointerArrayAt(1, parents) = v;
+    *PointerArrayAt(2, parents) = a;
+    ASSERT_TRUE(CreateMeasurement(parents, mkAngle));
+    FreePointerArray(parents);
+    ASSERT_EQ(script->stepCount, 1);
+    const ScriptStep* s = script->steps[1];
+    EXPECT_EQ(s->kind, skMeasure);
+    EXPECT_EQ(s->count, 4);
+    EXPECT_EQ(s->length, 2 * 3 + 11);
+    EXPECT_EQ(s->refs()[0], 1);  // the measurement
+    EXPECT_EQ(s->refs()[1], mkAngle);
+    EXPECT_EQ(s->refs()[2], 2);  // A, B, C in selection order
+    EXPECT_EQ(s->refs()[3], 3);
+    EXPECT_EQ(s->refs()[4], 4);
+    EXPECT_EQ(script->objects[2].typeId, tiPoint);
+    EXPECT_EQ(script->topFrame->entries()[1].object, a);
+    EXPECT_EQ(script->topFrame->entries()[2].object, v);
+    GeoObject* m = dravel.objects;
+    ASSERT_TRUE(IsMeasurementText(m));
+    EXPECT_EQ(GetNthParent(m, 1), a);
+    EXPECT_EQ(GetNthParent(m, 2), v);
+    EXPECT_NEAR(AsMeasurement(m)->value, 90, 1e-6);
 }
 
 } // namespace
