@@ -7,6 +7,14 @@
 #include "commands/measurements.h"
 #include "model/dravel.h"
 #include "render/auto_labels.h"
+#include "render/markup/expression_markup.h"
+#include "render/markup/markup_syntax.h"
+#include "render/name_builders.h"
+#include "render/number_format.h"
+#include "render/text_styles.h"
+#include "render/draw_object.h"
+#include "model/object_label.h"
+#include "model/undo_records.h"
 #include "model/link_cells.h"
 #include "model/messages.h"
 #include "model/services_hooks.h"
@@ -713,6 +721,128 @@ void CalcKeyName(int16_t key, std::string& text, uint8_t fromDocument)
         text = ResString(2541 + key);
     else
         text.clear();
+}
+
+// Expression markup and calculations ----------------------------------------------
+
+namespace {
+
+std::string ExpressionMeasureName(GeoObject* obj)
+{
+    if (!IsMeasurementText(obj))
+        return {};
+    Measurement* m = AsMeasurement(obj);
+    bool math = obj->label.hasSubscript != 0;
+    std::string w;
+    if (math) {
+        w = m->nameText;
+    } else if (m->labelText[0]) {
+        w = m->labelText;
+        EscapeMarkupBraces(w);
+    } else {
+        GetMeasureDefaultName(obj, w);
+    }
+    TrimNumberText(w);
+    if (math)
+        StripOuterParens(w);
+    BracketCompoundText(255, w, math ? 1 : 0);
+    return w;
+}
+
+std::string ComponentObjectName(GeoObject* obj)
+{
+    std::string name;
+    GeoObject* first = GetNthParent(obj, 1);
+    if (!first) {
+        if (IsMeasurementText(obj)) {
+            name = AsMeasurement(obj)->nameText;
+            TrimNumberText(name);
+        }
+        return name;
+    }
+    if (ComposeNameFromParents(first, true, name))
+        return name;
+    return first->label.hasSubscript ? std::string(first->label.markup) : std::string(first->label.text);
+}
+
+GeoObject* LookupCalculationParent(int16_t key, void* calculation)
+{
+    return GetNthParent(static_cast<GeoObject*>(calculation), kcMeasure - key);
+}
+
+} // namespace
+
+void InstallExpressionMarkupServices()
+{
+    ExpressionMarkupHooks& h = GetExpressionMarkupHooks();
+    h.keyText = [](int16_t key) {
+        std::string text;
+        CalcKeyName(key, text, 1);
+        return text;
+    };
+    h.measureName = ExpressionMeasureName;
+    h.componentObjectName = ComponentObjectName;
+    h.valueWithUnit = [](int16_t key, int16_t high, int16_t low) {
+        std::string text;
+        FormatValueWithUnit(key, high, low, CurrentDravel ? CurrentDravel->units : UnitSettings{}, text);
+        return text;
+    };
+    h.resString = [](int32_t id) { return ResString(id); };
+}
+
+bool CreateCalculation(PointerArray* parents, std::span<const int16_t> keys, GeoObject*& result, const char* labelText,
+                       const char* nameText, uint8_t mathFormat)
+{
+    result = nullptr;
+    if (!CurrentDravel || keys.size() > kStoredKeysMax)
+        return false;
+    Measurement* m = NewMeasurementRecord(tiMeasurement, ckMeasurement, static_cast<int>(keys.size()));
+    if (!m)
+        return false;
+    auto* c = static_cast<Calculation*>(m);
+    c->measureKind = mkCalculation;
+    c->nameIsAutomatic = 0;
+    c->equationForm = 0;
+    if (parents && parents->count > 0 && !SetParentsFromArray(parents, c)) {
+        DisposeObject(c, false);
+        return false;
+    }
+    std::copy(keys.begin(), keys.end(), CalculationKeys(c));
+    c->label.hasSubscript = mathFormat;
+    bool consistent = true;
+    ComputeKeyListDimension(keys, consistent, c->unit, CalculationParentLookup, c);
+    if (!CompileCalculation(c)) {
+        DisposeObject(c, false);
+        return false;
+    }
+    if (!parents || parents->count == 0)
+        c->construction = 0;  // nothing to follow: the value is fixed
+    UpdateMeasurementValue(c, 1, 1);
+    std::string name;
+    if (nameText) {
+        name = nameText;
+    } else {
+        int16_t open = 0;
+        RenderExpressionMarkup(false, keys, 250, name, LookupCalculationParent, c, open);
+        RemoveRedundantBrackets(name, true);
+        name += ResString(2494);
+    }
+    c->suffixText[0] = 0;
+    std::strncpy(c->labelText, labelText ? labelText : "", kMeasureLabelMax);
+    std::strncpy(c->nameText, name.c_str(), kMeasureNameMax);
+    c->nameText[kMeasureNameMax] = 0;
+    MeasureCaption(c, true);
+    AddObject(c);
+    if (!c->hidden && c->defined)
+        DrawObject(c);
+    if (parents && parents->count > 0) {
+        std::vector<int16_t> hints(static_cast<size_t>(parents->count), tiAnyMeasurement);
+        RecordMeasureStep(c, parents, hints);
+    }
+    if (UndoRecording)
+        PushObjectUndo(c, uaWrite);
+    result = c;
+    return true;
 }
 
 } // namespace vistrel

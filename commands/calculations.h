@@ -53,6 +53,13 @@ bool ConvertTypedKeys(std::span<const int16_t> typed, std::vector<int16_t>& stor
 void ComputeKeyListDimension(std::span<const int16_t> keys, bool& consistent, UnitDimension& dimension,
                              CalcMeasureLookup lookup, void* context);
 
+struct PointerArray;
+// Creates a calculation over the parents (its kcMeasure n is parent n) from a
+// stored key list: named from the expression unless a name is given,
+// unit-checked, compiled, evaluated, added, drawn, recorded and undoable.
+bool CreateCalculation(PointerArray* parents, std::span<const int16_t> keys, GeoObject*& result, const char* labelText,
+                       const char* nameText, uint8_t mathFormat);
+
 // Text routines of names and expressions.
 void RemoveRedundantBrackets(std::string& text, bool math);
 // TrimLeadingBlanks is the renderer's (render/auto_labels.h).

@@ -135,6 +135,7 @@ void InstallCommandsServices()
     hooks.freeCustomTransformations = FreeCustomTransformations;
     GetConstructionHooks().constructingIntersection = []() -> uint8_t& { return ConstructingIntersection; };
     InstallComponentValueSource(GetComponentValue);
+    InstallExpressionMarkupServices();
     NameServiceHooks& names = GetNameServiceHooks();
     names.buildMeasurementName = BuildMeasurementName;
     names.trimNumberText = TrimNumberText;

@@ -132,6 +132,9 @@ void SelectTool(uint8_t tool, void* palette);
 void TextToolClick(POINT where);
 void EditObjectTextAt(POINT where);
 
+// The texts the expression markup takes from the commands (calculations.cpp).
+void InstallExpressionMarkupServices();
+
 // Installs the services above into the model's hooks.
 void InstallCommandsServices();
 
