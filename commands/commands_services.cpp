@@ -34,7 +34,6 @@ CustomTransformation* NewCustomTransformation(int16_t stepCount)
     return t;
 }
 
-void RebuildMeasurementName(GeoObject*) {}
 void ApplyMeasureFormat(GeoObject*, const char*, const char*, const char*, uint8_t, const TextStyle&) {}
 
 void RefreshTableLastRow(GeoObject*) {}

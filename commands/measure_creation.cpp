@@ -18,6 +18,11 @@
 #include "render/draw_object.h"
 #include "render/name_builders.h"
 #include "render/text_styles.h"
+#include "render/markup/expression_markup.h"
+#include "render/markup/markup_syntax.h"
+#include "commands/calculations.h"
+#include "model/object_list.h"
+#include "model/type_tree.h"
 #include "platform/text_encoding.h"
 
 namespace vistrel {
@@ -174,6 +179,90 @@ bool RecordMeasureStep(GeoObject* measurement, const PointerArray* parents, cons
     if (auto& f = GetCommandRecordingHooks().recordMeasureStep)
         f(words.data(), static_cast<int16_t>(words.size()), static_cast<int16_t>(n + 1));
     return true;
+}
+
+namespace {
+
+// Whether type t is `ancestor` or below it in the type tree.
+bool IsOfType(int16_t t, int16_t ancestor)
+{
+    for (int guard = 0; guard <= kTypeCount && t >= 1 && t <= kTypeCount; ++guard) {
+        if (t == ancestor)
+            return true;
+        t = ParentType(t);
+    }
+    return false;
+}
+
+// Moves the first object of the type to the front; the others keep their order.
+void MoveFirstOfTypeToFront(PointerArray* a, int16_t type)
+{
+    for (int i = 0; i < a->count; ++i) {
+        if (a->items()[i] && IsOfType(a->items()[i]->typeId, type)) {
+            GeoObject* o = a->items()[i];
+            for (int j = i; j > 0; --j)
+                a->items()[j] = a->items()[j - 1];
+            a->items()[0] = o;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+bool MeasureSelection(uint8_t kind)
+{
+    if (!CurrentDravel)
+        return false;
+    PointerArray* a = PointerArrayFromList(SelectionAsChain(false));
+    if (!a)
+        return false;
+    if (kind == mkArcAngle || kind == mkArcLength) {
+        MoveFirstOfTypeToFront(a, tiCurve);
+        MoveFirstOfTypeToFront(a, tiPoint);
+    } else if (kind == mkPointLineDistance) {
+        MoveFirstOfTypeToFront(a, tiStraight);
+    } else if (kind == mkArcAngleOfPoints || kind == mkArcLengthOfPoints) {
+        MoveFirstOfTypeToFront(a, tiCurve);
+    }
+    bool ok = CreateMeasurement(a, kind);
+    FreePointerArray(a);
+    return ok;
+}
+
+void RebuildMeasurementName(GeoObject* obj)
+{
+    if (!obj || !IsMeasurementText(obj))
+        return;
+    Measurement* m = AsMeasurement(obj);
+    std::string name;
+    if (obj->construction == 0) {
+        name.assign(m->labelText, strnlen(m->labelText, kMeasureLabelMax));
+        EscapeMarkupBraces(name);
+    } else if (m->measureKind == mkCalculation && IsCalculation(obj)) {
+        // The parents' names are shown as markup while the expression is rendered.
+        std::vector<std::pair<GeoObject*, uint8_t>> saved;
+        ForEachInChain(obj->parentChain, [&](GeoObject* p) {
+            if (p) {
+                saved.emplace_back(p, p->label.hasSubscript);
+                p->label.hasSubscript = 1;
+            }
+        });
+        int16_t open = 0;
+        const Calculation* c = AsCalculation(obj);
+        RenderExpressionMarkup(false, std::span<const int16_t>(CalculationKeys(c), static_cast<size_t>(c->keyCount > 0 ? c->keyCount : 0)), 251,
+                               name, [](int16_t key, void* calc) { return GetNthParent(static_cast<GeoObject*>(calc), kcMeasure - key); },
+                               obj, open);
+        for (auto& [p, flag] : saved)
+            p->label.hasSubscript = 0;
+        RemoveRedundantBrackets(name, true);
+        name += ResString(2494);
+    } else {
+        GetMeasureTemplateName(obj, name);
+        Cut(name, 255);
+        name += ResString(2494);
+    }
+    CopyText(m->nameText, sizeof m->nameText, name);
 }
 
 bool CreateMeasurement(PointerArray* parents, uint8_t kind)

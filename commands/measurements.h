@@ -42,6 +42,8 @@ struct PointerArray;
 // parents (in selection-list order); false when memory is short. Kinds 16 to
 // 18 need the drawing's coordinate system to exist.
 bool CreateMeasurement(PointerArray* parents, uint8_t kind);
+// Reorders the selection for the kind and measures it as a whole.
+bool MeasureSelection(uint8_t kind);
 bool RecordMeasureStep(GeoObject* measurement, const PointerArray* parents, const std::vector<int16_t>& hints);
 
 // UpdateMeasurementValue and FormatMeasurementText are declared in

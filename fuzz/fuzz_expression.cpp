@@ -10,6 +10,11 @@
 #include "commands/measurements.h"
 #include "model/dravel.h"
 #include "model/geo_object.h"
+#include "render/markup/expression_markup.h"
+#include "render/value_texts.h"
+
+#include <string>
+#include <string_view>
 
 using namespace vistrel;
 
@@ -48,6 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         EvaluateRpnProgram(program, CalcReferenceValue, ApplyCalcFunction, r);
         FreeRpnProgram(program);
     }
+    std::string markup;
+    int16_t open = 0;
+    RenderExpressionMarkup(true, keys, 500, markup, [](int16_t, void*) -> GeoObject* { return nullptr; }, nullptr, open);
+    std::string eq;
+    FormatEquationTemplate(std::string_view(reinterpret_cast<const char*>(data), size), TheMeasurement(), size & 1, eq);
     bool consistent = false;
     UnitDimension dim;
     ComputeKeyListDimension(keys, consistent, dim, Lookup, nullptr);

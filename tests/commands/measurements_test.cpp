@@ -23,6 +23,7 @@
 #include "model/services_hooks.h"
 #include "model/shell_hooks.h"
 #include "platform/text_encoding.h"
+#include "render/markup/markup_chars.h"
 
 namespace vistrel {
 namespace {
@@ -344,6 +345,37 @@ TEST_F(Measurements, created_measurements_are_named_from_their_parents)
     EXPECT_EQ(std::string(AsMeasurement(dravel.objects)->labelText), "d = ");
     EXPECT_EQ(AsMeasurement(dravel.objects)->nameIsAutomatic, 0);
     EXPECT_EQ(PendingLabel.text[0], 0);
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST_F(Measurements, measure_selection_puts_the_parents_in_the_kinds_order)
+{
+    PointObject* a = Point(100, 0);
+    GeoObject* circle = Circle(Point(0, 0), a);
+    PointObject* c = Point(0, 100);
+    DeselectAll();
+    AddToSelection(a);
+    AddToSelection(circle);
+    AddToSelection(c);
+    dravel.units.angleUnit = auDegrees;
+    ASSERT_TRUE(MeasureSelection(mkArcAngle));
+    GeoObject* m = dravel.objects;
+    ASSERT_TRUE(IsMeasurementText(m));
+    EXPECT_EQ(GetNthParent(m, 1), a);  // first selected point, the circle, last selected point
+    EXPECT_EQ(GetNthParent(m, 2), circle);
+    EXPECT_EQ(GetNthParent(m, 3), c);
+    EXPECT_NEAR(std::fabs(AsMeasurement(m)->value), 90, 1e-4);
+    // Read back without parents, the name is its label text with braces escaped.
+    ASSERT_TRUE(InitMarkupChars());
+    std::strcpy(AsMeasurement(m)->labelText, "a{b}");
+    m->construction = 0;
+    RebuildMeasurementName(m);
+    EXPECT_EQ(std::string(AsMeasurement(m)->nameText).find("{!:"), 1u);
 }
 
 } // namespace
