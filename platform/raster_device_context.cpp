@@ -930,21 +930,31 @@ void RasterDeviceContext::Polygon(const DevPoint* points, int count) {
   }
   // Thin: the closed polyline, each edge without its last pixel, so every
   // vertex is painted once.
-  const bool styled = !DashPattern(s_.pen.style).empty();
-  std::vector<DevPoint> px;
+  // Only the visible pixels are kept, so edges of +-30000 pixels cost only
+  // their visible part; the dash phase still counts every pixel.
+  const std::vector<int>& pattern = DashPattern(s_.pen.style);
+  std::vector<DevPoint> px, on, off;
+  int phase = 0;
   for (int i = 0; i < count; ++i) {
-    auto seg = LinePixels(d[size_t(i)], d[size_t((i + 1) % count)], styled ? nullptr : &clip);
-    px.insert(px.end(), seg.begin(), seg.end());
+    const int base = phase;
+    phase += ForLinePixels(d[size_t(i)], d[size_t((i + 1) % count)], [&](int x, int y, int k) {
+      if (!clip.Contains({x, y})) return;
+      px.push_back({x, y});
+      if (!pattern.empty()) (DashOn(pattern, base + k) ? on : off).push_back({x, y});
+    });
   }
   outline = PixelsToSpans(px);
   PaintSpansBrush(Subtract(fill, outline), s_.brush, s_.rop2);
-  if (DashPattern(s_.pen.style).empty()) {
+  if (pattern.empty()) {
     PaintSpansPen(outline);
-  } else {
-    int saved = s_.styleCounter;
-    s_.styleCounter = 0;
-    PaintPixelsPen(px, true);
-    s_.styleCounter = saved;
+    return;
+  }
+  PaintSpansPen(RunsOf(on));
+  if (s_.bkMode == BkMode::Opaque && !off.empty()) {
+    Pen saved = s_.pen;
+    s_.pen = Pen::Solid(s_.bkColour);
+    PaintSpansPen(RunsOf(off));
+    s_.pen = saved;
   }
 }
 

@@ -842,6 +842,34 @@ TEST(Curves, huge_shapes_partly_in_view_draw_their_visible_part) {
   EXPECT_EQ(poly->GetPixel({20, 40}), kWhite);
 }
 
+TEST(Shapes, dashed_polygon_far_beyond_the_view_keeps_its_dash_phase) {
+  // Edges of +-30000 pixels: only the visible part is painted, but the dashes
+  // still count the pixels outside, as the same closed polyline does.
+  const std::vector<DevPoint> pts{{-30000, -29000}, {30000, -30000}, {30013, 31}, {-29000, 37}};
+  for (BkMode mode : {BkMode::Transparent, BkMode::Opaque}) {
+    for (PenStyle style : {PenStyle::Dash, PenStyle::DashDot}) {
+      auto poly = MakeDC(60, 60);
+      auto line = MakeDC(60, 60);
+      for (auto* dc : {poly.get(), line.get()}) {
+        dc->SetBkMode(mode);
+        dc->SetBkColour(Rgb(255, 0, 0));
+        dc->SelectPen({style, 1, kBlack});
+        dc->SelectBrush(Brush::Null());
+      }
+      poly->Polygon(pts);
+      std::vector<DevPoint> closed = pts;
+      closed.push_back(pts.front());
+      line->Polyline(closed);
+      EXPECT_EQ(CountDifferences(poly->CurrentBitmap(), line->CurrentBitmap()), 0);
+      int black = 0;
+      for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x) black += IsBlack(*poly, x, y);
+      EXPECT_GT(black, 10); // the bottom edge crosses the view, in dashes
+      EXPECT_LT(black, 55);
+    }
+  }
+}
+
 } // namespace
 } // namespace vistrel
 

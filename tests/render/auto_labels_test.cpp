@@ -189,14 +189,18 @@ TEST_F(AutoLabels, numbers_and_texts_convert_both_ways)
 
 TEST_F(AutoLabels, a_two_byte_character_never_counts_as_its_trail_byte)
 {
-    // The GBK character 0xB0 0x41 has the trail byte 'A'; 0x80 is no lead byte.
+    // The GBK character 0xB1 0x41 has the trail byte 'A'; 0x80 is no lead byte.
     int32_t value = -1;
-    EXPECT_FALSE(ParseLabelNumber(laUpper, lcPoint, "\xB0\x41", value));
+    EXPECT_FALSE(ParseLabelNumber(laUpper, lcPoint, "\xB1\x41", value));
     EXPECT_TRUE(ParseLabelNumber(laUpper, lcPoint, "\x80" "B", value));
     EXPECT_EQ(value, 1) << "a lone byte does not swallow the next character";
-    std::string cut = "AB\xB0\x41";
+    std::string cut = "AB\xB1\x41";
     CutGbkText(cut, 3);
     EXPECT_EQ(cut, "AB");
+    // The degree sign is one byte: a cut after it keeps it.
+    cut = "AB\xB0" "C";
+    CutGbkText(cut, 3);
+    EXPECT_EQ(cut, "AB\xB0");
 }
 
 TEST_F(AutoLabels, detecting_the_alphabet_converts_the_case)

@@ -185,9 +185,9 @@ TEST_F(NumberFormatTest, constants_show_short_units_without_trailing_zeros)
         {0, 0.0f, auDegrees, duCentimetres, "0"},
         {0, -0.5f, auDegrees, duCentimetres, "-0.5"},
         {0, 100.0f, auDegrees, duCentimetres, "100"},   // zeros before the point stay
-        {-25, pi / 6, auDegrees, duCentimetres, "30\xA1\xE3"},
-        {-25, -pi / 6, auDirectedDegrees, duCentimetres, "-30\xA1\xE3"},
-        {-25, -pi / 6, auDegrees, duCentimetres, "-30\xA1\xE3"},   // constants are signed
+        {-25, pi / 6, auDegrees, duCentimetres, "30\xB0"},
+        {-25, -pi / 6, auDirectedDegrees, duCentimetres, "-30\xB0"},
+        {-25, -pi / 6, auDegrees, duCentimetres, "-30\xB0"},   // constants are signed
         {-25, 1.5f, auRadians, duCentimetres, "1.5 \xBB\xA1\xB6\xC8 "},
         {-26, 96.0f, auDegrees, duCentimetres, "2.54cm"},
         {-26, 96.0f, auDegrees, duInches, "1\""},
@@ -286,7 +286,7 @@ TEST_F(NumberFormatTest, short_angle_unit_only_for_degrees)
     EXPECT_FALSE(shortAngle);
 
     FormatMeasureUnits(UnitDimension{0, 1, 1}, text, 256, false, shortAngle, true);
-    EXPECT_EQ(text, "\xA1\xE3");
+    EXPECT_EQ(text, "\xB0");
     EXPECT_TRUE(shortAngle);
 
     units.angleUnit = auRadians;
@@ -296,7 +296,7 @@ TEST_F(NumberFormatTest, short_angle_unit_only_for_degrees)
     EXPECT_FALSE(shortAngle);
 }
 
-TEST_F(NumberFormatTest, the_degree_sign_is_a_whole_gbk_character)
+TEST_F(NumberFormatTest, the_degree_sign_shows_as_one_character_and_swallows_nothing)
 {
     UnitSettings units;
     units.angleUnit = auDegrees;
@@ -305,12 +305,14 @@ TEST_F(NumberFormatTest, the_degree_sign_is_a_whole_gbk_character)
     std::string text;
     FormatValueWithUnit(-25, int16_t(HighWord(angle)), int16_t(LowWord(angle)), units, text);
     EXPECT_EQ(GbkToUtf8(text), "30\xC2\xB0");
-    // Text written after the sign keeps its first character: the sign never
-    // takes it as a trail byte.
+    // Text written after the sign keeps its first character, also one that
+    // could be a trail byte.
+    for (const char* after : {"AB", " cm", "{", "\x80"}) {
+        const std::string s = text + after;
+        EXPECT_EQ(GbkCharLength(s, 2), 1u) << after;
+        EXPECT_EQ(GbkToUtf8(s).substr(0, 4), "30\xC2\xB0") << after;
+    }
     EXPECT_EQ(GbkToUtf8(text + "AB"), "30\xC2\xB0" "AB");
-    size_t i = 2;
-    EXPECT_EQ(GbkCharLength(text + "AB", i), 2u);
-    EXPECT_EQ(GbkCharLength(text + "AB", i + 2), 1u);
     // A lone byte that is no GBK lead byte stands for itself.
     EXPECT_EQ(GbkCharLength("\x80" "A", 0), 1u);
 }

@@ -40,7 +40,7 @@ TEST(Resources, StringsGiveTheirExactGbkBytes)
               "\x20\xB2\xE5\x20\xC8\xEB\x20\x22\x5E\x30\x2E\x22"sv},
         {2370, "140Helvetica Bold Oblique/Arial/i/b"sv}, // font table entry
         {1080, "\x20\xBB\xA1\xB6\xC8\x20"sv}, // leading and trailing blanks
-        {1078, "\xA1\xE3"sv}, // the degree sign as GBK writes it
+        {1078, "\xB0"sv}, // raw degree byte
         {1062, "\""sv}, // inch sign
         {2309, "\x00"sv}, // empty switch
         {3055, "\x00"sv}, // empty prefix

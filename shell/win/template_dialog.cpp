@@ -1,0 +1,231 @@
+#include "shell/win/template_dialog.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QAbstractScrollArea>
+#include <QScreen>
+
+#include "model/dravel.h"
+
+#include "model/messages.h"
+#include "model/shell_hooks.h"
+#include "shell/app_globals.h"
+#include "shell/interaction_modes.h"
+#include "shell/win/qt_text.h"
+
+namespace vistrel {
+
+namespace {
+
+std::function<void(int32_t)>& HelpHandler()
+{
+    static std::function<void(int32_t)> handler;
+    return handler;
+}
+
+} // namespace
+
+void ShowHelpContext(int32_t context)
+{
+    if (HelpHandler())
+        HelpHandler()(context);
+}
+
+void InstallHelpHandler(std::function<void(int32_t)> handler) { HelpHandler() = std::move(handler); }
+
+QString TemplateDialog::ControlName(int32_t id) { return QStringLiteral("control%1").arg(id); }
+
+TemplateDialog::TemplateDialog(QWidget* parent, const DialogTemplate& t, bool substitute, int32_t context)
+    : QDialog(parent), helpContext(context), template_(t)
+{
+    setObjectName(QStringLiteral("dialog%1").arg(t.id));
+    setWindowTitle(FromGbk(t.caption));
+    QFont f = font();
+    f.setPointSize(std::max<int>(8, t.fontSize - 1));
+    setFont(f);
+    const QFontMetrics m(f);
+    units_ = {std::max(1, m.averageCharWidth()), std::max(1, m.height())};
+    setFixedSize(units_.X(t.width), units_.Y(t.height));
+    for (const DialogControl& c : t.controls) {
+        std::string text = c.text;
+        if (substitute)
+            SubstituteParams(text);
+        const QString qtext = FromGbk(text);
+        QWidget* w = nullptr;
+        switch (c.kind) {
+        case ControlKind::Static:
+        case ControlKind::Icon:
+        case ControlKind::OwnerButton: {
+            auto* label = new QLabel(qtext, this);
+            label->setWordWrap(true);
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            w = label;
+            break;
+        }
+        case ControlKind::Button:
+        case ControlKind::DefaultButton: {
+            auto* button = new QPushButton(qtext, this);
+            button->setAutoDefault(false);
+            button->setDefault(c.kind == ControlKind::DefaultButton);
+            const int32_t id = c.id;
+            connect(button, &QPushButton::clicked, this, [this, id] { ButtonPressed(id); });
+            w = button;
+            break;
+        }
+        case ControlKind::Check: w = new QCheckBox(qtext, this); break;
+        case ControlKind::Radio: w = new QRadioButton(qtext, this); break;
+        case ControlKind::Edit: w = new QLineEdit(qtext, this); break;
+        case ControlKind::List: w = new QListWidget(this); break;
+        case ControlKind::Combo: w = new QComboBox(this); break;
+        case ControlKind::Shade: {
+            auto* line = new QFrame(this);
+            line->setFrameShape(QFrame::HLine);
+            line->setFrameShadow(QFrame::Sunken);
+            w = line;
+            break;
+        }
+        case ControlKind::Box: {
+            auto* box = new QFrame(this);
+            box->setFrameShape(QFrame::Box);
+            box->setFrameShadow(QFrame::Sunken);
+            box->lower();
+            w = box;
+            break;
+        }
+        }
+        w->setObjectName(ControlName(c.id));
+        w->setGeometry(units_.X(c.x), units_.Y(c.y), std::max(1, units_.X(c.width)), std::max(2, units_.Y(c.height)));
+        if (c.kind == ControlKind::Box)
+            w->lower();
+        controls_.insert(c.id, w);
+    }
+}
+
+void TemplateDialog::ButtonPressed(int32_t id)
+{
+    if (id == 998) {
+        ShowHelpContext(helpContext);
+        return;
+    }
+    if (id >= 1 && id <= 20)
+        done(id);
+}
+
+void TemplateDialog::SetItemCheck(int32_t id, bool check)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(Control(id)))
+        b->setChecked(check);
+}
+
+bool TemplateDialog::GetItemCheck(int32_t id) const
+{
+    auto* b = qobject_cast<QAbstractButton*>(Control(id));
+    return b && b->isChecked();
+}
+
+void TemplateDialog::CheckAndFocusItem(int32_t id)
+{
+    SetItemCheck(id, true);
+    if (QWidget* w = Control(id))
+        w->setFocus();
+}
+
+void TemplateDialog::ShowItemIf(int32_t id, bool show)
+{
+    if (QWidget* w = Control(id))
+        w->setVisible(show);
+}
+
+void TemplateDialog::EnableItem(int32_t id, bool enable)
+{
+    if (QWidget* w = Control(id))
+        w->setEnabled(enable);
+}
+
+std::string TemplateDialog::GetItemText(int32_t id) const
+{
+    QWidget* w = Control(id);
+    QString text;
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        text = e->text();
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        text = l->text();
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        text = b->text();
+    std::string gbk = ToGbk(text);
+    if (gbk.size() > 255)
+        gbk.resize(255);
+    return gbk;
+}
+
+void TemplateDialog::SetItemText(int32_t id, const std::string& gbk)
+{
+    QWidget* w = Control(id);
+    const QString text = FromGbk(gbk);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(text);
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(text);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->setText(text);
+}
+
+void TemplateDialog::SelectAllItemText(int32_t id)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(Control(id)))
+        e->selectAll();
+}
+
+void TemplateDialog::PlaceBesideContent()
+{
+    Dravel* d = CurrentDravel;
+    if (!d || !d->paneHandle)
+        return;
+    QWidget* pane = WidgetOf(d->paneHandle);
+    auto* area = qobject_cast<QAbstractScrollArea*>(pane);
+    QWidget* view = area ? area->viewport() : pane;
+    const QScreen* screen = view->screen();
+    if (!screen)
+        return;
+    const QRect avail = screen->availableGeometry();
+    const RECT e = d->contentExtent;
+    const int ox = d->visibleRect.left, oy = d->visibleRect.top;
+    QRect content(view->mapToGlobal(QPoint(e.left - 8 - ox, e.top - 8 - oy)),
+                  view->mapToGlobal(QPoint(e.right + 8 - ox, e.bottom + 8 - oy)));
+    content = content.intersected(QRect(view->mapToGlobal(QPoint(0, 0)), view->size()));
+    const ScreenPoint p = vistrel::PlaceBesideContent({avail.left(), avail.top(), avail.right() + 1, avail.bottom() + 1},
+                                             {content.left(), content.top(), content.right() + 1, content.bottom() + 1},
+                                             width(), height());
+    move(p.x, p.y);
+}
+
+int ExecDialog(QDialog& dialog)
+{
+    if (ResumeEditingAfterDialog && !(InteractionModes & imTextEditing))
+        ResumeEditingAfterDialog = false;
+    EndInteractionModes(ResumeEditingAfterDialog ? kKeepForDialogWhileEditing : kKeepForDialog);
+    const int result = dialog.exec();
+    if (ResumeEditingAfterDialog) {
+        InteractionModes |= imTextEditing;
+        ResumeEditingAfterDialog = false;
+    }
+    return result;
+}
+
+int RunTextDialog(QWidget* parent, unsigned resourceId, int32_t helpContext)
+{
+    auto t = LoadDialogResource(resourceId);
+    if (!t)
+        return 0;
+    TemplateDialog dialog(parent, *t, true, helpContext);
+    return ExecDialog(dialog);
+}
+
+} // namespace vistrel
