@@ -15,7 +15,9 @@
 
 namespace vistrel {
 
-uint8_t RecordingStoppedByLoop = 0;
+// The idle step of the shell reads this flag and may define it itself; its
+// definition there then takes the place of this one.
+[[gnu::weak]] bool RecordingStoppedByLoop = false;
 
 namespace {
 
@@ -237,7 +239,7 @@ int16_t RecordScriptObject(GeoObject* object, uint8_t asGiven, int16_t typeId)
         return i;
     }
     if (asGiven && s->hasLoop) {
-        RecordingStoppedByLoop = 1;
+        RecordingStoppedByLoop = true;
         CaptureScriptAttributes(s);
         StopScript(s, 0);
         return 0;

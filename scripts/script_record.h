@@ -40,7 +40,7 @@ StepKindRow StepKindAt(uint8_t kind);
 
 // Set when a new given in a looping script stopped the recording; the idle
 // step tells the user and clears it.
-extern uint8_t RecordingStoppedByLoop;
+extern bool RecordingStoppedByLoop;
 
 // 0 for either argument: 50 objects, 25 steps. nullptr without memory.
 Script* NewScript(int16_t maxObjects, int16_t maxSteps);

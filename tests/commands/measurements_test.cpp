@@ -45,6 +45,7 @@ protected:
     }
     void TearDown() override
     {
+        ClearUndoList();
         ClearDravel(dravel);
         GetShellHooks().screenResolution = nullptr;
         GetServiceHooks() = ServiceHooks{};

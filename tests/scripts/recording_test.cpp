@@ -129,9 +129,9 @@ TEST_F(Recording, a_new_given_in_a_looping_script_stops_the_recording)
     RecordScriptObject(Point(), 1, tiPoint);
     script->hasLoop = 1;
     EXPECT_EQ(RecordScriptObject(Point(), 1, tiPoint), 0);
-    EXPECT_EQ(RecordingStoppedByLoop, 1);
+    EXPECT_TRUE(RecordingStoppedByLoop);
     EXPECT_EQ(dravel.recordingScript, nullptr);
-    RecordingStoppedByLoop = 0;
+    RecordingStoppedByLoop = false;
 }
 
 TEST_F(Recording, step_reference_ranges)
