@@ -17,7 +17,7 @@ namespace vistrel {
 
 // The idle step of the shell reads this flag and may define it itself; its
 // definition there then takes the place of this one.
-[[gnu::weak]] bool RecordingStoppedByLoop = false;
+bool RecordingStoppedByLoop = false;
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "shell/idle.h"
 
+#include "scripts/script_record.h"
+
 #include "model/dravel.h"
 #include "model/geo_object.h"
 #include "model/link_cells.h"
@@ -16,7 +18,6 @@ bool ScriptToolStepped = false;
 uint32_t BlinkDueTick = 0;
 uint32_t ToolHoldDeadline = 0;
 uint32_t StatusBlinkDue = 0;
-bool RecordingStoppedByLoop = false;
 
 namespace {
 

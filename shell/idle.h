@@ -26,7 +26,7 @@ extern bool ScriptToolStepped;
 extern uint32_t BlinkDueTick;
 extern uint32_t ToolHoldDeadline;
 extern uint32_t StatusBlinkDue;
-extern bool RecordingStoppedByLoop;
+// RecordingStoppedByLoop: scripts/script_record.h
 
 // What kind of window lies under the cursor, as far as the idle step cares.
 enum class UnderCursor { Other, Edit, DrawingPane, ToolsPalette, StatusWindow };
