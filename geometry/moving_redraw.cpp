@@ -1,0 +1,199 @@
+#include "geometry/moving_redraw.h"
+
+#include "geometry/drag_propagation.h"
+#include "geometry/recompute.h"
+#include "geometry/screen_geometry.h"
+#include "geometry/transform_geometry.h"
+#include "model/dravel.h"
+#include "model/messages.h"
+#include "model/render_hooks.h"
+#include "model/shell_hooks.h"
+
+namespace vistrel {
+
+MotionDisplayHooks& GetMotionDisplayHooks()
+{
+    static MotionDisplayHooks hooks;
+    return hooks;
+}
+
+namespace motiondisplay {
+bool HasDragBuffer()
+{
+    auto& f = GetMotionDisplayHooks().hasDragBuffer;
+    return f ? f() : false;
+}
+bool SelectionDragging()
+{
+    auto& f = GetMotionDisplayHooks().selectionDragging;
+    return f ? f() : false;
+}
+bool TracesShown()
+{
+    auto& f = GetMotionDisplayHooks().tracesShown;
+    return f ? f() : false;
+}
+void RecordTraceSample(int flag)
+{
+    if (auto& f = GetMotionDisplayHooks().recordTraceSample)
+        f(flag);
+}
+void DrawTraceIntoDragBuffer(GeoObject* obj)
+{
+    if (auto& f = GetMotionDisplayHooks().drawTraceIntoDragBuffer)
+        f(obj);
+}
+void LabelRect(const GeoObject* obj, RECT& rect)
+{
+    if (auto& f = GetMotionDisplayHooks().labelRect)
+        f(obj, rect);
+    else
+        GetLabelRect(*obj, rect);
+}
+} // namespace motiondisplay
+
+namespace {
+
+bool IsEmptyBox(const RECT& r) { return r.left > r.right || r.top > r.bottom; }
+
+void Include(RECT& u, bool& empty, const RECT& r)
+{
+    if (IsEmptyBox(r))
+        return;
+    if (empty) {
+        u = r;
+        empty = false;
+    } else {
+        IncludeRect(r, u);
+    }
+}
+
+void Invalidate(const RECT& r)
+{
+    if (auto& f = GetMotionDisplayHooks().invalidateRect)
+        f(r);
+}
+
+// Brings the bounds of a moving object up to date for the area to show.
+void RefreshMovingBounds(GeoObject* o)
+{
+    auto& h = GetMotionDisplayHooks();
+    switch (o->kind) {
+    case okAxis:
+        if (h.axisBounds)
+            h.axisBounds(o, o->bounds);
+        break;
+    case okStraight: {
+        StraightObject* s = AsStraight(o);
+        RECT b;
+        RectFromPoints(s->drawStart, s->drawEnd, b);
+        b.right = static_cast<int16_t>(b.right + 1);
+        b.bottom = static_cast<int16_t>(b.bottom + 1);
+        if (o->lineWeight == lwThick) {
+            int grow = ((h.thickPenWidth ? h.thickPenWidth() : 2) + 1) / 2;
+            b.left = static_cast<int16_t>(b.left - grow);
+            b.top = static_cast<int16_t>(b.top - grow);
+            b.right = static_cast<int16_t>(b.right + grow);
+            b.bottom = static_cast<int16_t>(b.bottom + grow);
+        }
+        o->bounds = b;
+        break;
+    }
+    case okInterior:
+        UpdateInteriorBounds(AsInterior(o));
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void InvalidateObjectArea(GeoObject* obj)
+{
+    if (!obj->defined || obj->hidden)
+        return;
+    Invalidate(obj->bounds);
+    if (obj->labelShown) {
+        RECT label{0, 0, -1, -1};
+        motiondisplay::LabelRect(obj, label);
+        Invalidate(label);
+    }
+}
+
+void RedrawMovingObjects(int traceFlag)
+{
+    auto& h = GetMotionDisplayHooks();
+    bool dragging = motiondisplay::SelectionDragging();
+    if (!dragging)
+        BeginBusyCursor();
+    RealPoint savedCentre = TransformCentre;
+    bool buffer = motiondisplay::HasDragBuffer();
+    RECT u{-32767, 0, 0, 0};
+    bool uEmpty = true;
+    uint32_t due = 0;
+    for (GeoObject* o = CurrentDravel->moveList; o; o = o->moveNext) {
+        if (GetVisitState(o) != vsSelfMoving) {
+            if (!dragging && shell::TickCount() >= due) {
+                StepBusyCursor();
+                due = shell::TickCount() + 100;
+            }
+            bool traced = (o->traced & 1) != 0;
+            if (traced) {
+                if (buffer)
+                    motiondisplay::DrawTraceIntoDragBuffer(o);
+                else if (h.drawTraceInPlace)
+                    h.drawTraceInPlace(o);
+            } else if (!buffer) {
+                InvalidateObjectArea(o);
+            }
+            RecomputeObject(*o);
+            if (!buffer)
+                InvalidateObjectArea(o);
+            else
+                render::DrawObject(o);
+        }
+        if (buffer && o->defined && !o->hidden) {
+            RefreshMovingBounds(o);
+            Include(u, uEmpty, o->bounds);
+            if (o->labelShown) {
+                RECT label{0, 0, -1, -1};
+                motiondisplay::LabelRect(o, label);
+                Include(u, uEmpty, label);
+            }
+        }
+    }
+    if (!buffer) {
+        if (h.updateWindow)
+            h.updateWindow();
+    } else {
+        RECT r = MovingArea;
+        bool rEmpty = IsEmptyBox(r);
+        if (!uEmpty) {
+            if (rEmpty)
+                r = u;
+            else
+                IncludeRect(u, r);
+            rEmpty = false;
+        }
+        RECT shown;
+        if (!rEmpty) {
+            r.left = ClampLongToInt16(r.left - 5, false);
+            r.top = ClampLongToInt16(r.top - 5, false);
+            r.right = ClampLongToInt16(r.right + 5, false);
+            r.bottom = ClampLongToInt16(r.bottom + 5, false);
+            if (IntersectRects(r, CurrentDravel->visibleRect, shown)) {
+                MovingArea = uEmpty ? RECT{32700, 32700, -32700, -32700} : u;
+                if (h.showMovingArea)
+                    h.showMovingArea(shown);
+            }
+        }
+    }
+    if (motiondisplay::TracesShown())
+        motiondisplay::RecordTraceSample(traceFlag);
+    TransformCentre = savedCentre;
+    if (!dragging)
+        EndBusyCursor();
+}
+
+} // namespace vistrel

@@ -1,0 +1,134 @@
+#include "platform/qt/qt_motion_loop.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace vistrel {
+
+namespace {
+int16_t Clamp16(int v)
+{
+    return static_cast<int16_t>(v > 32767 ? 32767 : v < -32767 ? -32767 : v);
+}
+} // namespace
+
+QtMotionLoop::QtMotionLoop(QWidget* pane, POINT origin) : pane_(pane), origin_(origin)
+{
+    if (pane_)
+        pane_->installEventFilter(this);
+    buttonDown_ = QGuiApplication::mouseButtons() & Qt::LeftButton;
+}
+
+QtMotionLoop::~QtMotionLoop()
+{
+    ReleaseCapture();
+    if (pane_)
+        pane_->removeEventFilter(this);
+}
+
+bool QtMotionLoop::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != pane_)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+        auto* m = static_cast<QMouseEvent*>(event);
+        QPoint p = m->position().toPoint();
+        MotionEvent e;
+        e.position = POINT{Clamp16(p.x() + origin_.x), Clamp16(p.y() + origin_.y)};
+        e.kind = event->type() == QEvent::MouseMove          ? MotionEventKind::mouseMove
+                 : event->type() == QEvent::MouseButtonPress ? MotionEventKind::buttonDown
+                                                             : MotionEventKind::buttonUp;
+        if (e.kind != MotionEventKind::mouseMove && m->button() != Qt::LeftButton)
+            return false;
+        queue_.push_back(e);
+        return true;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* k = static_cast<QKeyEvent*>(event);
+        bool down = event->type() == QEvent::KeyPress;
+        if (k->key() == Qt::Key_Shift)
+            shift_ = down;
+        else if (k->key() == Qt::Key_Control)
+            control_ = down;
+        else if (k->key() == Qt::Key_Escape)
+            escape_ = down;
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void QtMotionLoop::Pump(bool yield)
+{
+    // Without yield only what is already queued is delivered.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(yield ? QEventLoop::AllEvents : QEventLoop::ExcludeSocketNotifiers);
+}
+
+POINT QtMotionLoop::CursorPosition()
+{
+    return cursor_;
+}
+
+bool QtMotionLoop::TakeMouseMessage(MotionEvent& event, bool yield)
+{
+    if (queue_.empty())
+        Pump(yield);
+    if (queue_.empty())
+        return false;
+    event = queue_.front();
+    queue_.pop_front();
+    cursor_ = event.position;
+    if (event.kind == MotionEventKind::buttonUp)
+        buttonDown_ = false;
+    else if (event.kind == MotionEventKind::buttonDown)
+        buttonDown_ = true;
+    return true;
+}
+
+bool QtMotionLoop::TakeWaitingRelease()
+{
+    MotionEvent e;
+    return TakeMouseMessage(e, false) && e.kind == MotionEventKind::buttonUp;
+}
+
+void QtMotionLoop::Capture(WindowHandle)
+{
+    buttonDown_ = true;
+    if (pane_ && !grabbed_) {
+        pane_->grabMouse();
+        grabbed_ = true;
+    }
+}
+
+void QtMotionLoop::ReleaseCapture()
+{
+    if (pane_ && grabbed_)
+        pane_->releaseMouse();
+    grabbed_ = false;
+}
+
+bool QtMotionLoop::IsKeyDown(int key)
+{
+    Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+    switch (key) {
+    case mkShift: return shift_ || (mods & Qt::ShiftModifier);
+    case mkControl: return control_ || (mods & Qt::ControlModifier);
+    case mkEscape: return escape_;
+    default: return false;
+    }
+}
+
+bool QtMotionLoop::IsButtonDown()
+{
+    return buttonDown_;
+}
+
+} // namespace vistrel

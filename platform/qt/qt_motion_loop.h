@@ -1,0 +1,49 @@
+#pragma once
+// The motion loop on Qt. An event filter on the pane collects the mouse and
+// key events that reach it while a motion runs; the loop takes them one at a
+// time and lets Qt process the rest of the queue (painting included) in
+// between. The cursor stands where the last mouse event of the pane put it.
+// The mouse is grabbed for the pane while captured.
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <deque>
+
+#include "platform/motion_loop.h"
+
+namespace vistrel {
+
+class QtMotionLoop : public QObject, public MotionLoop {
+    Q_OBJECT
+public:
+    // pane: the widget of the drawing pane; logical = device coordinates plus origin.
+    explicit QtMotionLoop(QWidget* pane, POINT origin = POINT{});
+    ~QtMotionLoop() override;
+
+    void SetOrigin(POINT origin) { origin_ = origin; }
+
+    POINT CursorPosition() override;
+    bool TakeMouseMessage(MotionEvent& event, bool yield) override;
+    bool TakeWaitingRelease() override;
+    void Capture(WindowHandle pane) override;
+    void ReleaseCapture() override;
+    bool IsKeyDown(int key) override;
+    bool IsButtonDown() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Pump(bool yield);
+    QPointer<QWidget> pane_;
+    POINT origin_{};
+    POINT cursor_{};
+    bool buttonDown_ = false;
+    bool shift_ = false;
+    bool control_ = false;
+    bool escape_ = false;
+    bool grabbed_ = false;
+    std::deque<MotionEvent> queue_;
+};
+
+} // namespace vistrel
