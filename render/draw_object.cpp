@@ -1,0 +1,340 @@
+#include "render/draw_object.h"
+
+#include <vector>
+
+#include "model/dravel.h"
+#include "model/numeric_helpers.h"
+#include "render/markup/text_device.h"
+#include "render/object_colours.h"
+#include "render/offworld.h"
+#include "render/selection_marks.h"
+#include "render/text_styles.h"
+
+namespace vistrel {
+
+int16_t InteriorRop = kInteriorRopMask;
+
+namespace {
+
+// An arc no longer than this (angular extent in eighths of a turn times the
+// radius, i.e. 2 pixels) is too short to draw.
+constexpr float kShortestArc = 2.54647908947032f;
+
+bool ThickKind(uint8_t kind)
+{
+    switch (kind) {
+    case okStraight:
+    case okCircle:
+    case okTable:
+    case okButton:
+    case okArc:
+    case okCurveLocus:
+    case okPointLocus:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool DottedKind(uint8_t kind)
+{
+    return kind == okStraight || kind == okCircle || kind == okArc || kind == okCurveLocus;
+}
+
+bool ColouredKind(uint8_t kind)
+{
+    switch (kind) {
+    case okPoint:
+    case okStraight:
+    case okCircle:
+    case okTable:
+    case okInterior:
+    case okButton:
+    case okArc:
+    case okArcInterior:
+    case okCurveLocus:
+    case okPointLocus:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ColourDisplayNow()
+{
+    auto& f = GetDrawServices().colourDisplay;
+    return f ? f() : true;
+}
+
+int ThickPenWidthNow()
+{
+    auto& f = GetDrawServices().thickPenWidth;
+    return f ? f() : 2;
+}
+
+bool PointsHollowNow()
+{
+    auto& f = GetDrawServices().pointsHollow;
+    return f ? f() : false;
+}
+
+DevRect ToDev(const RECT& r)
+{
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+DevPoint ScreenOf(RealPoint p)
+{
+    POINT s;
+    RealPointToPoint(p, s);
+    return {s.x, s.y};
+}
+
+void Call(const std::function<void(GeoObject*)>& f, GeoObject* obj)
+{
+    if (f)
+        f(obj);
+}
+
+// Brush origin of an interior's fill: the pane's screen position, so that
+// patterned fills line up between the window and the off-screen world.
+void SetInteriorBrushOrigin(DeviceContext& dc, uint8_t shade)
+{
+    POINT origin = PaneScreenOrigin();
+    int x = origin.x;
+    int y = origin.y;
+    if (&dc != WindowDC && (y & 1) != 0)
+        y += 1;
+    switch (shade) {
+    case 0:
+        dc.SetBrushOrg({x & 7, y & 7});
+        break;
+    case 1:
+        dc.SetBrushOrg({(x + 1) & 7, y & 7});
+        break;
+    case 2:
+        dc.SetBrushOrg({x & 7, (y + 2) & 7});
+        break;
+    default:
+        dc.SetBrushOrg({(x + 1) & 7, (y + 1) & 7});
+        break;
+    }
+}
+
+// Steps 2 and 4 of both interior fills: the object's own brush through
+// InteriorRop, unless the caller's brush is used.
+class InteriorBrush {
+public:
+    InteriorBrush(DeviceContext& dc, const GeoObject& obj, bool brushGiven)
+        : dc_(dc), own_(!EraseMode && !brushGiven)
+    {
+        if (!own_)
+            return;
+        previousRop_ = dc.SetRop2(static_cast<Rop2>(InteriorRop));
+        SetInteriorBrushOrigin(dc, obj.styleByte & 3);
+        previousBrush_ = dc.SelectBrush(Brush::Solid(ObjectColourOf(obj.styleByte)));
+    }
+    ~InteriorBrush()
+    {
+        if (!own_)
+            return;
+        dc_.SelectBrush(previousBrush_);
+        dc_.SetRop2(previousRop_);
+    }
+    InteriorBrush(const InteriorBrush&) = delete;
+    InteriorBrush& operator=(const InteriorBrush&) = delete;
+
+private:
+    DeviceContext& dc_;
+    bool own_;
+    Rop2 previousRop_ = Rop2::CopyPen;
+    Brush previousBrush_;
+};
+
+void DrawPoint(DeviceContext& dc, GeoObject* obj, bool& labelAllowed)
+{
+    POINT s = AsPoint(obj)->screenPos;
+    // Points far outside the drawing (kept at the screen limit) show nothing.
+    if (s.x >= 10000 || s.x <= -10000 || s.y >= 10000 || s.y <= -10000) {
+        labelAllowed = false;
+        return;
+    }
+    DevRect box{s.x - 2, s.y - 2, s.x + 3, s.y + 3};
+    if (PointsHollowNow()) {
+        dc.Ellipse(box);
+        return;
+    }
+    dc.SelectBrush(BackgroundBrush);
+    dc.Ellipse(box);
+    dc.SelectBrush(Brush::Null());
+}
+
+void DrawArc(DeviceContext& dc, GeoObject* obj)
+{
+    dc.SelectBrush(Brush::Null());
+    const ArcObject& arc = *AsArc(obj);
+    if ((arc.startAngle - arc.endAngle) * arc.radius <= kShortestArc)
+        return;
+    DevPoint start = ScreenOf(arc.startPoint);
+    DevPoint end = ScreenOf(arc.endPoint);
+    if (arc.radius > 32767 || !dc.Arc(ToDev(arc.circleRect), start, end)) {
+        if (auto& f = GetDrawServices().drawLargeCurve)
+            f(obj, true);
+    }
+}
+
+} // namespace
+
+DrawServices& GetDrawServices()
+{
+    static DrawServices services;
+    return services;
+}
+
+void DrawObject(GeoObject* obj)
+{
+    if (obj == nullptr || CurrentDC == nullptr)
+        return;
+    if (!obj->defined || obj->hidden)
+        return;
+    DeviceContext& dc = *CurrentDC;
+    const DrawServices& services = GetDrawServices();
+    bool labelAllowed = true;
+    dc.SelectBrush(Brush::Null());
+
+    const uint8_t kind = obj->kind;
+    int width = 0;
+    PenStyle style = PenStyle::Solid;
+    if (kind != okPoint) {
+        if (obj->lineWeight == lwThick && ThickKind(kind))
+            width = ThickPenWidthNow();
+        if (obj->lineWeight == lwDashed && DottedKind(kind))
+            style = PenStyle::Dot;
+    }
+
+    ColourRef colour = kBlack;
+    const ColourRef window = GetSysColour(SysColour::Window);
+    if (EraseMode) {
+        colour = window;
+        dc.SelectBrush(BackgroundBrush);
+        dc.SetTextColour(window);
+    } else {
+        if (ColourDisplayNow() && ColouredKind(kind))
+            colour = ObjectLineColour(obj->styleByte);
+        dc.SetTextColour(kBlack);
+    }
+    const Pen previousPen = dc.SelectPen(Pen{style, width, colour});
+
+    switch (kind) {
+    case okText:
+        DrawCaption(obj);
+        break;
+    case okPoint:
+        DrawPoint(dc, obj, labelAllowed);
+        break;
+    case okStraight: {
+        const StraightObject& s = *AsStraight(obj);
+        dc.MoveTo({s.drawStart.x, s.drawStart.y});
+        dc.LineTo({s.drawEnd.x, s.drawEnd.y});
+        break;
+    }
+    case okCircle:
+        dc.SelectBrush(Brush::Null());
+        if (!dc.Ellipse(ToDev(obj->bounds)) && services.drawLargeCurve)
+            services.drawLargeCurve(obj, false);
+        break;
+    case okTable:
+        Call(services.drawTableCells, obj);
+        break;
+    case okInterior:
+        DrawInterior(obj, false);
+        break;
+    case okButton:
+        DrawActionButton(obj, kButtonIconSize, kButtonIconSize);
+        break;
+    case okPicture:
+        Call(services.drawOleObject, obj);
+        break;
+    case okArc:
+        DrawArc(dc, obj);
+        break;
+    case okArcInterior:
+        DrawArcInterior(obj, false);
+        break;
+    case okCoordSystem:
+        if (services.drawGrid && CurrentDravel != nullptr)
+            services.drawGrid(obj, CurrentDravel->visibleRect, true);
+        break;
+    case okAxis:
+        if (services.drawAxis && CurrentDravel != nullptr)
+            services.drawAxis(obj, CurrentDravel->visibleRect);
+        break;
+    case okCurveLocus:
+    case okPointLocus:
+        Call(services.drawLocusSamples, obj);
+        break;
+    default:
+        break;
+    }
+
+    dc.SelectPen(previousPen);
+    if (EraseMode)
+        dc.SetTextColour(kBlack);
+    // Whatever a kind's drawing selected, callers find the null brush.
+    dc.SelectBrush(Brush::Null());
+    if (obj->labelShown && labelAllowed)
+        DrawLabel(obj);
+}
+
+void DrawInterior(GeoObject* obj, bool brushGiven)
+{
+    if (obj == nullptr || CurrentDC == nullptr)
+        return;
+    DeviceContext& dc = *CurrentDC;
+    // Interiors have no outline; the caller puts its own pen back.
+    dc.SelectPen(Pen::Null());
+    InteriorBrush brush(dc, *obj, brushGiven);
+    InteriorObject& in = *AsInterior(obj);
+    if (in.isCircle) {
+        const RECT& b = obj->bounds;
+        dc.Ellipse({b.left, b.top, b.right + 1, b.bottom + 1});
+        return;
+    }
+    if (in.vertexCount < 1)
+        return;
+    const POINT* v = InteriorScreenVertices(&in);
+    std::vector<DevPoint> points(static_cast<size_t>(in.vertexCount));
+    for (int i = 0; i < in.vertexCount; ++i)
+        points[static_cast<size_t>(i)] = {v[i].x, v[i].y};
+    dc.Polygon(points);
+}
+
+void DrawArcInterior(GeoObject* obj, bool brushGiven)
+{
+    if (obj == nullptr || CurrentDC == nullptr)
+        return;
+    DeviceContext& dc = *CurrentDC;
+    dc.SelectPen(Pen::Null());
+    InteriorBrush brush(dc, *obj, brushGiven);
+    const ArcObject& arc = *AsArc(obj);
+    if (!((arc.startAngle - arc.endAngle) * arc.radius > kShortestArc))
+        return;
+    const bool sector = obj->typeId == tiSector;
+    const DrawServices& services = GetDrawServices();
+    // Beyond the device's coordinates (and when the device refuses) the
+    // program fills the shape itself.
+    bool filled = false;
+    if (arc.radius < 32767) {
+        DevPoint start = ScreenOf(arc.startPoint);
+        DevPoint end = ScreenOf(arc.endPoint);
+        filled = sector ? dc.Pie(ToDev(arc.circleRect), start, end) : dc.Chord(ToDev(arc.circleRect), start, end);
+    }
+    if (filled)
+        return;
+    if (sector)
+        Call(services.fillLargeSector, obj);
+    else if (services.drawLargeCurve)
+        services.drawLargeCurve(obj, true);
+}
+
+} // namespace vistrel

@@ -1,0 +1,51 @@
+// Object drawing offered to the model and the geometry, which cannot include it.
+#include "geometry/screen_geometry.h"
+#include "geometry/screen_geometry_hooks.h"
+#include "model/region_redraw.h"
+#include "model/render_hooks.h"
+#include "render/draw_object.h"
+#include "render/markup/text_device.h"
+#include "render/selection_marks.h"
+#include "render/straight_clip.h"
+
+namespace vistrel {
+
+namespace {
+
+void EraseObject(GeoObject* obj, bool copyInterior)
+{
+    const int16_t rop = InteriorRop;
+    const uint8_t erase = EraseMode;
+    if (copyInterior)
+        InteriorRop = kInteriorRopCopy;
+    EraseMode = 1;
+    DrawObject(obj);
+    EraseMode = erase;
+    InteriorRop = rop;
+}
+
+} // namespace
+
+void InstallObjectDrawingHooks()
+{
+    RenderHooks& render = GetRenderHooks();
+    render.drawObject = [](GeoObject* obj) { DrawObject(obj); };
+    render.clipLineToView = [](RealPoint p1, RealPoint p2) { return ClipLineToView(p1, p2); };
+    render.toggleSelectionMarks = [](GeoObject* obj) { ToggleSelectionMarks(obj); };
+    render.hiliteSelection = [] { HiliteSelection(); };
+
+    ScreenGeometryHooks& geo = GetScreenGeometryHooks();
+    geo.updateLineLabelAnchors = [](GeoObject& obj) {
+        if (obj.kind == okStraight || obj.kind == okAxis)
+            UpdateLineLabelAnchors(*AsStraight(&obj));
+    };
+    geo.getPolygonLabelPoint = [](const GeoObject& interior, float t) { return GetPolygonLabelPoint(interior, t); };
+    geo.labelGap = [] { return LabelGap; };
+
+    RegionHooks& region = GetRegionHooks();
+    region.objectIntersectsRect = [](const GeoObject& obj, const RECT& r) { return ObjectIntersectsRect(obj, r); };
+    region.getLabelRect = [](const GeoObject& obj, RECT& r) { GetLabelRect(obj, r); };
+    region.eraseObject = EraseObject;
+}
+
+} // namespace vistrel
