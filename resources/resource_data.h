@@ -14,5 +14,11 @@ extern const ResourceEntry kStringTable[];
 extern const size_t kStringTableCount;
 extern const ResourceEntry kRcdataTable[];
 extern const size_t kRcdataTableCount;
+extern const ResourceEntry kMenuTable[];
+extern const size_t kMenuTableCount;
+extern const ResourceEntry kAcceleratorTable[];
+extern const size_t kAcceleratorTableCount;
+extern const ResourceEntry kDialogTable[];
+extern const size_t kDialogTableCount;
 
 } // namespace vistrel::res

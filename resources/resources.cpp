@@ -33,4 +33,23 @@ std::optional<std::span<const uint8_t>> FindRcdata(unsigned id)
     return std::span<const uint8_t>(e->bytes, e->size);
 }
 
+namespace {
+
+std::optional<std::string_view> FindText(const ResourceEntry* table, size_t count, unsigned id)
+{
+    const ResourceEntry* e = Find(table, count, id);
+    if (!e)
+        return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(e->bytes), e->size);
+}
+
+} // namespace
+
+std::optional<std::string_view> FindMenuSource(unsigned id) { return FindText(kMenuTable, kMenuTableCount, id); }
+std::optional<std::string_view> FindAcceleratorSource(unsigned id)
+{
+    return FindText(kAcceleratorTable, kAcceleratorTableCount, id);
+}
+std::optional<std::string_view> FindDialogSource(unsigned id) { return FindText(kDialogTable, kDialogTableCount, id); }
+
 } // namespace vistrel::res

@@ -13,4 +13,11 @@ std::optional<std::string_view> FindString(unsigned id);
 // The bytes of RCDATA table id, padding included, or nothing when absent.
 std::optional<std::span<const uint8_t>> FindRcdata(unsigned id);
 
+// The GBK source text of MENU id, ACCELERATORS id and dialog template id, or
+// nothing when absent. The shell reads them (shell/menu_model.h,
+// shell/accelerators.h, shell/dialog_template.h).
+std::optional<std::string_view> FindMenuSource(unsigned id);
+std::optional<std::string_view> FindAcceleratorSource(unsigned id);
+std::optional<std::string_view> FindDialogSource(unsigned id);
+
 } // namespace vistrel::res

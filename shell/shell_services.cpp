@@ -3,14 +3,22 @@
 #include "commands/commands_services.h"
 #include "model/link_cells.h"
 #include "model/memory.h"
+#include "model/messages.h"
+#include "model/object_list.h"
 #include "model/payload_records.h"
 #include "model/services_hooks.h"
+#include "model/shell_hooks.h"
 #include "model/type_tree.h"
 #include "scripts/scripts_services.h"
+#include "shell/app_globals.h"
+#include "shell/idle.h"
+#include "shell/menu_model.h"
+#include "shell/pane_hooks.h"
+#include "shell/preferences.h"
+#include "shell/status_prompt.h"
 
 namespace vistrel {
 
-uint16_t InteractionModes = 0;
 uint8_t ShiftDown = 0;
 uint8_t ColourDisplay = 1;
 uint8_t ThickPenWidth = 2;
@@ -18,6 +26,12 @@ uint8_t PrintMode = 0;
 RECT ScaledClipRect;
 int16_t PointHitMargin = 0;
 uint8_t ResumeEditingAfterDialog = 0;
+
+namespace {
+
+BlinkService Blink = nullptr;
+
+} // namespace
 
 bool InitApplicationGlobals()
 {
@@ -27,48 +41,73 @@ bool InitApplicationGlobals()
     return LoadTypeTable();
 }
 
-void DoneApplicationGlobals() {}
-
 void RemarkObjectStamps(Dravel& d)
 {
-    constexpr int16_t kPlain = static_cast<int16_t>(0x8001);
-    constexpr int16_t kSelected = static_cast<int16_t>(0x8002);
-    constexpr int16_t kHidden = static_cast<int16_t>(0x8003);
-    if (d.stamp < kHidden)
-        d.stamp = kHidden;
+    if (d.stamp < kStampUndecided)
+        d.stamp = kStampUndecided;
     uint8_t anyHidden = 0;
     for (GeoObject* o = d.objects; o; o = o->next) {
         if (o->selPrev || (o->hidden && o->parentChain == 0))
-            o->stamp = kSelected;
+            o->stamp = kStampAvailable;
         else if (o->hidden)
-            o->stamp = kHidden;
+            o->stamp = kStampUndecided;
         else
-            o->stamp = kPlain;
+            o->stamp = kStampShown;
         if (o->defined && o->hidden && o->kind != okCoordSystem)
             anyHidden = 1;
     }
     d.anyHidden = anyHidden;
-    d.stamp = kHidden;
-}
-
-void IdleStep()
-{
-    IdleMemoryCheck();
-    if (CurrentDravel)
-        RemarkObjectStamps(*CurrentDravel);
+    d.stamp = kStampUndecided;
 }
 
 void InitOle() { DravelSerialCounter = 0; }
-void ResetStatusPrompt() {}
-void SetStatusPrompt(int32_t, uint8_t) {}
-void ShowMessageBlinkingObject(int16_t, GeoObject*) {}
-void CheckMenuCommand(int32_t, uint8_t) {}
-void SetMenuCommandText(int32_t, const char*, uint8_t) {}
+
+void InstallBlinkService(BlinkService service) { Blink = service; }
+
+void BlinkObject(int op, GeoObject* object)
+{
+    if (Blink)
+        Blink(op, object);
+}
+
+void ShowMessageBlinkingObject(int16_t titleId, GeoObject* object)
+{
+    if (object)
+        BlinkObject(1, object);
+    MessageDialog(nullptr, titleId, titleId + 1, static_cast<uint16_t>(0x0020 | MessageIcon(3)), 0, 32);
+    if (object)
+        BlinkObject(2, nullptr);
+}
+
+void CheckMenuCommand(int32_t id, uint8_t check)
+{
+    if (MainMenu)
+        CheckMenuCommand(*MainMenu, id, check != 0);
+}
+
+void SetMenuCommandText(int32_t id, const char* text, uint8_t enabled)
+{
+    if (!MainMenu)
+        return;
+    if (text)
+        SetMenuCommandText(*MainMenu, id, text);
+    EnableMenuCommand(*MainMenu, id, enabled != 0);
+}
+
+// The menu rules of the selection come with the command enabling; until
+// then the menus have nothing to catch up with.
 void ShowColourSubmenu(uint8_t, uint8_t) {}
 void UpdateUndoRedoEnable() {}
-void RefreshMenusForSelection() {}
-void DescribeToolLocation(Dravel*) {}
-void UpdateClipRect() {}
+void RefreshMenusForSelection() { SelectionChanged = 0; }
+
+void DescribeToolLocation(Dravel* dravel) { DescribeToolLocation(dravel, tkNone); }
+
+void UpdateClipRect()
+{
+    if (CurrentDravel)
+        ExtendClipRect(*CurrentDravel);
+}
+
 RECT GetVisibleBounds() { return CurrentDravel ? CurrentDravel->visibleRect : RECT{}; }
 
 void ReleaseOleObject(GeoObject* obj, bool)
@@ -82,9 +121,26 @@ void InvertOleObjectHandles(GeoObject*) {}
 
 void InstallShellServices()
 {
-    ServiceHooks& hooks = GetServiceHooks();
-    hooks.releaseOleObject = ReleaseOleObject;
-    hooks.resetStatusPrompt = ResetStatusPrompt;
+    ServiceHooks& s = GetServiceHooks();
+    s.releaseOleObject = ReleaseOleObject;
+    s.resetStatusPrompt = [] { ResetStatusPrompt(); };
+    s.newObjectPreferences = [] {
+        NewObjectPreferences p;
+        p.labelStyle = Prefs.labelStyle;
+        p.autoShowPointLabels = Prefs.autoLabelPoints;
+        p.autoShowStraightLabels = Prefs.autoLabelStraights;
+        p.autoShowCircleLabels = Prefs.autoLabelCircles;
+        p.thickLines = Prefs.thickLines;
+        p.units = Prefs.units;
+        return p;
+    };
+
+    ShellHooks& h = GetShellHooks();
+    h.endInteractionModes = [](int16_t keep) { EndInteractionModes(static_cast<uint16_t>(keep)); };
+    h.prepareModalDialog = [] {
+        EndInteractionModes((InteractionModes & imTextEditing) ? kKeepForDialogWhileEditing : kKeepForDialog);
+    };
+    h.screenResolution = [] { return Prefs.screenResolution; };
 }
 
 } // namespace vistrel

@@ -2,33 +2,18 @@
 // What the model, geometry and rendering use of the application shell:
 // start-up and exit of the shared globals, the idle step's work on the
 // current drawing, the interaction modes, the output globals, the picture
-// payload and the entry points the lower layers call. Until the shell is
-// built these do the least their callers rely on; the start-up loads the
-// tables these records need and installs the services of every layer.
+// payload and the entry points the lower layers call. The shell's side of
+// the model's hooks (model/shell_hooks.h, model/services_hooks.h) is
+// installed by InstallShellServices; the window layer adds its own (windows,
+// menus, input state) in shell/win.
 #include <cstdint>
 
 #include "model/dravel.h"
 #include "model/geo_object.h"
 #include "platform/screen_types.h"
+#include "shell/interaction_modes.h"
 
 namespace vistrel {
-
-// Bits of InteractionModes.
-enum InteractionMode : uint16_t {
-    imTracesShown = 0x0002,
-    imTextEditing = 0x0004,
-    imBalloonShown = 0x0008,
-    imLogoShown = 0x0010,
-    imBlinking = 0x0020,
-    imToolChooserOpen = 0x0040,
-    imCalculatorOpen = 0x0080,
-    imTypedCommand = 0x0100,
-    imToolPrompt = 0x0200,
-    imPickDialog = 0x0400,
-    imScriptTool = 0x0800,
-    imScriptWindowActive = 0x1000,
-};
-extern uint16_t InteractionModes;
 
 extern uint8_t ShiftDown;
 extern uint8_t ColourDisplay;
@@ -48,22 +33,25 @@ struct OleClientBlock {
     Dravel* dravel = nullptr;
 };
 
-// Start-up and exit of the shared globals: the type table and the services
-// of the commands, scripts and shell. False when a table is missing.
+// The part of the start-up that needs no window: the services of every
+// layer installed and the type table loaded. False when a table is missing.
+// The whole start-up (shell/app_globals.h) runs it first.
 bool InitApplicationGlobals();
 void DoneApplicationGlobals();
 
-// The idle step's work on the current drawing: the memory rules, then the
-// objects' stamps re-marked (0x8002 selected, or hidden without parents;
-// 0x8003 hidden; 0x8001 otherwise) and the counter set to 0x8003, and
+// One idle pass (shell/idle.h); true asks to be called again at once.
+bool IdleStep();
+// The stamps of the survey: 0x8002 selected, or hidden without parents;
+// 0x8003 hidden; 0x8001 otherwise; the counter set to 0x8003, and
 // Dravel.anyHidden kept.
-void IdleStep();
 void RemarkObjectStamps(Dravel& dravel);
 
 void InitOle();  // DravelSerialCounter := 0
 void ResetStatusPrompt();
-void SetStatusPrompt(int32_t n, uint8_t flag);
+void SetStatusPrompt(int n, uint8_t flag);
+// Message n / n + 1 with Cancel and icon 3 while the object blinks.
 void ShowMessageBlinkingObject(int16_t titleId, GeoObject* object);
+// The main menu's items, wherever they stand.
 void CheckMenuCommand(int32_t id, uint8_t check);
 void SetMenuCommandText(int32_t id, const char* text, uint8_t enabled);
 void ShowColourSubmenu(uint8_t style, uint8_t interior);
@@ -75,6 +63,12 @@ RECT GetVisibleBounds();
 void ReleaseOleObject(GeoObject* obj, bool close);
 void DrawOleObject(GeoObject* picture);
 void InvertOleObjectHandles(GeoObject* picture);
+
+// The blinking of objects, done by the drawing pane: op 1 add, 2 remove
+// (object nullptr: all), 3 pause, 4 resume, 5 add fast.
+using BlinkService = void (*)(int op, GeoObject* object);
+void InstallBlinkService(BlinkService service);
+void BlinkObject(int op, GeoObject* object);
 
 void InstallShellServices();
 

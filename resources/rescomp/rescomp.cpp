@@ -6,6 +6,11 @@
 // rcdata/*.txt    "rcdata <id>" first, then rows of "i8|u8|i16|u16|i32|u32|f32|f64 v...",
 //                 "text <escaped text>", "zeros <n>" and at most one "size <n>"
 //                 (the table is padded with zeros to n bytes). Little-endian.
+// menus/*.txt, accelerators/*.txt, dialogs/*.txt
+//                 "menu <id>", "accelerators <id>" or "dialog <id>" first; the rest
+//                 of the file is the resource's source, kept as GBK text and read
+//                 by the shell (shell/menu_model.h, shell/accelerators.h,
+//                 shell/dialog_template.h). Escapes are left for that reader.
 #include <iconv.h>
 
 #include <cerrno>
@@ -93,7 +98,6 @@ struct Table {
 
 std::map<unsigned, Table> strings;
 std::map<unsigned, Table> rcdata;
-
 unsigned ParseId(const std::string& token, const std::string& where)
 {
     char* end = nullptr;
@@ -101,6 +105,43 @@ unsigned ParseId(const std::string& token, const std::string& where)
     if (token.empty() || *end != '\0' || v > 0xFFFF)
         Fail(where, "bad resource id '" + token + "'");
     return static_cast<unsigned>(v);
+}
+
+std::map<unsigned, Table> menus;
+std::map<unsigned, Table> accelerators;
+std::map<unsigned, Table> dialogs;
+
+// A source kept as text: the header line names the id, the rest is converted
+// to GBK whole (comment lines dropped, so the reader never sees them).
+void ReadTextResource(const std::string& path, const std::string& keyword, std::map<unsigned, Table>& table)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string line, body;
+    long id = -1;
+    for (int n = 1; std::getline(in, line); ++n) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::string where = path + ":" + std::to_string(n);
+        size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        if (id < 0) {
+            std::istringstream words(line);
+            std::string op, t;
+            words >> op >> t;
+            if (op != keyword)
+                Fail(where, "\"" + keyword + " <id>\" must come first");
+            id = ParseId(t, where);
+            continue;
+        }
+        body += Utf8ToGbk(line, where);
+        body += '\n';
+    }
+    if (id < 0)
+        Fail(path, "no \"" + keyword + " <id>\" line");
+    if (table.count(static_cast<unsigned>(id)))
+        Fail(path, keyword + " " + std::to_string(id) + " also in " + table[static_cast<unsigned>(id)].where);
+    table[static_cast<unsigned>(id)] = {body, path};
 }
 
 void Put(std::string& out, uint64_t v, int bytes)
@@ -254,6 +295,12 @@ int main(int argc, char** argv)
             ReadStrings(path);
         else if (path.find("/rcdata/") != std::string::npos)
             ReadRcdata(path);
+        else if (path.find("/menus/") != std::string::npos)
+            ReadTextResource(path, "menu", menus);
+        else if (path.find("/accelerators/") != std::string::npos)
+            ReadTextResource(path, "accelerators", accelerators);
+        else if (path.find("/dialogs/") != std::string::npos)
+            ReadTextResource(path, "dialog", dialogs);
         else
             Fail(path, "unknown kind of resource source");
     }
@@ -262,6 +309,9 @@ int main(int argc, char** argv)
            "#include \"resources/resource_data.h\"\n\nnamespace vistrel::res {\n\n";
     WriteTable(out, "kStringTable", strings);
     WriteTable(out, "kRcdataTable", rcdata);
+    WriteTable(out, "kMenuTable", menus);
+    WriteTable(out, "kAcceleratorTable", accelerators);
+    WriteTable(out, "kDialogTable", dialogs);
     out << "} // namespace vistrel::res\n";
     return out ? 0 : 1;
 }

@@ -1,0 +1,187 @@
+#include "shell/app_globals.h"
+
+#include <cstdlib>
+
+#include "model/dravel.h"
+#include "model/memory.h"
+#include "model/messages.h"
+#include "model/object_list.h"
+#include "model/type_tree.h"
+#include "platform/locale.h"
+#include "render/text_styles.h"
+#include "shell/command_dispatch.h"
+#include "shell/idle.h"
+#include "shell/ini_profile.h"
+#include "shell/interaction_modes.h"
+#include "shell/preferences.h"
+
+namespace vistrel {
+
+MenuHandle MainMenu;
+MenuHandle FilePopup, EditPopup, ActionButtonPopup, DisplayMenu, LineStylePopup, InteriorColourPopup, TextFormatPopup,
+    FontPopup, ConstructPopup, TransformPopup, MeasurePopup, GraphPopup, WorkPopup, HelpPopup;
+MenuHandle HiddenMenu, LineColourPopup, CurrentColourPopup, ContextPopup;
+std::vector<std::string> MeasureNameTexts;
+std::vector<std::string> NumberTexts;
+
+namespace {
+
+MenuHandle Sub(const MenuHandle& menu, size_t position) { return menu ? SubMenuAt(*menu, position) : nullptr; }
+
+void TakePopups()
+{
+    FilePopup = Sub(MainMenu, mpFile);
+    EditPopup = Sub(MainMenu, mpEdit);
+    ActionButtonPopup = Sub(EditPopup, 9);
+    DisplayMenu = Sub(MainMenu, mpDisplay);
+    LineStylePopup = Sub(DisplayMenu, 0);
+    InteriorColourPopup = Sub(DisplayMenu, 1);
+    TextFormatPopup = Sub(DisplayMenu, 2);
+    FontPopup = Sub(DisplayMenu, 3);
+    ConstructPopup = Sub(MainMenu, mpConstruct);
+    TransformPopup = Sub(MainMenu, mpTransform);
+    MeasurePopup = Sub(MainMenu, mpMeasure);
+    GraphPopup = Sub(MainMenu, mpGraph);
+    WorkPopup = Sub(MainMenu, mpWork);
+    HelpPopup = Sub(MainMenu, mpHelp);
+    ContextPopup = nullptr;
+}
+
+void ReadTextSizes()
+{
+    for (int i = 0; i < 7; ++i) {
+        const MenuItem* item = MainMenu ? FindMenuCommand(*MainMenu, 3300 + i) : nullptr;
+        if (!item)
+            continue;
+        const int v = std::atoi(item->text.substr(0, 3).c_str());
+        if (v > 0)
+            TextSizeTable[i] = static_cast<int16_t>(v);
+    }
+}
+
+void BuildFontMenu()
+{
+    if (!FontPopup)
+        return;
+    const std::string defaultFace = ResString(1102);
+    int16_t chosen = -1;
+    bool exact = false;
+    // The enumeration counted every face it reported; from here on the count
+    // is the number of listed faces.
+    FontCount = static_cast<int16_t>(std::min<size_t>(FontList.size(), kMaxFontListEntries));
+    const int count = FontCount;
+    for (int i = 0; i < count; ++i) {
+        MenuItem item;
+        item.id = kFirstFontCommand + i;
+        item.text = FontList[static_cast<size_t>(i)].logFont.lfFaceName;
+        item.flags = mfOwnerDraw;
+        InsertMenuItem(*MainMenu, *FontPopup, static_cast<size_t>(i) + 2, item);
+        if (!exact && EqualsNoCase(item.text, defaultFace)) {
+            chosen = static_cast<int16_t>(i);
+            exact = true;
+        } else if (chosen < 0 && EqualsNoCase(item.text, "MS Sans Serif")) {
+            chosen = static_cast<int16_t>(i);
+        }
+    }
+    // Without either face the first installed one serves, so styles always
+    // name a font that exists.
+    DefaultFontIndex = chosen >= 0 ? chosen : (count > 0 ? 0 : -1);
+}
+
+void BuildColourPopups()
+{
+    if (InteriorColourPopup) {
+        for (int s = 0; s < 4; ++s)
+            for (int c = 0; c < 7; ++c) {
+                MenuItem item;
+                item.id = kFirstColourCommand + 4 * c + s;
+                item.flags = static_cast<uint16_t>(mfOwnerDraw | (c == 0 && s > 0 ? mfMenuBreak : 0));
+                InteriorColourPopup->items.push_back(item);
+            }
+        if (!InteriorColourPopup->items.empty() && InteriorColourPopup->items.front().IsSeparator())
+            InteriorColourPopup->items.erase(InteriorColourPopup->items.begin());
+        TouchMenu(*MainMenu);
+    }
+    LineColourPopup = std::make_shared<Menu>();
+    for (int c = 0; c < 7; ++c) {
+        MenuItem item;
+        item.id = kFirstColourCommand + 4 * c;
+        item.flags = mfOwnerDraw;
+        LineColourPopup->items.push_back(item);
+    }
+    CurrentColourPopup = LineColourPopup;
+}
+
+} // namespace
+
+std::vector<std::string> LoadStringArray(int n, int32_t first, size_t limit)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < n; ++i) {
+        std::string t = ResString(first + i);
+        if (t.size() > limit)
+            t.resize(limit);
+        texts.push_back(t);
+    }
+    return texts;
+}
+
+StartupResult InitApplicationGlobals(int bitsPerPixel, int16_t screenResolution, int screenWidth)
+{
+    ColourDisplay = bitsPerPixel > 1;
+    InteractionModes = 0;
+    QueryVersionResource();
+    ResumeEditingAfterDialog = false;
+    MeasureNameTexts = LoadStringArray(20, 2480, 20);
+    if (!InitApplicationGlobals())
+        return StartupResult::TablesFailed;
+
+    MainMenu = LoadMenuResource(100);
+    if (!MainMenu)
+        return StartupResult::TablesFailed;
+    TakePopups();
+    ReadTextSizes();
+    BuildFontMenu();
+    HiddenMenu = LoadMenuResource(101);
+    BuildColourPopups();
+
+    PointerMode = pmIdle;
+    PrintMode = 0;
+    ThickPenWidth = 2;
+    InitOle();
+    PointHitMargin = static_cast<int16_t>(-(screenWidth / 160));
+    SelectionChanged = 1;
+    DragStartDeadline = 0;
+    BlinkDueTick = 0;
+
+    SetPreferenceDefaults(Prefs, DefaultFontIndex, screenResolution);
+    ReadPreferences();
+
+    if (!InitMemoryReserve())
+        return StartupResult::ReservesFailed;
+
+    NumberTexts = LoadStringArray(21, 2520, 20);
+    if (NumberTexts.size() < 11 || NumberTexts[10].size() != 1)
+        return StartupResult::BadDecimalToken;
+    const std::string sep = GetLocaleSettings().decimalSeparator;
+    if (sep.size() == 1)
+        NumberTexts[10] = sep;
+    return StartupResult::Ok;
+}
+
+void DoneApplicationGlobals()
+{
+    DoneMemoryReserve();
+    MeasureNameTexts.clear();
+    NumberTexts.clear();
+    SaveWindowStates();
+    if (Prefs.dirty)
+        WritePreferences();
+    MainMenu.reset();
+    FilePopup = EditPopup = ActionButtonPopup = DisplayMenu = LineStylePopup = InteriorColourPopup = nullptr;
+    TextFormatPopup = FontPopup = ConstructPopup = TransformPopup = MeasurePopup = GraphPopup = nullptr;
+    WorkPopup = HelpPopup = HiddenMenu = LineColourPopup = CurrentColourPopup = ContextPopup = nullptr;
+    SetMessageParams();
+}
+
+} // namespace vistrel

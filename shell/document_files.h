@@ -1,0 +1,45 @@
+#pragma once
+// Reading and writing of documents as the shell calls them: the drawing file
+// reader and writer of the model, the script file reader of the scripts.
+// Each hook left empty uses the real one (a script cannot be opened until the
+// script windows exist); tests put stand-ins in their place.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vistrel {
+
+struct Dravel;
+
+struct FileProbe {
+    bool readable = false;
+    bool isScript = false;
+    int16_t width = 0, height = 0;   // window size stored in a drawing file
+};
+
+constexpr int16_t kReadError = -110;
+
+struct DocumentFileHooks {
+    // The file's kind by its content; a file without magic keeps the kind its
+    // extension gives (isScriptByName).
+    std::function<FileProbe(const std::string& path, bool isScriptByName)> probe;
+    // Reads a drawing file into CurrentDravel (the new window's drawing);
+    // true when it was read. result: 0, or -111..-113 when objects of another
+    // version were dropped; the code of the failure otherwise (0 when the
+    // stream has reported it already).
+    std::function<bool(const std::string& path, bool includeWork, int16_t& result)> readDravel;
+    // Writes CurrentDravel; true when the whole file was written.
+    std::function<bool(const std::string& path)> writeDravel;
+    std::function<bool(const std::string& path)> writeMetafile;
+    // Opens a script file in a new script window.
+    std::function<bool(const std::string& path)> openScript;
+};
+DocumentFileHooks& GetDocumentFileHooks();
+
+FileProbe ProbeDocumentFile(const std::string& path, bool isScriptByName);
+bool ReadDravelDocument(const std::string& path, bool includeWork, int16_t& result);
+bool WriteDravelDocument(const std::string& path);
+bool WriteDravelMetafile(const std::string& path);
+bool OpenScriptDocument(const std::string& path);
+
+} // namespace vistrel

@@ -1,0 +1,61 @@
+#include "shell/interaction_modes.h"
+
+#include "model/dravel.h"
+#include "shell/status_prompt.h"
+
+namespace vistrel {
+
+uint16_t InteractionModes = 0;
+bool TypedCommandEnded = false;
+
+InteractionModeActions& GetInteractionModeActions()
+{
+    static InteractionModeActions actions;
+    return actions;
+}
+
+namespace {
+
+void Run(const std::function<void()>& f)
+{
+    if (f)
+        f();
+}
+
+} // namespace
+
+void EndInteractionModes(uint16_t keep)
+{
+    if (!CurrentDravel)
+        return;
+    TypedCommandEnded = false;
+    InteractionModeActions& a = GetInteractionModeActions();
+    for (int i = 0; i < kInteractionModeCount; ++i) {
+        const uint16_t bit = static_cast<uint16_t>(1u << i);
+        if (!(InteractionModes & bit) || (keep & bit))
+            continue;
+        switch (bit) {
+        case imTracesShown: Run(a.stopAnimation); break;
+        case imTextEditing: Run(a.endTextEditIfActive); break;
+        case imBalloonShown: Run(a.eraseHoverBalloon); break;
+        case imLogoShown: Run(a.closeLogoWindow); break;
+        case imTypedCommand:
+            TypedCommandEnded = true;
+            Run(a.resetTypedCommand);
+            SetStatusPrompt(nullptr, 0);
+            break;
+        case imToolPrompt:
+            if (!(keep & imScriptTool))
+                ClearToolPrompt();
+            break;
+        case imScriptTool:
+            if (a.endScriptTool)
+                a.endScriptTool(0);
+            break;
+        default: break;
+        }
+        InteractionModes = static_cast<uint16_t>(InteractionModes & ~bit);
+    }
+}
+
+} // namespace vistrel

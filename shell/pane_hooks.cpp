@@ -1,0 +1,51 @@
+#include "shell/pane_hooks.h"
+
+#include <algorithm>
+
+#include "model/dravel.h"
+
+namespace vistrel {
+
+PaneHooks& GetPaneHooks()
+{
+    static PaneHooks hooks;
+    return hooks;
+}
+
+bool ExtendClipRect(Dravel& d)
+{
+    const RECT v = d.visibleRect;
+    RECT& c = d.lineClipRect;
+    if (v.left >= c.left && v.right <= c.right && v.top >= c.top && v.bottom <= c.bottom)
+        return false;
+    const int w = v.right - v.left;
+    const int h = v.bottom - v.top;
+    const int mw = std::min(2000, 10 * w);
+    const int mh = std::min(2000, 10 * h);
+    auto s16 = [](int x) { return static_cast<int16_t>(std::clamp(x, -32767, 32767)); };
+    c.left = s16(std::max(std::min<int>(c.left, v.left - w), v.left - mw));
+    c.right = s16(std::min(std::max<int>(c.right, v.right + w), v.right + mw));
+    c.top = s16(std::max(std::min<int>(c.top, v.top - h), v.top - mh));
+    c.bottom = s16(std::min(std::max<int>(c.bottom, v.bottom + h), v.bottom + mh));
+    if (GetPaneHooks().reclipLines)
+        GetPaneHooks().reclipLines(&d);
+    return true;
+}
+
+PaneScrollBar ComputePaneScrollBar(int visMin, int visMax, int extMin, int extMax, int scrollUnit)
+{
+    auto clamp = [](int x) { return std::clamp(x, -10000, 10000); };
+    visMin = clamp(visMin);
+    visMax = clamp(visMax);
+    extMin = clamp(extMin);
+    extMax = clamp(extMax);
+    const int lo = std::min(visMin, extMin);
+    const int hi = std::max(visMax, extMax + scrollUnit + 1) - (visMax - visMin);
+    PaneScrollBar b;
+    b.min = (lo + 10000) >> 3;
+    b.max = (std::max(hi, lo) + 10000) >> 3;
+    b.pos = (visMin + 10000) >> 3;
+    return b;
+}
+
+} // namespace vistrel

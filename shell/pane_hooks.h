@@ -1,0 +1,46 @@
+#pragma once
+// What the drawing pane and the drawing window hand to the tools, the
+// renderer and the keyboard commands. Each layer installs its part; an empty
+// member does nothing (a drawing without a renderer shows its background).
+#include <cstdint>
+#include <functional>
+
+#include "platform/screen_types.h"
+
+namespace vistrel {
+
+struct Dravel;
+
+struct PaneHooks {
+    // Draws the objects meeting rect (drawing coordinates) into CurrentDC.
+    std::function<void(Dravel* dravel, const RECT& rect)> redrawObjectsInRect;
+    // The current tool's reaction to a press, a double click and a release.
+    std::function<void(Dravel* dravel, POINT p, bool shift, bool ctrl)> mouseDown;
+    std::function<void(Dravel* dravel, POINT p)> doubleClick;
+    std::function<void(Dravel* dravel, POINT p)> mouseUp;
+    std::function<void(Dravel* dravel, POINT p)> mouseMoveWithButton;
+    // A typed character for the keyboard commands.
+    std::function<void(Dravel* dravel, int character, bool ctrl, bool shift)> typedKey;
+    // Lines and rays follow a new clip rectangle.
+    std::function<void(Dravel* dravel)> reclipLines;
+    // Frees the undo list of a saved drawing.
+    std::function<void(Dravel* dravel)> clearUndoList;
+    // The commands of a drawing window that later layers carry out; false
+    // when the id is not theirs.
+    std::function<bool(Dravel* dravel, int32_t id, bool fromAccelerator)> dravelCommand;
+};
+PaneHooks& GetPaneHooks();
+
+// Widens the drawing's line clip rectangle around its visible rectangle:
+// at least one view size beyond it, at most min(2000, 10 x the view size).
+// True when it changed.
+bool ExtendClipRect(Dravel& dravel);
+
+// Scroll-bar range and position of one axis (positions of 8 pixels):
+// the visible sides and the content extent's, clamped to -10000..10000.
+struct PaneScrollBar {
+    int min = 0, max = 0, pos = 0;
+};
+PaneScrollBar ComputePaneScrollBar(int visMin, int visMax, int extMin, int extMax, int scrollUnit);
+
+} // namespace vistrel

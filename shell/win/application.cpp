@@ -1,0 +1,264 @@
+#include "shell/win/application.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "model/dravel.h"
+#include "model/memory.h"
+#include "model/messages.h"
+#include "model/services_hooks.h"
+#include "model/shell_hooks.h"
+#include "platform/locale.h"
+#include "platform/message_box.h"
+#include "platform/qt/qt_device_context.h"
+#include "render/markup/text_device.h"
+#include "render/text_styles.h"
+#include "shell/app_globals.h"
+#include "shell/idle.h"
+#include "shell/interaction_modes.h"
+#include "shell/preferences.h"
+#include "shell/shell_services.h"
+#include "shell/status_prompt.h"
+#include "shell/win/dravel_pane.h"
+#include "shell/win/dravel_window.h"
+#include "shell/win/main_frame.h"
+#include "shell/win/message_dialog.h"
+#include "shell/win/qt_text.h"
+#include "shell/win/status_panel.h"
+
+namespace vistrel {
+
+namespace {
+
+DravelWindow* WindowOfDravel(Dravel* d)
+{
+    if (!d || !d->paneHandle)
+        return nullptr;
+    auto* pane = qobject_cast<DravelPane*>(WidgetOf(d->paneHandle));
+    return pane ? qobject_cast<DravelWindow*>(pane->parentWidget()) : nullptr;
+}
+
+bool IsFrameWidget(QWidget* w)
+{
+    MainFrame* f = TheFrame();
+    return f && w && (w == f || f->isAncestorOf(w));
+}
+
+} // namespace
+
+MainApplication::MainApplication(std::vector<std::string> args) : args_(std::move(args))
+{
+    line_ = ParseCommandLine(args_);
+}
+
+MainApplication::~MainApplication()
+{
+    if (started_)
+        Done();
+}
+
+QString MainApplication::InstanceServerName()
+{
+    // VISTREL_INSTANCE_NAME keeps separate sessions apart (tests run side by side).
+    if (const char* name = std::getenv("VISTREL_INSTANCE_NAME"); name && *name)
+        return QString::fromLocal8Bit(name);
+    return QStringLiteral("vistrel-%1").arg(static_cast<qulonglong>(getuid()));
+}
+
+bool MainApplication::HandOverToRunningInstance()
+{
+    QLocalSocket socket;
+    socket.connectToServer(InstanceServerName());
+    if (!socket.waitForConnected(500))
+        return false;
+    SimpleMessageRequest ask;   // the question of the running copy
+    const int16_t answer = MessageDialog(nullptr, 1650, 1651, static_cast<uint16_t>(0x0006 | MessageIcon(1)), 0, 0);
+    (void)ask;
+    if (answer == idYes)
+        return false;
+    const std::optional<std::string> file = FirstFileArgument(args_);
+    if (file) {
+        socket.write(file->data(), static_cast<qint64>(file->size()));
+        socket.flush();
+        socket.waitForBytesWritten(1000);
+    }
+    socket.disconnectFromServer();
+    return true;
+}
+
+void MainApplication::InstallWindowServices()
+{
+    InstallShellServices();
+    InstallLocaleProvider(UserLocaleSettings);
+    ShellHooks& h = GetShellHooks();
+    h.activeWindow = [] { return HandleOf(QApplication::activeWindow()); };
+    h.topDocumentWindow = [] {
+        MainFrame* f = TheFrame();
+        QMdiSubWindow* sub = f ? f->Workspace()->activeSubWindow() : nullptr;
+        return sub ? HandleOf(sub->widget()) : nullptr;
+    };
+    h.documentWindowOfPane = [](WindowHandle pane) {
+        QWidget* w = WidgetOf(pane);
+        return w ? HandleOf(qobject_cast<DocWindow*>(w->parentWidget())) : nullptr;
+    };
+    h.docFlags = [](WindowHandle window) -> uint8_t* {
+        auto* doc = qobject_cast<DocWindow*>(WidgetOf(window));
+        return doc ? &doc->state : nullptr;
+    };
+    h.enableMenuCommand = [](int32_t id, bool enable) {
+        if (MainMenu)
+            EnableMenuCommand(*MainMenu, id, enable);
+    };
+    h.updateMainWindow = [] {
+        if (TheFrame())
+            TheFrame()->update();
+    };
+    h.windowClassName = [](WindowHandle window) -> std::optional<std::string> {
+        QWidget* w = WidgetOf(window);
+        if (!w)
+            return std::nullopt;
+        return w->objectName().toStdString();
+    };
+    h.isMouseDown = [] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; };
+    h.tickCount = [] {
+        static QElapsedTimer clock;
+        if (!clock.isValid())
+            clock.start();
+        return static_cast<uint32_t>(clock.elapsed());
+    };
+    h.terminateProgram = [](int code) { std::exit(code); };
+
+    ServiceHooks& s = GetServiceHooks();
+    s.beep = [] { QApplication::beep(); };
+    s.currentDravelChanged = [](Dravel* d) {
+        if (DravelWindow* w = WindowOfDravel(d)) {
+            BackingImage& b = w->Pane()->Backing();
+            b.WindowDC().SetWindowOrg({d->visibleRect.left, d->visibleRect.top});
+            CurrentDC = &b.WindowDC();
+        } else if (!d) {
+            CurrentDC = nullptr;
+        }
+    };
+
+    IdleHooks& idle = GetIdleHooks();
+    idle.activeWindowInFrame = [] { return IsFrameWidget(QApplication::activeWindow()); };
+    idle.windowUnderCursor = [] {
+        QWidget* w = QApplication::widgetAt(QCursor::pos());
+        for (; w; w = w->parentWidget()) {
+            if (qobject_cast<DravelPane*>(w))
+                return UnderCursor::DrawingPane;
+            if (qobject_cast<StatusPanel*>(w))
+                return UnderCursor::StatusWindow;
+        }
+        return UnderCursor::Other;
+    };
+    idle.postScrollRangeUpdate = [](Dravel* d) {
+        if (DravelWindow* w = WindowOfDravel(d))
+            w->Pane()->PostScrollRangeUpdate();
+    };
+    idle.activeChildIsDrawing = [] { return TheFrame() && TheFrame()->ActiveDravelWindow(); };
+    idle.isTopmostChild = [](Dravel* d) {
+        return TheFrame() && TheFrame()->ActiveDravelWindow() && &TheFrame()->ActiveDravelWindow()->dravel == d;
+    };
+    idle.enableMenuCommand = [](int32_t id, bool enable) {
+        if (MainMenu)
+            EnableMenuCommand(*MainMenu, id, enable);
+    };
+    idle.sendStatusBlink = [] {
+        if (TheFrame())
+            TheFrame()->Status()->ToggleCaret();
+    };
+    idle.idleMemoryCheck = [] { IdleMemoryCheck(); };
+
+    messageBox_ = std::make_unique<ShellMessageBox>([](WindowHandle h) { return WidgetOf(h); });
+    InstallMessageBox(messageBox_.get());
+}
+
+bool MainApplication::Start()
+{
+    InstallWindowServices();
+    if (line_.iniFileName) {
+        IniFileName = *line_.iniFileName;
+        IniNameFromSwitch = true;
+    }
+    if (const char* root = std::getenv("VISTREL_NETWORK_ROOT"))
+        NetworkIniRoot = root;
+    ClearFontList();
+    if (auto catalog = CreateQtFontCatalog())
+        FillFontList(*catalog);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int depth = screen ? screen->depth() : 24;
+    const int16_t dpi = static_cast<int16_t>(screen ? screen->logicalDotsPerInchX() : 96);
+    const int width = screen ? screen->geometry().width() : 640;
+    const StartupResult r = InitApplicationGlobals(depth, dpi, width);
+    started_ = true;
+    if (r == StartupResult::BadDecimalToken) {
+        SimpleMessageRequest m;
+        m.title = "Bad news";
+        m.text = "Decimal point token incorrectly initialized";
+        m.icon = smiStop;
+        CurrentMessageBox().ShowSimpleMessage(m);
+        return false;
+    }
+    if (r != StartupResult::Ok)
+        return false;
+    Prefs.noPrefsSwitch = line_.noPrefsSwitch;
+    Prefs.noMorePrefsSwitch = line_.noMorePrefsSwitch;
+
+    frame_ = std::make_unique<MainFrame>(FromGbk(ResString(32000)), MainMenu, LoadAcceleratorResource(1));
+    frame_->ListenForSecondInstance(InstanceServerName());
+    frame_->show();
+    frame_->OpenStartupDocuments(args_);
+
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            [this] { ScheduleIdle(); });
+    return true;
+}
+
+void MainApplication::ScheduleIdle()
+{
+    // The queue is empty: one pass now; when it wants more, a zero timer
+    // wakes the loop for the next one.
+    if (inIdle_ || !frame_)
+        return;
+    if (RunIdleStep() && !idleMore_) {
+        idleMore_ = true;
+        QTimer::singleShot(0, this, [this] { idleMore_ = false; });
+    }
+}
+
+bool MainApplication::RunIdleStep()
+{
+    inIdle_ = true;
+    const bool more = IdleStep();
+    if (frame_)
+        frame_->SyncMenus();
+    inIdle_ = false;
+    return more;
+}
+
+void MainApplication::Done()
+{
+    if (!started_)
+        return;
+    started_ = false;
+    frame_.reset();
+    DoneApplicationGlobals();
+    InstallMessageBox(nullptr);
+    messageBox_.reset();
+    GetIdleHooks() = {};
+    DoneMessages();
+}
+
+} // namespace vistrel

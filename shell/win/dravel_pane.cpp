@@ -1,0 +1,240 @@
+#include "shell/win/dravel_pane.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "model/dravel.h"
+#include "render/markup/text_device.h"
+#include "shell/idle.h"
+#include "shell/interaction_modes.h"
+#include "shell/pane_hooks.h"
+#include "shell/win/qt_text.h"
+
+namespace vistrel {
+
+DravelPane::DravelPane(QWidget* parent, Dravel* dravel) : QAbstractScrollArea(parent), dravel_(dravel)
+{
+    setObjectName("QDVDravelPane");
+    setWindowTitle("Draw");
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    backing_ = std::make_unique<BackingImage>(std::max(1, viewport()->width()), std::max(1, viewport()->height()));
+    backing_->SetDamageCallback([this](const DevRect& r) {
+        viewport()->update(QRect(r.left, r.top, r.Width(), r.Height()));
+    });
+    dravel_->paneHandle = HandleOf(this);
+    horizontalScrollBar()->setRange(0, 0);
+    verticalScrollBar()->setRange(0, 0);
+    horizontalScrollBar()->setSingleStep(1);
+    verticalScrollBar()->setSingleStep(1);
+}
+
+DravelPane::~DravelPane()
+{
+    if (CurrentDC == &backing_->WindowDC())
+        CurrentDC = nullptr;
+}
+
+POINT DravelPane::ToDrawing(const QPoint& p) const
+{
+    return {static_cast<int16_t>(p.x() + dravel_->visibleRect.left), static_cast<int16_t>(p.y() + dravel_->visibleRect.top)};
+}
+
+void DravelPane::MakeCurrent()
+{
+    if (CurrentDravel != dravel_)
+        SelectCurrentDravel(dravel_);
+    backing_->WindowDC().SetWindowOrg({dravel_->visibleRect.left, dravel_->visibleRect.top});
+    CurrentDC = &backing_->WindowDC();
+}
+
+void DravelPane::ScheduleRefresh()
+{
+    if (refreshQueued_)
+        return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshQueued_ = false;
+        RefreshInvalid();
+    });
+}
+
+void DravelPane::RefreshInvalid()
+{
+    const DevRect invalid = backing_->TakeInvalid();
+    if (invalid.IsEmpty())
+        return;
+    Dravel* previous = CurrentDravel;
+    DeviceContext* previousDC = CurrentDC;
+    MakeCurrent();
+    DeviceContext& dc = backing_->WindowDC();
+    const int ox = dravel_->visibleRect.left, oy = dravel_->visibleRect.top;
+    const DevRect logical = invalid.Offset(ox, oy);
+    dc.SaveDC();
+    dc.IntersectClipRect(logical);
+    dc.FillRect(logical, Brush::Solid(GetSysColour(SysColour::Window)));
+    if (GetPaneHooks().redrawObjectsInRect)
+        GetPaneHooks().redrawObjectsInRect(dravel_, RECT{static_cast<int16_t>(logical.left), static_cast<int16_t>(logical.top),
+                                                         static_cast<int16_t>(logical.right), static_cast<int16_t>(logical.bottom)});
+    dc.RestoreDC(-1);
+    CurrentDC = previousDC;
+    if (previous != dravel_)
+        SelectCurrentDravel(previous);
+}
+
+void DravelPane::paintEvent(QPaintEvent* event)
+{
+    // Anything still to be drawn from the drawing is drawn first, outside
+    // this copy; the copy shows the image as it is.
+    if (backing_->HasInvalid())
+        ScheduleRefresh();
+    QPainter p(viewport());
+    const QRect r = event->rect();
+    p.drawImage(r, backing_->Image(), r);
+    backing_->TakeDamage();
+}
+
+void DravelPane::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    const QSize s = viewport()->size();
+    backing_->Resize(std::max(1, s.width()), std::max(1, s.height()));
+    RECT& v = dravel_->visibleRect;
+    v.right = static_cast<int16_t>(v.left + s.width());
+    v.bottom = static_cast<int16_t>(v.top + s.height());
+    ExtendClipRect(*dravel_);
+    ScheduleRefresh();
+    PostScrollRangeUpdate();
+}
+
+void DravelPane::PostScrollRangeUpdate()
+{
+    if (scrollUpdateQueued_)
+        return;
+    scrollUpdateQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        scrollUpdateQueued_ = false;
+        UpdateScrollRanges(3);
+    });
+}
+
+void DravelPane::HideScrollBars()
+{
+    settingBars_ = true;
+    horizontalScrollBar()->setRange(0, 0);
+    verticalScrollBar()->setRange(0, 0);
+    settingBars_ = false;
+}
+
+void DravelPane::UpdateScrollRanges(int bars)
+{
+    const RECT e = dravel_->contentExtent;
+    settingBars_ = true;
+    if (e.right < e.left) {
+        horizontalScrollBar()->setRange(0, 0);
+        verticalScrollBar()->setRange(0, 0);
+        settingBars_ = false;
+        return;
+    }
+    const RECT v = dravel_->visibleRect;
+    int lastRight = -1;
+    for (int pass = 0; pass < 2; ++pass) {
+        const QSize s = viewport()->size();
+        if ((bars == 0 || bars == 3) && s.width() != lastRight) {
+            const PaneScrollBar b = ComputePaneScrollBar(v.left, v.left + s.width(), e.left, e.right, kScrollUnit);
+            horizontalScrollBar()->setRange(b.min, b.max);
+            horizontalScrollBar()->setValue(b.pos);
+            horizontalScrollBar()->setPageStep(std::max(1, s.width() >> 3));
+            lastRight = s.width();
+        }
+        if (pass == 0 && (bars == 1 || bars == 3)) {
+            const PaneScrollBar b = ComputePaneScrollBar(v.top, v.top + s.height(), e.top, e.bottom, kScrollUnit);
+            verticalScrollBar()->setRange(b.min, b.max);
+            verticalScrollBar()->setValue(b.pos);
+            verticalScrollBar()->setPageStep(std::max(1, s.height() >> 3));
+        }
+    }
+    settingBars_ = false;
+}
+
+void DravelPane::scrollContentsBy(int dx, int dy)
+{
+    if (settingBars_)
+        return;
+    // dx, dy are in positions; the view moves the other way.
+    const int ox = -dx * kScrollUnit, oy = -dy * kScrollUnit;
+    RECT& v = dravel_->visibleRect;
+    v.left = static_cast<int16_t>(v.left + ox);
+    v.right = static_cast<int16_t>(v.right + ox);
+    v.top = static_cast<int16_t>(v.top + oy);
+    v.bottom = static_cast<int16_t>(v.bottom + oy);
+    ExtendClipRect(*dravel_);
+    backing_->WindowDC().SetWindowOrg({v.left, v.top});
+    backing_->Scroll(-ox, -oy);
+    ScheduleRefresh();
+}
+
+void DravelPane::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    MakeCurrent();
+    setFocus();
+    if (GetInteractionModeActions().endTextEditIfActive)
+        GetInteractionModeActions().endTextEditIfActive();
+    if (GetPaneHooks().mouseDown)
+        GetPaneHooks().mouseDown(dravel_, ToDrawing(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier,
+                                 event->modifiers() & Qt::ControlModifier);
+}
+
+void DravelPane::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    MakeCurrent();
+    if (GetPaneHooks().doubleClick)
+        GetPaneHooks().doubleClick(dravel_, ToDrawing(event->position().toPoint()));
+}
+
+void DravelPane::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (GetPaneHooks().mouseUp)
+        GetPaneHooks().mouseUp(dravel_, ToDrawing(event->position().toPoint()));
+    if (PointerMode != pmScriptTool)
+        DescribeToolLocation(dravel_, tkNone);
+}
+
+void DravelPane::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() != Qt::NoButton) {
+        if (GetPaneHooks().mouseMoveWithButton)
+            GetPaneHooks().mouseMoveWithButton(dravel_, ToDrawing(event->position().toPoint()));
+        return;
+    }
+    if (PointerMode == pmScriptTool)
+        return;
+    DescribeToolLocation(dravel_, tkNone);
+}
+
+void DravelPane::keyPressEvent(QKeyEvent* event)
+{
+    const QString text = event->text();
+    if (text.isEmpty() || !GetPaneHooks().typedKey) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const std::string gbk = ToGbk(text);
+    for (unsigned char c : gbk)
+        GetPaneHooks().typedKey(dravel_, c, event->modifiers() & Qt::ControlModifier,
+                                event->modifiers() & Qt::ShiftModifier);
+}
+
+} // namespace vistrel

@@ -1,0 +1,526 @@
+#include "shell/win/main_frame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QStatusBar>
+
+#include <fstream>
+
+#include "model/dravel.h"
+#include "model/memory.h"
+#include "model/messages.h"
+#include "model/object_list.h"
+#include "render/text_styles.h"
+#include "shell/app_globals.h"
+#include "shell/command_dispatch.h"
+#include "shell/command_line.h"
+#include "shell/document_files.h"
+#include "shell/document_names.h"
+#include "shell/idle.h"
+#include "shell/ini_profile.h"
+#include "shell/interaction_modes.h"
+#include "shell/preferences.h"
+#include "shell/win/dravel_pane.h"
+#include "shell/win/dravel_window.h"
+#include "shell/win/qt_text.h"
+#include "shell/win/status_panel.h"
+#include "shell/win/template_dialog.h"
+
+namespace vistrel {
+
+namespace {
+
+MainFrame* Frame = nullptr;
+
+constexpr int32_t cmNewDravel = 100, cmNewScript = 101, cmOpen = 24332, cmShowClipboard = 216, cmAbout = 990,
+                  cmExit = 24340, cmTile = 120, cmCascade = 121, cmArrange = 122, cmCloseAll = 123;
+
+bool Opens(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return static_cast<bool>(in);
+}
+
+QIcon ColourSwatch(int32_t id)
+{
+    // Seven colours in four shades; the object colours of the renderer take
+    // their place when it draws the items itself.
+    static const QColor base[7] = {Qt::black, Qt::red, Qt::darkYellow, Qt::darkGreen, Qt::darkCyan, Qt::blue, Qt::magenta};
+    const int c = (id - kFirstColourCommand) / 4, s = (id - kFirstColourCommand) % 4;
+    QPixmap pm(40, 25);
+    pm.fill(base[std::clamp(c, 0, 6)].lighter(100 + 30 * s));
+    return QIcon(pm);
+}
+
+void Beep() { QApplication::beep(); }
+
+} // namespace
+
+MainFrame* TheFrame() { return Frame; }
+
+std::optional<KeyStroke> StrokeOfKeyEvent(int key, Qt::KeyboardModifiers m)
+{
+    KeyStroke s;
+    if (m & Qt::ShiftModifier) s.modifiers |= kmShift;
+    if (m & Qt::ControlModifier) s.modifiers |= kmCtrl;
+    if (m & Qt::AltModifier) s.modifiers |= kmAlt;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) s.key = static_cast<int16_t>('A' + (key - Qt::Key_A));
+    else if (key >= Qt::Key_0 && key <= Qt::Key_9) s.key = static_cast<int16_t>('0' + (key - Qt::Key_0));
+    else if (key >= Qt::Key_F1 && key <= Qt::Key_F12) s.key = static_cast<int16_t>(vkF1 + (key - Qt::Key_F1));
+    else {
+        switch (key) {
+        case Qt::Key_Backspace: s.key = vkBack; break;
+        case Qt::Key_Tab: s.key = vkTab; break;
+        case Qt::Key_Backtab: s.key = vkTab; s.modifiers |= kmShift; break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: s.key = vkReturn; break;
+        case Qt::Key_Delete: s.key = vkDelete; break;
+        case Qt::Key_Insert: s.key = vkInsert; break;
+        case Qt::Key_Left: s.key = vkLeft; break;
+        case Qt::Key_Right: s.key = vkRight; break;
+        case Qt::Key_Up: s.key = vkUp; break;
+        case Qt::Key_Down: s.key = vkDown; break;
+        case Qt::Key_Slash:
+        case Qt::Key_Question: s.key = vkSlash; break;
+        case Qt::Key_Equal:
+        case Qt::Key_Plus: s.key = vkEquals; break;
+        case Qt::Key_Escape: s.key = vkEscape; break;
+        default: return std::nullopt;
+        }
+    }
+    return s;
+}
+
+MainFrame::MainFrame(const QString& title, MenuHandle menu, std::optional<AcceleratorTable> accelerators)
+    : menu_(std::move(menu)), accelerators_(std::move(accelerators))
+{
+    Frame = this;
+    setObjectName("DravelDesktop");
+    setWindowTitle(title);
+    mdi_ = new QMdiArea(this);
+    mdi_->setObjectName("MdiClient");
+    setCentralWidget(mdi_);
+    status_ = new StatusPanel(this, 250, Prefs.statusPanelIndent);
+    statusBar()->addWidget(status_, 0);
+    statusBar()->setSizeGripEnabled(false);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &MainFrame::SubWindowActivated);
+    qApp->installEventFilter(this);
+    SyncMenus(true);
+    resize(900, 640);
+}
+
+MainFrame::~MainFrame()
+{
+    qApp->removeEventFilter(this);
+    // The document windows go before the frame's globals.
+    for (QMdiSubWindow* sub : mdi_->subWindowList())
+        delete sub;
+    if (Frame == this)
+        Frame = nullptr;
+}
+
+void MainFrame::BuildMenu(QMenu* target, const Menu& menu)
+{
+    for (const MenuItem& item : menu.items) {
+        if (item.IsSeparator()) {
+            target->addSeparator();
+        } else if (item.popup) {
+            QMenu* sub = target->addMenu(FromGbk(item.text));
+            sub->setEnabled(item.IsEnabled());
+            BuildMenu(sub, *item.popup);
+        } else {
+            QAction* a = target->addAction(FromGbk(item.text));
+            if (item.id >= kFirstColourCommand && item.id < kFirstColourCommand + 28 && item.text.empty())
+                a->setIcon(ColourSwatch(item.id));
+            a->setData(item.id);
+            a->setEnabled(item.IsEnabled());
+            a->setCheckable(item.flags & mfChecked);
+            a->setChecked(item.flags & mfChecked);
+            const int32_t id = item.id;
+            connect(a, &QAction::triggered, this, [this, id] { FrameCommand(id, false); });
+        }
+    }
+}
+
+void MainFrame::SyncMenus(bool force)
+{
+    if (!menu_ || (!force && menu_->revision == menuRevision_))
+        return;
+    menuRevision_ = menu_->revision;
+    menuBar()->clear();
+    for (const MenuItem& item : menu_->items) {
+        if (!item.popup)
+            continue;
+        QMenu* popup = menuBar()->addMenu(FromGbk(item.text));
+        popup->setEnabled(item.IsEnabled());
+        BuildMenu(popup, *item.popup);
+        // A popup opening ends the interaction modes, as a menu did.
+        connect(popup, &QMenu::aboutToShow, this, [] {
+            EndInteractionModes(static_cast<uint16_t>(imTracesShown | imTextEditing |
+                                                      (PointerMode == pmScriptTool ? imScriptTool : 0)));
+        });
+    }
+}
+
+bool MainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->window() == this && !QApplication::activeModalWidget()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (auto stroke = StrokeOfKeyEvent(key->key(), key->modifiers()); stroke && TranslateAccelerator(*stroke))
+                return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainFrame::TranslateAccelerator(KeyStroke stroke)
+{
+    if (!accelerators_ || !MayTranslateAccelerator(stroke, InteractionModes & imTextEditing))
+        return false;
+    auto id = accelerators_->Lookup(stroke);
+    if (!id)
+        return false;
+    // Only enabled menu items are chosen by their keys, as the platform's
+    // translation skipped greyed items.
+    if (const MenuItem* item = menu_ ? FindMenuCommand(*menu_, *id) : nullptr; item && !item->IsEnabled())
+        return true;
+    FrameCommand(*id, true);
+    return true;
+}
+
+std::vector<DocWindow*> MainFrame::Documents() const
+{
+    std::vector<DocWindow*> docs;
+    for (QMdiSubWindow* sub : mdi_->subWindowList())
+        if (auto* d = qobject_cast<DocWindow*>(sub->widget()))
+            docs.push_back(d);
+    return docs;
+}
+
+bool MainFrame::IsTitleFree(const std::string& title) const
+{
+    for (DocWindow* d : Documents())
+        if (EqualsNoCase(d->Title(), title))
+            return false;
+    return true;
+}
+
+DocWindow* MainFrame::ActiveDocument() const
+{
+    QMdiSubWindow* sub = mdi_->activeSubWindow();
+    if (!sub)
+        sub = mdi_->currentSubWindow();
+    return sub ? qobject_cast<DocWindow*>(sub->widget()) : nullptr;
+}
+
+DravelWindow* MainFrame::ActiveDravelWindow() const { return qobject_cast<DravelWindow*>(ActiveDocument()); }
+
+void MainFrame::SubWindowActivated(QMdiSubWindow* sub)
+{
+    if (lastActive_ && lastActive_ != sub)
+        if (auto* old = qobject_cast<DravelWindow*>(lastActive_->widget()))
+            old->Deactivated();
+    lastActive_ = sub;
+    if (sub)
+        if (auto* w = qobject_cast<DravelWindow*>(sub->widget()))
+            w->Activated();
+}
+
+DravelWindow* MainFrame::NewDravelWindow(const std::string& name, int width, int height)
+{
+    if (GetInteractionModeActions().endTextEditIfActive)
+        GetInteractionModeActions().endTextEditIfActive();
+    auto* window = new DravelWindow(nullptr, name, width, height,
+                                    [this](const std::string& t) { return IsTitleFree(t); });
+    QMdiSubWindow* sub = mdi_->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(window->windowTitle());
+    sub->move(DravelWindow::CascadeOffset, DravelWindow::CascadeOffset);
+    if (width > 0 && height > 0)
+        sub->resize(width, height);
+    DravelWindow::CascadeOffset += 24;
+    if (DravelWindow::CascadeOffset + sub->height() > mdi_->height())
+        DravelWindow::CascadeOffset = 0;
+    if (Prefs.maximizeNewDravel)
+        sub->showMaximized();
+    else
+        sub->show();
+    mdi_->setActiveSubWindow(sub);
+    window->Pane()->setFocus();
+    return window;
+}
+
+bool MainFrame::OpenDocumentFile(const std::string& typed, bool includeWork)
+{
+    const ResolvedOpenName r = ResolveOpenName(typed, openFilePattern.find(".qds") != std::string::npos ||
+                                                          openFilePattern.find(".QDS") != std::string::npos,
+                                               Opens);
+    if (!r.found || !Opens(r.name)) {
+        SetMessageParams(r.name);
+        MessageDialog(HandleOf(this), 917, 918, 0x3001, 0, 0);
+        return true;
+    }
+    const FileProbe probe = ProbeDocumentFile(r.name, r.isScript);
+    if (probe.isScript)
+        return OpenScriptDocument(r.name);
+    if (DravelWindow* active = ActiveDravelWindow())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(active->parentWidget()))
+            Prefs.maximizeNewDravel = sub->isMaximized();
+    DravelWindow* window = NewDravelWindow(r.name, probe.width, probe.height);
+    if (!window)
+        return false;
+    if (!window->LoadDravelDocument(includeWork)) {
+        window->closeApproved = true;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+            sub->close();
+        return false;
+    }
+    return true;
+}
+
+void MainFrame::OpenStartupDocuments(const std::vector<std::string>& args)
+{
+    if (Prefs.startupMaximized)
+        showMaximized();
+    const std::optional<std::string> file = FirstFileArgument(args);
+    if (!file) {
+        NewDravelWindow(std::string());
+        return;
+    }
+    const FileProbe probe = ProbeDocumentFile(*file, ResolveOpenName(*file, false, Opens).isScript);
+    if (probe.readable && probe.isScript)
+        NewDravelWindow(std::string());   // a script needs a drawing to play on
+    OpenDocumentFile(*file, false);
+}
+
+void MainFrame::OpenCommand()
+{
+    if (!CheckMemoryReserve())
+        return;
+    const QString name = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                      QStringLiteral("Vistrel (*.qdv *.qds);;* (*)"));
+    if (name.isEmpty())
+        return;
+    OpenDocumentFile(PathBytes(name), false);
+}
+
+void MainFrame::FrameCommand(int32_t id, bool fromAccelerator)
+{
+    FrameCommandContext c;
+    c.selectionChanged = SelectionChanged;
+    c.topIsDrawing = ActiveDravelWindow() != nullptr;
+    c.fontCount = FontCount;
+    c.transformPopupItemCount = TransformPopup ? static_cast<int>(TransformPopup->items.size()) : 0;
+    FrameRoute route = RouteFrameCommand(id, c);
+    if (route.target == FrameTarget::Refused) {
+        // The menus catch up first, so the command is not lost.
+        if (GetIdleHooks().refreshMenusForSelection)
+            GetIdleHooks().refreshMenusForSelection();
+        SelectionChanged = 0;
+        c.selectionChanged = false;
+        route = RouteFrameCommand(id, c);
+    }
+    FrameCommandHooks& h = GetFrameCommandHooks();
+    if ((InteractionModes & imTracesShown) && CommandStopsAnimation(id) && h.stopAnimation)
+        h.stopAnimation();
+    switch (route.target) {
+    case FrameTarget::Refused: return;
+    case FrameTarget::OleVerb:
+        if (h.activateOleObject && CurrentDravel && CurrentDravel->selection)
+            h.activateOleObject(CurrentDravel->selection, route.argument);
+        return;
+    case FrameTarget::ActionButton:
+        if (h.actionButtonCommand)
+            h.actionButtonCommand(id);
+        return;
+    case FrameTarget::CustomTransformation:
+        if (route.argument < 0)
+            Beep();
+        else if (h.applyCustomTransformation)
+            h.applyCustomTransformation(route.argument);
+        return;
+    case FrameTarget::Measure: {
+        if (!Prefs.measureMenuEnabled && fromAccelerator) {
+            Beep();
+            return;
+        }
+        GeoObject* selection = CurrentDravel ? CurrentDravel->selection : nullptr;
+        const MeasureChoice m = ChooseMeasureKind(id, selection);
+        if (m.eachSelected) {
+            int n = 0;
+            for (GeoObject* o = selection; o && n < kMaxMeasuredEach; o = o->selNext, ++n)
+                if (h.createMeasurement)
+                    h.createMeasurement({o}, MeasureKindForObject(m.kind, o));
+        } else if (h.measureSelection) {
+            h.measureSelection(m.kind);
+        }
+        return;
+    }
+    case FrameTarget::Calculate:
+        if (!Prefs.measureMenuEnabled && fromAccelerator)
+            Beep();
+        else if (h.runCalculatorDialog)
+            h.runCalculatorDialog(QApplication::keyboardModifiers() & Qt::ShiftModifier,
+                                  QApplication::keyboardModifiers() & Qt::ControlModifier);
+        return;
+    case FrameTarget::ScriptToolMenu:
+        if (h.scriptToolMenuCommand)
+            h.scriptToolMenuCommand(id);
+        return;
+    case FrameTarget::SelectionColour:
+        if (h.setSelectionColour)
+            h.setSelectionColour(route.argument);
+        return;
+    case FrameTarget::TextStyleBit:
+        if (h.applyTextFormat) {
+            const int16_t bit = static_cast<int16_t>(route.argument);
+            const bool set = h.currentStyleBits && (h.currentStyleBits() & bit);
+            h.applyTextFormat(set ? -3 : -2, bit, bit, -1, -1);
+        }
+        return;
+    case FrameTarget::TextSize:
+        if (h.applyTextFormat)
+            h.applyTextFormat(0, 0, 0, -1, static_cast<int16_t>(route.argument));
+        return;
+    case FrameTarget::Font:
+        if (h.applyTextFormat)
+            h.applyTextFormat(0, 0, 0, static_cast<int16_t>(route.argument), -1);
+        return;
+    case FrameTarget::TextLarger:
+    case FrameTarget::TextSmaller:
+        if (h.applyTextFormat)
+            h.applyTextFormat(0, 0, 0, -1, route.target == FrameTarget::TextLarger ? -2 : -3);
+        return;
+    case FrameTarget::ToolKey:
+        if (CurrentDravel && ActiveDravelWindow() && h.handleToolKey)
+            h.handleToolKey(id);
+        else if (!CurrentDravel || !ActiveDravelWindow())
+            Beep();
+        return;
+    case FrameTarget::HelpIndex:
+    case FrameTarget::ContextHelp: ShowHelpContext(0); return;
+    case FrameTarget::HelpContext: ShowHelpContext(route.argument); return;
+    case FrameTarget::HiddenMenu:
+        if (h.hiddenMenuCommand)
+            h.hiddenMenuCommand(id);
+        return;
+    case FrameTarget::ActiveChild: break;
+    }
+    if ((InteractionModes & imTextEditing) && id == 201)
+        id = 24325;
+    switch (id) {
+    case cmNewDravel:
+        if (DravelWindow* active = ActiveDravelWindow())
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(active->parentWidget()))
+                Prefs.maximizeNewDravel = sub->isMaximized();
+        if (CheckMemoryReserve())
+            NewDravelWindow(std::string());
+        return;
+    case cmNewScript: return;   // script windows come with the scripts
+    case cmOpen: OpenCommand(); return;
+    case cmShowClipboard: return;
+    case cmAbout: {
+        SimpleMessageRequest r;
+        r.owner = HandleOf(this);
+        r.title = ProductTitle;
+        r.text = ProductTitle + " " + VersionText;
+        r.icon = smiInformation;
+        CurrentMessageBox().ShowSimpleMessage(r);
+        return;
+    }
+    case cmExit: close(); return;
+    case cmTile:
+    case cmArrange: mdi_->tileSubWindows(); return;
+    case cmCascade: mdi_->cascadeSubWindows(); return;
+    case cmCloseAll:
+        for (QMdiSubWindow* sub : mdi_->subWindowList())
+            if (!sub->close())
+                return;
+        return;
+    default: break;
+    }
+    if (DravelWindow* w = ActiveDravelWindow())
+        w->Command(id, fromAccelerator);
+}
+
+bool MainFrame::CanCloseAll()
+{
+    while (true) {
+        QMdiSubWindow* sub = mdi_->activeSubWindow();
+        if (!sub) {
+            const auto all = mdi_->subWindowList();
+            if (all.isEmpty())
+                return true;
+            sub = all.front();
+            mdi_->setActiveSubWindow(sub);
+        }
+        if (auto* doc = qobject_cast<DocWindow*>(sub->widget())) {
+            if (!doc->CanClose())
+                return false;
+            doc->closeApproved = true;
+        }
+        // Gone at once, so the next one becomes active.
+        sub->setAttribute(Qt::WA_DeleteOnClose, false);
+        sub->close();
+        delete sub;
+    }
+}
+
+void MainFrame::closeEvent(QCloseEvent* event)
+{
+    if (!CanCloseAll()) {
+        event->ignore();
+        return;
+    }
+    Prefs.applicationWasMaximized = isMaximized();
+    event->accept();
+}
+
+bool MainFrame::ListenForSecondInstance(const QString& serverName)
+{
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(serverName)) {
+        // A socket left by a program that ended is taken over; a live one is not.
+        QLocalSocket probe;
+        probe.connectToServer(serverName);
+        if (probe.waitForConnected(200))
+            return false;
+        QLocalServer::removeServer(serverName);
+        if (!server_->listen(serverName))
+            return false;
+    }
+    connect(server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = server_->nextPendingConnection()) {
+            auto buffer = std::make_shared<QByteArray>();
+            connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
+                buffer->append(socket->readAll());
+                if (buffer->size() > 4096)
+                    socket->abort();   // no file name is that long
+            });
+            connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
+                buffer->append(socket->readAll());
+                socket->deleteLater();
+                if (buffer->isEmpty() || buffer->size() > 4096)
+                    return;
+                activateWindow();
+                raise();
+                OpenDocumentFile(buffer->toStdString(), false);
+            });
+        }
+    });
+    return true;
+}
+
+} // namespace vistrel

@@ -1,0 +1,81 @@
+#pragma once
+// The main frame: the window that holds the document windows in its MDI
+// workspace, shows the main menu, receives every menu and accelerator
+// command first and routes it, opens files, and closes all documents before
+// the program quits.
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/accelerators.h"
+#include "shell/menu_model.h"
+
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QLocalServer;
+
+namespace vistrel {
+
+class DravelWindow;
+class DocWindow;
+class StatusPanel;
+
+class MainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    MainFrame(const QString& title, MenuHandle menu, std::optional<AcceleratorTable> accelerators);
+    ~MainFrame() override;
+
+    // The first document of the command line, or a new empty drawing.
+    void OpenStartupDocuments(const std::vector<std::string>& args);
+    // Every menu and accelerator command comes here.
+    void FrameCommand(int32_t id, bool fromAccelerator);
+    bool OpenDocumentFile(const std::string& name, bool includeWork);
+    DravelWindow* NewDravelWindow(const std::string& name, int width = 0, int height = 0);
+    DravelWindow* ActiveDravelWindow() const;
+    DocWindow* ActiveDocument() const;
+    QMdiArea* Workspace() const { return mdi_; }
+    StatusPanel* Status() const { return status_; }
+    std::vector<DocWindow*> Documents() const;
+    bool IsTitleFree(const std::string& title) const;
+
+    // Follows the menu model when it changed.
+    void SyncMenus(bool force = false);
+    // Serves the hand-over of a second instance; false when another program
+    // already serves the name.
+    bool ListenForSecondInstance(const QString& serverName);
+    // A key stroke of the frame or its children: true when it became a command.
+    bool TranslateAccelerator(KeyStroke stroke);
+
+    std::string openFilePattern = "*.QD*";
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildMenu(QMenu* target, const Menu& menu);
+    void SubWindowActivated(QMdiSubWindow* window);
+    void OpenCommand();
+    bool CanCloseAll();
+
+    QMdiArea* mdi_ = nullptr;
+    StatusPanel* status_ = nullptr;
+    MenuHandle menu_;
+    std::optional<AcceleratorTable> accelerators_;
+    uint64_t menuRevision_ = ~0ull;
+    QPointer<QMdiSubWindow> lastActive_;
+    QLocalServer* server_ = nullptr;
+};
+
+// The frame of the running program, nullptr before it exists.
+MainFrame* TheFrame();
+
+// Opens a file with the frame's help, from a key event: the stroke of Qt's key.
+std::optional<KeyStroke> StrokeOfKeyEvent(int qtKey, Qt::KeyboardModifiers modifiers);
+
+} // namespace vistrel

@@ -1,0 +1,50 @@
+#pragma once
+// Dialogs built from the templates of the resources, with a map from control
+// id to widget, so handlers address controls by id. Every modal dialog of the
+// program runs through ExecDialog, which ends the interaction modes first.
+#include <QDialog>
+#include <QHash>
+#include <functional>
+
+#include "shell/dialog_template.h"
+
+namespace vistrel {
+
+class TemplateDialog : public QDialog {
+    Q_OBJECT
+public:
+    // substitute: the message parameters ^0..^3 replace their places in every
+    // control text (the text dialogs).
+    TemplateDialog(QWidget* parent, const DialogTemplate& t, bool substitute = false, int32_t helpContext = 0);
+
+    QWidget* Control(int32_t id) const { return controls_.value(id, nullptr); }
+    const DialogTemplate& Template() const { return template_; }
+    const DialogUnits& Units() const { return units_; }
+    int32_t helpContext = 0;
+
+    // The object name of a control's widget ("control12").
+    static QString ControlName(int32_t id);
+
+protected:
+    // A button press: 1..20 end the dialog with the id, 998 asks for help.
+    virtual void ButtonPressed(int32_t id);
+
+private:
+    DialogTemplate template_;
+    DialogUnits units_;
+    QHash<int32_t, QWidget*> controls_;
+};
+
+// Runs a dialog modally: the interaction modes outside the dialog's keep mask
+// end first, and a caption being edited resumes afterwards.
+int ExecDialog(QDialog& dialog);
+
+// Dialog id with the message parameters filled in; the pressed button's id
+// (0 when the template is missing).
+int RunTextDialog(QWidget* parent, unsigned resourceId, int32_t helpContext = 0);
+
+// Help for a context (WinHelp of the old program); installed by the frame.
+void ShowHelpContext(int32_t context);
+void InstallHelpHandler(std::function<void(int32_t)> handler);
+
+} // namespace vistrel

@@ -1,0 +1,496 @@
+// The real frame, started offscreen: documents from the command line, New,
+// Close with and without the save query, Save As, quitting with a modified
+// drawing, the second instance, the message dialog and the drawing pane.
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "model/dravel.h"
+#include "model/messages.h"
+#include "platform/text_encoding.h"
+#include "shell/app_globals.h"
+#include "shell/command_dispatch.h"
+#include "shell/document_files.h"
+#include "shell/document_names.h"
+#include "render/text_styles.h"
+#include "shell/pane_hooks.h"
+#include "shell/preferences.h"
+#include "shell/win/application.h"
+#include "shell/win/dravel_pane.h"
+#include "shell/win/dravel_window.h"
+#include "shell/win/main_frame.h"
+#include "shell/win/message_dialog.h"
+#include "shell/win/qt_text.h"
+
+namespace vistrel {
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "shell_win_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = qobject_cast<QApplication*>(QApplication::instance());
+    if (!app)
+        app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Presses the button of the next modal dialog once it shows; seen receives
+// the dialog first.
+void AnswerModal(const QString& buttonName, std::function<void(QWidget*)> seen = {})
+{
+    QTimer::singleShot(5, [buttonName, seen] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            AnswerModal(buttonName, seen);
+            return;
+        }
+        if (seen)
+            seen(w);
+        if (auto* b = w->findChild<QPushButton*>(buttonName))
+            b->click();
+        else
+            ADD_FAILURE() << "no button " << buttonName.toStdString();
+    });
+}
+
+void Pump(int rounds = 5)
+{
+    for (int i = 0; i < rounds; ++i)
+        QApplication::processEvents();
+}
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ShellWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("vistrel_win_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+        setenv("VISTREL_INSTANCE_NAME", ("vistrel-test-" + std::to_string(::getpid())).c_str(), 1);
+        IniFileName = kDefaultIniFileName;
+        IniNameFromSwitch = false;
+        UntitledCounter = 1;
+        DravelWindow::CascadeOffset = 0;
+        // The drawing files of these tests: a magic and nothing else, read
+        // and written by a stand-in for the file layer.
+        DocumentFileHooks& f = GetDocumentFileHooks();
+        f.probe = [](const std::string& path, bool byName) {
+            FileProbe p;
+            const std::string head = Slurp(path).substr(0, 4);
+            p.readable = head == "QDVk" || head == "QDVc";
+            p.isScript = head == "QDVc" || (!p.readable && byName);
+            return p;
+        };
+        f.readDravel = [](const std::string& path, bool, int16_t& result) {
+            result = Slurp(path).rfind("QDVk", 0) == 0 ? 0 : kReadError;
+            return result == 0;
+        };
+        f.writeDravel = [this](const std::string& path) {
+            written.push_back(path);
+            std::ofstream(path, std::ios::binary) << "QDVk";
+            return true;
+        };
+        InstallSaveFileChooser([this](QWidget*, const SaveAsRequest& r, bool& exportChosen) {
+            proposed = r.proposedName;
+            exportChosen = chooseExport;
+            return chosenName;
+        });
+    }
+    void TearDown() override
+    {
+        if (app_) {
+            app_->Done();
+            app_.reset();
+        }
+        GetDocumentFileHooks() = {};
+        GetPaneHooks() = {};
+        GetFrameCommandHooks() = {};
+        InstallSaveFileChooser({});
+        unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::remove_all(dir_);
+    }
+    MainFrame* Start(std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> args{"vistrel"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        app_ = std::make_unique<MainApplication>(args);
+        EXPECT_TRUE(app_->Start());
+        Pump();
+        return app_->Frame();
+    }
+    std::string PathOf(const char* name) const { return (dir_ / name).string(); }
+    std::vector<std::string> Titles() const
+    {
+        std::vector<std::string> t;
+        for (DocWindow* d : app_->Frame()->Documents())
+            t.push_back(GbkToUtf8(d->Title()));
+        return t;
+    }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<MainApplication> app_;
+    std::vector<std::string> written;
+    std::string chosenName;
+    std::string proposed;
+    bool chooseExport = false;
+};
+
+TEST_F(ShellWindowTest, StartsWithTheMenusAndANewEmptyDrawing)
+{
+    MainFrame* frame = Start();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->objectName(), "DravelDesktop");
+    EXPECT_TRUE(frame->windowTitle().startsWith(FromGbk(ResString(32000)))) << frame->windowTitle().toStdString();
+    const auto menus = frame->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 9);
+    EXPECT_EQ(menus[0]->text(), QStringLiteral("&F 文件"));
+    EXPECT_EQ(menus[8]->text(), QStringLiteral("&H 帮助"));
+    EXPECT_EQ(Titles(), std::vector<std::string>{"绘图01.qdv"});
+    ASSERT_TRUE(frame->ActiveDravelWindow());
+    EXPECT_EQ(CurrentDravel, &frame->ActiveDravelWindow()->dravel);
+    // The font popup lists the installed faces after its first two items.
+    EXPECT_EQ(FontPopup->items.size(), static_cast<size_t>(FontCount) + 2);
+}
+
+TEST_F(ShellWindowTest, OpensTheDrawingNamedOnTheCommandLine)
+{
+    std::ofstream(PathOf("MY_FILE.QDV"), std::ios::binary) << "QDVk";
+    MainFrame* frame = Start({"-x", PathOf("MY_FILE.QDV")});
+    EXPECT_TRUE(app_->Line().exitWindowsOnQuit);
+    EXPECT_EQ(Titles(), std::vector<std::string>{"My_File.qdv"});
+    EXPECT_EQ(frame->ActiveDravelWindow()->state, 0);
+    EXPECT_EQ(frame->ActiveDravelWindow()->fileName, PathOf("MY_FILE.QDV"));
+}
+
+TEST_F(ShellWindowTest, AScriptOnTheCommandLineComesWithAnEmptyDrawing)
+{
+    std::ofstream(PathOf("s.qds"), std::ios::binary) << "QDVc";
+    std::string opened;
+    GetDocumentFileHooks().openScript = [&](const std::string& p) {
+        opened = p;
+        return true;
+    };
+    Start({PathOf("s.qds")});
+    EXPECT_EQ(opened, PathOf("s.qds"));
+    EXPECT_EQ(Titles(), std::vector<std::string>{"绘图01.qdv"});
+}
+
+TEST_F(ShellWindowTest, AMissingFileIsReportedWithItsName)
+{
+    QString text;
+    AnswerModal(MessageBoxDialog::ButtonName(idOk), [&](QWidget* w) {
+        if (auto* label = w->findChild<QLabel*>(TemplateDialog::ControlName(34)))
+            text = label->text();
+    });
+    Start({PathOf("nothing")});
+    EXPECT_TRUE(text.contains(PathString(PathOf("nothing.qd*")))) << text.toStdString();
+    EXPECT_TRUE(Titles().empty());
+}
+
+TEST_F(ShellWindowTest, AnUnreadableFileClosesItsWindow)
+{
+    std::ofstream(PathOf("bad.qdv"), std::ios::binary) << "QDVk";
+    MainFrame* frame = Start();
+    GetDocumentFileHooks().readDravel = [](const std::string&, bool, int16_t& result) {
+        result = kReadError;
+        return false;
+    };
+    AnswerModal(MessageBoxDialog::ButtonName(idCancel));
+    EXPECT_FALSE(frame->OpenDocumentFile(PathOf("bad.qdv"), false));
+    Pump();
+    EXPECT_EQ(Titles(), std::vector<std::string>{"绘图01.qdv"});
+}
+
+TEST_F(ShellWindowTest, NewNumbersUntitledDrawingsAndCloseWithoutChangesDoesNotAsk)
+{
+    MainFrame* frame = Start();
+    frame->FrameCommand(100, false);
+    Pump();
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"绘图01.qdv", "绘图02.qdv"}));
+    frame->FrameCommand(106, false);   // closes the active one, unmodified: no question
+    Pump();
+    EXPECT_EQ(Titles(), std::vector<std::string>{"绘图01.qdv"});
+    frame->FrameCommand(100, false);
+    Pump();
+    EXPECT_EQ(Titles().back(), "绘图03.qdv");   // numbers are not reused
+}
+
+TEST_F(ShellWindowTest, ClosingAModifiedDrawingAsksAndCancelKeepsIt)
+{
+    MainFrame* frame = Start();
+    DravelWindow* w = frame->ActiveDravelWindow();
+    MarkDravelModified(&w->dravel);
+    ASSERT_TRUE(w->IsModified());
+    QString question;
+    AnswerModal(TemplateDialog::ControlName(2), [&](QWidget* d) {
+        if (auto* label = d->findChild<QLabel*>(TemplateDialog::ControlName(100)))
+            question = label->text();
+    });
+    frame->FrameCommand(106, false);
+    Pump();
+    EXPECT_EQ(question, QStringLiteral("绘图01.qdv 已 被  修 改。  是 否 要 保 存绘图 ?"));
+    ASSERT_EQ(Titles().size(), 1u);
+    AnswerModal(TemplateDialog::ControlName(13));   // discard
+    frame->FrameCommand(106, false);
+    Pump();
+    EXPECT_TRUE(Titles().empty());
+    EXPECT_TRUE(written.empty());
+}
+
+TEST_F(ShellWindowTest, SavingFromTheCloseQueryRunsSaveAsForAnUntitledDrawing)
+{
+    MainFrame* frame = Start();
+    MarkDravelModified(&frame->ActiveDravelWindow()->dravel);
+    chosenName = PathOf("kept.qdv");
+    AnswerModal(TemplateDialog::ControlName(12));
+    frame->FrameCommand(106, false);
+    Pump();
+    EXPECT_EQ(written, std::vector<std::string>{PathOf("kept.qdv")});
+    EXPECT_EQ(Slurp(PathOf("kept.qdv")), "QDVk");
+    EXPECT_TRUE(Titles().empty());
+}
+
+TEST_F(ShellWindowTest, SaveAsRenamesTheWindowButAnExportDoesNot)
+{
+    MainFrame* frame = Start();
+    DravelWindow* w = frame->ActiveDravelWindow();
+    MarkDravelModified(&w->dravel);
+    chosenName = PathOf("first.qdv");
+    frame->FrameCommand(24333, false);   // untitled: Save is Save As
+    EXPECT_EQ(GbkToUtf8(proposed), "绘图01.qdv");
+    EXPECT_EQ(Titles(), std::vector<std::string>{"First.qdv"});
+    EXPECT_FALSE(w->IsModified());
+    EXPECT_FALSE(FindMenuCommand(*MainMenu, 24333)->IsEnabled());
+
+    // Replacing an existing file asks first; No writes nothing.
+    std::ofstream(PathOf("other.qdv"), std::ios::binary) << "old";
+    chosenName = PathOf("other.qdv");
+    AnswerModal(MessageBoxDialog::ButtonName(idNo));
+    frame->FrameCommand(24334, false);
+    EXPECT_EQ(Slurp(PathOf("other.qdv")), "old");
+
+    // A name with a blank is refused.
+    chosenName = PathOf("my file.qdv");
+    AnswerModal(MessageBoxDialog::ButtonName(idOk));
+    frame->FrameCommand(24334, false);
+    EXPECT_FALSE(std::filesystem::exists(PathOf("my file.qdv")));
+
+    // The export type writes through its own writer and keeps the name.
+    std::string metafile;
+    GetDocumentFileHooks().writeMetafile = [&](const std::string& p) {
+        metafile = p;
+        return true;
+    };
+    chooseExport = true;
+    chosenName = PathOf("picture.wmf");
+    frame->FrameCommand(24334, false);
+    EXPECT_EQ(metafile, PathOf("picture.wmf"));
+    EXPECT_EQ(Titles(), std::vector<std::string>{"First.qdv"});
+    EXPECT_EQ(written.size(), 1u);
+}
+
+TEST_F(ShellWindowTest, OpeningAFileTwiceGivesTheSecondWindowAnUntitledName)
+{
+    std::ofstream(PathOf("twice.qdv"), std::ios::binary) << "QDVk";
+    MainFrame* frame = Start({PathOf("twice.qdv")});
+    QString notice;
+    AnswerModal(MessageBoxDialog::ButtonName(idOk), [&](QWidget* d) {
+        if (auto* label = d->findChild<QLabel*>(TemplateDialog::ControlName(34)))
+            notice = label->text();
+    });
+    ASSERT_TRUE(frame->OpenDocumentFile(PathOf("twice.qdv"), false));
+    EXPECT_TRUE(notice.contains(QStringLiteral("Twice.qdv"))) << notice.toStdString();
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Twice.qdv", "绘图01.qdv"}));
+    EXPECT_TRUE(frame->ActiveDravelWindow()->state & dfUntitled);
+    EXPECT_FALSE(frame->ActiveDravelWindow()->IsModified());
+}
+
+TEST_F(ShellWindowTest, QuittingWithAModifiedDrawingAsksFirst)
+{
+    MainFrame* frame = Start();
+    frame->FrameCommand(100, false);
+    Pump();
+    MarkDravelModified(&frame->ActiveDravelWindow()->dravel);
+    AnswerModal(TemplateDialog::ControlName(2));
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(Titles().size(), 2u);
+    AnswerModal(TemplateDialog::ControlName(13));
+    EXPECT_TRUE(frame->close());
+    EXPECT_TRUE(Titles().empty());
+    app_->Done();
+    // The preferences were written at exit, to the user's configuration folder.
+    EXPECT_NE(Slurp((dir_ / "vistrel" / "ZELMARTH.INI").string()).find("[Label style]"), std::string::npos);
+}
+
+TEST_F(ShellWindowTest, ASecondInstanceHandsItsFileToTheFirst)
+{
+    std::ofstream(PathOf("handed.qdv"), std::ios::binary) << "QDVk";
+    MainFrame* frame = Start();
+    MainApplication second({"vistrel", "-P", "x.ini", PathOf("handed.qdv")});
+    QString question;
+    AnswerModal(MessageBoxDialog::ButtonName(idNo), [&](QWidget* d) {
+        if (auto* label = d->findChild<QLabel*>(TemplateDialog::ControlName(34)))
+            question = label->text();
+    });
+    EXPECT_TRUE(second.HandOverToRunningInstance());
+    EXPECT_TRUE(question.contains(QStringLiteral("另 一 副 本"))) << question.toStdString();
+    for (int i = 0; i < 200 && Titles().size() < 2; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"绘图01.qdv", "Handed.qdv"}));
+    (void)frame;
+
+    // Answering Yes starts a second copy instead.
+    AnswerModal(MessageBoxDialog::ButtonName(idYes));
+    MainApplication third({"vistrel"});
+    EXPECT_FALSE(third.HandOverToRunningInstance());
+}
+
+TEST_F(ShellWindowTest, MessageDialogFillsPlaceholdersAndReturnsThePressedButton)
+{
+    Start();
+    SetMessageParams(std::string("abc.qdv"));
+    std::vector<std::pair<QString, int>> buttons;
+    bool iconShown = false;
+    QString caption;
+    AnswerModal(MessageBoxDialog::ButtonName(idNo), [&](QWidget* d) {
+        caption = d->windowTitle();
+        for (auto* b : d->findChildren<QPushButton*>())
+            buttons.push_back({b->objectName(), b->x()});
+        if (QWidget* icon = d->findChild<QWidget*>(TemplateDialog::ControlName(33)))
+            iconShown = icon->isVisible();
+    });
+    const int16_t answer = MessageDialog(nullptr, 1634, 1635, 0x1006, 0, 0);
+    EXPECT_EQ(answer, idNo);
+    EXPECT_EQ(caption, QStringLiteral("删 除 存 在 的 文 件？?"));
+    EXPECT_TRUE(iconShown);
+    ASSERT_EQ(buttons.size(), 2u);
+    std::sort(buttons.begin(), buttons.end(), [](auto& a, auto& b) { return a.second > b.second; });
+    EXPECT_EQ(buttons[0].first, MessageBoxDialog::ButtonName(idYes));   // Yes at the right
+    EXPECT_EQ(buttons[1].first, MessageBoxDialog::ButtonName(idNo));
+
+    bool noIcon = true;
+    AnswerModal(MessageBoxDialog::ButtonName(idCancel), [&](QWidget* d) {
+        if (QWidget* icon = d->findChild<QWidget*>(TemplateDialog::ControlName(33)))
+            noIcon = !icon->isVisible();
+    });
+    EXPECT_EQ(MessageDialog(nullptr, 917, 918, 0x0020, 0, 0), idCancel);
+    EXPECT_TRUE(noIcon);
+}
+
+TEST_F(ShellWindowTest, AcceleratorsReachTheirCommandsAndTypedKeysReachTheTool)
+{
+    MainFrame* frame = Start();
+    DravelPane* pane = frame->ActiveDravelWindow()->Pane();
+    int32_t button = 0;
+    GetFrameCommandHooks().actionButtonCommand = [&](int32_t id) { button = id; };
+    std::vector<int> typed;
+    GetPaneHooks().typedKey = [&](Dravel*, int c, bool, bool) { typed.push_back(c); };
+    QKeyEvent ctrlB(QEvent::KeyPress, Qt::Key_B, Qt::ControlModifier, QStringLiteral("\x02"));
+    QApplication::sendEvent(pane, &ctrlB);
+    EXPECT_EQ(button, 2108);
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(pane, &a);
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+    QApplication::sendEvent(pane, &back);
+    EXPECT_EQ(typed, (std::vector<int>{'a', 8}));
+}
+
+TEST_F(ShellWindowTest, PanePaintsItsBackingImageScrollsInTheExtentAndForwardsTheMouse)
+{
+    Prefs.maximizeNewDravel = 0;
+    MainFrame* frame = Start();
+    DravelWindow* w = frame->ActiveDravelWindow();
+    DravelPane* pane = w->Pane();
+    w->parentWidget()->resize(300, 260);
+    Pump(10);
+    // Whatever is drawn into the image is what the screen shows.
+    pane->MakeCurrent();
+    DeviceContext& dc = pane->Backing().WindowDC();
+    dc.FillRect({10, 10, 30, 30}, Brush::Solid(Rgb(255, 0, 0)));
+    Pump();
+    const QImage shown = pane->viewport()->grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(15, 15)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(shown.pixel(40, 40)), QColor(pane->Backing().Image().pixel(40, 40)));
+
+    // Content that fits shows no scroll range; content beyond the view does.
+    Dravel& d = w->dravel;
+    d.contentExtent = {0, 0, 50, 50};
+    pane->UpdateScrollRanges(3);
+    EXPECT_EQ(pane->horizontalScrollBar()->minimum(), pane->horizontalScrollBar()->maximum());
+    d.contentExtent = {-400, 0, 1200, 3000};
+    pane->UpdateScrollRanges(3);
+    QScrollBar* h = pane->horizontalScrollBar();
+    EXPECT_EQ(h->minimum(), (-400 + 10000) >> 3);
+    EXPECT_EQ(h->value(), (0 + 10000) >> 3);
+    const int16_t left = d.visibleRect.left;
+    h->setValue(h->value() + 5);
+    EXPECT_EQ(d.visibleRect.left, left + 40);
+    EXPECT_EQ(d.visibleRect.right - d.visibleRect.left, pane->viewport()->width());
+
+    POINT pressed{};
+    GetPaneHooks().mouseDown = [&](Dravel*, POINT p, bool, bool) { pressed = p; };
+    const QPointF at(12, 7);
+    QMouseEvent press(QEvent::MouseButtonPress, at, pane->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(pane->viewport(), &press);
+    EXPECT_EQ(pressed.x, 12 + d.visibleRect.left);
+    EXPECT_EQ(pressed.y, 7 + d.visibleRect.top);
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST_F(ShellWindowTest, SaveAsWritesARealDrawingFileThatOpensAgain)
+{
+    GetDocumentFileHooks() = {};   // the model's own reader and writer
+    MainFrame* frame = Start();
+    DravelWindow* w = frame->ActiveDravelWindow();
+    MarkDravelModified(&w->dravel);
+    chosenName = PathOf("real.qdv");
+    frame->FrameCommand(24334, false);
+    ASSERT_TRUE(std::filesystem::exists(PathOf("real.qdv")));
+    EXPECT_EQ(Slurp(PathOf("real.qdv")).substr(0, 4), "QDVk");
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Real.qdv"});
+    EXPECT_FALSE(w->IsModified());
+
+    frame->FrameCommand(106, false);
+    Pump();
+    ASSERT_TRUE(frame->OpenDocumentFile(PathOf("real"), false));   // found with its extension
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Real.qdv"});
+    EXPECT_EQ(frame->ActiveDravelWindow()->state, 0);
+}
+
+} // namespace
+} // namespace vistrel
