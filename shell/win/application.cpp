@@ -1,3 +1,4 @@
+#include "shell/command_enabling.h"
 #include "shell/win/application.h"
 
 #include <QAbstractEventDispatcher>
@@ -171,10 +172,8 @@ void MainApplication::InstallWindowServices()
     idle.isTopmostChild = [](Dravel* d) {
         return TheFrame() && TheFrame()->ActiveDravelWindow() && &TheFrame()->ActiveDravelWindow()->dravel == d;
     };
-    idle.enableMenuCommand = [](int32_t id, bool enable) {
-        if (MainMenu)
-            EnableMenuCommand(*MainMenu, id, enable);
-    };
+    idle.enableMenuCommand = [](int32_t id, bool enable) { MenuEnableCommand(id, enable); };
+    idle.refreshMenusForSelection = [] { RefreshMenusForSelection(); };
     idle.sendStatusBlink = [] {
         if (TheFrame())
             TheFrame()->Status()->ToggleCaret();
