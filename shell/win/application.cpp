@@ -1,3 +1,7 @@
+#include "commands/mouse_tools.h"
+#include "platform/motion_loop.h"
+#include "platform/qt/qt_motion_loop.h"
+#include "shell/pane_hooks.h"
 #include "shell/command_enabling.h"
 #include "shell/win/application.h"
 
@@ -179,6 +183,32 @@ void MainApplication::InstallWindowServices()
             TheFrame()->Status()->ToggleCaret();
     };
     idle.idleMemoryCheck = [] { IdleMemoryCheck(); };
+
+    // The pane's presses go to the mouse tools; their motions run on the pane's own input loop.
+    PaneHooks& pane = GetPaneHooks();
+    pane.mouseDown = [](Dravel* d, POINT p, bool shift, bool ctrl) {
+        DravelWindow* w = WindowOfDravel(d);
+        if (!w)
+            return;
+        QtMotionLoop loop(w->Pane(), POINT{d->visibleRect.left, d->visibleRect.top});
+        SetMotionLoop(&loop);
+        PaneMouseDown(p, PressKeys{shift, ctrl, false});
+        SetMotionLoop(nullptr);
+    };
+    pane.doubleClick = [](Dravel*, POINT p) {
+        const Qt::KeyboardModifiers m = QApplication::queryKeyboardModifiers();
+        PaneDoubleClick(p, PressKeys{bool(m & Qt::ShiftModifier), bool(m & Qt::ControlModifier), false});
+    };
+    pane.mouseUp = [](Dravel*, POINT) { DragStartDeadline = 0; };
+    MouseToolHooks& tools = GetMouseToolHooks();
+    tools.textEditing = [] { return (InteractionModes & imTextEditing) != 0; };
+    tools.endTextEdit = [] {
+        if (GetInteractionModeActions().endTextEditIfActive)
+            GetInteractionModeActions().endTextEditIfActive();
+    };
+    tools.endInteractionModes = [](uint16_t keep) { EndInteractionModes(keep); };
+    tools.scriptToolActive = [] { return PointerMode == pmScriptTool; };
+    tools.describeToolLocation = [] { DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : tkNone); };
 
     messageBox_ = std::make_unique<ShellMessageBox>([](WindowHandle h) { return WidgetOf(h); });
     InstallMessageBox(messageBox_.get());
