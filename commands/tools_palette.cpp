@@ -8,7 +8,6 @@ namespace vistrel {
 
 uint8_t PreviousTool = tkNone;
 int HeldToolButton = 0;
-uint32_t ToolHoldDeadline = 0;
 
 ToolsPaletteHooks& GetToolsPaletteHooks()
 {
@@ -60,7 +59,6 @@ ToolsPalette::ToolsPalette(Dravel* dravel, bool withScriptTool) : dravel_(dravel
         buttons_[i].variants = variants[i];
     }
     toolCount_ = withScriptTool ? 7 : 6;
-    ToolHoldDeadline = 0;
 }
 
 int ToolsPalette::ButtonAt(int y)

@@ -14,7 +14,7 @@ namespace vistrel {
 
 constexpr int kToolButtons = 7;
 constexpr int kToolCellHeight = 35;
-constexpr int kToolsStripWidth = 36;
+constexpr int kPaletteStripWidth = 36;
 constexpr uint32_t kToolHoldDelay = 200;  // ms before a held button opens its chooser or popup
 
 // Tool key commands of accelerator table 1.
@@ -94,6 +94,5 @@ int ToolChooserCellAt(int x, int y);
 
 extern uint8_t PreviousTool;  // tkNone when none
 extern int HeldToolButton;
-extern uint32_t ToolHoldDeadline;
 
 } // namespace vistrel

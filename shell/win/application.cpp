@@ -41,6 +41,7 @@
 #include "shell/win/message_dialog.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/status_panel.h"
+#include "shell/win/tools_palette_widget.h"
 
 namespace vistrel {
 
@@ -200,6 +201,7 @@ void MainApplication::InstallWindowServices()
         PaneDoubleClick(p, PressKeys{bool(m & Qt::ShiftModifier), bool(m & Qt::ControlModifier), false});
     };
     pane.mouseUp = [](Dravel*, POINT) { DragStartDeadline = 0; };
+    InstallToolsPalette();
     MouseToolHooks& tools = GetMouseToolHooks();
     tools.textEditing = [] { return (InteractionModes & imTextEditing) != 0; };
     tools.endTextEdit = [] {
