@@ -12,8 +12,6 @@ uint8_t ConstructingIntersection = 0;
 int16_t TableColumnPick = 0;
 int16_t TableCellMargin = 10;
 int16_t TableRowPadding = 3;
-uint32_t DragStartDeadline = 0;
-POINT DragDownPoint;
 
 CustomTransformation* NewCustomTransformation(int16_t stepCount)
 {

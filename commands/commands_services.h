@@ -81,8 +81,7 @@ extern uint8_t ConstructingIntersection;
 extern int16_t TableColumnPick;
 extern int16_t TableCellMargin;
 extern int16_t TableRowPadding;
-extern uint32_t DragStartDeadline;
-extern POINT DragDownPoint;
+// DragStartDeadline and DragDownPoint belong to the drag engine (geometry/drag_engine.h).
 
 // Entry points -----------------------------------------------------------------------------
 void UpdateMeasurementValue(GeoObject* obj, uint8_t force, uint8_t withText);

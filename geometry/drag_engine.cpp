@@ -137,13 +137,45 @@ bool IsUnmovedKind(uint8_t kind)
     return kind == okCoordSystem || kind == okAxis || kind == okCurveLocus || kind == okPointLocus;
 }
 
+bool IsPointOnPathKind(uint8_t c)
+{
+    return c == ckPointOnStraight || c == ckPointOnCircle || c == ckPointOnArc || c == ckPointOnLocus ||
+           c == ckPointOnPerimeter;
+}
+
+// The parameter of a point on a path follows its new place, and the place is
+// then the one its parameter gives: recomputing the point later (from scratch,
+// after a file is read) puts it exactly where the drag left it.
+void SettleOnPath(PointObject* p)
+{
+    UpdateObjectScreenGeometry(*p);
+    if (!IsPointOnPathKind(p->construction))
+        return;
+    for (int i = 0; i < 4; ++i) {
+        RealPoint was = p->position;
+        RecomputeObject(*p);
+        if (!p->defined || (p->position.x == was.x && p->position.y == was.y))
+            break;
+        UpdateObjectScreenGeometry(*p);
+    }
+}
+
+// The screen refresh of an object that was recomputed from its parameter
+// leaves the parameter as it is.
+void RefreshKeepingParameter(GeoObject* o)
+{
+    int32_t parameter = o->param1.number;
+    UpdateObjectScreenGeometry(*o);
+    if (o->kind == okPoint && IsPointOnPathKind(o->construction) && GetVisitState(o) != vsSelfMoving)
+        o->param1.number = parameter;
+}
+
 void FinishPoint(PointObject* p, bool constrain)
 {
     if (constrain)
         ConstrainMovedPoint(p);
     UpdatePointScreenPosition(*p);
-    // The parameter of a point on a path follows its new place.
-    UpdateObjectScreenGeometry(*p);
+    SettleOnPath(p);
 }
 
 void RotateByStep(GeoObject* o, const DragParameters& params)
@@ -238,12 +270,34 @@ void TranslateByStep(GeoObject* o, const DragParameters& params, uint8_t mode)
 
 // Steps -----------------------------------------------------------------------------
 
+// The step that leaves everything where it was: the objects keep the places
+// their snapshot gave back, paths and grids are not asked again.
+bool IsIdentityStep(uint8_t mode, const DragParameters& p)
+{
+    switch (mode) {
+    case dmTranslate:
+    case dmMove:
+        return p.translation.x == 0 && p.translation.y == 0;
+    case dmRotate:
+        return p.sin == 0 && p.cos == 1;
+    case dmDilate:
+        return DragDilationRatio == 1;
+    default:
+        return false;
+    }
+}
+
 void MoveObjectByDragStep(GeoObject* object, const DragParameters* parameters)
 {
     const DragParameters& params = parameters ? *parameters : DragParams;
     TransformCentre = params.origin;
     uint8_t mode = CurrentDravel->dragMode;
     if (IsUnmovedKind(object->kind)) {
+        TransformCentre = DragParams.origin;
+        return;
+    }
+    if (object->kind == okPoint && IsIdentityStep(mode, params)) {
+        UpdatePointScreenPosition(*AsPoint(object));
         TransformCentre = DragParams.origin;
         return;
     }
@@ -899,7 +953,7 @@ void EndDrag(uint8_t byCommand)
     Call(h.restoreDrawingModes);
     Call(h.useDragBufferDC);
     for (GeoObject* o = d.moveList; o; o = o->moveNext) {
-        UpdateObjectScreenGeometry(*o);
+        RefreshKeepingParameter(o);
         if (o->kind != okPoint)
             render::DrawObject(o);
     }
@@ -955,7 +1009,14 @@ void InstallDragEngineHooks()
     UndoEngineHooks& u = GetUndoEngineHooks();
     u.propagateMove = [](GeoObject* chain, uint8_t mode, uint8_t include) { PropagateMove(chain, mode, include); };
     u.recomputeObject = [](GeoObject* o) { RecomputeObject(*o); };
-    u.updateObjectScreenGeometry = [](GeoObject* o) { UpdateObjectScreenGeometry(*o); };
+    // Undo and redo refresh objects that were just recomputed or given back
+    // their stored place: a point's parameter is the one that goes with it.
+    u.updateObjectScreenGeometry = [](GeoObject* o) {
+        int32_t parameter = o->param1.number;
+        UpdateObjectScreenGeometry(*o);
+        if (o->kind == okPoint && IsPointOnPathKind(o->construction))
+            o->param1.number = parameter;
+    };
     u.updatePointScreenPosition = [](GeoObject* o) { UpdatePointScreenPosition(*AsPoint(o)); };
     u.updateStraightScreenGeometry = [](GeoObject* o) { UpdateStraightScreenGeometry(*AsStraight(o)); };
     u.updateCircleScreenGeometry = [](GeoObject* o) {

@@ -104,7 +104,10 @@ bool PointInPolygonWinding(const POINT* v, int n, POINT m)
         int q = Quadrant(wx, wy);
         int step = ((q - pq + 6) % 4) - 2;
         if (step == -2) {
-            int64_t c = py * wx - wy * px;
+            // Half a turn: its direction is the sign of the cross product
+            // w' x w. (Taking the opposite sign, as one might read the
+            // quadrant order, counts some inside points as outside.)
+            int64_t c = px * wy - py * wx;
             if (c > 0)
                 step = 2;
             else if (c == 0)
@@ -298,6 +301,13 @@ bool GetPointAtMouse(POINT mouse, bool allowPointOnPath, bool acceptObject, bool
     const int margin = -geohooks::PointHitMargin();
 
     GeoObject* start = d->objects;
+    // The walk must come back to where it started: a last-selected object
+    // that is no longer in the list starts it at the head.
+    bool listed = false;
+    for (GeoObject* o = d->objects; o && !listed; o = o->next)
+        listed = o == d->lastSelected;
+    if (!listed)
+        d->lastSelected = nullptr;
     if (d->lastSelected) {
         if (d->lastSelected->next) {
             start = d->lastSelected->next;

@@ -182,7 +182,6 @@ void DoPointOnObject()
         record->commonType = tiPoint;
         record->plural = n > 1;
     }
-    const uint8_t recording = UndoRecording;
     UndoRecording = 0;
     {
         construct::MarksOff marks;
@@ -224,7 +223,6 @@ void DoPointOnObject()
             }
         }
     }
-    (void)recording;
     UndoRecording = 1;
     if (record) {
         // Entries of objects that were not paths stay empty: drop them.

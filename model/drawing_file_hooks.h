@@ -100,6 +100,9 @@ struct DrawingFileHooks {
     std::function<void(GeoObject* chain)> deleteObjectsWithDependants;
     // OLE client document saved.
     std::function<void()> oleDocumentSaved;
+    // Sets SelectionMarksHidden (selection marks are not drawn while the
+    // selection record is read) and returns its former value.
+    std::function<uint8_t(uint8_t hidden)> setSelectionMarksHidden;
     // A notice of an extension record for readers that do not know it.
     std::function<void(const std::string& text)> showNotice;
 };

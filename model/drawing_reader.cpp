@@ -1,6 +1,7 @@
 #include "model/drawing_reader.h"
 
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "model/dravel.h"
@@ -286,9 +287,14 @@ int16_t DropPlaceholderObjects(GeoObject* placeholder)
 bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uint8_t markModified, int16_t& result)
 {
     auto& hooks = GetDrawingFileHooks();
-    BeginBusyCursor();
     result = rcDamaged;
+    // The objects go into the current drawing, which the caller has made the
+    // new window's drawing.
+    if (CurrentDravel != &dravel)
+        return false;
+    BeginBusyCursor();
     PointerArray* numberMap = nullptr;
+    std::unordered_map<GeoObject*, uint32_t> childTails;
     bool begun = false;
     bool ok = [&]() -> bool {
         // The magic, the object count and the versions.
@@ -312,6 +318,7 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
         if (stream.status != stOk)
             return false;
         RecordReadContext ctx;
+        ctx.childTails = &childTails;
         if (header.version > 255) {
             ctx.foreign = 1;
             ReverseBytes(&header.version, 2);
@@ -382,6 +389,10 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
             if (IsPlaceholderKind(obj->kind))
                 placeholder = obj;
             ApplyRecordHeader(obj, rh, ctx);
+            // A calculation's program is a reference in memory; what the file
+            // holds there is no pointer. It is compiled again below.
+            if (IsCalculation(obj))
+                obj->param1.pointer = nullptr;
             if (rh.recordLength > 0) {
                 // Payload bytes this reader does not know are skipped; a record
                 // shorter than what was read is damaged.
@@ -496,6 +507,9 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
 
 bool OpenDravelFileByName(const char* name, int16_t& result)
 {
+    result = rcDamaged;
+    if (!CurrentDravel)
+        return false;
     auto stream = OpenFileStream(name, smOpenRead, 1024, 1);
     if (stream->status != stOk) {
         result = stream->status;

@@ -330,6 +330,34 @@ std::vector<int16_t> ParentNumbersForWrite(GeoObject* obj)
     return numbers;
 }
 
+namespace {
+
+// The objects a record names: its parents, and the objects an Animate
+// button's entries and a locus name by number, which a reader resolves
+// among the records before it.
+template <class F>
+void ForEachReferencedObject(GeoObject* obj, F&& f)
+{
+    ForEachInChain(obj->parentChain, f);
+    if (obj->kind == okButton && AsButton(obj)->buttonType == abAnimate) {
+        StoredAnimationEntry* e = ButtonEntries(AsButton(obj));
+        for (int i = 0; i < AsButton(obj)->entryCount; ++i) {
+            if (e[i].point)
+                f(e[i].point);
+            if (e[i].path)
+                f(e[i].path);
+        }
+    }
+    if (obj->kind == okCurveLocus || obj->kind == okPointLocus) {
+        auto& hooks = GetDrawingFileHooks();
+        LocusFileData data;
+        if (hooks.getLocus && hooks.getLocus(obj, data) && data.traced)
+            f(data.traced);
+    }
+}
+
+} // namespace
+
 WriteOrder NumberObjectsForWrite()
 {
     WriteOrder order;
@@ -355,7 +383,8 @@ WriteOrder NumberObjectsForWrite()
             continue;
         stack.push_back({static_cast<int32_t>(start), false});
         while (!stack.empty()) {
-            auto [i, expanded] = stack.back();
+            const int32_t i = stack.back().first;
+            const bool expanded = stack.back().second;
             GeoObject* obj = list[i];
             if (pass[i]) {
                 stack.pop_back();
@@ -363,7 +392,7 @@ WriteOrder NumberObjectsForWrite()
             }
             if (!expanded) {
                 stack.back().second = true;
-                ForEachInChain(obj->parentChain, [&](GeoObject* p) {
+                ForEachReferencedObject(obj, [&](GeoObject* p) {
                     auto it = position.find(p);
                     if (it != position.end() && !pass[it->second])
                         stack.push_back({it->second, false});
@@ -373,7 +402,7 @@ WriteOrder NumberObjectsForWrite()
             stack.pop_back();
             int32_t p = 1;
             bool parentLeftOut = false;
-            ForEachInChain(obj->parentChain, [&](GeoObject* q) {
+            ForEachReferencedObject(obj, [&](GeoObject* q) {
                 auto it = position.find(q);
                 if (it == position.end()) {
                     parentLeftOut = true; // a parent outside the drawing counts as left out
@@ -385,7 +414,9 @@ WriteOrder NumberObjectsForWrite()
             });
             pass[i] = p;
             bool free = obj->construction == ckFree;
-            leftOut[i] = !IsWritableKind(obj->kind) || (!obj->defined && (free || parentLeftOut));
+            // An object whose parent is left out cannot be rebuilt from the
+            // file (a button or locus would even refuse it): it is left out too.
+            leftOut[i] = !IsWritableKind(obj->kind) || parentLeftOut || (!obj->defined && free);
         }
     }
 
@@ -448,7 +479,10 @@ bool WriteDravelFile(FileStream& stream)
             record.clear();
             record.resize(kObjectRecordHeaderLength);
             if (!BuildObjectPayload(obj, record)) {
-                ReportObjectNotSaved();
+                // Only a picture's data can be missing in a working program;
+                // any other failure (no geometry service) just fails the save.
+                if (obj->kind == okPicture)
+                    ReportObjectNotSaved();
                 return false;
             }
             ObjectRecordHeader h = MakeObjectRecordHeader(obj, refCount);
@@ -522,6 +556,16 @@ int32_t TransferOleStreamData(FileStream& stream, uint8_t* buffer, int32_t count
         offset = (offset + static_cast<uint32_t>(chunk)) & 0xFFFF;
     }
     return stream.status == stOk ? count : 0;
+}
+
+int32_t OleStreamGet(FileStream& stream, uint8_t* buffer, int32_t count)
+{
+    return TransferOleStreamData(stream, buffer, count, false);
+}
+
+int32_t OleStreamPut(FileStream& stream, const uint8_t* buffer, int32_t count)
+{
+    return TransferOleStreamData(stream, const_cast<uint8_t*>(buffer), count, true);
 }
 
 } // namespace vistrel

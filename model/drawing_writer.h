@@ -2,7 +2,7 @@
 // The drawing file writer: the current drawing (CurrentDravel) into an open
 // stream, in the layout of drawing_file_format.h. Objects are numbered so
 // that every object's parents come before it; undefined free objects, and
-// undefined objects whose parents were left out, are left out and counted in
+// every object with a parent that was left out, are left out and counted in
 // the end record.
 #include <cstdint>
 #include <vector>
@@ -56,5 +56,10 @@ bool DrawingHasLinesOrRays(bool selectionOnly);
 // offset; returns count, or 0 when the stream failed.
 int32_t TransferOleStreamData(FileStream& stream, uint8_t* buffer, int32_t count, bool write,
                               uint32_t segmentOffset = 0, std::vector<int32_t>* chunks = nullptr);
+
+// The callbacks through which the OLE client library reads (Get) and writes
+// (Put) an object's data on the drawing's file stream.
+int32_t OleStreamGet(FileStream& stream, uint8_t* buffer, int32_t count);
+int32_t OleStreamPut(FileStream& stream, const uint8_t* buffer, int32_t count);
 
 } // namespace vistrel

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/drawing_file_format.h"
@@ -173,6 +175,8 @@ bool ReadFontNamesRecord(FileStream& stream, int32_t length, int16_t& result)
             if (EqualNoCase(face.c_str(), name, 32))
                 found = f;
         }
+        if (found < 0 && fontCount + alreadyStored + appended >= INT16_MAX)
+            found = HookDefaultFontIndex(); // no index left for another name
         if (found < 0) {
             void* block = nullptr;
             if (!AllocMemorySized(block, sizeof(StoredFontName)))
@@ -192,9 +196,12 @@ bool ReadFontNamesRecord(FileStream& stream, int32_t length, int16_t& result)
     if (rest > 0 && !ReadExtensionBytes(stream, skip, static_cast<size_t>(rest), result))
         return false;
     int16_t fallback = HookDefaultFontIndex();
+    std::unordered_map<int16_t, int16_t> lookup;
+    for (auto& [stored, now] : map)
+        lookup.emplace(stored, now); // the first entry for an index counts
     for (GeoObject* o = CurrentDravel->objects; o; o = o->next) {
-        auto it = std::find_if(map.begin(), map.end(), [&](auto& m) { return m.first == o->textStyle.fontIndex; });
-        o->textStyle.fontIndex = it != map.end() ? it->second : fallback;
+        auto it = lookup.find(o->textStyle.fontIndex);
+        o->textStyle.fontIndex = it != lookup.end() ? it->second : fallback;
         RemeasureObject(o);
     }
     return true;
@@ -282,16 +289,23 @@ int16_t ReadExtensionRecords(FileStream& stream, const PointerArrayView& numberM
 
         switch (tag) {
         case etSelection: {
-            for (int32_t i = 0; i < length / 4; ++i) {
+            uint8_t formerHidden = hooks.setSelectionMarksHidden ? hooks.setSelectionMarksHidden(1) : 0;
+            bool ok = true;
+            for (int32_t i = 0; i < length / 4 && ok; ++i) {
                 uint8_t b[4];
-                if (!ReadExtensionBytes(stream, b, 4, result))
-                    return result != 0 ? result : static_cast<int16_t>(rcStreamReadPastEnd);
+                ok = ReadExtensionBytes(stream, b, 4, result);
+                if (!ok)
+                    break;
                 if (foreign)
                     ReverseBytes(b, 4);
                 GeoObject* o = numberMap.At(Int32At(b));
                 if (o && !IsSelected(o))
                     AddToSelection(o);
             }
+            if (hooks.setSelectionMarksHidden)
+                hooks.setSelectionMarksHidden(formerHidden);
+            if (!ok)
+                return result != 0 ? result : static_cast<int16_t>(rcStreamReadPastEnd);
             SeekFileRecord(bodyStart + length);
             break;
         }

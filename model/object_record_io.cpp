@@ -188,6 +188,7 @@ bool ReadCoordSystemPayload(ObjectRecordHeader& h, GeoObject*& out)
     GeoObject* obj = hooks.newCoordinateSystem ? hooks.newCoordinateSystem(h.construction, data) : nullptr;
     if (!obj)
         return false;
+    obj->typeId = h.typeId;
     CurrentDravel->coordSystem = obj;
     UseDefaultTextStyle(h);
     out = obj;
@@ -521,6 +522,7 @@ bool ReadLocusPayload(ObjectRecordHeader& h, const RecordReadContext& ctx, GeoOb
     GeoObject* obj = hooks.newLocus ? hooks.newLocus(data) : nullptr;
     if (!obj)
         return false;
+    obj->typeId = h.typeId;
     UseDefaultTextStyle(h);
     out = obj;
     return true;
@@ -555,6 +557,49 @@ bool ReadUnknownPayload(ObjectRecordHeader& h, const RecordReadContext& ctx, Geo
         h.labelText[1] = 0;
     }
     out = obj;
+    return true;
+}
+
+// Appends child to parent's dependants chain, as AddDependent does, through
+// the remembered last cell of the chain.
+bool AppendDependent(GeoObject* parent, GeoObject* child, const RecordReadContext& ctx)
+{
+    if (!ctx.childTails)
+        return AddDependent(parent, child);
+    auto [it, fresh] = ctx.childTails->try_emplace(parent, 0);
+    if (fresh) {
+        LinkHandle last = 0;
+        for (LinkHandle h = parent->childChain; h != 0;) {
+            LinkCell* cell = LinkCellAt(h);
+            if (!cell)
+                return false;
+            last = h;
+            h = cell->next;
+        }
+        it->second = last;
+    }
+    LinkHandle last = it->second;
+    if (last) {
+        LinkCell* cell = LinkCellAt(last);
+        if (!cell)
+            return false;
+        if (!cell->second) {
+            cell->second = child;
+            return true;
+        }
+    }
+    LinkHandle added = AllocLinkCell();
+    if (added == 0)
+        return false;
+    LinkCell* cell = LinkCellAt(added);
+    cell->first = child;
+    cell->second = nullptr;
+    cell->next = 0;
+    if (last)
+        LinkCellAt(last)->next = added;
+    else
+        parent->childChain = added;
+    it->second = added;
     return true;
 }
 
@@ -704,7 +749,7 @@ bool ReadParentNumbers(FileStream& stream, const RecordReadContext& ctx, int16_t
         ++linked;
         // Registered only once it stands in the chain, so that disposing a
         // half-read object unregisters exactly what was registered.
-        if (!AddDependent(parent, obj)) {
+        if (!AppendDependent(parent, obj, ctx)) {
             LinkCell* c = LinkCellAt(tail);
             if (c->second == parent)
                 c->second = nullptr;

@@ -5,6 +5,7 @@
 // parents by their numbers. Every count, size, number and code is checked
 // before use: a record that breaks them fails and the file is damaged.
 #include <cstdint>
+#include <unordered_map>
 
 #include "model/drawing_file_format.h"
 #include "model/drawing_file_hooks.h"
@@ -22,6 +23,9 @@ struct RecordReadContext {
     uint8_t direct = 1;
     PointerArrayView numberMap;  // the objects read so far
     int32_t streamSize = 0;
+    // The last cell of each parent's dependants chain, so that linking many
+    // dependants to one parent does not walk its chain each time.
+    std::unordered_map<GeoObject*, uint32_t>* childTails = nullptr;
 };
 
 // Reads one record's header and payload and makes its object. True with obj

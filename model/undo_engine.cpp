@@ -276,6 +276,8 @@ void ExchangeEntry(GeoObject* obj, uint8_t* entry, bool restoreOnly)
     case okPoint:
         field(4, AsPoint(obj)->position);
         field(12, obj->defined);
+        // Beyond the stored layout: the place on a path that goes with the position.
+        field(13, obj->param1.number);
         break;
     case okStraight:
     case okAxis:
@@ -362,7 +364,11 @@ int32_t MoveSnapshotSize(const GeoObject* obj)
 size_t MoveSnapshotNativeSize(const GeoObject* obj)
 {
     int32_t s = MoveSnapshotSize(obj);
-    return s == 0 ? 0 : static_cast<size_t>(s) + kExtra;
+    if (s == 0)
+        return 0;
+    // A point also keeps its parameter, so that undo puts a point on a path
+    // back at exactly the same place of the path.
+    return static_cast<size_t>(s) + kExtra + (obj->kind == okPoint ? 4 : 0);
 }
 
 void WriteMoveSnapshot(GeoObject* obj, uint8_t*& cursor)
@@ -388,6 +394,7 @@ void WriteMoveSnapshot(GeoObject* obj, uint8_t*& cursor)
     case okPoint:
         Put(entry, 4, AsPoint(obj)->position);
         Put(entry, 12, obj->defined);
+        Put(entry, 13, obj->param1.number);
         break;
     case okStraight:
     case okAxis:
@@ -484,6 +491,9 @@ bool RecordMoveUndo(uint8_t action)
         if (o->groupLink == OwnLeaderMark)
             MergeCommonType(o, commonType, plural);
     }
+    // Nothing moves: there is nothing to take back.
+    if (count == 0)
+        return true;
     int64_t size = kUndoHeadSize + sum;
     if (size >= 32767)
         return false;
@@ -545,7 +555,10 @@ void SwapMoveSnapshots(UndoRecord* record)
         default:
             break;
         }
+        int32_t parameter = obj->param1.number;
         undohooks::UpdateObjectScreenGeometry(obj);
+        if (obj->kind == okPoint)
+            obj->param1.number = parameter;
         if (obj->defined && !obj->hidden)
             GrowAreaByObject(area, obj);
     });

@@ -338,8 +338,8 @@ constexpr uint16_t kClipped = 4; // clip the text to the rectangle
 // pixels (a handle); the pixels go when the last copy goes. A monochrome
 // bitmap holds only black and white; blitted into a colour device its black
 // pixels take the text colour and its white ones the background colour, and a
-// colour source blitted into it becomes white where it equals the destination
-// device's background colour and black elsewhere.
+// colour source blitted into it becomes white where it equals the source
+// context's background colour and black elsewhere.
 class Bitmap {
  public:
   Bitmap() = default; // the null bitmap
@@ -431,8 +431,12 @@ class DeviceContext {
   virtual DevPoint LPtoDP(DevPoint p) const = 0;
   virtual DevPoint DPtoLP(DevPoint p) const = 0;
   // Both corners mapped; the result is normalised (left <= right, top <= bottom).
-  DevRect LPtoDP(const DevRect& r) const { return CornersToRect(LPtoDP(DevPoint{r.left, r.top}), LPtoDP(DevPoint{r.right, r.bottom})); }
-  DevRect DPtoLP(const DevRect& r) const { return CornersToRect(DPtoLP(DevPoint{r.left, r.top}), DPtoLP(DevPoint{r.right, r.bottom})); }
+  DevRect LPtoDP(const DevRect& r) const {
+    return CornersToRect(LPtoDP(DevPoint{r.left, r.top}), LPtoDP(DevPoint{r.right, r.bottom}));
+  }
+  DevRect DPtoLP(const DevRect& r) const {
+    return CornersToRect(DPtoLP(DevPoint{r.left, r.top}), DPtoLP(DevPoint{r.right, r.bottom}));
+  }
   static DevRect CornersToRect(DevPoint a, DevPoint b) {
     return {a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y};
   }

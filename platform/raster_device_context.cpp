@@ -43,6 +43,19 @@ void CombineRun(uint32_t* row, int x0, int x1, uint32_t p, Rop2 rop) {
   }
 }
 
+inline uint32_t CombinePixel(uint32_t d, uint32_t p, Rop2 rop) {
+  p &= 0x00FFFFFFu;
+  switch (rop) {
+    case Rop2::CopyPen: return p | kOpaqueBits;
+    case Rop2::Not: return ~d | kOpaqueBits;
+    case Rop2::XorPen: return d ^ p;
+    case Rop2::NotXorPen: return ~(d ^ p) | kOpaqueBits;
+    case Rop2::MaskPen: return d & (p | kOpaqueBits);
+    case Rop2::Nop: return d;
+    default: return kOpaqueBits | ApplyRop2(rop, p, d);
+  }
+}
+
 struct Bounds {
   int l = 1 << 30, t = 1 << 30, r = -(1 << 30), b = -(1 << 30);
   void Add(int x0, int y, int x1) {
@@ -520,7 +533,12 @@ void RasterDeviceContext::PaintSpansPen(const std::vector<Span>& spans) {
     if (s.y < clip.top || s.y >= clip.bottom) continue;
     int x0 = std::max(s.x0, clip.left), x1 = std::min(s.x1, clip.right);
     if (x1 <= x0) continue;
-    CombineRun(px + size_t(s.y) * w, x0, x1, pen, s_.rop2);
+    uint32_t* row = px + size_t(s.y) * w;
+    if (x1 - x0 == 1) {
+      row[x0] = CombinePixel(row[x0], pen, s_.rop2); // most runs of a steep line are one pixel
+    } else {
+      CombineRun(row, x0, x1, pen, s_.rop2);
+    }
     bounds.Add(x0, s.y, x1);
   }
   if (!bounds.Rect().IsEmpty()) Damage(bounds.Rect());

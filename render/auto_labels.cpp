@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "geometry/find_construction.h"
 #include "geometry/screen_geometry.h"
 #include "model/dravel.h"
 #include "model/messages.h"
@@ -475,6 +476,7 @@ void InstallAutoLabelHooks()
         MakeDefaultLabel(kind, label, classes);
     };
     hooks.resetLabelClasses = [](LabelClassBlock& classes) { ResetLabelClasses(classes); };
+    GetConstructionHooks().selectionMarksHidden = []() -> uint8_t& { return SelectionMarksHidden; };
 }
 
 } // namespace vistrel

@@ -97,7 +97,8 @@ struct LabelServiceHooks {
 };
 LabelServiceHooks& GetLabelServiceHooks();
 
-// Installs MakeDefaultLabel and ResetLabelClasses as the model's services.
+// Installs MakeDefaultLabel and ResetLabelClasses as the model's services,
+// and the renderer's SelectionMarksHidden as the flag the constructions set.
 void InstallAutoLabelHooks();
 
 } // namespace vistrel

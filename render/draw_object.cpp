@@ -121,8 +121,8 @@ void SetInteriorBrushOrigin(DeviceContext& dc, uint8_t shade)
     }
 }
 
-// Steps 2 and 4 of both interior fills: the object's own brush through
-// InteriorRop, unless the caller's brush is used.
+// The interior's own brush and InteriorRop for the time of one fill, unless
+// the caller's brush is used.
 class InteriorBrush {
 public:
     InteriorBrush(DeviceContext& dc, const GeoObject& obj, bool brushGiven)
@@ -173,7 +173,8 @@ void DrawArc(DeviceContext& dc, GeoObject* obj)
 {
     dc.SelectBrush(Brush::Null());
     const ArcObject& arc = *AsArc(obj);
-    if ((arc.startAngle - arc.endAngle) * arc.radius <= kShortestArc)
+    // (Not greater also refuses an arc whose geometry is not a number.)
+    if (!((arc.startAngle - arc.endAngle) * arc.radius > kShortestArc))
         return;
     DevPoint start = ScreenOf(arc.startPoint);
     DevPoint end = ScreenOf(arc.endPoint);

@@ -284,8 +284,7 @@ void DragLabel(WindowHandle pane, GeoObject* obj)
         CurrentDC = saved;
         memory->SelectBitmap(Bitmap());
 
-        POINT last;
-        GetCursorLogicalPos(last);
+        POINT last = loop.CursorPosition();
         ComputeLabelPosition(obj, last);
         DrawLabelDragImage(image, obj, last);
         loop.Capture(pane);

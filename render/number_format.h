@@ -9,17 +9,17 @@
 #include <string>
 #include <string_view>
 
+#include "model/payload_records.h"
 #include "model/unit_settings.h"
+#include "model/units.h"
 
 namespace vistrel {
 
-// The dimension of a measured value: a length is (1, 0), an area (2, 0), an
-// angle (0, 1), a ratio (0, 0); coordinates and equations are (99, -99).
-struct UnitDimension {
-    int16_t lengthPower = 0;
-    int16_t anglePower = 0;
-    uint8_t hasUnit = 0;
-};
+// UnitSettings (precisions and units of a drawing and of the preferences)
+// and UnitDimension (the powers of a measured value: a length is (1, 0), an
+// area (2, 0), an angle (0, 1), a ratio (0, 0), coordinates and equations
+// (99, -99)) are the model's records, so that a measurement's dimension and a
+// drawing's units go to the formatters as they are.
 
 // Locale globals, written once by LoadLocaleTextSettings.
 extern char DecimalSeparator;
@@ -45,14 +45,17 @@ enum UnitLayoutBit : uint8_t {
 extern const uint8_t UnitLayoutTable[9];
 
 // Where the formatters find units: those of the current drawing and those of
-// the preferences. Until installed, the current drawing's are read from
-// CurrentDravel and the preferences' are the new-drawing units of the
-// preference service.
+// the preferences. The shell installs them; until then both are the defaults.
 struct UnitSources {
     std::function<UnitSettings()> documentUnits;
     std::function<UnitSettings()> preferenceUnits;
 };
 UnitSources& GetUnitSources();
+
+// The singular type name of a type id, installed by the owner of the type
+// names; until then empty.
+using TypeNameLoader = std::function<std::string(int16_t typeId, int32_t size)>;
+void InstallTypeNameLoader(TypeNameLoader loader);
 
 // Loads the locale globals from the string table and the platform's locale
 // settings, with "." and "," when the locale leaves a separator unset.

@@ -43,10 +43,17 @@ constexpr int kProgramPaletteFirstPosition = 10;  // entry i sits at system posi
 // (bits per pixel times planes).
 void InitObjectColours(int16_t depth);
 
+// Entry of bits 0..4 of a style byte (row and shade). Row 7 has no colours:
+// a file that gives it is drawn in the black row.
+inline int ObjectColourIndex(uint8_t styleBits)
+{
+    int index = styleBits & 0x1F;
+    return index < kObjectColourCount ? index : index & 3;
+}
 // Colour of bits 0..4 of a style byte (row and shade).
-inline ColourRef ObjectColourOf(uint8_t styleBits) { return ObjectColours[styleBits & 0x1F]; }
+inline ColourRef ObjectColourOf(uint8_t styleBits) { return ObjectColours[ObjectColourIndex(styleBits)]; }
 // Shade 0 of the style byte's row: the colour of lines, curves and points.
-inline ColourRef ObjectLineColour(uint8_t styleByte) { return ObjectColours[styleByte & 0x1C]; }
+inline ColourRef ObjectLineColour(uint8_t styleByte) { return ObjectColours[ObjectColourIndex(styleByte & 0x1C)]; }
 
 // What building the palette needs of the screen. The shell installs them;
 // until then the system palette reads as black, there is no start-up logo and

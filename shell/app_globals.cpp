@@ -1,5 +1,10 @@
 #include "shell/app_globals.h"
 
+#include "render/number_format.h"
+#include "render/object_colours.h"
+#include "render/selection_marks.h"
+#include "render/text_styles.h"
+
 #include <cstdlib>
 
 #include "model/dravel.h"
@@ -135,6 +140,11 @@ StartupResult InitApplicationGlobals(int bitsPerPixel, int16_t screenResolution,
     MeasureNameTexts = LoadStringArray(20, 2480, 20);
     if (!InitApplicationGlobals())
         return StartupResult::TablesFailed;
+    LoadLocaleTextSettings();
+    InitButtonMargins();
+    CreateBackgroundBrush();
+    InitObjectColours(static_cast<int16_t>(bitsPerPixel));
+    LoadPointMarkBitmap();
 
     MainMenu = LoadMenuResource(100);
     if (!MainMenu)

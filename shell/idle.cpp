@@ -224,7 +224,7 @@ bool IdleStep()
     }
     const bool mouseDown = shell::IsMouseDown();
     if (mouseDown) {
-        if (DragStartDeadline != 0 && Call(h.trackDragStart, false))
+        if (DragStartDeadline != 0 && (h.trackDragStart ? h.trackDragStart() : TrackDragStart()))
             return true;
         if (ToolHoldDeadline != 0 && TickPassed(ToolHoldDeadline)) {
             if (h.postToolHeld)

@@ -7,7 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "commands/commands_services.h"   // PointerMode, DragStartDeadline
+#include "commands/commands_services.h"   // PointerMode
+#include "geometry/drag_engine.h"          // DragStartDeadline
 #include "platform/handles.h"
 #include "platform/screen_types.h"
 

@@ -3,6 +3,15 @@
 #include "shell/command_enabling.h"
 
 #include "commands/commands_services.h"
+#include "geometry/drag_engine.h"
+#include "geometry/drag_propagation.h"
+#include "geometry/install_geometry_hooks.h"
+#include "geometry/points_on_paths.h"
+#include "render/auto_labels.h"
+#include "render/draw_object.h"
+#include "render/markup/markup_chars.h"
+#include "shell/blink.h"
+#include "render/text_styles.h"
 #include "model/link_cells.h"
 #include "model/memory.h"
 #include "model/messages.h"
@@ -37,10 +46,18 @@ BlinkService Blink = nullptr;
 
 bool InitApplicationGlobals()
 {
+    // Lowest layer first, so a higher one can replace what a lower one set.
+    InstallPayloadDisposers();
+    InstallGeometryHooks();
+    InstallDragEngineHooks();
+    InstallObjectDrawingHooks();
+    InstallTextStyleHooks();
+    InstallAutoLabelHooks();
     InstallCommandsServices();
     InstallScriptsServices();
     InstallShellServices();
-    return LoadTypeTable();
+    // The markup characters come before the label classes, which use them.
+    return LoadTypeTable() && LoadPropagationTables() && InitMarkupChars() && InitLabelClasses();
 }
 
 void RemarkObjectStamps(Dravel& d)
@@ -128,6 +145,8 @@ void InstallShellServices()
         p.units = Prefs.units;
         return p;
     };
+
+    GetDragEngineHooks().selectionMarksHidden = [] { return SelectionMarksHidden; };
 
     ShellHooks& h = GetShellHooks();
     h.endInteractionModes = [](int16_t keep) { EndInteractionModes(static_cast<uint16_t>(keep)); };

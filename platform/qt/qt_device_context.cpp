@@ -233,6 +233,26 @@ std::shared_ptr<FontEngine> QtFontEngine() {
   return std::shared_ptr<FontEngine>(std::shared_ptr<FontEngine>(), g_engine);
 }
 
+Bitmap DecodeBitmap(const uint8_t* bytes, size_t size) {
+  if (!bytes || size == 0 || size > (size_t(1) << 30)) return Bitmap();
+  QImage img;
+  if (!img.loadFromData(bytes, int(size))) return Bitmap();
+  const bool mono = img.depth() == 1;
+  Bitmap b = Bitmap::Create(img.width(), img.height(), mono, kWhite);
+  if (b.IsNull()) return b;
+  QImage rgb = img.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < rgb.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+    uint32_t* out = b.Pixels() + size_t(y) * b.Width();
+    for (int x = 0; x < rgb.width(); ++x) {
+      uint32_t p = 0xFF000000u | (row[x] & 0x00FFFFFFu);
+      if (mono) p = qGray(row[x]) >= 128 ? 0xFFFFFFFFu : 0xFF000000u;
+      out[x] = p;
+    }
+  }
+  return b;
+}
+
 std::unique_ptr<FontCatalog> CreateQtFontCatalog() { return std::make_unique<QtFontCatalog>(); }
 
 std::unique_ptr<RasterDeviceContext> CreateQtDeviceContext(Bitmap target, bool memory,

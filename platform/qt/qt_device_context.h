@@ -23,6 +23,11 @@ std::unique_ptr<FontCatalog> CreateQtFontCatalog();
 std::unique_ptr<RasterDeviceContext> CreateQtDeviceContext(Bitmap target, bool memory = true,
                                                            std::function<void(const DevRect&)> onDamage = {});
 
+// A bitmap from image file bytes (BMP, PNG and the other formats Qt reads);
+// a one-bit image becomes a monochrome bitmap. Null for bytes that are not an
+// image.
+Bitmap DecodeBitmap(const uint8_t* bytes, size_t size);
+
 // The face used when nothing else shows Chinese.
 inline constexpr const char* kCjkFallbackFace = "WenQuanYi Micro Hei";
 

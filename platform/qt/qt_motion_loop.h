@@ -14,7 +14,6 @@
 namespace vistrel {
 
 class QtMotionLoop : public QObject, public MotionLoop {
-    Q_OBJECT
 public:
     // pane: the widget of the drawing pane; logical = device coordinates plus origin.
     explicit QtMotionLoop(QWidget* pane, POINT origin = POINT{});

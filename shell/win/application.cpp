@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QLocalSocket>
+#include <QMouseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -17,6 +19,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "model/dravel.h"
@@ -88,9 +91,7 @@ bool MainApplication::HandOverToRunningInstance()
     socket.connectToServer(InstanceServerName());
     if (!socket.waitForConnected(500))
         return false;
-    SimpleMessageRequest ask;   // the question of the running copy
     const int16_t answer = MessageDialog(nullptr, 1650, 1651, static_cast<uint16_t>(0x0006 | MessageIcon(1)), 0, 0);
-    (void)ask;
     if (answer == idYes)
         return false;
     const std::optional<std::string> file = FirstFileArgument(args_);
@@ -161,6 +162,8 @@ void MainApplication::InstallWindowServices()
     idle.activeWindowInFrame = [] { return IsFrameWidget(QApplication::activeWindow()); };
     idle.windowUnderCursor = [] {
         QWidget* w = QApplication::widgetAt(QCursor::pos());
+        if (qobject_cast<QLineEdit*>(w))
+            return UnderCursor::Edit;
         for (; w; w = w->parentWidget()) {
             if (qobject_cast<DravelPane*>(w))
                 return UnderCursor::DrawingPane;
@@ -168,6 +171,17 @@ void MainApplication::InstallWindowServices()
                 return UnderCursor::StatusWindow;
         }
         return UnderCursor::Other;
+    };
+    idle.sendPendingMouseMove = [] {
+        // A change under a still mouse: the window there hears of it as if the mouse moved.
+        const QPoint global = QCursor::pos();
+        QWidget* w = QApplication::widgetAt(global);
+        if (!w || !IsFrameWidget(w))
+            return;
+        const QPointF local = w->mapFromGlobal(QPointF(global));
+        QMouseEvent move(QEvent::MouseMove, local, QPointF(global), Qt::NoButton, QGuiApplication::mouseButtons(),
+                         QGuiApplication::queryKeyboardModifiers());
+        QApplication::sendEvent(w, &move);
     };
     idle.postScrollRangeUpdate = [](Dravel* d) {
         if (DravelWindow* w = WindowOfDravel(d))
@@ -191,7 +205,7 @@ void MainApplication::InstallWindowServices()
         DravelWindow* w = WindowOfDravel(d);
         if (!w)
             return;
-        QtMotionLoop loop(w->Pane(), POINT{d->visibleRect.left, d->visibleRect.top});
+        QtMotionLoop loop(w->Pane()->viewport(), POINT{d->visibleRect.left, d->visibleRect.top});
         SetMotionLoop(&loop);
         PaneMouseDown(p, PressKeys{shift, ctrl, false});
         SetMotionLoop(nullptr);
@@ -211,6 +225,44 @@ void MainApplication::InstallWindowServices()
     tools.endInteractionModes = [](uint16_t keep) { EndInteractionModes(keep); };
     tools.scriptToolActive = [] { return PointerMode == pmScriptTool; };
     tools.describeToolLocation = [] { DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : tkNone); };
+    // What lies under the mouse: the pane's position in drawing pixels and
+    // the input state. The pick routines come with the tools.
+    ToolLocationHooks& where = GetToolLocationHooks();
+    where.cursorInDrawing = [](Dravel* d) {
+        POINT p{};
+        if (DravelWindow* w = WindowOfDravel(d)) {
+            const QPoint local = w->Pane()->viewport()->mapFromGlobal(QCursor::pos());
+            p.x = static_cast<int16_t>(std::clamp(local.x() + d->visibleRect.left, -32767, 32767));
+            p.y = static_cast<int16_t>(std::clamp(local.y() + d->visibleRect.top, -32767, 32767));
+        }
+        return p;
+    };
+    where.mouseDown = [] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; };
+    where.shiftHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
+    where.ctrlHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0; };
+    where.setCursor = [](int cursor) {
+        DravelWindow* w = WindowOfDravel(CurrentDravel);
+        if (!w)
+            return;
+        // The tool cursors of the resources take these places when they exist.
+        Qt::CursorShape shape = Qt::CrossCursor;
+        if (cursor == kCursorIBeam)
+            shape = Qt::IBeamCursor;
+        else if (cursor == 0)
+            shape = Qt::ArrowCursor;
+        else if (cursor == 9)
+            shape = Qt::PointingHandCursor;
+        w->Pane()->viewport()->setCursor(shape);
+    };
+
+    InstallBlinkService([](int op, GeoObject* object) {
+        if (DravelWindow* w = WindowOfDravel(CurrentDravel))
+            w->Pane()->Blink(op, object);
+    });
+    idle.sendBlinkTick = [] {
+        if (DravelWindow* w = WindowOfDravel(CurrentDravel))
+            w->Pane()->Blink(boTick, nullptr);
+    };
 
     messageBox_ = std::make_unique<ShellMessageBox>([](WindowHandle h) { return WidgetOf(h); });
     InstallMessageBox(messageBox_.get());
@@ -225,6 +277,8 @@ bool MainApplication::Start()
     }
     if (const char* root = std::getenv("VISTREL_NETWORK_ROOT"))
         NetworkIniRoot = root;
+    // Text is measured and drawn with the installed fonts from here on.
+    InstallScreenFonts(QtFontEngine());
     ClearFontList();
     if (auto catalog = CreateQtFontCatalog())
         FillFontList(*catalog);

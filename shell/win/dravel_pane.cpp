@@ -8,10 +8,14 @@
 #include <QTimer>
 
 #include "model/dravel.h"
+#include "model/geo_object.h"
+#include "model/render_hooks.h"
+#include "model/shell_hooks.h"
 #include "render/markup/text_device.h"
 #include "shell/idle.h"
 #include "shell/interaction_modes.h"
 #include "shell/pane_hooks.h"
+#include "shell/win/main_frame.h"
 #include "shell/win/qt_text.h"
 
 namespace vistrel {
@@ -29,14 +33,34 @@ DravelPane::DravelPane(QWidget* parent, Dravel* dravel) : QAbstractScrollArea(pa
         viewport()->update(QRect(r.left, r.top, r.Width(), r.Height()));
     });
     dravel_->paneHandle = HandleOf(this);
+    BlinkList::Services blink;
+    blink.drawObject = [this](GeoObject* o, bool erased) {
+        MakeCurrent();
+        EraseMode = erased ? 1 : 0;
+        render::DrawObject(o);
+        EraseMode = 0;
+    };
+    blink.toggleSelectionMarks = [this](GeoObject* o) {
+        MakeCurrent();
+        render::ToggleSelectionMarks(o);
+    };
+    blink.startTimer = [this](int period) { blinkTimer_.start(period); };
+    blink.stopTimer = [this] { blinkTimer_.stop(); };
+    blink.now = [] { return shell::TickCount(); };
+    blink.updatePane = [this] { viewport()->update(); };
+    blink_ = std::make_unique<BlinkList>(std::move(blink));
+    connect(&blinkTimer_, &QTimer::timeout, this, [this] { Blink(boTick, nullptr); });
     horizontalScrollBar()->setRange(0, 0);
     verticalScrollBar()->setRange(0, 0);
     horizontalScrollBar()->setSingleStep(1);
     verticalScrollBar()->setSingleStep(1);
 }
 
+int DravelPane::Blink(int op, GeoObject* object) { return blink_->Handle(op, object); }
+
 DravelPane::~DravelPane()
 {
+    blinkTimer_.stop();
     if (CurrentDC == &backing_->WindowDC())
         CurrentDC = nullptr;
 }
@@ -79,9 +103,21 @@ void DravelPane::RefreshInvalid()
     dc.SaveDC();
     dc.IntersectClipRect(logical);
     dc.FillRect(logical, Brush::Solid(GetSysColour(SysColour::Window)));
-    if (GetPaneHooks().redrawObjectsInRect)
-        GetPaneHooks().redrawObjectsInRect(dravel_, RECT{static_cast<int16_t>(logical.left), static_cast<int16_t>(logical.top),
-                                                         static_cast<int16_t>(logical.right), static_cast<int16_t>(logical.bottom)});
+    const RECT area{static_cast<int16_t>(logical.left), static_cast<int16_t>(logical.top),
+                    static_cast<int16_t>(logical.right), static_cast<int16_t>(logical.bottom)};
+    if (GetPaneHooks().redrawObjectsInRect) {
+        GetPaneHooks().redrawObjectsInRect(dravel_, area);
+    } else {
+        // Oldest first, so newer objects lie on top; each object is drawn by
+        // the renderer.
+        std::vector<GeoObject*> meeting;
+        for (GeoObject* o = dravel_->objects; o; o = o->next)
+            if (!o->hidden && o->defined && o->bounds.left < area.right && o->bounds.right > area.left &&
+                o->bounds.top < area.bottom && o->bounds.bottom > area.top)
+                meeting.push_back(o);
+        for (auto it = meeting.rbegin(); it != meeting.rend(); ++it)
+            render::DrawObject(*it);
+    }
     dc.RestoreDC(-1);
     CurrentDC = previousDC;
     if (previous != dravel_)
@@ -182,6 +218,11 @@ void DravelPane::scrollContentsBy(int dx, int dy)
 
 void DravelPane::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::RightButton) {
+        if (MainFrame* frame = TheFrame())
+            frame->ShowContextMenu(event->globalPosition().toPoint());
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     MakeCurrent();
@@ -224,8 +265,20 @@ void DravelPane::mouseMoveEvent(QMouseEvent* event)
     DescribeToolLocation(dravel_, tkNone);
 }
 
+void DravelPane::keyReleaseEvent(QKeyEvent* event)
+{
+    // The cursor and the status text follow the modifier keys.
+    if (!event->isAutoRepeat() && (event->key() == Qt::Key_Control || event->key() == Qt::Key_Shift))
+        DescribeToolLocation(dravel_, tkNone);
+    QAbstractScrollArea::keyReleaseEvent(event);
+}
+
 void DravelPane::keyPressEvent(QKeyEvent* event)
 {
+    if (!event->isAutoRepeat() && (event->key() == Qt::Key_Control || event->key() == Qt::Key_Shift)) {
+        DescribeToolLocation(dravel_, tkNone);
+        return;
+    }
     const QString text = event->text();
     if (text.isEmpty() || !GetPaneHooks().typedKey) {
         QAbstractScrollArea::keyPressEvent(event);

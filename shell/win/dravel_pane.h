@@ -5,7 +5,10 @@
 // map onto the drawing's visible rectangle in steps of 8 pixels; mouse and
 // keys go to the current tool.
 #include <QAbstractScrollArea>
+#include <QTimer>
 #include <memory>
+
+#include "shell/blink.h"
 
 #include "platform/qt/backing_image.h"
 #include "platform/screen_types.h"
@@ -13,6 +16,7 @@
 namespace vistrel {
 
 struct Dravel;
+struct GeoObject;
 
 class DravelPane : public QAbstractScrollArea {
     Q_OBJECT
@@ -32,6 +36,9 @@ public:
     // Draws again the invalid parts of the image from the drawing.
     void RefreshInvalid();
     void HideScrollBars();
+    // The blink message (shell/blink.h).
+    int Blink(int op, GeoObject* object);
+    const BlinkList& Blinking() const { return *blink_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,6 +49,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     POINT ToDrawing(const QPoint& p) const;
@@ -49,6 +57,8 @@ private:
 
     Dravel* dravel_;
     std::unique_ptr<BackingImage> backing_;
+    std::unique_ptr<BlinkList> blink_;
+    QTimer blinkTimer_;
     bool settingBars_ = false;
     bool refreshQueued_ = false;
     bool scrollUpdateQueued_ = false;

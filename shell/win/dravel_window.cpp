@@ -12,7 +12,9 @@
 #include "model/object_list.h"
 #include "model/shell_hooks.h"
 #include "shell/document_files.h"
+#include "shell/app_globals.h"
 #include "shell/document_names.h"
+#include "shell/frame_menus.h"
 #include "shell/idle.h"
 #include "shell/ini_profile.h"
 #include "shell/interaction_modes.h"
@@ -237,6 +239,8 @@ void DravelWindow::ToggleToolbox()
     if (!dravel.toolsPaletteShown)
         ExtendClipRect(dravel);
     LayOut();
+    if (MainMenu)
+        SetMenuCommandText(*MainMenu, cmToggleToolbox, ResString(dravel.toolsPaletteShown ? 2107 : 2106));
 }
 
 bool DravelWindow::WriteDocument(const std::string& name, bool asMetafile)
@@ -302,6 +306,8 @@ void DravelWindow::Activated()
     pane_->PostScrollRangeUpdate();
     SelectionChanged = 1;
     EnableSaveFor(HandleOf(this), IsModified());
+    if (MainMenu)
+        UpdateDravelMenus(*MainMenu, dravel);
 }
 
 void DravelWindow::Deactivated()

@@ -26,6 +26,8 @@
 #include "shell/command_line.h"
 #include "shell/document_files.h"
 #include "shell/document_names.h"
+#include "shell/frame_menus.h"
+#include "shell/shell_services.h"
 #include "shell/idle.h"
 #include "shell/ini_profile.h"
 #include "shell/interaction_modes.h"
@@ -137,6 +139,7 @@ void MainFrame::BuildMenu(QMenu* target, const Menu& menu)
         } else if (item.popup) {
             QMenu* sub = target->addMenu(FromGbk(item.text));
             sub->setEnabled(item.IsEnabled());
+            popups_.push_back({item.popup.get(), sub});
             BuildMenu(sub, *item.popup);
         } else {
             QAction* a = target->addAction(FromGbk(item.text));
@@ -148,8 +151,101 @@ void MainFrame::BuildMenu(QMenu* target, const Menu& menu)
             a->setChecked(item.flags & mfChecked);
             const int32_t id = item.id;
             connect(a, &QAction::triggered, this, [this, id] { FrameCommand(id, false); });
+            actions_.push_back({item.id, a});
         }
     }
+}
+
+namespace {
+
+void Shape(const Menu& menu, std::string& out)
+{
+    for (const MenuItem& item : menu.items) {
+        if (item.popup) {
+            out += '(';
+            Shape(*item.popup, out);
+            out += ')';
+        } else {
+            out += std::to_string(item.IsSeparator() ? -1 : item.id) + ',';
+        }
+    }
+}
+
+} // namespace
+
+// Texts, grey and ticks follow the model without making the menus again, so
+// an open menu stays valid.
+void MainFrame::UpdateMenuStates(const Menu& menu)
+{
+    size_t next = 0;
+    std::function<void(const Menu&)> walk = [&](const Menu& m) {
+        for (const MenuItem& item : m.items) {
+            if (item.popup) {
+                for (auto& [model, qmenu] : popups_)
+                    if (model == item.popup.get()) {
+                        qmenu->setEnabled(item.IsEnabled());
+                        qmenu->setTitle(FromGbk(item.text));
+                    }
+                walk(*item.popup);
+            } else if (!item.IsSeparator() && next < actions_.size()) {
+                QAction* a = actions_[next++].second;
+                a->setText(FromGbk(item.text));
+                a->setEnabled(item.IsEnabled());
+                a->setCheckable(item.flags & mfChecked);
+                a->setChecked(item.flags & mfChecked);
+            }
+        }
+    };
+    walk(menu);
+}
+
+void MainFrame::EditPopupOpening()
+{
+    EditPopupState s;
+    s.captionEditing = InteractionModes & imTextEditing;
+    if (DravelWindow* w = ActiveDravelWindow()) {
+        s.drawingActive = true;
+        s.tracesShown = InteractionModes & imTracesShown;
+        s.drawingHasSelection = w->dravel.selection != nullptr;
+        s.hasUndo = w->dravel.undoList != nullptr;
+        s.hasRedo = w->dravel.redoList != nullptr;
+        for (GeoObject* o = w->dravel.objects; o && !s.hasShownObjects; o = o->next)
+            s.hasShownObjects = o->defined && !o->hidden;
+    }
+    EnableEditPopup(*menu_, s);
+    SyncMenus();
+}
+
+void MainFrame::ShowContextMenu(const QPoint& globalPos)
+{
+    if (!menu_)
+        return;
+    BlinkObject(2, nullptr);
+    ContextPopup = BuildContextMenu(*menu_, Prefs.constructMenuEnabled, Prefs.transformMenuEnabled,
+                                    Prefs.measureMenuEnabled, Prefs.graphMenuEnabled);
+    QMenu popup(this);
+    popup.setObjectName("ContextPopup");
+    std::function<void(QMenu*, const Menu&)> fill = [&](QMenu* target, const Menu& m) {
+        for (const MenuItem& item : m.items) {
+            if (item.IsSeparator()) {
+                target->addSeparator();
+            } else if (item.popup) {
+                QMenu* sub = target->addMenu(FromGbk(item.text));
+                sub->setEnabled(item.IsEnabled());
+                fill(sub, *item.popup);
+            } else {
+                QAction* a = target->addAction(FromGbk(item.text));
+                a->setEnabled(item.IsEnabled());
+                a->setCheckable(item.flags & mfChecked);
+                a->setChecked(item.flags & mfChecked);
+                const int32_t id = item.id;
+                connect(a, &QAction::triggered, this, [this, id] { FrameCommand(id, false); });
+            }
+        }
+    };
+    fill(&popup, *ContextPopup);
+    popup.exec(globalPos);
+    ContextPopup = nullptr;
 }
 
 void MainFrame::SyncMenus(bool force)
@@ -157,13 +253,25 @@ void MainFrame::SyncMenus(bool force)
     if (!menu_ || (!force && menu_->revision == menuRevision_))
         return;
     menuRevision_ = menu_->revision;
+    std::string shape;
+    Shape(*menu_, shape);
+    if (!force && shape == menuShape_) {
+        UpdateMenuStates(*menu_);
+        return;
+    }
+    menuShape_ = shape;
     menuBar()->clear();
+    actions_.clear();
+    popups_.clear();
     for (const MenuItem& item : menu_->items) {
         if (!item.popup)
             continue;
         QMenu* popup = menuBar()->addMenu(FromGbk(item.text));
         popup->setEnabled(item.IsEnabled());
+        popups_.push_back({item.popup.get(), popup});
         BuildMenu(popup, *item.popup);
+        if (item.popup == EditPopup)
+            connect(popup, &QMenu::aboutToShow, this, [this] { EditPopupOpening(); });
         // A popup opening ends the interaction modes, as a menu did.
         MenuHandle source = item.popup;
         connect(popup, &QMenu::aboutToShow, this, [this, popup, source] {
@@ -483,6 +591,22 @@ bool MainFrame::CanCloseAll()
         sub->setAttribute(Qt::WA_DeleteOnClose, false);
         sub->close();
         delete sub;
+    }
+}
+
+void MainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    if (PointerMode == pmScriptTool && GetInteractionModeActions().endScriptTool)
+        GetInteractionModeActions().endScriptTool(0);
+    // Back from another program: the active drawing is made current again
+    // (its device context may have been used by another pane meanwhile).
+    if (DravelWindow* w = ActiveDravelWindow()) {
+        CurrentDravel = nullptr;
+        w->Pane()->MakeCurrent();
+        w->Pane()->setFocus();
     }
 }
 

@@ -55,10 +55,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenu(QMenu* target, const Menu& menu);
+    void UpdateMenuStates(const Menu& menu);
+    void EditPopupOpening();
+public:
+    void ShowContextMenu(const QPoint& globalPos);
+private:
     void SubWindowActivated(QMdiSubWindow* window);
     void OpenCommand();
     bool CanCloseAll();
@@ -68,6 +74,9 @@ private:
     MenuHandle menu_;
     std::optional<AcceleratorTable> accelerators_;
     uint64_t menuRevision_ = ~0ull;
+    std::string menuShape_;                 // ids and popups of the built menus
+    std::vector<std::pair<int32_t, QAction*>> actions_;
+    std::vector<std::pair<const Menu*, QMenu*>> popups_;
     QPointer<QMdiSubWindow> lastActive_;
     QLocalServer* server_ = nullptr;
 };

@@ -8,6 +8,10 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QAbstractScrollArea>
+#include <QScreen>
+
+#include "model/dravel.h"
 
 #include "model/messages.h"
 #include "model/shell_hooks.h"
@@ -112,6 +116,94 @@ void TemplateDialog::ButtonPressed(int32_t id)
     }
     if (id >= 1 && id <= 20)
         done(id);
+}
+
+void TemplateDialog::SetItemCheck(int32_t id, bool check)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(Control(id)))
+        b->setChecked(check);
+}
+
+bool TemplateDialog::GetItemCheck(int32_t id) const
+{
+    auto* b = qobject_cast<QAbstractButton*>(Control(id));
+    return b && b->isChecked();
+}
+
+void TemplateDialog::CheckAndFocusItem(int32_t id)
+{
+    SetItemCheck(id, true);
+    if (QWidget* w = Control(id))
+        w->setFocus();
+}
+
+void TemplateDialog::ShowItemIf(int32_t id, bool show)
+{
+    if (QWidget* w = Control(id))
+        w->setVisible(show);
+}
+
+void TemplateDialog::EnableItem(int32_t id, bool enable)
+{
+    if (QWidget* w = Control(id))
+        w->setEnabled(enable);
+}
+
+std::string TemplateDialog::GetItemText(int32_t id) const
+{
+    QWidget* w = Control(id);
+    QString text;
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        text = e->text();
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        text = l->text();
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        text = b->text();
+    std::string gbk = ToGbk(text);
+    if (gbk.size() > 255)
+        gbk.resize(255);
+    return gbk;
+}
+
+void TemplateDialog::SetItemText(int32_t id, const std::string& gbk)
+{
+    QWidget* w = Control(id);
+    const QString text = FromGbk(gbk);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(text);
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(text);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->setText(text);
+}
+
+void TemplateDialog::SelectAllItemText(int32_t id)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(Control(id)))
+        e->selectAll();
+}
+
+void TemplateDialog::PlaceBesideContent()
+{
+    Dravel* d = CurrentDravel;
+    if (!d || !d->paneHandle)
+        return;
+    QWidget* pane = WidgetOf(d->paneHandle);
+    auto* area = qobject_cast<QAbstractScrollArea*>(pane);
+    QWidget* view = area ? area->viewport() : pane;
+    const QScreen* screen = view->screen();
+    if (!screen)
+        return;
+    const QRect avail = screen->availableGeometry();
+    const RECT e = d->contentExtent;
+    const int ox = d->visibleRect.left, oy = d->visibleRect.top;
+    QRect content(view->mapToGlobal(QPoint(e.left - 8 - ox, e.top - 8 - oy)),
+                  view->mapToGlobal(QPoint(e.right + 8 - ox, e.bottom + 8 - oy)));
+    content = content.intersected(QRect(view->mapToGlobal(QPoint(0, 0)), view->size()));
+    const ScreenPoint p = vistrel::PlaceBesideContent({avail.left(), avail.top(), avail.right() + 1, avail.bottom() + 1},
+                                             {content.left(), content.top(), content.right() + 1, content.bottom() + 1},
+                                             width(), height());
+    move(p.x, p.y);
 }
 
 int ExecDialog(QDialog& dialog)

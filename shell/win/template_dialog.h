@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QHash>
 #include <functional>
+#include <string>
 
 #include "shell/dialog_template.h"
 
@@ -24,6 +25,19 @@ public:
 
     // The object name of a control's widget ("control12").
     static QString ControlName(int32_t id);
+
+    // The dialog-item routines: controls addressed by id (texts GBK).
+    void SetItemCheck(int32_t id, bool check);
+    bool GetItemCheck(int32_t id) const;
+    void CheckAndFocusItem(int32_t id);
+    void ShowItemIf(int32_t id, bool show);
+    void EnableItem(int32_t id, bool enable);
+    std::string GetItemText(int32_t id) const;   // at most 255 bytes
+    void SetItemText(int32_t id, const std::string& gbk);
+    void SelectAllItemText(int32_t id);
+    // Moves the dialog beside the current drawing's content instead of over
+    // it (size kept); nothing without a current drawing.
+    void PlaceBesideContent();
 
 protected:
     // A button press: 1..20 end the dialog with the id, 998 asks for help.

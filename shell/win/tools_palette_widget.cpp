@@ -232,7 +232,7 @@ void InstallToolsPalette()
     h.setCursor = [](Dravel* d, int index) {
         ToolsPaletteWidget* palette = ToolsPaletteWidget::OfDravel(d);
         if (auto* w = palette ? qobject_cast<DravelWindow*>(palette->parentWidget()) : nullptr)
-            w->Pane()->setCursor(ToolCursor(index));
+            w->Pane()->viewport()->setCursor(ToolCursor(index));
     };
     h.editingCaptionOutsideScript = [] {
         return (InteractionModes & imTextEditing) && !(InteractionModes & imScriptWindowActive);

@@ -271,3 +271,141 @@ TEST(DragEngine, AReleaseBeforeAnyMoveEndsTheDragAtOnce)
 
 } // namespace
 } // namespace vistrel::testing
+
+#include "geometry/coord_system.h"
+#include "geometry/recompute.h"
+
+namespace vistrel::testing {
+namespace {
+
+TEST(DragEngine, WithShiftALoneSegmentKeepsToMultiplesOfFifteenDegrees)
+{
+    DragScene s;
+    PointObject* q = s.Point(100, 100);
+    PointObject* p = s.Point(200, 100);
+    s.Join(p, q);
+    s.Select({p});
+    s.loop().QueueKey(mkShift, true);
+    ASSERT_TRUE(s.Drag(POINT{200, 100}, {POINT{190, 160}, POINT{187, 171}}));
+    double angle = std::atan2(p->position.y - 100.0, p->position.x - 100.0) * 180 / 3.14159265358979;
+    double steps = angle / 15;
+    EXPECT_NEAR(steps, std::round(steps), 0.05) << angle;
+}
+
+TEST(DragEngine, AFreePointSnapsToTheGridUnlessTheSystemMoves)
+{
+    DragScene s;
+    PointObject* origin = s.Point(100, 300);
+    PointObject* unitPoint = s.Point(150, 300);
+    GeoObject* cs = s.Make(okCoordSystem, ckCoordSysByUnitPoint, tiCoordSystem, {origin, unitPoint});
+    s.dravel().coordSystem = cs;
+    s.dravel().snapToGrid = 1;
+    PointObject* p = s.Point(210, 240);
+    s.Select({p});
+    ASSERT_TRUE(s.Drag(POINT{210, 240}, {POINT{233, 221}}));
+    EXPECT_EQ(p->position.x, 250.0f);
+    EXPECT_EQ(p->position.y, 200.0f);
+    // Dragged together with the origin, the system moves: no snapping.
+    s.Select({p, origin});
+    ASSERT_TRUE(s.Drag(POINT{250, 200}, {POINT{257, 203}}));
+    EXPECT_EQ(p->position.x, 257.0f);
+    EXPECT_EQ(p->position.y, 203.0f);
+    s.dravel().coordSystem = nullptr;
+}
+
+TEST(DragEngine, AnEmptySelectionDragPushesNoRecord)
+{
+    DragScene s;
+    s.Point(10, 10);
+    DeselectAll();
+    EXPECT_FALSE(s.Drag(POINT{10, 10}, {POINT{30, 30}}));
+    EXPECT_EQ(s.dravel().undoList, nullptr);
+}
+
+} // namespace
+} // namespace vistrel::testing
+
+#include "model/shell_hooks.h"
+
+namespace vistrel::testing {
+namespace {
+
+TEST(DragEngine, APressBecomesADragOnlyAfterMotionOrFourHundredMilliseconds)
+{
+    DragScene s;
+    uint32_t now = 1000;
+    GetShellHooks().tickCount = [&] { return now; };
+    PointObject* p = s.Point(50, 50);
+    s.Select({p});
+    s.loop().SetCursor(POINT{50, 50});
+    s.loop().SetButtonDown(true);
+    ArmDrag(POINT{50, 50});
+    now = 1200;
+    s.loop().SetCursor(POINT{58, 45});   // within 12 pixels
+    EXPECT_FALSE(TrackDragStart());
+    EXPECT_NE(DragStartDeadline, 0u);
+    // Released before the deadline: disarmed, no drag.
+    s.loop().SetButtonDown(false);
+    now = 1500;
+    EXPECT_FALSE(TrackDragStart());
+    EXPECT_EQ(DragStartDeadline, 0u);
+    EXPECT_EQ(s.dravel().undoList, nullptr);
+    // Held for 400 ms without motion: the drag starts.
+    s.loop().SetCursor(POINT{50, 50});
+    s.loop().SetButtonDown(true);
+    now = 2000;
+    ArmDrag(POINT{50, 50});
+    now = 2400;
+    s.loop().QueueMove(POINT{70, 50});
+    s.loop().QueueRelease(POINT{70, 50});
+    EXPECT_TRUE(TrackDragStart());
+    EXPECT_EQ(p->position.x, 70.0f);
+    GetShellHooks().tickCount = nullptr;
+}
+
+} // namespace
+} // namespace vistrel::testing
+
+#include "../support/recording_message_box.h"
+
+namespace vistrel::testing {
+namespace {
+
+TEST(DragEngine, WithoutAMarkedCentreTheSystemsOriginOrTheMiddlePointIsChosen)
+{
+    DragScene s;
+    test::RecordingMessageBox box;
+    s.dravel().dragMode = dmRotate;
+    PointObject* p = s.Point(600, 50);
+    PointObject* nearMiddle = s.Point(330, 250);
+    s.Point(100, 400);
+    s.Select({p});
+    ASSERT_TRUE(PrepareTransformDrag(POINT{600, 50}));
+    EXPECT_EQ(s.dravel().marks[msCentre], nearMiddle);
+
+    PointObject* origin = s.Point(40, 440);
+    PointObject* unitPoint = s.Point(90, 440);
+    GeoObject* cs = s.Make(okCoordSystem, ckCoordSysByUnitPoint, tiCoordSystem, {origin, unitPoint});
+    s.dravel().coordSystem = cs;
+    s.dravel().marks[msCentre] = nullptr;
+    s.Select({p});
+    ASSERT_TRUE(PrepareTransformDrag(POINT{600, 50}));
+    EXPECT_EQ(s.dravel().marks[msCentre], origin);
+    s.dravel().coordSystem = nullptr;
+    EXPECT_TRUE(box.shown().empty());
+}
+
+TEST(DragEngine, WithNoVisiblePointTheMissingCentreIsReported)
+{
+    DragScene s;
+    test::RecordingMessageBox box;
+    s.dravel().dragMode = dmRotate;
+    PointObject* p = s.Point(600, 50);
+    s.Select({p});
+    EXPECT_FALSE(PrepareTransformDrag(POINT{600, 50}));
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(box.last().TitleUtf8(), "遗 漏 的 中 心");
+}
+
+} // namespace
+} // namespace vistrel::testing

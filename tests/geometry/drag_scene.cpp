@@ -1,5 +1,6 @@
 #include "drag_scene.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -38,6 +39,8 @@ std::vector<uint8_t> GeometryBytes(const GeoObject* o)
     case okAxis:
         Append(out, AsStraight(o)->position);
         Append(out, AsStraight(o)->position2);
+        Append(out, AsStraight(o)->dx);
+        Append(out, AsStraight(o)->dy);
         break;
     case okCircle:
         Append(out, AsCircle(o)->position);
@@ -183,6 +186,7 @@ PointObject* DragScene::PointOnStraight(GeoObject* straight, float t)
     o->param1.real = t;
     RecomputeObject(*o);
     UpdateObjectScreenGeometry(*o);
+    o->param1.real = t;   // the point is placed by its parameter
     return AsPoint(o);
 }
 
@@ -197,6 +201,8 @@ PointObject* DragScene::PointOnCircle(GeoObject* circle, int16_t cosWord, int16_
     o->param1.words[1] = sinWord;
     RecomputeObject(*o);
     UpdateObjectScreenGeometry(*o);
+    o->param1.words[0] = cosWord;
+    o->param1.words[1] = sinWord;
     return AsPoint(o);
 }
 
@@ -263,8 +269,12 @@ std::vector<std::vector<uint8_t>> DragScene::RecomputedFromScratch()
 {
     for (GeoObject* o : objects)
         if (!o->deletedTag && o->construction != ckFree) {
+            int32_t parameter = o->param1.number;
             RecomputeObject(*o);
             UpdateObjectScreenGeometry(*o);
+            // A point on a path is placed by its parameter.
+            if (o->kind == okPoint)
+                o->param1.number = parameter;
         }
     return State();
 }
@@ -289,6 +299,13 @@ std::string DragScene::Difference(const std::vector<std::vector<uint8_t>>& a,
                 return t.str();
             };
             text << ": " << floats(a[i]) << "vs " << floats(b[i]);
+            text << " parents";
+            for (int n = 1; n <= ParentCount(objects[i]); ++n) {
+                GeoObject* p = GetNthParent(objects[i], n);
+                auto it = std::find(objects.begin(), objects.end(), p);
+                text << ' ' << (it - objects.begin()) << "(ck " << int(p->construction) << " def " << int(p->defined) << ")";
+            }
+            text << " param " << objects[i]->param1.real << " def " << int(objects[i]->defined);
             return text.str();
         }
     return "";

@@ -285,3 +285,140 @@ TEST_F(EditCommands, UndoingBackToTheSaveLeavesTheDocumentUnmodified)
 
 } // namespace
 } // namespace vistrel::testing
+
+#include "../support/recording_message_box.h"
+#include "geometry/recompute.h"
+#include "geometry/drag_engine.h"
+#include "platform/message_box.h"
+
+namespace vistrel::testing {
+namespace {
+
+TEST_F(EditCommands, AMoveTooLargeForItsSnapshotIsNotStarted)
+{
+    DragScene s;
+    test::RecordingMessageBox box;
+    // 5 + 8 x 4096 bytes of vertices: above the 32767 bytes of a move record.
+    InteriorObject* big = AsInterior(s.Make(okInterior, ckFree, tiPolygon, {}, 4096));
+    big->defined = 1;
+    for (int i = 0; i < 4096; ++i)
+        InteriorWorldVertices(big)[i] = RealPoint{static_cast<float>(i % 300), static_cast<float>(i / 300)};
+    s.Select({big});
+    EXPECT_FALSE(s.Drag(POINT{10, 10}, {POINT{40, 10}}));
+    EXPECT_EQ(s.dravel().undoList, nullptr);
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(box.last().TitleUtf8(), "内 存 问 题");
+    EXPECT_EQ(InteriorWorldVertices(big)[0].x, 0.0f);
+}
+
+// A script played step by step that still needs an object: undoing its
+// construction asks first, and No leaves everything as it was.
+TEST_F(EditCommands, UndoAsksBeforeTakingAnObjectFromAScriptBeingPlayed)
+{
+    DragScene s;
+    test::RecordingMessageBox box(idNo);
+    Script* script = reinterpret_cast<Script*>(&box);   // only passed along
+    PointObject* a = s.Point(10, 10);
+    PointObject* b = s.Point(110, 50);
+    StraightObject* ab = s.Join(a, b);
+    PushObjectUndo(ab, uaConstruct);
+    auto& h = GetUndoEngineHooks();
+    bool stopped = false;
+    h.steppingScript = [&] { return script; };
+    h.findStepReference = [&](Script*, GeoObject* o, int16_t& step, std::string& loop) {
+        step = 3;
+        loop.clear();
+        return o == ab;
+    };
+    h.stopScript = [&](Script*) { stopped = true; };
+    UndoSteps(true);
+    EXPECT_TRUE(InList(s.dravel(), ab));
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(box.last().TitleUtf8(), "记 录 冲 突");
+    EXPECT_FALSE(stopped);
+    box.Answer(idYes);
+    UndoSteps(true);
+    EXPECT_FALSE(InList(s.dravel(), ab));
+    EXPECT_TRUE(stopped);
+    h.steppingScript = nullptr;
+    h.findStepReference = nullptr;
+    h.stopScript = nullptr;
+}
+
+} // namespace
+} // namespace vistrel::testing
+
+namespace vistrel::testing {
+namespace {
+
+TEST_F(EditCommands, DeletingASystemFreesItsUnitPointAndUndoMakesItAUnitPointAgain)
+{
+    DragScene s;
+    PointObject* origin = s.Point(100, 300);
+    GeoObject* unit = s.Make(okPoint, ckUnitPoint, tiUnitPoint, {origin});
+    unit->param1.real = 50;
+    RecomputeObject(*unit);
+    GeoObject* cs = s.Make(okCoordSystem, ckCoordSysByUnitPoint, tiCoordSystem, {origin, unit});
+    s.dravel().coordSystem = cs;
+    ASSERT_EQ(AsPoint(unit)->position.x, 150.0f);
+    cs->scratchNext = nullptr;
+    DeleteObjectsWithDependants(cs, kTagUserDelete, nullptr, true);
+    EXPECT_EQ(s.dravel().coordSystem, nullptr);
+    EXPECT_EQ(unit->construction, ckFree);
+    EXPECT_EQ(ParentCount(unit), 0);
+    EXPECT_EQ(DependantCount(origin), 0);
+    EXPECT_EQ(AsPoint(unit)->position.x, 150.0f);
+
+    UndoSteps(true);
+    EXPECT_EQ(s.dravel().coordSystem, cs);
+    EXPECT_EQ(unit->construction, ckUnitPoint);
+    EXPECT_EQ(GetNthParent(unit, 1), origin);
+    EXPECT_EQ(DependantCount(origin), 2);
+    EXPECT_EQ(GetNthParent(cs, 2), unit);
+}
+
+} // namespace
+} // namespace vistrel::testing
+
+namespace vistrel::testing {
+namespace {
+
+TEST_F(EditCommands, UndoCutsTheRecordedScriptBackAndStopsItAtItsFirstRecord)
+{
+    DragScene s;
+    int marker = 0;
+    Script* script = reinterpret_cast<Script*>(&marker);   // only passed along
+    auto& services = GetUndoServiceHooks();
+    auto& h = GetUndoEngineHooks();
+    int16_t steps = 0;
+    std::vector<int16_t> cuts;
+    bool stopped = false;
+    services.recordingState = [&](Script*, ScriptRecordingState& st) {
+        st = ScriptRecordingState{static_cast<int16_t>(10 + steps), steps, steps};
+        return true;
+    };
+    h.setRecordedState = [&](Script*, const ScriptRecordingState& st, bool) { cuts.push_back(st.stepCount); };
+    h.stopScript = [&](Script*) { stopped = true; };
+    PointObject* a = s.Point(10, 10);
+    PointObject* b = s.Point(60, 10);
+    s.dravel().recordingScript = script;
+    PushObjectUndo(a, uaDraw);
+    s.dravel().recordingStartUndo = s.dravel().undoList;
+    steps = 1;
+    PushObjectUndo(b, uaDraw);
+    EXPECT_EQ(s.dravel().undoList->recStepCount, 1);
+    EXPECT_EQ(s.dravel().undoList->recStepLine, 11);
+    UndoSteps(true);
+    // Cut back to the state saved with the record now at the head.
+    EXPECT_EQ(cuts, (std::vector<int16_t>{0}));
+    EXPECT_FALSE(stopped);
+    UndoSteps(true);
+    EXPECT_TRUE(stopped);
+    s.dravel().recordingScript = nullptr;
+    services.recordingState = nullptr;
+    h.setRecordedState = nullptr;
+    h.stopScript = nullptr;
+}
+
+} // namespace
+} // namespace vistrel::testing

@@ -1,9 +1,12 @@
 // Object drawing into a real backing image, checked by pixels at chosen places.
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "drawing_fixture.h"
 #include "render/markup/text_device.h"
+#include "render/selection_marks.h"
 #include "render/text_styles.h"
 
 namespace vistrel::test {
@@ -63,6 +66,17 @@ TEST_P(DrawEachKind, draws_in_its_colour_and_erases_in_the_window_colour)
     ASSERT_GT(CountNonWhite(), 0);
     Erase(obj);
     EXPECT_EQ(CountNonWhite(), 0) << c.name << " leaves pixels after erasing";
+    // Thick and dashed objects are erased by the same call, and a selected
+    // object's marks go with it when they are switched off first.
+    for (uint8_t weight : {lwThick, lwDashed}) {
+        obj->lineWeight = weight;
+        DrawObject(obj);
+        ASSERT_GT(CountNonWhite(), 0);
+        ToggleSelectionMarks(obj);
+        ToggleSelectionMarks(obj);
+        Erase(obj);
+        EXPECT_EQ(CountNonWhite(), 0) << c.name << " weight " << int(weight);
+    }
 }
 
 const ColourRef kWindow = kWhite;
@@ -369,6 +383,31 @@ TEST_F(DrawObjectTest, a_label_is_centred_on_its_anchor_and_erased_with_the_obje
     EXPECT_EQ(CountNonWhite(), 0);
 }
 
+TEST_F(DrawObjectTest, a_markup_label_is_drawn_from_its_markup_and_erased)
+{
+    CircleObject* c = AddCircle({200, 150}, 40);
+    std::strcpy(c->label.text, "ignored");
+    std::strcpy(c->label.markup, "AB");
+    c->label.hasSubscript = 1;
+    c->labelShown = 1;
+    MeasureLabel(c);
+    ASSERT_GT(c->labelWidth, 0);
+    DrawObject(c);
+    // Anchor: on the bearing of the label direction, the gap beyond the circle.
+    const int g = c->screenRadius + 9;
+    const int x = 200 + RoundToInt16Clamped(g * c->labelDirX);
+    const int y = 150 + RoundToInt16Clamped(g * c->labelDirY);
+    int black = 0;
+    for (int yy = y - c->labelHeight / 2; yy < y + c->labelHeight / 2; ++yy)
+        for (int xx = x - c->labelWidth / 2; xx < x + c->labelWidth / 2; ++xx)
+            black += At(xx, yy) == kBlack;
+    EXPECT_GT(black, 10);
+    EraseMode = 1;
+    DrawObject(c);
+    EraseMode = 0;
+    EXPECT_EQ(CountNonWhite(), 0);
+}
+
 TEST_F(DrawObjectTest, labels_of_kinds_without_a_label_place_are_not_drawn)
 {
     CaptionObject* c = AddCaption({20, 20, 120, 60}, false);
@@ -405,6 +444,73 @@ TEST_F(DrawObjectTest, kinds_drawn_by_their_owners_reach_them_with_the_object_s_
         DrawObject(make(kind));
     EXPECT_EQ(calls, (std::vector<std::string>{"table " + std::to_string(ObjectColours[crRed * 4]), "picture",
                                                "grid 400 clipped", "axis 300", "locus 2", "locus 2"}));
+}
+
+} // namespace
+} // namespace vistrel::test
+
+namespace vistrel::test {
+namespace {
+
+// Records as a damaged file may leave them: drawing, marking and labelling
+// them must stay within the records and the image.
+TEST_F(DrawObjectTest, damaged_records_are_drawn_marked_and_labelled_without_faults)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<GeoObject*> objects;
+    PointObject* p = AddPoint(100, 100);
+    p->screenPos = {32767, -32767};
+    p->bounds = {32765, -32767, 32767, -32764};
+    objects.push_back(p);
+    StraightObject* s = AddStraight({20, 100}, {120, 100}, strLine);
+    s->drawStart = {-32767, -32767};
+    s->drawEnd = {32767, 32767};
+    s->labelParameter = nan;
+    s->labelAnchor1 = {32767, 32767};
+    objects.push_back(s);
+    CircleObject* c = AddCircle({200, 150}, 40);
+    c->bounds = {-32767, -32767, 32767, 32767};
+    c->labelDirX = nan;
+    objects.push_back(c);
+    ArcObject* a = AddArc({300, 80}, 40, 0, 2);
+    a->radius = nan;
+    a->startAngle = nan;
+    objects.push_back(a);
+    ArcObject* big = AddArc({300, 80}, 40, 0, 2, tiSector);
+    big->radius = 1e30f;
+    objects.push_back(big);
+    InteriorObject* none = AddPolygon({});
+    none->labelParameter = 5;
+    objects.push_back(none);
+    InteriorObject* one = AddPolygon({{10, 10}});
+    one->labelParameter = -3;
+    objects.push_back(one);
+    InteriorObject* disc = AddCircleInterior({300, 220}, 30);
+    disc->vertexCount = 1;
+    objects.push_back(disc);
+    ActionButton* inverted = AddButton({380, 50, 330, 20}, 200);
+    objects.push_back(inverted);
+    ActionButton* tiny = AddButton({10, 10, 12, 12}, abSeries);
+    objects.push_back(tiny);
+    for (GeoObject* obj : objects) {
+        // Unterminated texts: every byte of both buffers set.
+        std::memset(obj->label.text, 'W', sizeof obj->label.text);
+        std::memset(obj->label.markup, 'W', sizeof obj->label.markup);
+        obj->labelShown = 1;
+        obj->labelWidth = 32767;
+        obj->labelHeight = -32767;
+    }
+    for (uint8_t markup : {0, 1}) {
+        for (GeoObject* obj : objects) {
+            obj->label.hasSubscript = markup;
+            DrawObject(obj);
+            ToggleSelectionMarks(obj);
+            EraseMode = 1;
+            DrawObject(obj);
+            EraseMode = 0;
+        }
+    }
+    SUCCEED();
 }
 
 } // namespace

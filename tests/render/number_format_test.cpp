@@ -8,6 +8,7 @@
 
 #include "model/numeric_helpers.h"
 #include "platform/locale.h"
+#include "platform/text_encoding.h"
 
 namespace vistrel {
 namespace {
@@ -293,6 +294,27 @@ TEST_F(NumberFormatTest, short_angle_unit_only_for_degrees)
     FormatMeasureUnits(UnitDimension{0, 1, 1}, text, 256, false, shortAngle, true);
     EXPECT_EQ(text, "\xBB\xA1\xB6\xC8 ");
     EXPECT_FALSE(shortAngle);
+}
+
+TEST_F(NumberFormatTest, the_degree_sign_shows_as_one_character_and_swallows_nothing)
+{
+    UnitSettings units;
+    units.angleUnit = auDegrees;
+    units.anglePrecision = 1;
+    const float angle = 3.14159265f / 6;
+    std::string text;
+    FormatValueWithUnit(-25, int16_t(HighWord(angle)), int16_t(LowWord(angle)), units, text);
+    EXPECT_EQ(GbkToUtf8(text), "30\xC2\xB0");
+    // Text written after the sign keeps its first character, also one that
+    // could be a trail byte.
+    for (const char* after : {"AB", " cm", "{", "\x80"}) {
+        const std::string s = text + after;
+        EXPECT_EQ(GbkCharLength(s, 2), 1u) << after;
+        EXPECT_EQ(GbkToUtf8(s).substr(0, 4), "30\xC2\xB0") << after;
+    }
+    EXPECT_EQ(GbkToUtf8(text + "AB"), "30\xC2\xB0" "AB");
+    // A lone byte that is no GBK lead byte stands for itself.
+    EXPECT_EQ(GbkCharLength("\x80" "A", 0), 1u);
 }
 
 TEST_F(NumberFormatTest, unit_power_words)

@@ -97,6 +97,47 @@ TEST_F(SelectionMarksTest, a_segment_shows_handles_at_its_anchors)
     EXPECT_EQ(At(s->labelAnchor2.x, 50), kBlack);
 }
 
+TEST_F(SelectionMarksTest, a_circle_shows_four_squares_at_its_extreme_points)
+{
+    CircleObject* c = AddCircle({200, 150}, 40);  // bounds (160, 110, 241, 191)
+    ToggleSelectionMarks(c);
+    EXPECT_EQ(CountNonWhite(), 4 * 16);
+    for (POINT p : {POINT{198, 108}, POINT{198, 189}, POINT{158, 148}, POINT{239, 148}}) {
+        EXPECT_EQ(At(p.x, p.y), kBlack) << p.x << "," << p.y;
+        EXPECT_EQ(At(p.x + 3, p.y + 3), kBlack) << p.x << "," << p.y;
+        EXPECT_EQ(At(p.x + 4, p.y + 4), kWhite) << p.x << "," << p.y;
+    }
+}
+
+struct BoxCase {
+    uint8_t kind;
+    uint8_t weight;
+    RECT inverted;
+};
+
+TEST_F(SelectionMarksTest, tables_and_buttons_invert_their_box_shrunk_by_their_weight)
+{
+    const RECT bounds{100, 100, 200, 160};
+    const BoxCase cases[] = {
+        {okButton, lwThin, {101, 101, 197, 157}},
+        {okButton, lwThick, {101, 101, 196, 156}},
+        {okTable, lwThin, {99, 99, 198, 158}},
+        {okTable, lwThick, {100, 100, 196, 156}},
+    };
+    for (const BoxCase& c : cases) {
+        ClearImage();
+        GeoObject* obj = AddButton(bounds, abMove);
+        obj->kind = c.kind;
+        obj->lineWeight = c.weight;
+        ToggleSelectionMarks(obj);
+        const RECT& r = c.inverted;
+        EXPECT_EQ(CountNonWhite(), (r.right - r.left) * (r.bottom - r.top)) << int(c.kind) << " " << int(c.weight);
+        EXPECT_EQ(At(r.left, r.top), kBlack);
+        EXPECT_EQ(At(r.right - 1, r.bottom - 1), kBlack);
+        EXPECT_EQ(At(r.right, r.bottom), kWhite);
+    }
+}
+
 TEST_F(SelectionMarksTest, a_caption_keeps_its_corners_and_a_measurement_does_not)
 {
     CaptionObject* caption = AddCaption({20, 20, 120, 60}, false);

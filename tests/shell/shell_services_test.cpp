@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "model/drawing_file_hooks.h"
 #include "model/object_list.h"
+#include "model/render_hooks.h"
 #include "model/services_hooks.h"
 #include "model/type_tree.h"
 
@@ -13,6 +15,25 @@ TEST(ShellServices, start_up_loads_the_type_tree)
 {
     EXPECT_TRUE(InitApplicationGlobals());
     EXPECT_EQ(TypeTable[tiLine - 1].parent, tiStraight);
+    GetServiceHooks() = ServiceHooks{};
+}
+
+TEST(ShellServices, start_up_puts_the_engine_and_the_renderer_behind_the_model)
+{
+    // Without these the drawing file could neither recompute nor keep
+    // coordinate systems, and nothing would be drawn.
+    DrawingFileHooks savedFile = GetDrawingFileHooks();
+    RenderHooks savedRender = GetRenderHooks();
+    GetDrawingFileHooks() = DrawingFileHooks{};
+    GetRenderHooks() = RenderHooks{};
+    ASSERT_TRUE(InitApplicationGlobals());
+    EXPECT_TRUE(GetDrawingFileHooks().recomputeObject);
+    EXPECT_TRUE(GetDrawingFileHooks().newCoordinateSystem);
+    EXPECT_TRUE(GetRenderHooks().toggleSelectionMarks);
+    EXPECT_TRUE(GetRenderHooks().clipLineToView);
+    EXPECT_TRUE(GetRenderHooks().drawObject);
+    GetDrawingFileHooks() = savedFile;
+    GetRenderHooks() = savedRender;
     GetServiceHooks() = ServiceHooks{};
 }
 

@@ -92,6 +92,22 @@ TEST(QtText, heights_weights_and_widths_follow_the_description) {
   EXPECT_EQ(dc->GetTextExtent("abc"), engine->Extent(lf, "abc"));
 }
 
+TEST(QtText, underline_and_strike_out_add_their_lines) {
+  auto ink = [](bool underline, bool strike) {
+    auto dc = CreateQtDeviceContext(Bitmap::Create(80, 30), false);
+    LogFont lf = Cjk(-16);
+    lf.lfUnderline = underline;
+    lf.lfStrikeOut = strike;
+    dc->SelectFont(lf);
+    dc->SetBkMode(BkMode::Transparent);
+    dc->TextOut({2, 2}, "ab");
+    return InkIn(dc->CurrentBitmap(), {0, 0, 80, 30}, kWhite).count;
+  };
+  const int plain = ink(false, false);
+  EXPECT_GT(ink(true, false), plain + 5);
+  EXPECT_GT(ink(false, true), plain + 5);
+}
+
 TEST(QtText, draw_text_wraps_chinese_within_the_width) {
   auto dc = CreateQtDeviceContext(Bitmap::Create(300, 200), false);
   dc->SelectFont(Cjk(-16));
@@ -112,6 +128,48 @@ TEST(QtText, font_catalog_lists_the_chinese_font_as_scalable) {
   EXPECT_EQ(it->fontType, kTrueTypeFontType);
   EXPECT_EQ(it->logFont.lfFaceName, it->faceName);
   EXPECT_EQ(it->logFont.lfCharSet, 134);
+}
+
+} // namespace
+} // namespace vistrel
+
+#include <QBuffer>
+#include <QImage>
+
+namespace vistrel {
+namespace {
+
+TEST(QtBitmaps, a_one_bit_image_becomes_a_monochrome_bitmap) {
+  QImage mono(9, 9, QImage::Format_Mono);
+  mono.fill(0);
+  mono.setColor(0, qRgb(0, 0, 0));
+  mono.setColor(1, qRgb(255, 255, 255));
+  mono.setPixel(0, 0, 1);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(mono.save(&buffer, "BMP"));
+  Bitmap b = DecodeBitmap(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+  ASSERT_FALSE(b.IsNull());
+  EXPECT_TRUE(b.IsMonochrome());
+  EXPECT_EQ(b.Width(), 9);
+  EXPECT_EQ(b.PixelAt(0, 0), kWhite);
+  EXPECT_EQ(b.PixelAt(4, 4), kBlack);
+
+  QImage colour(3, 2, QImage::Format_RGB32);
+  colour.fill(qRgb(10, 20, 30));
+  QByteArray png;
+  QBuffer pb(&png);
+  pb.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(colour.save(&pb, "PNG"));
+  Bitmap c = DecodeBitmap(reinterpret_cast<const uint8_t*>(png.constData()), size_t(png.size()));
+  ASSERT_FALSE(c.IsNull());
+  EXPECT_FALSE(c.IsMonochrome());
+  EXPECT_EQ(c.PixelAt(2, 1), Rgb(10, 20, 30));
+
+  const uint8_t junk[] = {'B', 'M', 1, 2, 3};
+  EXPECT_TRUE(DecodeBitmap(junk, sizeof junk).IsNull());
+  EXPECT_TRUE(DecodeBitmap(nullptr, 0).IsNull());
 }
 
 } // namespace

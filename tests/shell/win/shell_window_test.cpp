@@ -35,6 +35,7 @@
 #include "shell/win/main_frame.h"
 #include "shell/win/message_dialog.h"
 #include "shell/win/qt_text.h"
+#include "shell/win/status_panel.h"
 
 namespace vistrel {
 namespace {
@@ -490,6 +491,96 @@ TEST_F(ShellWindowTest, SaveAsWritesARealDrawingFileThatOpensAgain)
     ASSERT_TRUE(frame->OpenDocumentFile(PathOf("real"), false));   // found with its extension
     EXPECT_EQ(Titles(), std::vector<std::string>{"Real.qdv"});
     EXPECT_EQ(frame->ActiveDravelWindow()->state, 0);
+}
+
+} // namespace
+} // namespace vistrel
+
+#include "shell/win/edit_controls.h"
+
+namespace vistrel {
+namespace {
+
+void Type(QWidget* w, const QString& text)
+{
+    for (QChar ch : text) {
+        QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &e);
+    }
+}
+
+TEST(EditControlsTest, NumberEditRefusesWhatCannotBeANumberWithinItsLimit)
+{
+    App();
+    NumberEdit edit(nullptr, 6, 100.0f);
+    Type(&edit, "101");
+    EXPECT_EQ(edit.text(), "10");
+    edit.clear();
+    Type(&edit, "1.5.2-");
+    EXPECT_EQ(edit.text(), "1.52");
+    edit.clear();
+    Type(&edit, "-7x");
+    EXPECT_EQ(edit.text(), "-7");
+    double v = 0;
+    EXPECT_TRUE(GetItemReal(&edit, v));
+    EXPECT_EQ(v, -7.0);
+    SetItemReal(&edit, 3.14159, 2);
+    EXPECT_EQ(edit.text(), "3.14");
+    edit.setText("1e");
+    EXPECT_FALSE(GetItemReal(&edit, v));
+
+    FilterEdit digits(nullptr, 4);
+    Type(&digits, "12a34");
+    EXPECT_EQ(digits.text(), "1234");
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST_F(ShellWindowTest, MovingOverThePaneShowsTheToolPromptInTheStatusPanel)
+{
+    MainFrame* frame = Start();
+    DravelPane* pane = frame->ActiveDravelWindow()->Pane();
+    const QPointF at(20, 20);
+    QMouseEvent move(QEvent::MouseMove, at, pane->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(pane->viewport(), &move);
+    EXPECT_EQ(GbkToUtf8(frame->Status()->Text()), "选 择 & 平 移");
+    EXPECT_FALSE(frame->Status()->Highlighted());
+    frame->ActiveDravelWindow()->dravel.tool = tkCompass;
+    QApplication::sendEvent(pane->viewport(), &move);
+    EXPECT_EQ(GbkToUtf8(frame->Status()->Text()), "画 圆 ");
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST(TemplateDialogTest, ControlsAreAddressedByIdAndPlacedInDialogUnits)
+{
+    App();
+    auto t = LoadDialogResource(155);
+    ASSERT_TRUE(t);
+    SetMessageParams(std::string("X.qdv"), std::string("Y"));
+    TemplateDialog d(nullptr, *t, true);
+    EXPECT_EQ(GbkToUtf8(d.GetItemText(100)), "X.qdv 已 被  修 改。  是 否 要 保 存Y ?");
+    d.SetItemText(100, Utf8ToGbk("新"));
+    EXPECT_EQ(GbkToUtf8(d.GetItemText(100)), "新");
+    d.EnableItem(13, false);
+    EXPECT_FALSE(d.Control(13)->isEnabled());
+    const DialogControl* save = d.Template().Find(12);
+    EXPECT_EQ(d.Control(12)->x(), d.Units().X(save->x));
+    EXPECT_EQ(d.Control(12)->width(), d.Units().X(save->width));
+    const QPoint before = d.pos();
+    CurrentDravel = nullptr;
+    d.PlaceBesideContent();   // no drawing: where the resource puts it
+    EXPECT_EQ(d.pos(), before);
+    EXPECT_EQ(d.GetItemText(999), "");   // no such control
 }
 
 } // namespace
