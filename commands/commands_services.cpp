@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "geometry/find_construction.h"
+#include "geometry/recompute_hooks.h"
 #include "model/memory.h"
+#include "render/value_texts.h"
 #include "model/services_hooks.h"
 
 namespace vistrel {
@@ -30,48 +33,9 @@ CustomTransformation* NewCustomTransformation(int16_t stepCount)
     return t;
 }
 
-// Measurements: nothing is measured until the measurement commands exist; a
-// value that cannot be computed is undefined.
-void UpdateMeasurementValue(GeoObject* obj, uint8_t, uint8_t)
-{
-    if (obj && obj->kind == okText && AsText(obj)->isMeasurement)
-        AsMeasurement(obj)->valueDefined = 0;
-}
-void FormatMeasurementText(GeoObject*, uint8_t) {}
 void BuildMeasurementName(GeoObject*, uint8_t, uint8_t& automatic) { automatic = 0; }
 void RebuildMeasurementName(GeoObject*) {}
 void ApplyMeasureFormat(GeoObject*, const char*, const char*, const char*, uint8_t, const TextStyle&) {}
-bool CompileCalculation(GeoObject*) { return false; }
-
-void FreeRpnProgram(void* program)
-{
-    if (program)
-        FreeMemory(program);
-}
-
-long double GetComponentValue(GeoObject*, int16_t, uint8_t& undefined)
-{
-    undefined = 1;
-    return 0;
-}
-
-void CalcKeyName(int16_t key, std::string& text, uint8_t)
-{
-    text = key >= 0 ? std::to_string(key) : std::string();
-}
-
-void TrimNumberText(std::string& text)
-{
-    // The characters of the name punctuation " = " and ": ".
-    while (text.size() > 1) {
-        char c = text.back();
-        if (c != ' ' && c != '=' && c != ':')
-            break;
-        text.pop_back();
-    }
-}
-
-void BracketCompoundText(int16_t, std::string&, uint8_t) {}
 
 void RefreshTableLastRow(GeoObject*) {}
 void LayoutTable(GeoObject*) {}
@@ -169,6 +133,11 @@ void InstallCommandsServices()
     };
     hooks.disposeTablePayload = FreePayloadData;
     hooks.freeCustomTransformations = FreeCustomTransformations;
+    GetConstructionHooks().constructingIntersection = []() -> uint8_t& { return ConstructingIntersection; };
+    InstallComponentValueSource(GetComponentValue);
+    GetRecomputeHooks().updateMeasurementValue = [](GeoObject& m, uint8_t force, uint8_t withText) {
+        UpdateMeasurementValue(&m, force, withText);
+    };
 }
 
 } // namespace vistrel

@@ -25,29 +25,32 @@ struct FileStream;  // the drawing file stream (model)
 
 // Calculator keys of a calculation's key list.
 enum CalcKey : int16_t {
-    ckeyAdd = -1,
-    ckeySubtract = -2,
-    ckeyMultiply = -3,
-    ckeyDivide = -4,
-    ckeyNegate = -5,
-    ckeyPower = -6,
-    ckeyCloseFunction = -7,
-    ckeyPi = -8,
-    ckeyOpenBracket = -9,
-    ckeyCloseBracket = -10,
-    ckeyDecimalPoint = -11,
-    ckeyDigit0 = -12,  // to -21 for 9
-    ckeyAngleUnit = -22,
-    ckeyDistanceUnit = -23,
-    ckeyRealConstant = -24,
-    ckeyAngleConstant = -25,
-    ckeyDistanceConstant = -26,
-    ckeyE = -27,
-    ckeyConstantWithUnit = -28,
-    ckeyFirstMeasurement = -100,  // -99 - n: measurement n
-    ckeyFirstFunction = -200,     // to -212
-    ckeyFirstComponent = -300,    // -300 - c: component c of the next key's measurement
+    kcAdd = -1,
+    kcSubtract = -2,
+    kcMultiply = -3,
+    kcDivide = -4,
+    kcNegate = -5,
+    kcPower = -6,
+    kcCloseFunction = -7,
+    kcPi = -8,
+    kcOpenBracket = -9,
+    kcCloseBracket = -10,
+    kcDecimalPoint = -11,
+    kcDigit0 = -12,  // to -21 for 9
+    kcDigit9 = -21,
+    kcAngleUnit = -22,
+    kcDistanceUnit = -23,
+    kcReal = -24,              // then a 32-bit real, high half first
+    kcAngleConstant = -25,     // then a 32-bit real in radians
+    kcDistanceConstant = -26,  // then a 32-bit real in pixels
+    kcE = -27,
+    kcConstantWithUnit = -28,  // then kcPi or kcE and a unit code
+    kcMeasure = -99,           // -99 - n: measurement n (n >= 1)
+    kcFunction = -200,         // -200 - f: function f (0..12)
+    kcComponent = -300,        // -300 - c: component c of the next key's measurement
+    kcDelete = -999,
 };
+constexpr int kCalcFunctionCount = 13;
 
 // Tools, marks and custom transformations ---------------------------------------------
 

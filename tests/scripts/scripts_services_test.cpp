@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/find_construction.h"
 #include "model/dravel.h"
 #include "model/services_hooks.h"
 
@@ -20,7 +21,8 @@ TEST(ScriptSteps, a_new_step_holds_its_kind_length_and_references)
     EXPECT_EQ(step->refs()[2], 0);
     int16_t first = 0, last = 0;
     EXPECT_TRUE(GetStepReferenceRange(step, 1, first, last));
-    EXPECT_EQ(last, 3);
+    EXPECT_EQ(first, 2);  // the path; word 1 is the point made
+    EXPECT_EQ(last, 2);
     FreeScriptStep(step);
 }
 
@@ -31,6 +33,7 @@ TEST(ScriptSteps, closing_a_drawing_stops_the_script_recording_into_it)
     Dravel d;
     InitDravel(d, 1);
     Script script;
+    script.dravel = &d;
     d.recordingScript = &script;
     d.stepScript = &script;
     SelectCurrentDravel(&d);

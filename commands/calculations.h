@@ -1,0 +1,62 @@
+#pragma once
+// Calculations: measurements whose value is an expression over other
+// measurements, stored as calculator keys (CalcKey). The keys are turned
+// into tokens for the expression engine, checked for their units, and shown
+// as text. Key lists come from files as well as from the calculator.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "commands/commands_services.h"
+#include "commands/expression_engine.h"
+#include "model/payload_records.h"
+
+namespace vistrel {
+
+constexpr int kStoredKeysMax = 40;
+constexpr int kTypedKeysMax = 41;
+
+// The measurement object of kcMeasure n (n from 1); nullptr when there is none.
+using CalcMeasureLookup = GeoObject* (*)(void* context, int n);
+
+// The state of the token source over one stored key list. A key that is not
+// in the stored form, or that runs past the end, gives a token of no known
+// kind, which the compiler refuses.
+struct CalcTokenSource {
+    std::span<const int16_t> keys;
+    size_t index = 0;
+    CalcMeasureLookup lookup = nullptr;
+    void* lookupContext = nullptr;
+};
+
+constexpr uint8_t kBadCalcToken = 0xFF;
+
+RpnToken NextCalcToken(void* source);
+bool IsFoldableCalcFunction(int16_t code);
+
+// Compiles a stored key list; nil when memory is short or the list is bad.
+RpnProgram* CompileCalcKeys(std::span<const int16_t> keys, CalcMeasureLookup lookup, void* context,
+                            RpnCompileStatus* status = nullptr);
+// The key list of a calculation record (empty when its count is damaged).
+std::span<const int16_t> CalculationKeyList(const GeoObject* calculation);
+// The lookup of a stored calculation: its n-th parent.
+GeoObject* CalculationParentLookup(void* calculation, int n);
+
+// The 32-bit real of two keys, high half first, and back.
+float KeysToReal(int16_t high, int16_t low);
+void RealToKeys(float value, int16_t& high, int16_t& low);
+
+bool ParseNumberKeys(std::span<const int16_t> typed, size_t& index, float& value);
+bool ConvertTypedKeys(std::span<const int16_t> typed, std::vector<int16_t>& stored);
+
+void ComputeKeyListDimension(std::span<const int16_t> keys, bool& consistent, UnitDimension& dimension,
+                             CalcMeasureLookup lookup, void* context);
+
+// Text routines of names and expressions.
+void RemoveRedundantBrackets(std::string& text, bool math);
+// TrimLeadingBlanks is the renderer's (render/auto_labels.h).
+void TrimTrailingBlanks(std::string& text);
+void FunctionKeyName(int16_t key, std::string& text, bool axisNames);
+
+} // namespace vistrel

@@ -1,0 +1,44 @@
+#pragma once
+// The Construct commands' routines: each turns its given objects into one
+// new constructed object, or reuses the identical construction that already
+// exists, then selects it, records it into the script being recorded and
+// pushes its undo record. The document window, the mouse tools, the keyboard
+// constructions and the script players all call these with their givens.
+#include <cstdint>
+#include <functional>
+
+#include "model/geo_object.h"
+#include "model/link_cells.h"
+
+namespace vistrel {
+
+// What a routine delivers when the user declined its question: distinct from
+// nullptr, which means that memory ran out.
+extern GeoObject* const DeclinedMark;
+
+bool ConstructMidpoint(GeoObject* segments, GeoObject*& result);
+bool ConstructStraightObject(GeoObject* first, GeoObject* second, uint8_t straightKind, uint8_t* outcome,
+                             GeoObject*& result, bool& swapped);
+// chain: the single point or straight object first, then the others.
+bool ConstructPerpendicularOrParallel(bool perpendicular, GeoObject* chain, GeoObject*& result);
+// chain: third point, vertex, first point.
+bool ConstructAngleBisector(GeoObject* chain, GeoObject*& result);
+bool ConstructCircleByRadius(GeoObject* centre, GeoObject* segment, uint8_t* outcome, GeoObject*& result);
+bool ConstructCircleByPoint(GeoObject* centre, GeoObject* point, uint8_t* outcome, GeoObject*& result);
+bool ConstructArcThroughPoints(GeoObject* first, GeoObject* second, GeoObject* third, uint8_t* outcome,
+                               GeoObject*& result, bool& swapped);
+bool ConstructArcOnCircle(GeoObject* circle, GeoObject* first, GeoObject* second, uint8_t* outcome,
+                          GeoObject*& result);
+bool ConstructPolygonInterior(PointerArray* vertices, GeoObject*& result);
+bool ConstructCircleInterior(GeoObject* circles, GeoObject*& result);
+bool ConstructArcInterior(bool sector, GeoObject* arcs, uint8_t* outcome, GeoObject*& result);
+
+// The recorder of the scripts, reached through a hook because scripts sit
+// above the commands: appends one step of `count` words (nil words: memory
+// ran out making the step). Least: nothing is recorded.
+struct CommandRecordingHooks {
+    std::function<void(uint8_t kind, const int16_t* words, int16_t count)> recordStep;
+};
+CommandRecordingHooks& GetCommandRecordingHooks();
+
+} // namespace vistrel

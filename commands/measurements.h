@@ -1,0 +1,42 @@
+#pragma once
+// Measurements: text objects that show a live value computed from their
+// parents (lengths, angles, areas, ratios, coordinates and equations), and
+// the callbacks through which calculations read them.
+#include <cstdint>
+
+#include "model/geo_object.h"
+#include "model/payload_records.h"
+
+namespace vistrel {
+
+// The kinds that the model's payload header leaves unnamed.
+constexpr uint8_t mkArcLength = 7;
+constexpr uint8_t mkSlope = 8;
+constexpr uint8_t mkRadius = 9;
+constexpr uint8_t mkPointLineDistance = 10;
+constexpr uint8_t mkPointRatio = 11;
+constexpr uint8_t mkSegmentRatio = 13;
+constexpr uint8_t mkArcAngleOfPoints = 14;
+constexpr uint8_t mkArcLengthOfPoints = 15;
+constexpr uint8_t mkCoordinates = 16;
+constexpr uint8_t mkLineEquation = 17;
+constexpr uint8_t mkCircleEquation = 18;
+constexpr uint8_t mkArcAngleOfArc = 19;
+constexpr uint8_t mkArcLengthOfArc = 20;
+constexpr uint8_t kMeasureKindCount = 21;
+
+struct RpnToken;
+
+void CalcReferenceValue(const RpnToken& token, double& value);
+void ApplyCalcFunction(int16_t code, double* argument, double& value);
+
+// Area (shoelace, square pixels) or perimeter (pixels) of a polygon interior.
+double PolygonAreaOrPerimeter(bool area, const GeoObject* polygon);
+
+// The number of decimals a measurement's value is shown with.
+int16_t MeasurePrecision(const GeoObject* measurement);
+
+// UpdateMeasurementValue and FormatMeasurementText are declared in
+// commands_services.h.
+
+} // namespace vistrel
