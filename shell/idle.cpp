@@ -16,7 +16,6 @@ bool ScriptToolStepped = false;
 uint32_t BlinkDueTick = 0;
 uint32_t ToolHoldDeadline = 0;
 uint32_t StatusBlinkDue = 0;
-bool RecordingStoppedByLoop = false;
 
 namespace {
 

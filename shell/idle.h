@@ -7,7 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "commands/commands_services.h"   // PointerMode
+#include "commands/commands_services.h"
+#include "scripts/script_record.h"  // RecordingStoppedByLoop   // PointerMode
 #include "geometry/drag_engine.h"          // DragStartDeadline
 #include "platform/handles.h"
 #include "platform/screen_types.h"
@@ -26,7 +27,6 @@ extern bool ScriptToolStepped;
 extern uint32_t BlinkDueTick;
 extern uint32_t ToolHoldDeadline;
 extern uint32_t StatusBlinkDue;
-extern bool RecordingStoppedByLoop;
 
 // What kind of window lies under the cursor, as far as the idle step cares.
 enum class UnderCursor { Other, Edit, DrawingPane, ToolsPalette, StatusWindow };
