@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "commands/commands_services.h"
+#include "commands/construct_commands.h"
 #include "geometry/drag_engine.h"
 #include "geometry/find_construction.h"
 #include "geometry/hit_tests.h"
@@ -234,12 +235,12 @@ void ToolGesture(POINT p, PressKeys keys, uint8_t tool)
             second != first) {
             SecondPointOrigin = secondOutcome;
             uint8_t objOutcome = coFound;
+            bool swapped = false;
             if (tool == tkCompass)
-                made = H().constructCircleByPoint && H().constructCircleByPoint(first, second, objOutcome, result);
+                made = ConstructCircleByPoint(first, second, &objOutcome, result);
             else
-                made = H().constructStraightObject &&
-                       H().constructStraightObject(first, second, d->straightKind, objOutcome, result);
-            made = made && result;
+                made = ConstructStraightObject(first, second, d->straightKind, &objOutcome, result, swapped);
+            made = made && result && result != DeclinedMark;
             if (made && objOutcome != coFound) {
                 // Parent order: a straight object holds the second point first, a circle its centre.
                 if (tool == tkCompass)

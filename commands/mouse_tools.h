@@ -27,7 +27,7 @@ extern uint8_t SecondPointOrigin;
 extern uint8_t PressedOnObject;   // the last press went through the arrow's picking
 
 // The parts of other layers the tools route to. Empty members do the least:
-// nothing happens, and a construction is refused.
+// nothing happens.
 struct MouseToolHooks {
     std::function<void(POINT)> textToolClick;
     std::function<void(POINT)> editObjectTextAt;
@@ -51,12 +51,6 @@ struct MouseToolHooks {
     std::function<void(GeoObject*)> performActionButton;
     std::function<void(GeoObject*)> activateOleObject;
     std::function<void()> runCalculatorDialog;
-    // The construction code: outcome (ConstructOutcome) of the new object and the object.
-    std::function<bool(GeoObject* first, GeoObject* second, uint8_t straightKind, uint8_t& outcome,
-                       GeoObject*& result)>
-        constructStraightObject;
-    std::function<bool(GeoObject* centre, GeoObject* point, uint8_t& outcome, GeoObject*& result)>
-        constructCircleByPoint;
     // Scrolls the pane by (dx, dy) and repaints the uncovered strip.
     std::function<void(int dx, int dy)> scrollPane;
     // The recording script's counters: saved at a gesture's press, put back when it made nothing.

@@ -7,6 +7,7 @@
 #include "commands/commands_services.h"
 #include "geometry/drag_engine.h"
 #include "model/label_class.h"
+#include "model/undo_engine.h"
 #include "platform/motion_loop.h"
 #include "render/selection_marks.h"
 #include "tests/geometry/construct_fixture.h"
@@ -20,21 +21,6 @@ protected:
     {
         ConstructTest::SetUp();
         GetMouseToolHooks() = MouseToolHooks{};
-        // The construction code as the straightedge and compass call it.
-        GetMouseToolHooks().constructStraightObject = [this](GeoObject* a, GeoObject* b, uint8_t kind,
-                                                             uint8_t& outcome, GeoObject*& result) {
-            result = Join(a, b, static_cast<StraightKind>(kind));
-            outcome = coCreated;
-            ++constructions;
-            return true;
-        };
-        GetMouseToolHooks().constructCircleByPoint = [this](GeoObject* c, GeoObject* p, uint8_t& outcome,
-                                                            GeoObject*& result) {
-            result = CircleThrough(c, p);
-            outcome = coCreated;
-            ++constructions;
-            return true;
-        };
         SetMotionLoop(&loop);
         DragStartDeadline = 0;
         PointerMode = pmIdle;
@@ -75,7 +61,6 @@ protected:
     static POINT P(int x, int y) { return POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)}; }
 
     ScriptedMotionLoop loop;
-    int constructions = 0;
 };
 
 TEST_F(MouseToolsTest, PointToolMakesAFreePointAndSelectsIt)
@@ -100,7 +85,6 @@ TEST_F(MouseToolsTest, PointToolMakesAFreePointAndSelectsIt)
 TEST_F(MouseToolsTest, StraightedgeGestureJoinsTwoNewPointsWithOneUndoRecord)
 {
     Gesture(tkSegment, P(100, 100), {P(150, 100), P(200, 100)});
-    EXPECT_EQ(constructions, 1);
     EXPECT_EQ(Objects(okPoint).size(), 2u);
     auto straights = Objects(okStraight);
     ASSERT_EQ(straights.size(), 1u);
@@ -119,7 +103,6 @@ TEST_F(MouseToolsTest, StraightedgeWithoutMovementLeavesTheDrawingAsItWas)
 {
     const int32_t labelNumber = dravel.labelClasses[lcPoint].nextNumber;
     Gesture(tkSegment, P(100, 100), {});
-    EXPECT_EQ(constructions, 0);
     EXPECT_TRUE(Objects(okPoint).empty());
     EXPECT_EQ(dravel.labelClasses[lcPoint].nextNumber, labelNumber);
     EXPECT_EQ(UndoDepth(), 0);
@@ -166,15 +149,27 @@ TEST_F(MouseToolsTest, CompassMakesACircleAboutThePressPoint)
     EXPECT_EQ(UndoDepth(), 1);
 }
 
-TEST_F(MouseToolsTest, RefusedConstructionRemovesTheFirstPointAgain)
+TEST_F(MouseToolsTest, EndingOnTheFirstPointMakesNothingAndGivesTheLabelBack)
 {
-    GetMouseToolHooks().constructStraightObject = nullptr;
-    Gesture(tkSegment, P(100, 100), {P(200, 150)});
-    // The second point made at the release stays; the first goes.
-    auto points = Objects(okPoint);
-    ASSERT_EQ(points.size(), 1u);
-    EXPECT_EQ(static_cast<PointObject*>(points[0])->screenPos.x, 200);
+    const int32_t labelNumber = dravel.labelClasses[lcPoint].nextNumber;
+    Gesture(tkSegment, P(100, 100), {P(160, 140), P(101, 101)});
+    EXPECT_TRUE(Objects(okPoint).empty());
     EXPECT_TRUE(Objects(okStraight).empty());
+    EXPECT_EQ(dravel.labelClasses[lcPoint].nextNumber, labelNumber);
+    EXPECT_EQ(UndoDepth(), 0);
+}
+
+TEST_F(MouseToolsTest, UndoOfAGestureTakesTheSegmentAndItsNewPoints)
+{
+    PointObject* a = Point(100, 100);
+    Gesture(tkSegment, P(100, 100), {P(200, 100)});
+    ASSERT_EQ(Objects(okStraight).size(), 1u);
+    ASSERT_EQ(Objects(okPoint).size(), 2u);
+    ASSERT_EQ(UndoDepth(), 1);
+    UndoCommand();
+    EXPECT_TRUE(Objects(okStraight).empty());
+    // The existing first point stays; the one made at the release goes.
+    EXPECT_EQ(Objects(okPoint), std::vector<GeoObject*>{a});
 }
 
 TEST_F(MouseToolsTest, ArrowSelectsArmsADragAndShiftDeselects)
