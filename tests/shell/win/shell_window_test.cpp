@@ -645,6 +645,25 @@ TEST_F(ShellWindowTest, ThePaletteChoosesTheToolAndThePaneBuildsWithIt)
     frame->FrameCommand(cmToolArrow + 3, true);
     EXPECT_EQ(d.tool, tkRay);
     EXPECT_EQ(d.straightKind, strRay);
+
+    // A segment from one point to the other: its moves and release are
+    // queued before the press, as the window system would have them.
+    frame->FrameCommand(cmToolPreviousVariant, true);
+    EXPECT_EQ(d.tool, tkSegment);
+    const QPoint from(60, 80), to(160, 80);
+    QApplication::postEvent(viewport, new QMouseEvent(QEvent::MouseMove, QPoint(110, 80), viewport->mapToGlobal(QPoint(110, 80)),
+                                                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
+    QApplication::postEvent(viewport, new QMouseEvent(QEvent::MouseButtonRelease, to, viewport->mapToGlobal(to),
+                                                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    PressOn(viewport, from, false);
+    Pump();
+    EXPECT_EQ(CountKind(d, okPoint), 2);
+    EXPECT_EQ(CountKind(d, okStraight), 1);
+    EXPECT_TRUE(d.undoList);
+    // The pane shows the segment between the points, and white above it.
+    const QImage shown = w->Pane()->Backing().Image();
+    EXPECT_NE(QColor(shown.pixel(110, 80)), QColor(Qt::white));
+    EXPECT_EQ(QColor(shown.pixel(110, 60)), QColor(Qt::white));
 }
 
 } // namespace
