@@ -20,5 +20,7 @@ extern const ResourceEntry kAcceleratorTable[];
 extern const size_t kAcceleratorTableCount;
 extern const ResourceEntry kDialogTable[];
 extern const size_t kDialogTableCount;
+extern const ResourceEntry kPictureTable[];
+extern const size_t kPictureTableCount;
 
 } // namespace vistrel::res

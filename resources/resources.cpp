@@ -50,6 +50,14 @@ std::optional<std::string_view> FindAcceleratorSource(unsigned id)
 {
     return FindText(kAcceleratorTable, kAcceleratorTableCount, id);
 }
+std::optional<std::span<const uint8_t>> FindPicture(unsigned id)
+{
+    const ResourceEntry* e = Find(kPictureTable, kPictureTableCount, id);
+    if (!e)
+        return std::nullopt;
+    return std::span<const uint8_t>(e->bytes, e->size);
+}
+
 std::optional<std::string_view> FindDialogSource(unsigned id) { return FindText(kDialogTable, kDialogTableCount, id); }
 
 } // namespace vistrel::res

@@ -20,4 +20,8 @@ std::optional<std::string_view> FindMenuSource(unsigned id);
 std::optional<std::string_view> FindAcceleratorSource(unsigned id);
 std::optional<std::string_view> FindDialogSource(unsigned id);
 
+// Bitmap or cursor id (resources/pictures): u16 width, height, hot-spot x, y,
+// then width x height pixels of u32 0xAARRGGBB, rows from the top.
+std::optional<std::span<const uint8_t>> FindPicture(unsigned id);
+
 } // namespace vistrel::res

@@ -7,7 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "commands/commands_services.h"   // PointerMode
+#include "commands/commands_services.h"
+#include "scripts/script_record.h"  // RecordingStoppedByLoop   // PointerMode
 #include "geometry/drag_engine.h"          // DragStartDeadline
 #include "platform/handles.h"
 #include "platform/screen_types.h"

@@ -1,5 +1,7 @@
 #include "shell/shell_services.h"
 
+#include "shell/command_enabling.h"
+
 #include "commands/commands_services.h"
 #include "geometry/drag_engine.h"
 #include "geometry/drag_propagation.h"
@@ -96,26 +98,18 @@ void ShowMessageBlinkingObject(int16_t titleId, GeoObject* object)
         BlinkObject(2, nullptr);
 }
 
-void CheckMenuCommand(int32_t id, uint8_t check)
-{
-    if (MainMenu)
-        CheckMenuCommand(*MainMenu, id, check != 0);
-}
+void CheckMenuCommand(int32_t id, uint8_t check) { MenuCheckCommand(id, check != 0); }
 
 void SetMenuCommandText(int32_t id, const char* text, uint8_t enabled)
 {
-    if (!MainMenu)
-        return;
     if (text)
-        SetMenuCommandText(*MainMenu, id, text);
-    EnableMenuCommand(*MainMenu, id, enabled != 0);
+        MenuSetCommandText(id, text, enabled != 0);
+    else
+        MenuEnableCommand(id, enabled != 0);
 }
 
-// The menu rules of the selection come with the command enabling; until
-// then the menus have nothing to catch up with.
+// The colour popups follow with the display commands.
 void ShowColourSubmenu(uint8_t, uint8_t) {}
-void UpdateUndoRedoEnable() {}
-void RefreshMenusForSelection() { SelectionChanged = 0; }
 
 void DescribeToolLocation(Dravel* dravel) { DescribeToolLocation(dravel, tkNone); }
 

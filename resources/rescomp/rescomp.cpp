@@ -11,6 +11,11 @@
 //                 of the file is the resource's source, kept as GBK text and read
 //                 by the shell (shell/menu_model.h, shell/accelerators.h,
 //                 shell/dialog_template.h). Escapes are left for that reader.
+// pictures/*.txt  bitmaps and cursors as grids: "bitmap <id> <w> <h>" or
+//                 "cursor <id> <w> <h> <hotX> <hotY>", then "colour <c> <RRGGBB>"
+//                 or "colour <c> none" lines, then h rows of w characters. A file
+//                 may hold several pictures. Stored as u16 w, h, hotX, hotY, then
+//                 w x h pixels of u32 0xAARRGGBB, rows from the top.
 #include <iconv.h>
 
 #include <cerrno>
@@ -261,6 +266,81 @@ void ReadRcdata(const std::string& path)
     rcdata[static_cast<unsigned>(id)] = {bytes, path};
 }
 
+std::map<unsigned, Table> pictures;
+
+void ReadPictures(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    long id = -1, w = 0, h = 0, hx = 0, hy = 0, rows = 0;
+    std::map<char, uint32_t> colours;
+    std::string bytes, where;
+    auto finish = [&] {
+        if (id < 0)
+            return;
+        if (rows != h)
+            Fail(where, "picture " + std::to_string(id) + " has " + std::to_string(rows) + " rows");
+        if (pictures.count(static_cast<unsigned>(id)))
+            Fail(where, "picture " + std::to_string(id) + " given twice");
+        pictures[static_cast<unsigned>(id)] = {bytes, path};
+        id = -1;
+    };
+    for (int n = 1; std::getline(in, line); ++n) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        where = path + ":" + std::to_string(n);
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream words(line);
+        std::string op;
+        words >> op;
+        if (op == "bitmap" || op == "cursor") {
+            finish();
+            std::string t;
+            words >> t >> w >> h;
+            id = ParseId(t, where);
+            hx = hy = 0;
+            if (op == "cursor")
+                words >> hx >> hy;
+            if (!words || w <= 0 || h <= 0 || w > 256 || h > 256 || hx < 0 || hy < 0 || hx >= w || hy >= h)
+                Fail(where, "bad picture header");
+            colours.clear();
+            bytes.clear();
+            rows = 0;
+            Put(bytes, static_cast<uint64_t>(w), 2);
+            Put(bytes, static_cast<uint64_t>(h), 2);
+            Put(bytes, static_cast<uint64_t>(hx), 2);
+            Put(bytes, static_cast<uint64_t>(hy), 2);
+        } else if (op == "colour" && id >= 0 && rows == 0 && line.size() > 7 && line[6] == ' ') {
+            const char c = line[7];
+            std::string value = line.substr(8);
+            value.erase(0, value.find_first_not_of(' '));
+            if (value == "none") {
+                colours[c] = 0;
+            } else {
+                char* end = nullptr;
+                unsigned long rgb = std::strtoul(value.c_str(), &end, 16);
+                if (value.size() != 6 || *end != '\0')
+                    Fail(where, "bad colour " + value);
+                colours[c] = 0xFF000000u | static_cast<uint32_t>(rgb);
+            }
+        } else if (id >= 0) {
+            if (static_cast<long>(line.size()) != w || rows >= h)
+                Fail(where, "row of the wrong width, or too many rows");
+            for (char c : line) {
+                auto it = colours.find(c);
+                if (it == colours.end())
+                    Fail(where, std::string("no colour for '") + c + "'");
+                Put(bytes, it->second, 4);
+            }
+            ++rows;
+        } else {
+            Fail(where, "picture header expected");
+        }
+    }
+    finish();
+}
+
 std::string Literal(const std::string& bytes)
 {
     std::string out = "\"";
@@ -301,6 +381,8 @@ int main(int argc, char** argv)
             ReadTextResource(path, "accelerators", accelerators);
         else if (path.find("/dialogs/") != std::string::npos)
             ReadTextResource(path, "dialog", dialogs);
+        else if (path.find("/pictures/") != std::string::npos)
+            ReadPictures(path);
         else
             Fail(path, "unknown kind of resource source");
     }
@@ -312,6 +394,7 @@ int main(int argc, char** argv)
     WriteTable(out, "kMenuTable", menus);
     WriteTable(out, "kAcceleratorTable", accelerators);
     WriteTable(out, "kDialogTable", dialogs);
+    WriteTable(out, "kPictureTable", pictures);
     out << "} // namespace vistrel::res\n";
     return out ? 0 : 1;
 }

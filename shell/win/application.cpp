@@ -1,3 +1,8 @@
+#include "commands/mouse_tools.h"
+#include "platform/motion_loop.h"
+#include "platform/qt/qt_motion_loop.h"
+#include "shell/pane_hooks.h"
+#include "shell/command_enabling.h"
 #include "shell/win/application.h"
 
 #include <QAbstractEventDispatcher>
@@ -39,6 +44,7 @@
 #include "shell/win/message_dialog.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/status_panel.h"
+#include "shell/win/tools_palette_widget.h"
 
 namespace vistrel {
 
@@ -185,16 +191,40 @@ void MainApplication::InstallWindowServices()
     idle.isTopmostChild = [](Dravel* d) {
         return TheFrame() && TheFrame()->ActiveDravelWindow() && &TheFrame()->ActiveDravelWindow()->dravel == d;
     };
-    idle.enableMenuCommand = [](int32_t id, bool enable) {
-        if (MainMenu)
-            EnableMenuCommand(*MainMenu, id, enable);
-    };
+    idle.enableMenuCommand = [](int32_t id, bool enable) { MenuEnableCommand(id, enable); };
+    idle.refreshMenusForSelection = [] { RefreshMenusForSelection(); };
     idle.sendStatusBlink = [] {
         if (TheFrame())
             TheFrame()->Status()->ToggleCaret();
     };
     idle.idleMemoryCheck = [] { IdleMemoryCheck(); };
 
+    // The pane's presses go to the mouse tools; their motions run on the pane's own input loop.
+    PaneHooks& pane = GetPaneHooks();
+    pane.mouseDown = [](Dravel* d, POINT p, bool shift, bool ctrl) {
+        DravelWindow* w = WindowOfDravel(d);
+        if (!w)
+            return;
+        QtMotionLoop loop(w->Pane()->viewport(), POINT{d->visibleRect.left, d->visibleRect.top});
+        SetMotionLoop(&loop);
+        PaneMouseDown(p, PressKeys{shift, ctrl, false});
+        SetMotionLoop(nullptr);
+    };
+    pane.doubleClick = [](Dravel*, POINT p) {
+        const Qt::KeyboardModifiers m = QApplication::queryKeyboardModifiers();
+        PaneDoubleClick(p, PressKeys{bool(m & Qt::ShiftModifier), bool(m & Qt::ControlModifier), false});
+    };
+    pane.mouseUp = [](Dravel*, POINT) { DragStartDeadline = 0; };
+    InstallToolsPalette();
+    MouseToolHooks& tools = GetMouseToolHooks();
+    tools.textEditing = [] { return (InteractionModes & imTextEditing) != 0; };
+    tools.endTextEdit = [] {
+        if (GetInteractionModeActions().endTextEditIfActive)
+            GetInteractionModeActions().endTextEditIfActive();
+    };
+    tools.endInteractionModes = [](uint16_t keep) { EndInteractionModes(keep); };
+    tools.scriptToolActive = [] { return PointerMode == pmScriptTool; };
+    tools.describeToolLocation = [] { DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : tkNone); };
     // What lies under the mouse: the pane's position in drawing pixels and
     // the input state. The pick routines come with the tools.
     ToolLocationHooks& where = GetToolLocationHooks();

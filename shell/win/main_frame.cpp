@@ -22,6 +22,7 @@
 #include "render/text_styles.h"
 #include "shell/app_globals.h"
 #include "shell/command_dispatch.h"
+#include "shell/command_enabling.h"
 #include "shell/command_line.h"
 #include "shell/document_files.h"
 #include "shell/document_names.h"
@@ -272,9 +273,17 @@ void MainFrame::SyncMenus(bool force)
         if (item.popup == EditPopup)
             connect(popup, &QMenu::aboutToShow, this, [this] { EditPopupOpening(); });
         // A popup opening ends the interaction modes, as a menu did.
-        connect(popup, &QMenu::aboutToShow, this, [] {
+        MenuHandle source = item.popup;
+        connect(popup, &QMenu::aboutToShow, this, [this, popup, source] {
             EndInteractionModes(static_cast<uint16_t>(imTracesShown | imTextEditing |
                                                       (PointerMode == pmScriptTool ? imScriptTool : 0)));
+            // The texts that follow the selection and Shift catch up before the menu shows.
+            if (ActiveDravelWindow()) {
+                ApplyShiftMenuTexts(QApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+                UpdateSelectAllText(true);
+                popup->clear();
+                BuildMenu(popup, *source);
+            }
         });
     }
 }

@@ -260,3 +260,34 @@ TEST(Resources, CommandRuleRows)
 
 } // namespace
 } // namespace vistrel::res
+
+namespace vistrel::res {
+namespace {
+
+// Every tool has its three cells and every cursor its hot spot inside it.
+TEST(Resources, ToolPicturesAreCompleteAndSized)
+{
+    auto u16 = [](std::span<const uint8_t> b, size_t at) { return b[at] | (b[at + 1] << 8); };
+    for (unsigned kind = 0; kind <= 10; ++kind)
+        for (unsigned base : {2000u, 2100u, 2200u}) {
+            auto pic = FindPicture(base + kind);
+            ASSERT_TRUE(pic) << base + kind;
+            ASSERT_GE(pic->size(), 8u);
+            const unsigned w = u16(*pic, 0), h = u16(*pic, 2);
+            EXPECT_EQ(w, 32u);
+            EXPECT_EQ(h, 33u);
+            EXPECT_EQ(pic->size(), 8u + 4u * w * h);
+        }
+    for (unsigned id = 101; id <= 112; ++id) {
+        auto pic = FindPicture(id);
+        ASSERT_TRUE(pic) << id;
+        const unsigned w = u16(*pic, 0), h = u16(*pic, 2);
+        EXPECT_LT(u16(*pic, 4), w);
+        EXPECT_LT(u16(*pic, 6), h);
+        EXPECT_EQ(pic->size(), 8u + 4u * w * h);
+    }
+    EXPECT_FALSE(FindPicture(2011));
+}
+
+} // namespace
+} // namespace vistrel::res

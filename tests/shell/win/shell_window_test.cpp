@@ -32,6 +32,8 @@
 #include "shell/win/application.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/dravel_window.h"
+#include "commands/tools_palette.h"
+#include "shell/command_enabling.h"
 #include "shell/win/main_frame.h"
 #include "shell/win/message_dialog.h"
 #include "shell/win/qt_text.h"
@@ -581,6 +583,87 @@ TEST(TemplateDialogTest, ControlsAreAddressedByIdAndPlacedInDialogUnits)
     d.PlaceBesideContent();   // no drawing: where the resource puts it
     EXPECT_EQ(d.pos(), before);
     EXPECT_EQ(d.GetItemText(999), "");   // no such control
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+void PressOn(QWidget* w, QPoint at, bool release = true)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    if (release) {
+        QMouseEvent up(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(w, &up);
+    }
+}
+
+int CountKind(const Dravel& d, uint8_t kind)
+{
+    int n = 0;
+    for (GeoObject* o = d.objects; o; o = o->next)
+        n += o->kind == kind;
+    return n;
+}
+
+TEST_F(ShellWindowTest, ThePaletteChoosesTheToolAndThePaneBuildsWithIt)
+{
+    Prefs.maximizeNewDravel = 0;
+    MainFrame* frame = Start();
+    DravelWindow* w = frame->ActiveDravelWindow();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->ToolsPalette());
+    w->parentWidget()->resize(400, 320);
+    Pump(10);
+    Dravel& d = w->dravel;
+
+    // The point button, then two presses in the pane: two points, the newest selected.
+    PressOn(w->ToolsPalette(), QPoint(10, 35 + 10));
+    EXPECT_EQ(d.tool, tkPoint);
+    QWidget* viewport = w->Pane()->viewport();
+    PressOn(viewport, QPoint(60, 80));
+    PressOn(viewport, QPoint(160, 80));
+    Pump();
+    EXPECT_EQ(CountKind(d, okPoint), 2);
+    ASSERT_TRUE(d.selection);
+    EXPECT_EQ(d.selection->selNext, nullptr);
+
+    // The menus follow the selection: one point offers Coordinates, not Midpoint.
+    RefreshMenusForSelection();
+    ASSERT_TRUE(MenuFindCommand(612));
+    EXPECT_TRUE(MenuFindCommand(612)->IsEnabled());
+    EXPECT_FALSE(MenuFindCommand(402)->IsEnabled());
+
+    // F7 takes the straightedge; the ray variant after a second F7.
+    frame->FrameCommand(cmToolArrow + 3, true);
+    EXPECT_EQ(d.tool, tkSegment);
+    frame->FrameCommand(cmToolArrow + 3, true);
+    EXPECT_EQ(d.tool, tkRay);
+    EXPECT_EQ(d.straightKind, strRay);
+
+    // A segment from one point to the other: its moves and release are
+    // queued before the press, as the window system would have them.
+    frame->FrameCommand(cmToolPreviousVariant, true);
+    EXPECT_EQ(d.tool, tkSegment);
+    const QPoint from(60, 80), to(160, 80);
+    QApplication::postEvent(viewport, new QMouseEvent(QEvent::MouseMove, QPoint(110, 80), viewport->mapToGlobal(QPoint(110, 80)),
+                                                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
+    QApplication::postEvent(viewport, new QMouseEvent(QEvent::MouseButtonRelease, to, viewport->mapToGlobal(to),
+                                                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    PressOn(viewport, from, false);
+    Pump();
+    EXPECT_EQ(CountKind(d, okPoint), 2);
+    EXPECT_EQ(CountKind(d, okStraight), 1);
+    EXPECT_TRUE(d.undoList);
+    // The pane shows the segment between the points, and white above it.
+    const QImage shown = w->Pane()->Backing().Image();
+    EXPECT_NE(QColor(shown.pixel(110, 80)), QColor(Qt::white));
+    EXPECT_EQ(QColor(shown.pixel(110, 60)), QColor(Qt::white));
 }
 
 } // namespace

@@ -1,0 +1,577 @@
+#include "commands/mouse_tools.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "commands/commands_services.h"
+#include "commands/construct_commands.h"
+#include "geometry/drag_engine.h"
+#include "geometry/find_construction.h"
+#include "geometry/hit_tests.h"
+#include "model/dravel.h"
+#include "model/label_class.h"
+#include "model/link_cells.h"
+#include "model/numeric_helpers.h"
+#include "model/object_list.h"
+#include "model/region_redraw.h"
+#include "model/render_hooks.h"
+#include "model/services_hooks.h"
+#include "model/shell_hooks.h"
+#include "model/undo_records.h"
+#include "platform/device_context.h"
+#include "platform/motion_loop.h"
+#include "render/markup/text_device.h"
+#include "render/selection_marks.h"
+#include "render/straight_clip.h"
+#include "render/text_styles.h"
+
+namespace vistrel {
+
+POINT ToolDragAnchor{};
+POINT ToolDragPoint{};
+GeoObject* ToolFirstPoint = nullptr;
+uint8_t FirstPointOrigin = coFound;
+uint8_t SecondPointOrigin = coFound;
+uint8_t PressedOnObject = 0;
+
+MouseToolHooks& GetMouseToolHooks()
+{
+    static MouseToolHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+MouseToolHooks& H() { return GetMouseToolHooks(); }
+
+bool Same(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
+
+bool Inside(POINT p, const RECT& r) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+bool IsArrow(uint8_t tool) { return tool == tkTranslateArrow || tool == tkDilateArrow || tool == tkRotateArrow; }
+
+// The steps every press and double-click take first; false ignores the press.
+bool PreparePanePress(POINT p, PressKeys keys)
+{
+    Dravel* d = CurrentDravel;
+    if (!d)
+        return false;
+    if (H().endInteractionModes)
+        H().endInteractionModes(d->tool == tkInfo && !keys.control && !keys.tab ? 0x2 : 0x804);
+    if (!Inside(p, d->visibleRect))
+        return false;
+    if (H().scriptToolActive && H().scriptToolActive()) {
+        if (H().runScriptTool)
+            H().runScriptTool(p);
+        return false;
+    }
+    if (H().scriptPlayerCount && H().scriptPlayerCount() > 0) {
+        for (int i = 0; i < 10; ++i)
+            services::Beep();
+        return false;
+    }
+    return true;
+}
+
+void ArmDragStart(POINT p)
+{
+    DragStartDeadline = shell::TickCount() + kDragStartDelay;
+    DragDownPoint = p;
+}
+
+// XOR-like drawing: a second drawing erases the first.
+struct RubberBand {
+    explicit RubberBand(PenStyle style)
+    {
+        if (!CurrentDC)
+            return;
+        oldRop = CurrentDC->SetRop2(Rop2::NotXorPen);
+        oldPen = CurrentDC->SelectPen(Pen{style, 1, kBlack});
+        oldBrush = CurrentDC->SelectBrush(Brush::Null());
+    }
+    ~RubberBand()
+    {
+        if (!CurrentDC)
+            return;
+        CurrentDC->SetRop2(oldRop);
+        CurrentDC->SelectPen(oldPen);
+        CurrentDC->SelectBrush(oldBrush);
+    }
+    Rop2 oldRop = Rop2::CopyPen;
+    Pen oldPen;
+    Brush oldBrush;
+};
+
+void DrawBand(uint8_t tool, POINT anchor, POINT end)
+{
+    if (!CurrentDC)
+        return;
+    if (tool == tkCompass)
+        DrawCircleThrough(anchor, end);
+    else
+        DrawStraight(anchor, end, CurrentDravel->straightKind);
+}
+
+void DrawMarquee(POINT a, POINT b)
+{
+    if (!CurrentDC)
+        return;
+    const DevPoint pts[5] = {{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}, {a.x, a.y}};
+    CurrentDC->Polyline(pts, 5);
+}
+
+// Where the moving end of a rubber band snaps: a point under the pointer, or
+// the single crossing of two paths.
+POINT SnapToolPoint(POINT p)
+{
+    uint8_t outcome = poNone;
+    POINT snap = p;
+    GeoObject* hit = PickObjectAt(p, false, outcome, snap);
+    if (hit && hit->kind == okPoint)
+        return static_cast<PointObject*>(hit)->screenPos;
+    if (!hit && outcome == poSingleIntersection)
+        return snap;
+    return p;
+}
+
+// The rubber-band loop of the straightedge and the compass; answers the
+// pointer position of the last pass (constrained, not snapped).
+POINT TrackToolBand(uint8_t tool)
+{
+    MotionLoop& loop = CurrentMotionLoop();
+    loop.Capture(CurrentDravel->paneHandle);
+    POINT last = ToolDragAnchor;
+    bool drawn = false;
+    {
+        RubberBand band(PenStyle::Solid);
+        MotionEvent e;
+        for (;;) {
+            if (!loop.TakeMouseMessage(e, false) && !loop.TakeMouseMessage(e, true)) {
+                if (!loop.IsButtonDown())
+                    break;
+                continue;
+            }
+            if (e.kind != MotionEventKind::mouseMove && e.kind != MotionEventKind::buttonUp)
+                continue;
+            POINT p = e.position;
+            if (tool != tkCompass && loop.IsKeyDown(mkShift))
+                ConstrainDragVector(ToolDragAnchor, p);
+            last = p;
+            const POINT end = SnapToolPoint(p);
+            if (!Same(end, ToolDragPoint) || (!drawn && !Same(end, ToolDragAnchor))) {
+                if (drawn)
+                    DrawBand(tool, ToolDragAnchor, ToolDragPoint);
+                drawn = false;
+                ToolDragPoint = end;
+                if (!Same(end, ToolDragAnchor)) {
+                    if (!Inside(end, CurrentDravel->visibleRect))
+                        AutoScrollPane(end);
+                    DrawBand(tool, ToolDragAnchor, end);
+                    drawn = true;
+                    if (H().describeToolLocation)
+                        H().describeToolLocation();
+                }
+            }
+            if (e.kind == MotionEventKind::buttonUp)
+                break;
+        }
+        // The construction below draws no selection marks; they come back for the final selection.
+        SelectionMarksHidden = 0;
+        HiliteSelection();
+        SelectionMarksHidden = 1;
+        if (drawn)
+            DrawBand(tool, ToolDragAnchor, ToolDragPoint);
+    }
+    return last;
+}
+
+// Puts a first point back as it was before the gesture.
+void UndoFirstPoint()
+{
+    if (!ToolFirstPoint)
+        return;
+    if (FirstPointOrigin == coCreated) {
+        RemoveToolPoint(ToolFirstPoint);
+    } else if (FirstPointOrigin == coReshown) {
+        RECT area = ToolFirstPoint->bounds;
+        ToolFirstPoint->hidden = 1;
+        RedrawObjectsInRect(area, true);
+    }
+    ToolFirstPoint = nullptr;
+}
+
+void ToolGesture(POINT p, PressKeys keys, uint8_t tool)
+{
+    Dravel* d = CurrentDravel;
+    EndTextEditIfActive();
+    if (!keys.shift)
+        DeselectAll();
+    UndoRecording = 0;
+    SelectionMarksHidden = 1;
+    if (d->recordingScript && H().saveScriptCounters)
+        H().saveScriptCounters();
+    bool ambiguous = false;
+    GeoObject* first = nullptr;
+    uint8_t outcome = coFound, pick = poNone;
+    POINT snap{};
+    if (!GetPointAtMouse(p, true, false, ambiguous, first, outcome, false, pick, snap) || !first) {
+        UndoRecording = 1;
+        SelectionMarksHidden = 0;
+        return;
+    }
+    ToolFirstPoint = first;
+    FirstPointOrigin = outcome;
+    PointerMode = tool == tkCompass ? pmCompassDrag : pmStraightedgeDrag;
+    ToolDragAnchor = ToolDragPoint = static_cast<PointObject*>(first)->screenPos;
+    const POINT last = TrackToolBand(tool);
+    PointerMode = pmIdle;
+
+    bool made = false;
+    GeoObject* result = nullptr;
+    if (!Same(ToolDragPoint, ToolDragAnchor)) {
+        GeoObject* second = nullptr;
+        uint8_t secondOutcome = coFound;
+        if (GetPointAtMouse(last, true, false, ambiguous, second, secondOutcome, false, pick, snap) && second &&
+            second != first) {
+            SecondPointOrigin = secondOutcome;
+            uint8_t objOutcome = coFound;
+            bool swapped = false;
+            if (tool == tkCompass)
+                made = ConstructCircleByPoint(first, second, &objOutcome, result);
+            else
+                made = ConstructStraightObject(first, second, d->straightKind, &objOutcome, result, swapped);
+            made = made && result && result != DeclinedMark;
+            if (made && objOutcome != coFound) {
+                // Parent order: a straight object holds the second point first, a circle its centre.
+                if (tool == tkCompass)
+                    RecordToolConstructionUndo(result, objOutcome, FirstPointOrigin, SecondPointOrigin);
+                else
+                    RecordToolConstructionUndo(result, objOutcome, SecondPointOrigin, FirstPointOrigin);
+            }
+        }
+    }
+    render::DrawObject(first);
+    if (made)
+        render::DrawObject(result);
+    else {
+        if (d->recordingScript && H().restoreScriptCounters)
+            H().restoreScriptCounters();
+        UndoFirstPoint();
+    }
+    ToolFirstPoint = nullptr;
+    UndoRecording = 1;
+    SelectionMarksHidden = 0;
+    HiliteSelection();
+    CurrentMotionLoop().ReleaseCapture();
+}
+
+void TrackMarquee(PressKeys)
+{
+    MotionLoop& loop = CurrentMotionLoop();
+    loop.Capture(CurrentDravel->paneHandle);
+    POINT end = ToolDragAnchor;
+    {
+        RubberBand band(PenStyle::Dash);
+        bool drawn = false;
+        MotionEvent e;
+        for (;;) {
+            if (!loop.TakeMouseMessage(e, false) && !loop.TakeMouseMessage(e, true)) {
+                if (!loop.IsButtonDown())
+                    break;
+                continue;
+            }
+            if (e.kind != MotionEventKind::mouseMove && e.kind != MotionEventKind::buttonUp)
+                continue;
+            if (!Same(e.position, end)) {
+                if (drawn)
+                    DrawMarquee(ToolDragAnchor, end);
+                end = e.position;
+                if (!Inside(end, CurrentDravel->visibleRect))
+                    AutoScrollPane(end);
+                DrawMarquee(ToolDragAnchor, end);
+                drawn = true;
+            }
+            if (e.kind == MotionEventKind::buttonUp)
+                break;
+        }
+        if (H().describeToolLocation)
+            H().describeToolLocation();
+        if (drawn)
+            DrawMarquee(ToolDragAnchor, end);
+    }
+    RECT r;
+    r.left = std::min(ToolDragAnchor.x, end.x);
+    r.top = std::min(ToolDragAnchor.y, end.y);
+    r.right = std::max(ToolDragAnchor.x, end.x);
+    r.bottom = std::max(ToolDragAnchor.y, end.y);
+    if (r.right - r.left > 0 && r.bottom - r.top > 0)
+        SelectObjectsInRect(r);
+    loop.ReleaseCapture();
+}
+
+void SwitchToTextToolFor(POINT p, bool edit)
+{
+    if (H().selectTool)
+        H().selectTool(tkText);
+    if (edit) {
+        if (H().editObjectTextAt)
+            H().editObjectTextAt(p);
+    } else if (H().textToolClick) {
+        H().textToolClick(p);
+    }
+    if (PointerMode == pmIdle && H().restorePreviousTool)
+        H().restorePreviousTool();
+}
+
+void ArrowPress(POINT p, PressKeys keys)
+{
+    EndTextEditIfActive();
+    PressedOnObject = 1;
+    uint8_t pick = poNone;
+    POINT snap{};
+    GeoObject* obj = PickObjectAt(p, true, pick, snap);
+    if (obj) {
+        POINT fixed{};
+        if (obj->kind == okPicture && obj->selPrev && HitCornerHandle(p, *obj, fixed)) {
+            if (H().resizeOleObject)
+                H().resizeOleObject(obj, fixed);
+            return;
+        }
+        if (obj->kind == okText && !static_cast<TextObject*>(obj)->isMeasurement && obj->selPrev &&
+            HitCornerHandle(p, *obj, fixed)) {
+            if (H().resizeCaptionBox)
+                H().resizeCaptionBox(obj, fixed);
+            return;
+        }
+        if (obj->selPrev) {
+            if (keys.shift) {
+                RemoveFromSelection(obj);
+                return;
+            }
+        } else {
+            if (!keys.shift)
+                DeselectAll();
+            AddToSelection(obj);
+        }
+        ArmDragStart(p);
+        return;
+    }
+    if (H().labelAt && H().labelAt(p)) {
+        SwitchToTextToolFor(p, false);
+        return;
+    }
+    if (!keys.shift)
+        DeselectAll();
+    ToolDragAnchor = ToolDragPoint = p;
+    TrackMarquee(keys);
+}
+
+} // namespace
+
+void InitPaneMouseUnit()
+{
+    PressedOnObject = 0;
+    CurrentDC = nullptr;
+}
+
+void EndTextEditIfActive()
+{
+    if (H().textEditing && H().textEditing() && H().endTextEdit)
+        H().endTextEdit();
+}
+
+void PaneMouseDown(POINT p, PressKeys keys)
+{
+    PressedOnObject = 0;
+    if (!PreparePanePress(p, keys))
+        return;
+    Dravel* d = CurrentDravel;
+    const uint8_t tool = d->tool;
+    if (!keys.control && (tool == tkText || keys.tab)) {
+        if (H().textToolClick)
+            H().textToolClick(p);
+    } else if (!keys.control && (tool == tkSegment || tool == tkRay || tool == tkLine)) {
+        ToolGesture(p, keys, tkSegment);
+    } else if (!keys.control && tool == tkPoint) {
+        EndTextEditIfActive();
+        if (!keys.shift)
+            DeselectAll();
+        bool ambiguous = false;
+        GeoObject* point = nullptr;
+        uint8_t outcome = coFound, pick = poNone;
+        POINT snap{};
+        if (GetPointAtMouse(p, true, false, ambiguous, point, outcome, false, pick, snap) && point &&
+            !point->selPrev)
+            AddToSelection(point);
+    } else if (!keys.control && tool == tkCompass) {
+        ToolGesture(p, keys, tkCompass);
+    } else if (tool == tkInfo && !keys.control) {
+        EndTextEditIfActive();
+        uint8_t pick = poNone;
+        POINT snap{};
+        if (GeoObject* obj = PickObjectAt(p, false, pick, snap)) {
+            if (keys.shift) {
+                if (H().showObjectInfo)
+                    H().showObjectInfo(obj);
+            } else if (H().showObjectBalloon) {
+                H().showObjectBalloon(p, obj);
+            }
+            d->lastSelected = obj;
+        }
+    } else {
+        ArrowPress(p, keys);
+    }
+}
+
+void PaneDoubleClick(POINT p, PressKeys keys)
+{
+    if (!PreparePanePress(p, keys))
+        return;
+    Dravel* d = CurrentDravel;
+    if (!keys.control && (d->tool == tkText || keys.tab)) {
+        if (H().editObjectTextAt)
+            H().editObjectTextAt(p);
+        return;
+    }
+    if (keys.control || IsArrow(d->tool)) {
+        if (!PressedOnObject || keys.shift) {
+            PaneMouseDown(p, keys);
+            return;
+        }
+        uint8_t pick = poNone;
+        POINT snap{};
+        GeoObject* obj = PickObjectAt(p, false, pick, snap);
+        if (!obj) {
+            if (H().labelAt && H().labelAt(p))
+                SwitchToTextToolFor(p, true);
+            return;
+        }
+        switch (obj->kind) {
+        case okText:
+            if (static_cast<TextObject*>(obj)->isMeasurement && H().runCalculatorDialog)
+                H().runCalculatorDialog();
+            break;
+        case okPoint:
+            obj->scratchNext = nullptr;
+            if (H().markCentre)
+                H().markCentre(obj);
+            break;
+        case okStraight:
+        case okAxis:
+            obj->scratchNext = nullptr;
+            if (H().markMirror)
+                H().markMirror(obj);
+            break;
+        case okTable:
+            if (d->undoList && d->undoList->action == uaAddEntry && d->undoList->count > 0 &&
+                d->undoList->plain()[0] == obj)
+                services::Beep();
+            else if (H().addTableEntry)
+                H().addTableEntry(obj);
+            break;
+        case okButton:
+            if (!d->pendingButton && H().performActionButton)
+                H().performActionButton(obj);
+            break;
+        case okPicture:
+            if (H().activateOleObject)
+                H().activateOleObject(obj);
+            break;
+        default:
+            PaneMouseDown(p, keys);
+            break;
+        }
+        return;
+    }
+    if (d->tool == tkInfo) {
+        uint8_t pick = poNone;
+        POINT snap{};
+        if (GeoObject* obj = PickObjectAt(p, false, pick, snap); obj && H().showObjectInfo)
+            H().showObjectInfo(obj);
+        return;
+    }
+    PaneMouseDown(p, keys);
+}
+
+bool HitCornerHandle(POINT p, const GeoObject& obj, POINT& fixedCorner)
+{
+    const RECT& b = obj.bounds;
+    auto inX = [&](int32_t edge, bool left) {
+        return left ? p.x >= edge - 3 && p.x < edge + 6 : p.x >= edge - 6 && p.x < edge + 3;
+    };
+    auto inY = [&](int32_t edge, bool top) {
+        return top ? p.y >= edge - 3 && p.y < edge + 6 : p.y >= edge - 6 && p.y < edge + 3;
+    };
+    const bool picture = obj.kind == okPicture;
+    if (obj.construction == ckFree && inX(b.left, true) && inY(b.top, true)) {
+        fixedCorner = POINT{b.right, b.bottom};
+        return true;
+    }
+    if (!picture && inX(b.right, false) && inY(b.top, true)) {
+        fixedCorner = POINT{b.left, b.bottom};
+        return true;
+    }
+    if (obj.construction != ckPlacedBetween && inX(b.right, false) && inY(b.bottom, false)) {
+        fixedCorner = POINT{b.left, b.top};
+        return true;
+    }
+    if (!picture && inX(b.left, true) && inY(b.bottom, false)) {
+        fixedCorner = POINT{b.right, b.top};
+        return true;
+    }
+    return false;
+}
+
+POINT AutoScrollOffset(POINT p, const RECT& visible, const RECT& extent)
+{
+    if (extent.right <= extent.left || extent.bottom <= extent.top)
+        return POINT{0, 0};
+    const int32_t left = extent.left - 8, top = extent.top - 8, right = extent.right + 8, bottom = extent.bottom + 8;
+    const int32_t x = std::clamp<int32_t>(p.x, left, right - 1);
+    const int32_t y = std::clamp<int32_t>(p.y, top, bottom - 1);
+    int32_t dx = x < visible.left ? x - visible.left : x > visible.right ? x - visible.right : 0;
+    int32_t dy = y < visible.top ? y - visible.top : y > visible.bottom ? y - visible.bottom : 0;
+    if (std::abs(dx) >= std::abs(dy))
+        dy = 0;
+    else
+        dx = 0;
+    return POINT{static_cast<int16_t>(dx), static_cast<int16_t>(dy)};
+}
+
+void AutoScrollPane(POINT p)
+{
+    Dravel* d = CurrentDravel;
+    if (!d)
+        return;
+    const POINT off = AutoScrollOffset(p, d->visibleRect, d->contentExtent);
+    if (off.x == 0 && off.y == 0)
+        return;
+    if (H().scrollPane)
+        H().scrollPane(off.x, off.y);
+}
+
+void RemoveToolPoint(GeoObject* point)
+{
+    switch (point->construction) {
+    case 9: case 10: case 33: case 64: case 65:
+        if (GeoObject* parent = GetNthParent(point, 1))
+            RemoveDependent(parent, point);
+        break;
+    case 4: case 11: case 12: case 15: case 16:
+        UnregisterFromParents(point);
+        break;
+    default:
+        break;
+    }
+    if (Dravel* d = CurrentDravel)
+        if (d->labelClasses[lcPoint].nextNumber > 0)
+            --d->labelClasses[lcPoint].nextNumber;
+    HiliteSelection();
+    RECT area = point->bounds;
+    UnlinkObject(point, area);
+    RedrawObjectsInRect(area, false);
+    DisposeObject(point, false);
+    HiliteSelection();
+}
+
+} // namespace vistrel

@@ -1,0 +1,83 @@
+#pragma once
+// What a left-button press and a double-click in a drawing pane do, by the
+// drawing's tool and the Shift, Ctrl and Tab keys. The straightedge, compass
+// and marquee run their own rubber-band loops on the motion loop inside the
+// press; the arrows select and arm a drag that the idle step hands to the
+// drag engine. Everything works on CurrentDravel and draws into CurrentDC.
+#include <cstdint>
+#include <functional>
+
+#include "model/geo_object.h"
+#include "platform/screen_types.h"
+
+namespace vistrel {
+
+// Key state of a press (the MK_ bits of the message and the Tab key).
+struct PressKeys {
+    bool shift = false;
+    bool control = false;
+    bool tab = false;
+};
+
+extern POINT ToolDragAnchor;      // fixed end of the rubber band
+extern POINT ToolDragPoint;       // moving end, after snapping
+extern GeoObject* ToolFirstPoint; // the point taken at the press of a straightedge or compass gesture
+extern uint8_t FirstPointOrigin;  // ConstructOutcome
+extern uint8_t SecondPointOrigin;
+extern uint8_t PressedOnObject;   // the last press went through the arrow's picking
+
+// The parts of other layers the tools route to. Empty members do the least:
+// nothing happens.
+struct MouseToolHooks {
+    std::function<void(POINT)> textToolClick;
+    std::function<void(POINT)> editObjectTextAt;
+    std::function<void(GeoObject*)> showObjectInfo;
+    std::function<void(POINT, GeoObject*)> showObjectBalloon;
+    std::function<void(POINT)> runScriptTool;              // a press while the script tool is active
+    std::function<bool(POINT)> labelAt;                    // FindObjectOrLabelAt found a label there
+    std::function<void(uint8_t tool)> selectTool;          // SelectTool on the window's palette
+    std::function<void()> restorePreviousTool;
+    std::function<void()> endTextEdit;                     // the caption editor commits
+    std::function<bool()> textEditing;                     // imTextEditing
+    std::function<void(uint16_t keep)> endInteractionModes;
+    std::function<int()> scriptPlayerCount;
+    std::function<bool()> scriptToolActive;                // PointerMode is pmScriptTool
+    std::function<void()> describeToolLocation;
+    std::function<void(GeoObject*, POINT fixedCorner)> resizeOleObject;
+    std::function<void(GeoObject*, POINT fixedCorner)> resizeCaptionBox;
+    std::function<void(GeoObject*)> markCentre;
+    std::function<void(GeoObject*)> markMirror;
+    std::function<void(GeoObject*)> addTableEntry;
+    std::function<void(GeoObject*)> performActionButton;
+    std::function<void(GeoObject*)> activateOleObject;
+    std::function<void()> runCalculatorDialog;
+    // Scrolls the pane by (dx, dy) and repaints the uncovered strip.
+    std::function<void(int dx, int dy)> scrollPane;
+    // The recording script's counters: saved at a gesture's press, put back when it made nothing.
+    std::function<void()> saveScriptCounters;
+    std::function<void()> restoreScriptCounters;
+};
+MouseToolHooks& GetMouseToolHooks();
+
+void InitPaneMouseUnit();
+
+// The pane's left-button press and double-click, point in logical coordinates.
+void PaneMouseDown(POINT p, PressKeys keys);
+void PaneDoubleClick(POINT p, PressKeys keys);
+
+// The corner zones of a selected caption or picture: 9 x 9 squares reaching
+// 3 px outside the bounds. fixedCorner receives the opposite corner.
+bool HitCornerHandle(POINT p, const GeoObject& obj, POINT& fixedCorner);
+
+// The scroll step that brings p into view: one axis only, the larger offset,
+// horizontal when equal; (0, 0) when the content extent is empty.
+POINT AutoScrollOffset(POINT p, const RECT& visible, const RECT& extent);
+void AutoScrollPane(POINT p);
+
+// Takes a point that a gesture created out of the drawing again, and gives
+// its automatic label back.
+void RemoveToolPoint(GeoObject* point);
+
+void EndTextEditIfActive();
+
+} // namespace vistrel

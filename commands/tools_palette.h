@@ -1,0 +1,98 @@
+#pragma once
+// The tools palette of a drawing window: seven buttons in a 36 px strip, the
+// arrow and straightedge buttons with three variants each, offered by the
+// slide-out chooser; the tool keys F4..F10 and the arrow keys. Choosing a
+// tool writes the drawing's tool, drag mode or straight kind, its cursor and
+// the status prompt. The window layer paints and routes input to this logic.
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "model/dravel.h"
+
+namespace vistrel {
+
+constexpr int kToolButtons = 7;
+constexpr int kToolCellHeight = 35;
+constexpr int kPaletteStripWidth = 36;
+constexpr uint32_t kToolHoldDelay = 200;  // ms before a held button opens its chooser or popup
+
+// Tool key commands of accelerator table 1.
+enum ToolKeyCommand : int32_t {
+    cmToolArrow = 8089,  // F4; F5..F10 follow for buttons 2..7
+    cmToolScript = 8095,
+    cmToolPrevious = 8096,         // Up
+    cmToolNext = 8097,             // Down
+    cmToolPreviousVariant = 8098,  // Left
+    cmToolNextVariant = 8099,      // Right
+};
+
+struct ToolButtonState {
+    int number = 1;                        // 1..7
+    int top = 0;                           // (number - 1) x 35
+    std::array<int16_t, 3> variants{};     // tool kinds; -1 where the button has no such variant
+    int currentVariant = 1;                // 1..3
+    uint8_t CurrentKind() const { return static_cast<uint8_t>(variants[currentVariant - 1]); }
+    bool HasVariants() const { return variants[1] >= 0; }
+};
+
+// Where the palette meets the rest of the program. Empty members do nothing.
+struct ToolsPaletteHooks {
+    std::function<void(const Dravel*, int kind)> showToolPrompt;
+    std::function<void(Dravel*, int cursorIndex)> setCursor;     // ToolCursors entry (button - 1)
+    std::function<void()> endTextEditIfActive;                    // while a caption is edited
+    std::function<bool()> editingCaptionOutsideScript;            // imTextEditing and not imScriptWindowActive
+    std::function<void(uint16_t keep)> endInteractionModes;
+    // Renames Construct command 404 for the straight kind (string 944 + kind).
+    std::function<void(uint8_t straightKind)> renameStraightCommand;
+    std::function<void(int button)> repaintCell;
+    std::function<void()> requestMouseMove;                       // a synthetic move for the cursor
+    std::function<void()> openScriptToolMenu;
+};
+ToolsPaletteHooks& GetToolsPaletteHooks();
+
+class ToolsPalette {
+public:
+    ToolsPalette(Dravel* dravel, bool withScriptTool);
+
+    Dravel* dravel() const { return dravel_; }
+    int currentButton() const { return currentButton_; }
+    uint8_t currentKind() const { return currentKind_; }
+    int toolCount() const { return toolCount_; }
+    const ToolButtonState& button(int n) const { return buttons_[n - 1]; }
+
+    // The button at y in the strip (a boundary belongs to the lower one); 0 when none.
+    static int ButtonAt(int y);
+
+    // Presses the button that holds kind and makes kind its variant; false for kinds outside 0..10.
+    bool SelectTool(uint8_t kind);
+    void SelectToolButton(int n);
+    // Variant v (1..3) of button n; repaints, applies and sets drag mode or straight kind.
+    void SetButtonVariant(int v, int n);
+    void ApplyPaletteTool();
+    void HandleToolKey(int32_t command);
+    void SetToolCount(bool withScriptTool);
+
+    // A press in the strip at (x, y): the button it selected, 0 when none;
+    // holdable tells whether holding it opens a chooser or popup.
+    int Press(int x, int y, bool& holdable);
+
+    // Help contexts of the buttons and the chooser's cells.
+    static int HelpContext(int button);
+    static int ChooserHelpContext(int button, int hoveredCell);
+
+private:
+    Dravel* dravel_;
+    std::array<ToolButtonState, kToolButtons> buttons_{};
+    int currentButton_ = 1;
+    uint8_t currentKind_ = 0;
+    int toolCount_ = 6;
+};
+
+// The chooser's cell under a point relative to the chooser: -1 outside, else 0..3.
+int ToolChooserCellAt(int x, int y);
+
+extern uint8_t PreviousTool;  // tkNone when none
+extern int HeldToolButton;
+
+} // namespace vistrel

@@ -1,0 +1,274 @@
+#include "shell/win/tools_palette_widget.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+#include <map>
+
+#include "commands/mouse_tools.h"
+#include "model/object_list.h"
+#include "resources/resources.h"
+#include "shell/app_globals.h"
+#include "shell/command_dispatch.h"
+#include "shell/command_enabling.h"
+#include "shell/idle.h"
+#include "shell/interaction_modes.h"
+#include "shell/preferences.h"
+#include "shell/status_prompt.h"
+#include "shell/win/dravel_pane.h"
+#include "shell/win/dravel_window.h"
+#include "shell/win/qt_text.h"
+
+namespace vistrel {
+
+namespace {
+
+QImage PictureImage(unsigned id)
+{
+    auto pic = res::FindPicture(id);
+    if (!pic || pic->size() < 8)
+        return {};
+    const uint8_t* b = pic->data();
+    const int w = b[0] | (b[1] << 8), h = b[2] | (b[3] << 8);
+    if (pic->size() < 8u + 4u * static_cast<size_t>(w) * h)
+        return {};
+    QImage img(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* px = b + 8 + 4 * (static_cast<size_t>(y) * w + x);
+            img.setPixel(x, y, px[0] | (px[1] << 8) | (px[2] << 16) | (uint32_t(px[3]) << 24));
+        }
+    return img;
+}
+
+QCursor ToolCursor(int index)
+{
+    static std::map<int, QCursor> cache;
+    auto it = cache.find(index);
+    if (it != cache.end())
+        return it->second;
+    const unsigned id = 101 + index;
+    auto pic = res::FindPicture(id);
+    QImage img = PictureImage(id);
+    QCursor c = img.isNull() || !pic ? QCursor(Qt::ArrowCursor)
+                                     : QCursor(QPixmap::fromImage(img), (*pic)[4] | ((*pic)[5] << 8),
+                                               (*pic)[6] | ((*pic)[7] << 8));
+    cache.emplace(index, c);
+    return c;
+}
+
+std::map<const Dravel*, ToolsPaletteWidget*>& Palettes()
+{
+    static std::map<const Dravel*, ToolsPaletteWidget*> palettes;
+    return palettes;
+}
+
+} // namespace
+
+QImage ToolsPaletteWidget::ToolImage(int kind, bool pressed)
+{
+    static std::map<int, QImage> cache;
+    const int key = kind * 2 + (pressed ? 1 : 0);
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second;
+    QImage img = ColourDisplay ? PictureImage((pressed ? 2100 : 2000) + kind)
+                               : (pressed ? QImage() : PictureImage(2200 + kind));
+    cache.emplace(key, img);
+    return img;
+}
+
+void ToolsPaletteWidget::PaintCell(QPainter& p, int x, int top, int kind, bool pressed)
+{
+    p.fillRect(x, top - 1, kToolsStripWidth, 37, Qt::black);
+    const QImage img = ToolImage(kind, pressed);
+    if (!img.isNull())
+        p.drawImage(x + 1, top + 1, img);
+}
+
+ToolsPaletteWidget::ToolsPaletteWidget(QWidget* parent, Dravel* dravel)
+    : QWidget(parent), palette_(dravel, Prefs.hasScriptToolFolder && Prefs.scriptToolMenuState)
+{
+    setObjectName("QDVDravelTools");
+    setFixedWidth(kToolsStripWidth);
+    hold_.setSingleShot(true);
+    connect(&hold_, &QTimer::timeout, this, [this] { Held(); });
+    Palettes()[dravel] = this;
+    palette_.ApplyPaletteTool();
+}
+
+ToolsPaletteWidget::~ToolsPaletteWidget()
+{
+    auto& all = Palettes();
+    auto it = all.find(palette_.dravel());
+    if (it != all.end() && it->second == this)
+        all.erase(it);
+}
+
+ToolsPaletteWidget* ToolsPaletteWidget::OfDravel(const Dravel* dravel)
+{
+    auto it = Palettes().find(dravel);
+    return it == Palettes().end() ? nullptr : it->second;
+}
+
+void ToolsPaletteWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.setPen(Qt::black);
+    p.drawLine(35, 0, 35, height());
+    p.drawLine(33, 0, 33, height());
+    for (int n = 1; n <= kToolButtons; ++n) {
+        const ToolButtonState& b = palette_.button(n);
+        if (n > palette_.toolCount()) {
+            p.fillRect(0, b.top + 1, 33, 35, Qt::white);
+            continue;
+        }
+        PaintCell(p, 0, b.top, b.CurrentKind(), n == palette_.currentButton());
+    }
+}
+
+void ToolsPaletteWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (CurrentDravel != palette_.dravel())
+        SelectCurrentDravel(palette_.dravel());
+    bool holdable = false;
+    const QPoint at = event->position().toPoint();
+    const int n = palette_.Press(at.x(), at.y(), holdable);
+    pressed_ = true;
+    update();
+    if (n && holdable)
+        hold_.start(static_cast<int>(kToolHoldDelay));
+}
+
+void ToolsPaletteWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    hold_.stop();
+    ToolHoldDeadline = 0;
+    if (chooser_) {
+        chooser_->Track(chooser_->mapFromGlobal(event->globalPosition().toPoint()));
+        chooser_->Finish();
+    }
+    pressed_ = false;
+    update();
+}
+
+void ToolsPaletteWidget::Held()
+{
+    if (!pressed_ || !(QApplication::mouseButtons() & Qt::LeftButton))
+        return;
+    const int n = HeldToolButton;
+    if (n == 1 || n == 4) {
+        chooser_ = new ToolChooserWidget(parentWidget(), this, n);
+        chooser_->show();
+        chooser_->raise();
+    }
+}
+
+ToolChooserWidget::ToolChooserWidget(QWidget* parent, ToolsPaletteWidget* palette, int button)
+    : QWidget(parent), palette_(palette), button_(button)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMouseTracking(true);
+    const int top = palette->palette().button(button).top;
+    setGeometry(0, top - 1, 141, 37);
+    InteractionModes |= imToolChooserOpen;
+    ShowToolPrompt(palette->palette().dravel(), palette->palette().button(button).CurrentKind());
+}
+
+void ToolChooserWidget::Track(QPoint p)
+{
+    const int cell = ToolChooserCellAt(p.x(), p.y());
+    if (cell == hovered_)
+        return;
+    hovered_ = cell;
+    if (cell >= 0) {
+        const ToolButtonState& b = palette_->palette().button(button_);
+        const int kind = cell == 0 ? b.CurrentKind() : b.variants[cell - 1];
+        ShowToolPrompt(palette_->palette().dravel(), kind);
+    }
+    update();
+}
+
+void ToolChooserWidget::Finish()
+{
+    if (hovered_ >= 1 && hovered_ <= 3)
+        palette_->palette().SetButtonVariant(hovered_, button_);
+    hovered_ = 0;
+    InteractionModes &= static_cast<uint16_t>(~imToolChooserOpen);
+    palette_->update();
+    close();
+}
+
+void ToolChooserWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const ToolButtonState& b = palette_->palette().button(button_);
+    for (int cell = 0; cell < 4; ++cell) {
+        const int kind = cell == 0 ? b.CurrentKind() : b.variants[cell - 1];
+        ToolsPaletteWidget::PaintCell(p, cell * 35, 1, kind, cell == hovered_);
+    }
+}
+
+void ToolChooserWidget::mouseMoveEvent(QMouseEvent* event) { Track(event->position().toPoint()); }
+
+void ToolChooserWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    Track(event->position().toPoint());
+    Finish();
+}
+
+void InstallToolsPalette()
+{
+    InstallToolsPaletteFactory([](QWidget* parent, Dravel* dravel) -> QWidget* {
+        return new ToolsPaletteWidget(parent, dravel);
+    });
+    ToolsPaletteHooks& h = GetToolsPaletteHooks();
+    h.showToolPrompt = [](const Dravel* d, int kind) { ShowToolPrompt(d, kind); };
+    h.setCursor = [](Dravel* d, int index) {
+        ToolsPaletteWidget* palette = ToolsPaletteWidget::OfDravel(d);
+        if (auto* w = palette ? qobject_cast<DravelWindow*>(palette->parentWidget()) : nullptr)
+            w->Pane()->viewport()->setCursor(ToolCursor(index));
+    };
+    h.editingCaptionOutsideScript = [] {
+        return (InteractionModes & imTextEditing) && !(InteractionModes & imScriptWindowActive);
+    };
+    h.endTextEditIfActive = [] {
+        if (GetInteractionModeActions().endTextEditIfActive)
+            GetInteractionModeActions().endTextEditIfActive();
+    };
+    h.endInteractionModes = [](uint16_t keep) { EndInteractionModes(keep); };
+    h.renameStraightCommand = [](uint8_t kind) {
+        auto text = res::FindString(944 + kind);
+        const MenuItem* item = MenuFindCommand(404);
+        if (text)
+            MenuSetCommandText(404, *text, item && item->IsEnabled());
+        SelectionChanged = 1;
+    };
+    h.repaintCell = [](int) {
+        if (ToolsPaletteWidget* w = ToolsPaletteWidget::OfDravel(CurrentDravel))
+            w->update();
+    };
+    GetFrameCommandHooks().handleToolKey = [](int32_t id) {
+        if (ToolsPaletteWidget* w = ToolsPaletteWidget::OfDravel(CurrentDravel))
+            w->palette().HandleToolKey(id);
+    };
+    MouseToolHooks& tools = GetMouseToolHooks();
+    tools.selectTool = [](uint8_t kind) {
+        if (ToolsPaletteWidget* w = ToolsPaletteWidget::OfDravel(CurrentDravel)) {
+            PreviousTool = CurrentDravel->tool;
+            w->palette().SelectTool(kind);
+        }
+    };
+    tools.restorePreviousTool = [] {
+        if (ToolsPaletteWidget* w = ToolsPaletteWidget::OfDravel(CurrentDravel); w && PreviousTool != tkNone)
+            w->palette().SelectTool(PreviousTool);
+        PreviousTool = tkNone;
+    };
+}
+
+} // namespace vistrel
