@@ -216,40 +216,60 @@ CommandRecordingHooks& GetCommandRecordingHooks()
     return hooks;
 }
 
-bool ConstructMidpoint(GeoObject* segments, GeoObject*& result)
+namespace {
+
+// One object on each object of a list (a midpoint on each segment, an
+// interior in each circle): found again or made, recorded, one undo record
+// for all, the results selected unless an intersection is being made.
+template <class KeyOf, class Make, class RecordStep>
+bool ConstructOnEach(GeoObject* list, int16_t typeId, KeyOf keyOf, Make make, RecordStep recordStep,
+                     GeoObject*& result)
 {
     result = nullptr;
     bool wantUndo = UndoRecording;
-    UndoRecord* undo = NewListUndo(segments, tiMidpoint);
+    UndoRecord* undo = NewListUndo(list, typeId);
     if (wantUndo && !undo)
         return false;
-    for (GeoObject* s = segments; s; s = s->scratchNext) {
-        DuplicateKey key;
-        key.anchor = s;
-        key.code = ckMidpoint;
-        GeoObject* m = FindExistingConstruction(key);
-        if (!m) {
-            m = NewLinked(okPoint, ckMidpoint, tiMidpoint, {s});
-            if (!m) {
+    for (GeoObject* o = list; o; o = o->scratchNext) {
+        DuplicateKey key = keyOf(o);
+        GeoObject* made = FindExistingConstruction(key);
+        if (!made) {
+            made = make(o);
+            if (!made) {
                 FreeUndo(undo);
                 result = nullptr;
                 return false;
             }
         }
-        result = m;
-        Record(kMidpointStep, {{m, 0, tiMidpoint}, {s, 1, tiSegment}}, {m, s});
-        AddEntry(undo, m, key.outcome);
+        result = made;
+        recordStep(made, o);
+        AddEntry(undo, made, key.outcome);
     }
     if (undo)
         CompactConstructionUndo(undo, uaConstruct);
     if (!ConstructingIntersection)
-        for (GeoObject* s = segments; s; s = s->scratchNext) {
-            DuplicateKey key;
-            key.anchor = s;
-            key.code = ckMidpoint;
+        for (GeoObject* o = list; o; o = o->scratchNext) {
+            DuplicateKey key = keyOf(o);
             SelectResult(FindExistingConstruction(key), false);
         }
     return true;
+}
+
+} // namespace
+
+bool ConstructMidpoint(GeoObject* segments, GeoObject*& result)
+{
+    return ConstructOnEach(
+        segments, tiMidpoint,
+        [](GeoObject* s) {
+            DuplicateKey key;
+            key.anchor = s;
+            key.code = ckMidpoint;
+            return key;
+        },
+        [](GeoObject* s) { return NewLinked(okPoint, ckMidpoint, tiMidpoint, {s}); },
+        [](GeoObject* m, GeoObject* s) { Record(kMidpointStep, {{m, 0, tiMidpoint}, {s, 1, tiSegment}}, {m, s}); },
+        result);
 }
 
 bool ConstructStraightObject(GeoObject* first, GeoObject* second, uint8_t straightKind, uint8_t* outcomeOut,
@@ -569,45 +589,30 @@ bool ConstructPolygonInterior(PointerArray* vertices, GeoObject*& result)
 
 bool ConstructCircleInterior(GeoObject* circles, GeoObject*& result)
 {
-    result = nullptr;
-    bool wantUndo = UndoRecording;
-    UndoRecord* undo = NewListUndo(circles, tiCircleInterior);
-    if (wantUndo && !undo)
-        return false;
-    for (GeoObject* c = circles; c; c = c->scratchNext) {
-        DuplicateKey key;
-        key.anchor = c;
-        key.code = ckCircleInterior;
-        key.parent1 = c;
-        GeoObject* interior = FindExistingConstruction(key);
-        if (!interior) {
+    return ConstructOnEach(
+        circles, tiCircleInterior,
+        [](GeoObject* c) {
+            DuplicateKey key;
+            key.anchor = c;
+            key.code = ckCircleInterior;
+            key.parent1 = c;
+            return key;
+        },
+        [](GeoObject* c) -> GeoObject* {
             InteriorObject* in = NewInterior(ckCircleInterior, 2);
             if (in) {
                 in->typeId = tiCircleInterior;
                 in->isCircle = 1;
             }
-            interior = FinishRecord(in, {c});
-            if (!interior) {
-                FreeUndo(undo);
-                return false;
-            }
-            interior->styleByte = CurrentDravel->newObjectStyle;
-        }
-        result = interior;
-        Record(kCircleInteriorStep, {{c, 1, tiCircle}, {interior, 0, tiCircleInterior}}, {interior, c});
-        AddEntry(undo, interior, key.outcome);
-    }
-    if (undo)
-        CompactConstructionUndo(undo, uaConstruct);
-    if (!ConstructingIntersection)
-        for (GeoObject* c = circles; c; c = c->scratchNext) {
-            DuplicateKey key;
-            key.anchor = c;
-            key.code = ckCircleInterior;
-            key.parent1 = c;
-            SelectResult(FindExistingConstruction(key), false);
-        }
-    return true;
+            GeoObject* interior = FinishRecord(in, {c});
+            if (interior)
+                interior->styleByte = CurrentDravel->newObjectStyle;
+            return interior;
+        },
+        [](GeoObject* interior, GeoObject* c) {
+            Record(kCircleInteriorStep, {{c, 1, tiCircle}, {interior, 0, tiCircleInterior}}, {interior, c});
+        },
+        result);
 }
 
 bool ConstructArcInterior(bool sector, GeoObject* arcs, uint8_t* outcomeOut, GeoObject*& result)
