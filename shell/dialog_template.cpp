@@ -6,79 +6,11 @@
 
 #include "platform/text_encoding.h"
 #include "resources/resources.h"
+#include "shell/resource_lexer.h"
 
 namespace vistrel {
 
 namespace {
-
-struct Words {
-    std::string_view line;
-    size_t at = 0;
-    void Skip()
-    {
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
-            ++at;
-    }
-    bool AtEnd()
-    {
-        Skip();
-        return at >= line.size();
-    }
-    std::string Word()
-    {
-        Skip();
-        size_t b = at;
-        while (at < line.size() && line[at] != ' ' && line[at] != '\t')
-            ++at;
-        return std::string(line.substr(b, at - b));
-    }
-    bool Int(int32_t& v, long lo, long hi)
-    {
-        const std::string w = Word();
-        char* end = nullptr;
-        const long x = std::strtol(w.c_str(), &end, 10);
-        if (w.empty() || *end != '\0' || x < lo || x > hi)
-            return false;
-        v = static_cast<int32_t>(x);
-        return true;
-    }
-    bool Int16(int16_t& v)
-    {
-        int32_t x = 0;
-        if (!Int(x, -32768, 32767))
-            return false;
-        v = static_cast<int16_t>(x);
-        return true;
-    }
-    bool Quoted(std::string& out)
-    {
-        Skip();
-        if (at >= line.size() || line[at] != '"')
-            return false;
-        ++at;
-        while (at < line.size()) {
-            const char c = line[at];
-            if (c == '"') {
-                ++at;
-                return true;
-            }
-            if (c == '\\') {
-                if (++at >= line.size())
-                    return false;
-                const char e = line[at++];
-                if (e == 'n') out += '\n';
-                else if (e == 't') out += '\t';
-                else if (e == '"' || e == '\\') out += e;
-                else return false;
-                continue;
-            }
-            const size_t n = GbkCharLength(line, at);
-            out.append(line.substr(at, n));
-            at += n;
-        }
-        return false;
-    }
-};
 
 std::optional<ControlKind> KindOf(const std::string& w)
 {
@@ -125,7 +57,7 @@ std::optional<DialogTemplate> ParseDialogSource(std::string_view source, std::st
         ++n;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        Words w{line};
+        ResourceLexer w{line};
         if (w.AtEnd())
             continue;
         const std::string op = w.Word();

@@ -4,68 +4,13 @@
 
 #include "platform/text_encoding.h"
 #include "resources/resources.h"
+#include "shell/resource_lexer.h"
 
 namespace vistrel {
 
 namespace {
 
-struct Lexer {
-    std::string_view line;
-    size_t at = 0;
-
-    void SkipBlanks()
-    {
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
-            ++at;
-    }
-    bool AtEnd()
-    {
-        SkipBlanks();
-        return at >= line.size() || line[at] == '#';
-    }
-    std::string Word()
-    {
-        SkipBlanks();
-        size_t b = at;
-        while (at < line.size() && line[at] != ' ' && line[at] != '\t')
-            ++at;
-        return std::string(line.substr(b, at - b));
-    }
-    // A quoted text with the string-table escapes; false when malformed.
-    bool Quoted(std::string& out)
-    {
-        SkipBlanks();
-        if (at >= line.size() || line[at] != '"')
-            return false;
-        ++at;
-        while (at < line.size()) {
-            const char c = line[at];
-            if (c == '"') {
-                ++at;
-                return true;
-            }
-            if (c == '\\') {
-                if (++at >= line.size())
-                    return false;
-                const char e = line[at++];
-                switch (e) {
-                case '\\': out += '\\'; break;
-                case '"': out += '"'; break;
-                case 't': out += '\t'; break;
-                case 'n': out += '\n'; break;
-                default: return false;
-                }
-                continue;
-            }
-            const size_t n = GbkCharLength(line, at);
-            out.append(line.substr(at, n));
-            at += n;
-        }
-        return false;
-    }
-};
-
-bool ParseFlags(Lexer& lx, uint16_t& flags)
+bool ParseFlags(ResourceLexer& lx, uint16_t& flags)
 {
     while (!lx.AtEnd()) {
         const std::string w = lx.Word();
@@ -112,7 +57,7 @@ MenuHandle ParseMenuSource(std::string_view source, std::string* error)
         ++n;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        Lexer lx{line};
+        ResourceLexer lx{line, 0, true};
         if (lx.AtEnd())
             continue;
         const std::string word = lx.Word();
