@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/text_encoding.h"
+
 namespace vistrel {
 
 namespace {
@@ -195,8 +197,18 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
     if (auto text = ReadFile(path))
         if (auto v = IniDocument::Parse(*text).Get(section, key))
             value = *v;
-    if (value.size() > maxLength)
-        value.resize(maxLength);
+    if (value.size() > maxLength) {
+        // Cut between characters: half a two-byte character would join
+        // whatever text follows it.
+        size_t cut = 0;
+        while (cut < value.size()) {
+            const size_t n = GbkCharLength(value, cut);
+            if (cut + n > maxLength)
+                break;
+            cut += n;
+        }
+        value.resize(cut);
+    }
     return value;
 }
 

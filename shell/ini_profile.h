@@ -43,6 +43,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 // gives the defaults; a write creates the file (not its folder).
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
                                     const std::string& path, size_t maxLength = 255);
+// (A value longer than maxLength bytes is cut there, or one byte sooner so
+// that no two-byte character is split.)
 // The leading decimal digits (an optional minus sign first) of the value;
 // the default when the key is missing or the value does not start with one.
 int32_t GetPrivateProfileInt(std::string_view section, std::string_view key, int32_t defaultValue,

@@ -105,5 +105,28 @@ TEST(ProfileFileTest, ReadingCutsLongValuesAndBinaryBytesDoNotHurt)
     EXPECT_EQ(GetPrivateProfileString("", "", "d", path), "d");
 }
 
+TEST(ProfileFileTest, CutValuesNeverEndInHalfATwoByteCharacter)
+{
+    // "\xB0\xA1" is one character: a cut falling between its bytes drops it.
+    const std::string path = TempPath("gbk_cut.ini");
+    struct Case {
+        std::string value;
+        size_t maxLength;
+        std::string expected;
+    } cases[] = {
+        {"ab\xB0\xA1", 3, "ab"},
+        {"ab\xB0\xA1", 4, "ab\xB0\xA1"},
+        {"a\xB0\xA1\xB0\xA1", 4, "a\xB0\xA1"},
+        {"a\xB0\xA1\xB0\xA1", 3, "a\xB0\xA1"},
+        {"\xB0\xA1z", 1, ""},
+        {"abc\xB0", 3, "abc"},  // a stray lead byte at the end is a byte of its own
+        {"ab\xFFx", 3, "ab\xFF"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << "[s]\nk=" << c.value << "\n";
+        EXPECT_EQ(GetPrivateProfileString("s", "k", "", path, c.maxLength), c.expected) << c.maxLength;
+    }
+}
+
 } // namespace
 } // namespace vistrel

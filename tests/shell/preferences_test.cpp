@@ -133,6 +133,10 @@ TEST_F(PreferencesTest, OutOfRangeValuesTakeTheirFallbacksWithoutMarkingDirty)
     } cases[] = {
         {"[Status panel style]\nWidth=1500\n", &Preferences::statusPanelWidth, 100},
         {"[Status panel style]\nWidth=100\nIndent=120\n", &Preferences::statusPanelIndent, 5},
+        // A panel narrower than the fallback indent still gets it, with no
+        // indent key at all and text after the header.
+        {"[Status panel style]1\nWidth=1", &Preferences::statusPanelIndent, 5},
+        {"[Status panel style]1\nWidth=1", &Preferences::statusPanelWidth, 1},
         {"[Printing & Clipboard]\nPoint locus print quality (1-100)=0\n", &Preferences::pointLocusPrintQuality, 1},
         {"[Printing & Clipboard]\nPoint locus print quality (1-100)=250\n", &Preferences::pointLocusPrintQuality, 100},
     };
