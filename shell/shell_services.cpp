@@ -1,6 +1,7 @@
 #include "shell/shell_services.h"
 
 #include "shell/command_enabling.h"
+#include "shell/dravel_commands.h"
 
 #include "commands/commands_services.h"
 #include "geometry/drag_engine.h"
@@ -154,6 +155,8 @@ void InstallShellServices()
         EndInteractionModes((InteractionModes & imTextEditing) ? kKeepForDialogWhileEditing : kKeepForDialog);
     };
     h.screenResolution = [] { return Prefs.screenResolution; };
+
+    InstallDravelCommands();
 }
 
 } // namespace vistrel

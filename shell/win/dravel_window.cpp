@@ -204,15 +204,16 @@ void DravelWindow::LayOut()
 {
     if (!pane_)
         return;
+    // The pane reaches one pixel past the right edge, where its border would stand.
     const bool shown = dravel.toolsPaletteShown && tools_;
     if (shown) {
         tools_->setGeometry(0, 0, kToolsStripWidth, height());
         tools_->show();
-        pane_->setGeometry(kToolsStripWidth, 0, width() - kToolsStripWidth, height());
+        pane_->setGeometry(kToolsStripWidth, 0, width() - (kToolsStripWidth - 1), height());
     } else {
         if (tools_)
             tools_->hide();
-        pane_->setGeometry(0, 0, width(), height());
+        pane_->setGeometry(0, 0, width() + 1, height());
     }
 }
 
@@ -232,13 +233,19 @@ void DravelWindow::ToggleToolbox()
         return;
     }
     dravel.toolsPaletteShown = !dravel.toolsPaletteShown;
+    // The drawing keeps its place on the screen while the pane moves by the
+    // strip's width: the view moves with it, and so do the pixels already drawn.
     RECT& v = dravel.visibleRect;
     const int16_t d = dravel.toolsPaletteShown ? kToolsStripWidth : -kToolsStripWidth;
     v.left = static_cast<int16_t>(v.left + d);
     v.right = static_cast<int16_t>(v.right + d);
     if (!dravel.toolsPaletteShown)
         ExtendClipRect(dravel);
+    pane_->Backing().Scroll(-d, 0);
+    pane_->Backing().WindowDC().SetWindowOrg({v.left, v.top});
     LayOut();
+    pane_->RefreshInvalid();
+    pane_->PostScrollRangeUpdate();
     if (MainMenu)
         SetMenuCommandText(*MainMenu, cmToggleToolbox, ResString(dravel.toolsPaletteShown ? 2107 : 2106));
 }

@@ -1,0 +1,817 @@
+#include "shell/dravel_commands.h"
+
+#include <vector>
+
+#include "commands/commands_services.h"
+#include "commands/construct_commands.h"
+#include "commands/measurements.h"
+#include "geometry/intersection_objects.h"
+#include "geometry/points_on_objects.h"
+#include "model/edit_commands.h"
+#include "model/memory.h"
+#include "model/messages.h"
+#include "model/object_list.h"
+#include "model/region_redraw.h"
+#include "model/services_hooks.h"
+#include "model/undo_engine.h"
+#include "model/undo_records.h"
+#include "platform/text_encoding.h"
+#include "geometry/find_construction.h"
+#include "render/draw_object.h"
+#include "render/offworld.h"
+#include "render/selection_marks.h"
+#include "render/text_styles.h"
+#include "shell/app_globals.h"
+#include "shell/command_dispatch.h"
+#include "shell/command_enabling.h"
+#include "shell/interaction_modes.h"
+#include "shell/pane_hooks.h"
+#include "shell/preferences.h"
+#include "shell/shell_services.h"
+
+namespace vistrel {
+
+DravelCommandHooks& GetDravelCommandHooks()
+{
+    static DravelCommandHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+DravelCommandHooks& H() { return GetDravelCommandHooks(); }
+
+template <class F, class... Args>
+void Call(const F& f, Args&&... args)
+{
+    if (f)
+        f(std::forward<Args>(args)...);
+}
+
+bool ShiftNow() { return H().shiftHeld && H().shiftHeld(); }
+bool MenuShift() { return ShiftDown != 0; }
+bool Editing() { return (InteractionModes & imTextEditing) != 0; }
+
+Dravel& D() { return *CurrentDravel; }
+GeoObject* Newest() { return D().selection; }
+GeoObject* Earlier() { return D().selection ? D().selection->selNext : nullptr; }
+
+bool IsStraightOrAxis(const GeoObject* o) { return o->kind == okStraight || o->kind == okAxis; }
+
+// What one handler receives.
+struct Call_ {
+    int32_t id;
+    bool fromAccelerator;
+};
+using Handler = void (*)(const Call_& c);
+
+// Edit ---------------------------------------------------------------------------------
+
+void UndoOne(const Call_&) { UndoSteps(!MenuShift()); }
+void RedoOne(const Call_&) { RedoSteps(!MenuShift()); }
+
+void UndoAll(const Call_&)
+{
+    EndInteractionModes(0);
+    if (D().undoList)
+        UndoSteps(false);
+}
+
+void RedoAll(const Call_&)
+{
+    EndInteractionModes(0);
+    if (D().redoList)
+        RedoSteps(false);
+}
+
+void Cut(const Call_&)
+{
+    if (CheckMemoryReserve())
+        Call(H().cutOrCopy, true, ShiftNow());
+}
+
+void Copy(const Call_&)
+{
+    if (!CheckMemoryReserve())
+        return;
+    if (InteractionModes & imTracesShown)
+        Call(H().copyTraces);
+    else
+        Call(H().cutOrCopy, false, ShiftNow());
+}
+
+void Paste(const Call_&)
+{
+    if (!CheckMemoryReserve())
+        return;
+    if (InteractionModes & imTracesShown)
+        StopAnimation();
+    Call(H().pasteObjects);
+}
+
+void PasteLink(const Call_&)
+{
+    if (CheckMemoryReserve())
+        Call(H().pasteLink);
+}
+
+void Clear(const Call_&) { ClearSelection(ShiftNow()); }
+
+void SelectAll(const Call_&)
+{
+    if (Editing())
+        Call(H().selectAllCaptionText);
+    else
+        SelectAllForTool();
+}
+
+void Parents(const Call_&) { SelectParents(); }
+void Children(const Call_&) { SelectChildren(); }
+void Links(const Call_&) { Call(H().linksDialog); }
+
+void InsertObject(const Call_&)
+{
+    if (CheckMemoryReserve())
+        Call(H().insertObject);
+}
+
+// Printing ------------------------------------------------------------------------------
+
+void PrintPreview(const Call_&)
+{
+    if (CheckMemoryReserve())
+        Call(H().printPreview, CurrentDravel);
+}
+
+void Print(const Call_&)
+{
+    if (CheckMemoryReserve())
+        Call(H().printDrawing, CurrentDravel);
+}
+
+// Display -------------------------------------------------------------------------------
+
+void LineWeight(const Call_& c)
+{
+    SetSelectionLineWeight(c.id == cmThick ? lwThick : c.id == cmDashed ? lwDashed : lwThin);
+}
+
+void TextSizeOther(const Call_&)
+{
+    int16_t start = 0;
+    if (Editing() && H().captionEditorStyle) {
+        start = H().captionEditorStyle().pointSize;
+        ResumeEditingAfterDialog = 1;
+    } else {
+        start = CommonSelectionTextStyle(D().selection).pointSize;
+    }
+    const int16_t size = H().runTextSizeDialog ? H().runTextSizeDialog(start) : 0;
+    if (size > 0)
+        Call(GetFrameCommandHooks().applyTextFormat, 0, int16_t{0}, int16_t{0}, int16_t{-1}, size);
+    if (Editing())
+        Call(H().refitCaptionEditor);
+    RefreshMenusForSelection();
+}
+
+void ChooseFont(const Call_&)
+{
+    TextStyle style;
+    if (Editing() && H().captionEditorStyle) {
+        style = H().captionEditorStyle();
+        ResumeEditingAfterDialog = 1;
+    } else {
+        style = CommonSelectionTextStyle(D().selection);
+    }
+    if (H().runTextStyleDialog && H().runTextStyleDialog(style, SelectionAsChain(false)))
+        Call(GetFrameCommandHooks().applyTextFormat, -4, int16_t{-1}, style.styleBits, style.fontIndex,
+             style.pointSize);
+    if (Editing())
+        Call(H().refitCaptionEditor);
+    RefreshMenusForSelection();
+}
+
+// Hidden objects leave through the off-screen world, so the window changes at once.
+void Hide(const Call_&)
+{
+    GeoObject* chain = SelectionAsChain(false);
+    if (!chain)
+        return;
+    const uint8_t marksWere = SelectionMarksHidden;
+    HiliteSelection();
+    SelectionMarksHidden = 1;
+    DeselectAll();
+    const bool world = hasOffWorld && OffWorldDC && CurrentDC == WindowDC;
+    if (world) {
+        CopyWindowToOffWorld(D().visibleRect);
+        MoveOffWorld();
+    }
+    RECT shown = kEmptyArea;
+    HideObjects(chain, true, &shown);
+    if (world) {
+        MoveOnWorld();
+        if (!IsEmptyArea(shown))
+            CopyOffWorldToWindow(shown);
+    }
+    SelectionMarksHidden = marksWere;
+    SelectionChanged = 1;
+}
+
+void ShowHidden(const Call_&) { ShowAllHidden(); }
+void Labels(const Call_&) { ToggleSelectionLabels(); }
+
+void Relabel(const Call_&)
+{
+    if (SelectionCount() != 1) {
+        Call(H().runRelabelGroupDialog);
+        return;
+    }
+    GeoObject* obj = Newest();
+    if (!obj->labelShown) {
+        HiliteSelection();
+        obj->labelShown = 1;
+        DrawLabel(obj);
+        HiliteSelection();
+        SelectionChanged = 1;
+    }
+    Call(H().runRelabelDialog, obj);
+}
+
+// Kinds that carry no trace: texts, tables, the reserved kind, buttons,
+// pictures, coordinate systems and axes.
+bool Traceable(const GeoObject* o)
+{
+    switch (o->kind) {
+    case okText: case okTable: case okReserved6: case okButton: case okPicture: case okCoordSystem: case okAxis:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void ToggleTrace(const Call_&)
+{
+    if (SelectionChanged)
+        RefreshMenusForSelection();
+    const bool t = TraceAll != 0;
+    const bool shift = MenuShift();
+    for (GeoObject* o = D().selection; o; o = o->selNext)
+        if (Traceable(o))
+            o->traced = t ? 0 : shift ? 3 : 1;
+    if (D().selection)
+        MarkDocumentModified();
+    CheckMenuCommand(cmTrace, !t);
+    TraceAll = !t;
+    TraceAllDots = !t && shift;
+}
+
+void Animate(const Call_&) { StartAnimation(0); }
+void PreferencesDialog(const Call_&) { Call(H().preferencesDialog); }
+
+void ObjectInfo(const Call_&)
+{
+    if (SelectionCount() == 1)
+        Call(H().showObjectInfo, Newest());
+    else
+        services::Beep();
+}
+
+// Construct -----------------------------------------------------------------------------
+
+void PointOnObject(const Call_&) { DoPointOnObject(); }
+
+void Intersection(const Call_&)
+{
+    GeoObject* a = Newest();
+    GeoObject* b = Earlier();
+    if (!a || !b)
+        return;
+    DeselectAll();
+    GeoObject* out = nullptr;
+    uint8_t outcome = coCreated;
+    if (IsStraightOrAxis(a) && IsStraightOrAxis(b)) {
+        ConstructLineIntersection(a, b, out, outcome);
+        return;
+    }
+    if (IsStraightOrAxis(b))
+        std::swap(a, b);
+    ConstructCurveIntersection(a, b, true, true, false, true, out, outcome);
+}
+
+void Midpoint(const Call_&)
+{
+    GeoObject* r = nullptr;
+    ConstructMidpoint(SelectionAsChain(true), r);
+}
+
+// n points in the order they were selected: a segment for each consecutive
+// pair and, for more than two, one from the last back to the first.
+void StraightThroughPoints(const Call_&)
+{
+    std::vector<GeoObject*> points;
+    for (GeoObject* o = ReverseChain(SelectionAsChain(true)); o; o = o->scratchNext)
+        points.push_back(o);
+    const size_t n = points.size();
+    if (n < 2)
+        return;
+    const size_t pairs = n == 2 ? 1 : n;
+    for (size_t i = 0; i < pairs; ++i) {
+        GeoObject* r = nullptr;
+        bool swapped = false;
+        ConstructStraightObject(points[i], points[(i + 1) % n], D().straightKind, nullptr, r, swapped);
+        // A declined pair does not stop the figure; memory does.
+        if (!r || !CheckMemoryReserve())
+            return;
+    }
+}
+
+void PerpendicularOrParallel(const Call_& c)
+{
+    const SelectionSummary s = SummariseSelection(D().selection);
+    const bool pointWithStraights = s.onlyPointsAndStraights && s.pointCount == 1 && s.straightCount > 1;
+    GeoObject* chain = SelectionAsChain(true);
+    if (pointWithStraights)
+        MoveKindToFront(chain, okPoint, okPoint);
+    else
+        MoveKindToFront(chain, okStraight, okAxis);
+    GeoObject* r = nullptr;
+    ConstructPerpendicularOrParallel(c.id == cmPerpendicular, chain, r);
+}
+
+void AngleBisector(const Call_&)
+{
+    GeoObject* r = nullptr;
+    ConstructAngleBisector(SelectionAsChain(true), r);
+}
+
+void CircleCentrePoint(const Call_&)
+{
+    GeoObject* point = Newest();
+    GeoObject* centre = Earlier();
+    if (!point || !centre)
+        return;
+    DeselectAll();
+    GeoObject* r = nullptr;
+    uint8_t outcome = coCreated;
+    ConstructCircleByPoint(centre, point, &outcome, r);
+}
+
+void CircleCentreRadius(const Call_&)
+{
+    GeoObject* centre = Newest();
+    GeoObject* radius = Earlier();
+    if (!centre || !radius)
+        return;
+    if (centre->kind != okPoint)
+        std::swap(centre, radius);
+    DeselectAll();
+    GeoObject* r = nullptr;
+    uint8_t outcome = coCreated;
+    ConstructCircleByRadius(centre, radius, &outcome, r);
+}
+
+void ArcThroughPoints(const Call_&)
+{
+    GeoObject* third = Newest();
+    GeoObject* second = Earlier();
+    GeoObject* first = second ? second->selNext : nullptr;
+    if (!first)
+        return;
+    DeselectAll();
+    GeoObject* r = nullptr;
+    uint8_t outcome = coCreated;
+    bool swapped = false;
+    ConstructArcThroughPoints(first, second, third, &outcome, r, swapped);
+}
+
+void ArcOnCircle(const Call_&)
+{
+    GeoObject* given[3] = {};
+    if (!ArcOnCircleSelection(D().selection, !MenuShift(), given))
+        return;
+    DeselectAll();
+    GeoObject* r = nullptr;
+    uint8_t outcome = coCreated;
+    ConstructArcOnCircle(given[0], given[1], given[2], &outcome, r);
+}
+
+void PolygonInterior(const Call_&)
+{
+    PointerArray* vertices = PointerArrayFromList(SelectionAsChain(true));
+    if (!vertices)
+        return;
+    GeoObject* r = nullptr;
+    ConstructPolygonInterior(vertices, r);
+    FreePointerArray(vertices);
+}
+
+void CircleInterior(const Call_&)
+{
+    GeoObject* r = nullptr;
+    ConstructCircleInterior(SelectionAsChain(true), r);
+}
+
+void ArcInterior(const Call_& c)
+{
+    GeoObject* r = nullptr;
+    uint8_t outcome = coCreated;
+    ConstructArcInterior(c.id == cmSectorInterior, SelectionAsChain(true), &outcome, r);
+}
+
+void Interior(const Call_& c)
+{
+    const int32_t id = CurrentInteriorCommand();
+    if (id != 0 && id != cmInterior)
+        DravelCommand(CurrentDravel, id, c.fromAccelerator);
+}
+
+void Locus(const Call_&) { Call(H().constructLocus, MenuShift()); }
+void ConstructHelp(const Call_&) { Call(H().showHelpTopic, cmConstructHelp); }
+
+// Transform -----------------------------------------------------------------------------
+
+void Transform(const Call_& c) { Call(H().transformSelection, static_cast<int>(c.id - 501), MenuShift()); }
+void Centre(const Call_&) { MarkCentre(SelectionAsChain(false)); }
+void Mirror(const Call_&) { Call(H().markMirror, SelectionAsChain(false)); }
+void Vector(const Call_&) { Call(H().markVector); }
+void Distance(const Call_&) { Call(H().markDistance); }
+void Angle(const Call_&) { Call(H().markAngle); }
+void Ratio(const Call_&) { Call(H().markRatio); }
+
+void DefineTransformation(const Call_&)
+{
+    if (Newest() && Earlier())
+        Call(H().defineTransformation, Newest(), Earlier());
+}
+
+void DeleteTransformation(const Call_&) { Call(H().deleteTransformation); }
+
+void Nudge(const Call_&)
+{
+    int16_t dx = 0, dy = 0;
+    Call(H().arrowKeys, dx, dy);
+    NudgeSelectionByKeys(dx, dy);
+}
+
+// Measure and Graph ---------------------------------------------------------------------
+
+void Tabulate(const Call_&)
+{
+    GeoObject* newest = Newest();
+    if (!newest)
+        return;
+    if (newest->kind == okTable) {
+        Call(H().flipTable, newest);
+        return;
+    }
+    PointerArray* objects = PointerArrayFromList(ReverseChain(SelectionAsChain(false)));
+    if (!objects)
+        return;
+    Call(H().tabulateSelection, objects);
+    FreePointerArray(objects);
+}
+
+void AddEntry(const Call_&)
+{
+    if (Newest())
+        Call(H().addTableEntry, Newest());
+}
+
+void Axes(const Call_&) { Call(H().defineCoordinateSystem); }
+void Grid(const Call_&) { Call(H().toggleGrid); }
+
+void Snap(const Call_&)
+{
+    Call(H().ensureCoordinateSystem);
+    D().snapToGrid = !D().snapToGrid;
+    CheckMenuCommand(cmSnapToGrid, D().snapToGrid);
+}
+
+void GridKind(const Call_& c) { Call(H().setGridKind, c.id == 730 ? 2 : 1); }
+
+int FormOfCommand(int32_t id)
+{
+    switch (id) {
+    case 740: return efRectangular;
+    case 741: return efPolar;
+    case 750: return efSlopeIntercept;
+    case 751: return efStandardLine;
+    case 755: return efCircleCentreRadius;
+    default: return efCircleGeneral;
+    }
+}
+
+// Forms come in pairs: coordinates 1 and 2, lines 3 and 4, circles 5 and 6.
+int FormFamily(int form) { return form >= 1 && form <= 6 ? (form + 1) / 2 : 0; }
+
+void SetEquationForm(const Call_& c)
+{
+    const int form = FormOfCommand(c.id);
+    Dravel& d = D();
+    bool any = false;
+    bool world = false;
+    RECT area = kEmptyArea;
+    for (GeoObject* o = d.selection; o; o = o->selNext) {
+        if (o->kind != okText || !AsText(o)->isMeasurement)
+            continue;
+        Measurement* m = AsMeasurement(o);
+        if (FormFamily(m->equationForm) == 0 || FormFamily(m->equationForm) != FormFamily(form))
+            continue;
+        if (!any) {
+            HiliteSelection();
+            world = hasOffWorld && OffWorldDC && CurrentDC == WindowDC;
+            if (world) {
+                CopyWindowToOffWorld(d.visibleRect);
+                MoveOffWorld();
+            }
+            any = true;
+        }
+        GrowAreaByObject(area, o);
+        EraseMode = 1;
+        DrawObject(o);
+        EraseMode = 0;
+        m->equationForm = static_cast<uint8_t>(form);
+        UpdateMeasurementValue(o, 1, 1);
+        MeasureCaption(o, true);
+        GrowAreaByObject(area, o);
+    }
+    if (any) {
+        MarkDocumentModified();
+        if (!IsEmptyArea(area))
+            RedrawObjectsInRect(area, false);
+        if (world) {
+            MoveOnWorld();
+            RECT shown;
+            if (IntersectArea(area, d.visibleRect, shown))
+                CopyOffWorldToWindow(shown);
+        }
+        HiliteSelection();
+    }
+    // With Shift only the selected measurements change, not the drawing's default.
+    if (!ShiftNow()) {
+        switch (FormFamily(form)) {
+        case 1: d.coordinatesForm = static_cast<uint8_t>(form); break;
+        case 2: d.lineEquationForm = static_cast<uint8_t>(form); break;
+        default: d.circleEquationForm = static_cast<uint8_t>(form); break;
+        }
+    }
+    SelectionChanged = 1;
+}
+
+void PlotMeasurementsCommand(const Call_&)
+{
+    GeoObject* newest = Newest();
+    if (!newest)
+        return;
+    if (newest->kind == okTable)
+        PlotTableData(newest);
+    else
+        Call(H().plotMeasurements, SelectionAsChain(false));
+}
+
+void PlotPoints(const Call_&) { Call(H().runPlotPointsDialog); }
+
+// Work ----------------------------------------------------------------------------------
+
+void MakeScript(const Call_&)
+{
+    if (CheckMemoryReserve())
+        Call(H().makeScript, MenuShift());
+}
+
+void ScriptToolComments(const Call_&)
+{
+    Prefs.showScriptToolComments = !Prefs.showScriptToolComments;
+    Prefs.dirty = 1;
+    if (InteractionModes & imScriptTool)
+        Call(H().showScriptToolComment);
+    if (PointerMode != pmScriptTool && H().scriptToolLoaded && H().scriptToolLoaded() && H().startScriptTool &&
+        H().startScriptTool())
+        Call(H().leaveScriptTool);
+}
+
+void ScriptToolFolder(const Call_&)
+{
+    uint8_t hasFolder = Prefs.hasScriptToolFolder;
+    std::string folder = Prefs.scriptToolFolder;
+    if (H().chooseScriptToolFolder && H().chooseScriptToolFolder(hasFolder, folder)) {
+        Prefs.hasScriptToolFolder = hasFolder;
+        // The preference holds at most 79 bytes; a cut must not split a two-byte character.
+        if (folder.size() > 79) {
+            size_t keep = 0;
+            while (keep < folder.size()) {
+                const size_t step = GbkCharLength(folder, keep);
+                if (keep + step > 79)
+                    break;
+                keep += step;
+            }
+            folder.resize(keep);
+        }
+        Prefs.scriptToolFolder = folder;
+        Prefs.dirty = 1;
+    }
+    Call(H().leaveScriptTool);
+}
+
+// The table ---------------------------------------------------------------------------------
+
+struct CommandRow {
+    int32_t first;
+    int32_t last;
+    BeepRule rule;
+    Handler handler;
+};
+
+const CommandRow kCommands[] = {
+    {cmPrintPreview, cmPrintPreview, BeepRule::None, PrintPreview},
+    {cmPrint, cmPrint, BeepRule::None, Print},
+    {cmUndo, cmUndo, BeepRule::None, UndoOne},
+    {cmRedo, cmRedo, BeepRule::None, RedoOne},
+    {cmUndoAll, cmUndoAll, BeepRule::None, UndoAll},
+    {cmRedoAll, cmRedoAll, BeepRule::None, RedoAll},
+    {cmCut, cmCut, BeepRule::None, Cut},
+    {cmCopy, cmCopy, BeepRule::None, Copy},
+    {cmPaste, cmPaste, BeepRule::None, Paste},
+    {cmPasteLink, cmPasteLink, BeepRule::None, PasteLink},
+    {cmClear, cmClear, BeepRule::None, Clear},
+    {cmSelectAll, cmSelectAll, BeepRule::None, SelectAll},
+    {cmSelectParents, cmSelectParents, BeepRule::None, Parents},
+    {cmSelectChildren, cmSelectChildren, BeepRule::None, Children},
+    {cmLinks, cmLinks, BeepRule::None, Links},
+    {cmInsertObject, cmInsertObject, BeepRule::None, InsertObject},
+    {cmThick, cmDashed, BeepRule::None, LineWeight},
+    {cmTextSizeOther, cmTextSizeOther, BeepRule::None, TextSizeOther},
+    {cmChooseFont, cmChooseFont, BeepRule::None, ChooseFont},
+    {cmHide, cmHide, BeepRule::None, Hide},
+    {cmShowAllHidden, cmShowAllHidden, BeepRule::None, ShowHidden},
+    {cmLabels, cmLabels, BeepRule::None, Labels},
+    {cmRelabel, cmRelabel, BeepRule::None, Relabel},
+    {cmTrace, cmTrace, BeepRule::None, ToggleTrace},
+    {cmAnimate, cmAnimate, BeepRule::None, Animate},
+    {cmPreferences, cmPreferences, BeepRule::None, PreferencesDialog},
+    {cmObjectInfo, cmObjectInfo, BeepRule::None, ObjectInfo},
+    {cmPointOnObject, cmPointOnObject, BeepRule::None, PointOnObject},
+    {cmIntersection, cmIntersection, BeepRule::ConstructMenu, Intersection},
+    {cmMidpoint, cmMidpoint, BeepRule::ConstructMenu, Midpoint},
+    {cmStraightThroughPoints, cmStraightThroughPoints, BeepRule::ConstructMenu, StraightThroughPoints},
+    {cmPerpendicular, cmParallel, BeepRule::ConstructMenu, PerpendicularOrParallel},
+    {cmAngleBisector, cmAngleBisector, BeepRule::ConstructMenu, AngleBisector},
+    {cmCircleCentrePoint, cmCircleCentrePoint, BeepRule::ConstructMenu, CircleCentrePoint},
+    {cmCircleCentreRadius, cmCircleCentreRadius, BeepRule::ConstructMenu, CircleCentreRadius},
+    {cmArcThroughPoints, cmArcThroughPoints, BeepRule::ConstructMenu, ArcThroughPoints},
+    {cmArcOnCircle, cmArcOnCircle, BeepRule::ConstructMenu, ArcOnCircle},
+    {cmInterior, cmInterior, BeepRule::None, Interior},
+    {cmPolygonInterior, cmPolygonInterior, BeepRule::ConstructMenu, PolygonInterior},
+    {cmCircleInterior, cmCircleInterior, BeepRule::None, CircleInterior},
+    {cmSectorInterior, cmArcSegmentInterior, BeepRule::ConstructMenu, ArcInterior},
+    {cmLocus, cmLocus, BeepRule::ConstructMenu, Locus},
+    {cmConstructHelp, cmConstructHelp, BeepRule::None, ConstructHelp},
+    {501, 504, BeepRule::None, Transform},
+    {cmMarkCentre, cmMarkCentre, BeepRule::TransformMenu, Centre},
+    {cmMarkMirror, cmMarkMirror, BeepRule::TransformMenu, Mirror},
+    {508, 508, BeepRule::None, Vector},
+    {509, 509, BeepRule::None, Distance},
+    {510, 510, BeepRule::None, Angle},
+    {511, 511, BeepRule::None, Ratio},
+    {513, 513, BeepRule::None, DefineTransformation},
+    {514, 514, BeepRule::None, DeleteTransformation},
+    {cmTabulate, cmTabulate, BeepRule::None, Tabulate},
+    {cmAddEntry, cmAddEntry, BeepRule::None, AddEntry},
+    {700, 700, BeepRule::None, Axes},
+    {701, 701, BeepRule::None, Grid},
+    {cmSnapToGrid, cmSnapToGrid, BeepRule::None, Snap},
+    {730, 731, BeepRule::None, GridKind},
+    {740, 741, BeepRule::None, SetEquationForm},
+    {750, 751, BeepRule::None, SetEquationForm},
+    {755, 756, BeepRule::None, SetEquationForm},
+    {704, 704, BeepRule::None, PlotMeasurementsCommand},
+    {705, 705, BeepRule::None, PlotPoints},
+    {800, 800, BeepRule::None, MakeScript},
+    {1000, 1000, BeepRule::None, ScriptToolComments},
+    {1001, 1001, BeepRule::None, ScriptToolFolder},
+    {cmNudgeSelection, cmNudgeSelection, BeepRule::None, Nudge},
+};
+
+const CommandRow* FindCommand(int32_t id)
+{
+    for (const CommandRow& row : kCommands)
+        if (id >= row.first && id <= row.last)
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
+bool IsDravelCommand(int32_t id) { return FindCommand(id) != nullptr; }
+
+BeepRule BeepRuleOf(int32_t id)
+{
+    const CommandRow* row = FindCommand(id);
+    return row ? row->rule : BeepRule::None;
+}
+
+bool ConstructBeepRule(int32_t id, bool fromAccelerator)
+{
+    if (!fromAccelerator)
+        return false;
+    switch (BeepRuleOf(id)) {
+    case BeepRule::ConstructMenu: return !Prefs.constructMenuEnabled;
+    case BeepRule::TransformMenu: return !Prefs.transformMenuEnabled;
+    case BeepRule::None: break;
+    }
+    return false;
+}
+
+bool DravelCommand(Dravel* dravel, int32_t id, bool fromAccelerator)
+{
+    const CommandRow* row = FindCommand(id);
+    if (!row || !dravel)
+        return false;
+    if (ConstructBeepRule(id, fromAccelerator)) {
+        services::Beep();
+        return true;
+    }
+    if (CurrentDravel != dravel)
+        SelectCurrentDravel(dravel);
+    row->handler(Call_{id, fromAccelerator});
+    return true;
+}
+
+TextStyle CommonSelectionTextStyle(GeoObject* selection)
+{
+    bool any = false;
+    TextStyle common;
+    for (GeoObject* o = selection; o; o = o->selNext) {
+        const bool textLike = o->kind == okText || o->kind == okTable || o->labelShown;
+        if (!textLike)
+            continue;
+        if (!any) {
+            common = o->textStyle;
+            any = true;
+            continue;
+        }
+        if (common.fontIndex != o->textStyle.fontIndex)
+            common.fontIndex = -1;
+        if (common.pointSize != o->textStyle.pointSize)
+            common.pointSize = 0;
+        common.styleBits = static_cast<int16_t>(common.styleBits & o->textStyle.styleBits);
+    }
+    return any ? common : Prefs.titleStyle;
+}
+
+int32_t CurrentInteriorCommand()
+{
+    constexpr size_t kInteriorPosition = 14;
+    if (!ConstructPopup || ConstructPopup->items.size() <= kInteriorPosition)
+        return 0;
+    const MenuItem& item = ConstructPopup->items[kInteriorPosition];
+    return item.IsEnabled() && !item.IsSeparator() ? item.id : 0;
+}
+
+void InstallDravelCommands()
+{
+    GetPaneHooks().dravelCommand = DravelCommand;
+
+    FrameCommandHooks& f = GetFrameCommandHooks();
+    f.createMeasurement = [](const std::vector<GeoObject*>& parents, int kind) {
+        if (!CurrentDravel || kind < 0 || kind >= kMeasureKindCount)
+            return;
+        // Coordinates and equations are measured in the drawing's coordinate system.
+        if (kind >= mkCoordinates && kind <= mkCircleEquation && !CurrentDravel->coordSystem)
+            Call(H().ensureCoordinateSystem);
+        PointerArray* array = NewPointerArray(static_cast<int32_t>(parents.size()));
+        if (!array)
+            return;
+        for (size_t i = 0; i < parents.size(); ++i)
+            array->items()[i] = parents[i];
+        CreateMeasurement(array, static_cast<uint8_t>(kind));
+        FreePointerArray(array);
+    };
+    f.measureSelection = [](int kind) {
+        if (!CurrentDravel || kind < 0 || kind >= kMeasureKindCount)
+            return;
+        if (kind >= mkCoordinates && kind <= mkCircleEquation && !CurrentDravel->coordSystem)
+            Call(H().ensureCoordinateSystem);
+        MeasureSelection(static_cast<uint8_t>(kind));
+    };
+    f.setSelectionColour = [](int colour) {
+        if (CurrentDravel && colour >= 0 && colour <= 0xFF)
+            SetSelectionColour(static_cast<uint8_t>(colour));
+    };
+    f.currentStyleBits = [] {
+        if (Editing() && H().captionEditorStyle)
+            return H().captionEditorStyle().styleBits;
+        return CommonSelectionTextStyle(CurrentDravel ? CurrentDravel->selection : nullptr).styleBits;
+    };
+    f.stopAnimation = [] { StopAnimation(); };
+
+    // Line weight and colour keep the drawing's default unless Shift was
+    // held when the menu opened; their ticks follow wherever the items stand.
+    UndoEngineHooks& u = GetUndoEngineHooks();
+    u.shiftDown = [] { return ShiftDown != 0; };
+    u.checkMenuCommand = [](int32_t id, bool check) { CheckMenuCommand(id, check ? 1 : 0); };
+    u.showColourSubmenu = [](int style, bool interior) {
+        ShowColourSubmenu(static_cast<uint8_t>(style), interior ? 1 : 0);
+    };
+}
+
+} // namespace vistrel

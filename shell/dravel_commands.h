@@ -1,0 +1,169 @@
+#pragma once
+// The commands of a drawing window that the frame does not handle itself:
+// Edit, Display, Construct, Transform, Graph and Work items, and the keys
+// with no menu item. Each id maps to one small handler in a table; nearly
+// every handler hands the work to the routine that owns it and works on the
+// window's drawing, which it makes current first.
+//
+// Work that belongs to parts of the program not present yet (printing, the
+// clipboard, OLE, transformations, marks, tables, coordinate systems, plots,
+// scripts, the dialogs of labels and text) goes through DravelCommandHooks;
+// an empty hook does nothing.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "model/dravel.h"
+#include "model/geo_object.h"
+#include "model/link_cells.h"
+#include "model/text_style.h"
+
+namespace vistrel {
+
+struct DravelCommandHooks {
+    // Input state now (not the state taken when the menu opened). Least: no key held.
+    std::function<bool()> shiftHeld;
+    // The arrow keys held now as one step (Up and Left win).
+    std::function<void(int16_t& dx, int16_t& dy)> arrowKeys;
+
+    // Printing.
+    std::function<void(Dravel* dravel)> printPreview;
+    std::function<void(Dravel* dravel)> printDrawing;
+
+    // Clipboard and embedded objects. shift: the Shift key held now.
+    std::function<void(bool cut, bool shift)> cutOrCopy;
+    std::function<void()> copyTraces;          // the copy-traces dialog and a picture copy
+    std::function<void()> pasteObjects;
+    std::function<void()> pasteLink;
+    std::function<void()> linksDialog;
+    std::function<void()> insertObject;
+
+    // The caption editor while a caption is edited in place.
+    std::function<void()> selectAllCaptionText;
+    std::function<TextStyle()> captionEditorStyle;
+    std::function<void()> refitCaptionEditor;
+
+    // Dialogs. The text size dialog answers the size chosen, 0 when cancelled.
+    std::function<int16_t(int16_t startSize)> runTextSizeDialog;
+    // True on OK, with style changed to the chosen one.
+    std::function<bool(TextStyle& style, GeoObject* selectionChain)> runTextStyleDialog;
+    std::function<void()> runRelabelGroupDialog;
+    std::function<void(GeoObject* obj)> runRelabelDialog;
+    std::function<void()> preferencesDialog;
+    std::function<void(GeoObject* obj)> showObjectInfo;
+    std::function<void(int32_t context)> showHelpTopic;
+
+    // Constructions of other families.
+    std::function<void(bool shift)> constructLocus;
+    // kind 0 translate, 1 rotate, 2 dilate, 3 reflect; shift: onto themselves.
+    std::function<void(int kind, bool shift)> transformSelection;
+    std::function<void(GeoObject* chain)> markMirror;
+    std::function<void()> markVector;
+    std::function<void()> markDistance;
+    std::function<void()> markAngle;
+    std::function<void()> markRatio;
+    std::function<void(GeoObject* newest, GeoObject* earlier)> defineTransformation;
+    std::function<void()> deleteTransformation;
+
+    // Tables.
+    std::function<void(GeoObject* table)> flipTable;
+    // The selected objects in the order they were selected.
+    std::function<void(PointerArray* objects)> tabulateSelection;
+    std::function<void(GeoObject* table)> addTableEntry;
+
+    // Coordinate systems, grids and plots.
+    std::function<void()> defineCoordinateSystem;
+    std::function<void()> toggleGrid;
+    std::function<void()> ensureCoordinateSystem;
+    std::function<void(int kind)> setGridKind;   // 1 polar, 2 rectangular
+    std::function<void(GeoObject* chain)> plotMeasurements;
+    std::function<void()> runPlotPointsDialog;
+
+    // Scripts.
+    std::function<void(bool shift)> makeScript;
+    std::function<void()> showScriptToolComment;
+    std::function<bool()> scriptToolLoaded;
+    std::function<bool()> startScriptTool;
+    std::function<void()> leaveScriptTool;
+    // The folder dialog on a copy of the folder preference; true when it changed.
+    std::function<bool(uint8_t& hasFolder, std::string& folder)> chooseScriptToolFolder;
+};
+DravelCommandHooks& GetDravelCommandHooks();
+
+// Carries out command id in dravel's window; false when the id is not one
+// of the window's commands. fromAccelerator: the command came from a key.
+bool DravelCommand(Dravel* dravel, int32_t id, bool fromAccelerator);
+bool IsDravelCommand(int32_t id);
+
+// Construct and mark commands given by their keys beep and do nothing while
+// a preference keeps their menu out of the menu bar.
+enum class BeepRule : uint8_t { None, ConstructMenu, TransformMenu };
+BeepRule BeepRuleOf(int32_t id);
+// True when the command must beep instead of running.
+bool ConstructBeepRule(int32_t id, bool fromAccelerator);
+
+// The text style the selection has in common: font -1 and size 0 where they
+// differ, the style bits they all have; the title style when no text-like
+// object is selected.
+TextStyle CommonSelectionTextStyle(GeoObject* selection);
+
+// The Construct popup's interior item (position 14) and its command id, 0 when greyed.
+int32_t CurrentInteriorCommand();
+
+// Puts the commands into the window's hook and the frame's command hooks
+// whose work exists.
+void InstallDravelCommands();
+
+// Command ids handled here.
+constexpr int32_t cmPrintPreview = 109;
+constexpr int32_t cmPrint = 110;
+constexpr int32_t cmRedo = 201;
+constexpr int32_t cmPasteLink = 208;
+constexpr int32_t cmSelectAll = 211;
+constexpr int32_t cmSelectParents = 212;
+constexpr int32_t cmSelectChildren = 213;
+constexpr int32_t cmToolbox = 215;
+constexpr int32_t cmLinks = 218;
+constexpr int32_t cmInsertObject = 219;
+constexpr int32_t cmUndoAll = 250;
+constexpr int32_t cmRedoAll = 251;
+constexpr int32_t cmHide = 306;
+constexpr int32_t cmShowAllHidden = 307;
+constexpr int32_t cmLabels = 308;
+constexpr int32_t cmRelabel = 309;
+constexpr int32_t cmTrace = 310;
+constexpr int32_t cmAnimate = 312;
+constexpr int32_t cmPreferences = 314;
+constexpr int32_t cmObjectInfo = 320;
+constexpr int32_t cmPointOnObject = 400;
+constexpr int32_t cmIntersection = 401;
+constexpr int32_t cmMidpoint = 402;
+constexpr int32_t cmStraightThroughPoints = 404;
+constexpr int32_t cmPerpendicular = 405;
+constexpr int32_t cmParallel = 406;
+constexpr int32_t cmAngleBisector = 407;
+constexpr int32_t cmCircleCentrePoint = 409;
+constexpr int32_t cmCircleCentreRadius = 410;
+constexpr int32_t cmArcThroughPoints = 411;
+constexpr int32_t cmArcOnCircle = 412;
+constexpr int32_t cmInterior = 413;
+constexpr int32_t cmPolygonInterior = 414;
+constexpr int32_t cmCircleInterior = 415;
+constexpr int32_t cmSectorInterior = 416;
+constexpr int32_t cmArcSegmentInterior = 417;
+constexpr int32_t cmLocus = 419;
+constexpr int32_t cmConstructHelp = 420;
+constexpr int32_t cmMarkCentre = 506;
+constexpr int32_t cmMarkMirror = 507;
+constexpr int32_t cmTabulate = 617;
+constexpr int32_t cmAddEntry = 618;
+constexpr int32_t cmSnapToGrid = 702;
+constexpr int32_t cmTextSizeOther = 3307;
+constexpr int32_t cmChooseFont = 3399;
+constexpr int32_t cmCut = 24320;
+constexpr int32_t cmCopy = 24321;
+constexpr int32_t cmPaste = 24322;
+constexpr int32_t cmClear = 24324;
+constexpr int32_t cmUndo = 24325;
+
+} // namespace vistrel
