@@ -1,0 +1,225 @@
+// The drawing window's commands in the real program, started offscreen: the
+// toolbox strip hidden and shown again with the drawing kept in place, and
+// Construct commands from the menu and from their keys.
+#include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "commands/construct_commands.h"
+#include "geometry/points_on_objects.h"
+#include "model/dravel.h"
+#include "model/object_list.h"
+#include "model/messages.h"
+#include "model/services_hooks.h"
+#include "platform/text_encoding.h"
+#include "shell/app_globals.h"
+#include "shell/command_dispatch.h"
+#include "shell/command_enabling.h"
+#include "shell/document_names.h"
+#include "shell/dravel_commands.h"
+#include "shell/pane_hooks.h"
+#include "shell/preferences.h"
+#include "shell/win/application.h"
+#include "shell/win/dravel_pane.h"
+#include "shell/win/dravel_window.h"
+#include "shell/win/main_frame.h"
+
+namespace vistrel {
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "shell_win_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = qobject_cast<QApplication*>(QApplication::instance());
+    if (!app)
+        app = new QApplication(argc, argv);
+    return *app;
+}
+
+void Pump(int rounds = 5)
+{
+    for (int i = 0; i < rounds; ++i)
+        QApplication::processEvents();
+}
+
+class DravelCommandsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("vistrel_cmds_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+        setenv("VISTREL_INSTANCE_NAME", ("vistrel-cmds-" + std::to_string(::getpid())).c_str(), 1);
+        IniFileName = kDefaultIniFileName;
+        IniNameFromSwitch = false;
+        UntitledCounter = 1;
+        DravelWindow::CascadeOffset = 0;
+        app_ = std::make_unique<MainApplication>(std::vector<std::string>{"vistrel"});
+        ASSERT_TRUE(app_->Start());
+        Pump();
+        Prefs.maximizeNewDravel = 0;
+        Prefs.constructMenuEnabled = 1;
+        frame_ = app_->Frame();
+        ASSERT_TRUE(frame_);
+        window_ = frame_->ActiveDravelWindow();
+        ASSERT_TRUE(window_);
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(window_->parentWidget())) {
+            sub->showNormal();
+            sub->resize(420, 320);
+        }
+        Pump(10);
+        GetServiceHooks().beep = [this] { ++beeps; };
+    }
+    void TearDown() override
+    {
+        Prefs.constructMenuEnabled = 1;
+        if (app_) {
+            app_->Done();
+            app_.reset();
+        }
+        GetPaneHooks() = {};
+        GetFrameCommandHooks() = {};
+        GetDravelCommandHooks() = {};
+        GetServiceHooks().beep = nullptr;
+        unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::remove_all(dir_);
+    }
+
+    // A point at a place of the pane (device pixels), drawn and selected.
+    PointObject* PointAt(int x, int y)
+    {
+        window_->Pane()->MakeCurrent();
+        const RECT& v = window_->dravel.visibleRect;
+        PointObject* p = NewPoint(RealPoint{static_cast<float>(x + v.left), static_cast<float>(y + v.top)}, tiPoint,
+                                  ckFree);
+        p->defined = 1;
+        AddObject(p);
+        FinishNewObject(p, false);
+        return p;
+    }
+    static bool Inked(const QImage& image, int x, int y)
+    {
+        // A point's mark is a small ring around its place.
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                if (QColor(image.pixel(x + dx, y + dy)) != QColor(Qt::white))
+                    return true;
+        return false;
+    }
+    static int Count(const Dravel& d, uint8_t construction)
+    {
+        int n = 0;
+        for (GeoObject* o = d.objects; o; o = o->next)
+            n += o->construction == construction;
+        return n;
+    }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<MainApplication> app_;
+    MainFrame* frame_ = nullptr;
+    DravelWindow* window_ = nullptr;
+    int beeps = 0;
+};
+
+TEST_F(DravelCommandsWindowTest, HidingTheToolboxKeepsTheDrawingWhereItIsOnScreen)
+{
+    ASSERT_TRUE(window_->ToolsPalette());
+    ASSERT_TRUE(window_->dravel.toolsPaletteShown);
+    DravelPane* pane = window_->Pane();
+    Dravel& d = window_->dravel;
+    EXPECT_EQ(pane->x(), kToolsStripWidth);
+    EXPECT_EQ(pane->width(), window_->width() - 35);
+    const RECT shownView = d.visibleRect;
+    PointAt(100, 80);
+    Pump();
+    ASSERT_TRUE(Inked(pane->Backing().Image(), 100, 80));
+    const int onScreen = pane->x() + 100;   // in the window
+
+    struct Step {
+        bool shown;
+        int paneX;
+        int paneWidthMore;   // beyond the window's width
+        int viewShift;       // of the view's left edge
+        int textId;
+    } steps[] = {
+        {false, 0, 1, -kToolsStripWidth, 2106},
+        {true, kToolsStripWidth, -35, 0, 2107},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.shown ? "shown again" : "hidden");
+        frame_->FrameCommand(cmToolbox, false);
+        Pump(10);
+        EXPECT_EQ(d.toolsPaletteShown, s.shown ? 1 : 0);
+        EXPECT_EQ(window_->ToolsPalette()->isVisible(), s.shown);
+        EXPECT_EQ(pane->x(), s.paneX);
+        EXPECT_EQ(pane->width(), window_->width() + s.paneWidthMore);
+        EXPECT_EQ(d.visibleRect.left, shownView.left + s.viewShift);
+        EXPECT_EQ(d.visibleRect.top, shownView.top);
+        EXPECT_EQ(d.visibleRect.right - d.visibleRect.left, pane->viewport()->width());
+        // The point stays at its place in the window, whatever the pane's place.
+        const QImage image = pane->Backing().Image();
+        EXPECT_TRUE(Inked(image, onScreen - pane->x(), 80));
+        if (!s.shown)
+            EXPECT_FALSE(Inked(image, 100, 80));
+        const MenuItem* item = MenuFindCommand(cmToolbox);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->text, ResString(s.textId));
+    }
+}
+
+TEST_F(DravelCommandsWindowTest, ConstructCommandsFromTheMenuAndFromTheirKeys)
+{
+    Dravel& d = window_->dravel;
+    GeoObject* a = PointAt(60, 60);
+    GeoObject* b = PointAt(260, 160);
+    GeoObject* ab = nullptr;
+    bool swapped = false;
+    ASSERT_TRUE(ConstructStraightObject(a, b, strSegment, nullptr, ab, swapped));
+    DeselectAll();
+    AddToSelection(ab);
+    RefreshMenusForSelection();   // the idle step: keys only reach enabled items
+
+    // Ctrl+M with the Construct menu kept out of the bar: a beep and nothing made.
+    Prefs.constructMenuEnabled = 0;
+    QKeyEvent ctrlM(QEvent::KeyPress, Qt::Key_M, Qt::ControlModifier, QStringLiteral("\x0d"));
+    QApplication::sendEvent(window_->Pane(), &ctrlM);
+    Pump();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(Count(d, ckMidpoint), 0);
+
+    // The same command from the menu works; the frame first brings the menus up to date.
+    frame_->FrameCommand(cmMidpoint, false);
+    Pump();
+    EXPECT_EQ(beeps, 1);
+    ASSERT_EQ(Count(d, ckMidpoint), 1);
+    ASSERT_TRUE(d.selection);
+    EXPECT_EQ(d.selection->construction, ckMidpoint);
+    EXPECT_TRUE(Inked(window_->Pane()->Backing().Image(), 160, 110));
+
+    // With the menu back in the bar Ctrl+L joins the midpoint and A.
+    Prefs.constructMenuEnabled = 1;
+    AddToSelection(a);
+    RefreshMenusForSelection();
+    QKeyEvent ctrlL(QEvent::KeyPress, Qt::Key_L, Qt::ControlModifier, QStringLiteral("\x0c"));
+    QApplication::sendEvent(window_->Pane(), &ctrlL);
+    Pump();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(Count(d, ckJoin), 2);
+}
+
+} // namespace
+} // namespace vistrel
