@@ -1,6 +1,7 @@
 #include "shell/shell_services.h"
 
 #include "shell/command_enabling.h"
+#include "shell/drag_display.h"
 
 #include "commands/commands_services.h"
 #include "geometry/drag_engine.h"
@@ -56,6 +57,7 @@ bool InitApplicationGlobals()
     InstallCommandsServices();
     InstallScriptsServices();
     InstallShellServices();
+    InstallDragDisplay();
     // The markup characters come before the label classes, which use them.
     return LoadTypeTable() && LoadPropagationTables() && InitMarkupChars() && InitLabelClasses();
 }
