@@ -1,6 +1,7 @@
 #include "shell/shell_services.h"
 
 #include "shell/command_enabling.h"
+#include "shell/drag_display.h"
 #include "shell/dravel_commands.h"
 
 #include "commands/commands_services.h"
@@ -57,6 +58,7 @@ bool InitApplicationGlobals()
     InstallCommandsServices();
     InstallScriptsServices();
     InstallShellServices();
+    InstallDragDisplay();
     // The markup characters come before the label classes, which use them.
     return LoadTypeTable() && LoadPropagationTables() && InitMarkupChars() && InitLabelClasses();
 }
