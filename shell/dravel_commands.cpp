@@ -767,6 +767,50 @@ int32_t CurrentInteriorCommand()
     return item.IsEnabled() && !item.IsSeparator() ? item.id : 0;
 }
 
+namespace {
+
+// What undo, redo and the edit commands draw with: erasing, redrawing and the
+// off-screen world of the renderer, the menus' ticks and the Shift state the
+// menu was opened with.
+void InstallEditDrawing()
+{
+    UndoEngineHooks& u = GetUndoEngineHooks();
+    u.setEraseMode = [](uint8_t erase) { EraseMode = erase; };
+    u.redrawObjectsInRect = [](const RECT& r, bool withMarks) { RedrawObjectsInRect(r, withMarks); };
+    u.unlinkObject = [](GeoObject* obj, RECT& area) { UnlinkObject(obj, area); };
+    u.eraseIfVisible = [](GeoObject* obj, RECT& area) { EraseIfVisible(obj, &area); };
+    u.eraseRect = [](const RECT& r) {
+        if (CurrentDC)
+            CurrentDC->FillRect(DevRect{r.left, r.top, r.right, r.bottom}, Brush::Solid(GetSysColour(SysColour::Window)));
+    };
+    u.hasOffWorld = [] { return hasOffWorld != 0 && OffWorldDC != nullptr; };
+    u.drawingToWindow = [] { return CurrentDC == WindowDC; };
+    u.moveOffWorld = [] { MoveOffWorld(); };
+    u.moveOnWorld = [] { MoveOnWorld(); };
+    u.copyWorldRect = [](const RECT& r, bool toWorld) {
+        if (toWorld)
+            CopyWindowToOffWorld(r);
+        else
+            CopyOffWorldToWindow(r);
+    };
+    u.drawLabel = [](GeoObject* obj) { DrawLabel(obj); };
+    u.pointMarkSize = [] { return PointMarkSize; };
+    u.setSelectionMarksHidden = [](uint8_t hidden) { SelectionMarksHidden = hidden; };
+    u.updateMeasurementValue = [](GeoObject* text, uint8_t force, uint8_t withText) {
+        UpdateMeasurementValue(text, force, withText);
+    };
+    u.measureCaption = [](GeoObject* text) { MeasureCaption(text, true); };
+    // Line weight and colour keep the drawing's default unless Shift was
+    // held when the menu opened; their ticks follow wherever the items stand.
+    u.shiftDown = [] { return ShiftDown != 0; };
+    u.checkMenuCommand = [](int32_t id, bool check) { CheckMenuCommand(id, check ? 1 : 0); };
+    u.showColourSubmenu = [](int style, bool interior) {
+        ShowColourSubmenu(static_cast<uint8_t>(style), interior ? 1 : 0);
+    };
+}
+
+} // namespace
+
 void InstallDravelCommands()
 {
     GetPaneHooks().dravelCommand = DravelCommand;
@@ -804,14 +848,7 @@ void InstallDravelCommands()
     };
     f.stopAnimation = [] { StopAnimation(); };
 
-    // Line weight and colour keep the drawing's default unless Shift was
-    // held when the menu opened; their ticks follow wherever the items stand.
-    UndoEngineHooks& u = GetUndoEngineHooks();
-    u.shiftDown = [] { return ShiftDown != 0; };
-    u.checkMenuCommand = [](int32_t id, bool check) { CheckMenuCommand(id, check ? 1 : 0); };
-    u.showColourSubmenu = [](int style, bool interior) {
-        ShowColourSubmenu(static_cast<uint8_t>(style), interior ? 1 : 0);
-    };
+    InstallEditDrawing();
 }
 
 } // namespace vistrel

@@ -19,6 +19,7 @@
 #include "model/object_list.h"
 #include "model/messages.h"
 #include "model/services_hooks.h"
+#include "model/undo_records.h"
 #include "platform/text_encoding.h"
 #include "shell/app_globals.h"
 #include "shell/command_dispatch.h"
@@ -219,6 +220,36 @@ TEST_F(DravelCommandsWindowTest, ConstructCommandsFromTheMenuAndFromTheirKeys)
     Pump();
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(Count(d, ckJoin), 2);
+}
+
+TEST_F(DravelCommandsWindowTest, HideClearsTheObjectFromThePaneAndUndoDrawsItAgain)
+{
+    Dravel& d = window_->dravel;
+    GeoObject* a = PointAt(60, 100);
+    GeoObject* b = PointAt(300, 100);
+    GeoObject* ab = nullptr;
+    bool swapped = false;
+    ASSERT_TRUE(ConstructStraightObject(a, b, strSegment, nullptr, ab, swapped));
+    Pump();
+    const QImage before = window_->Pane()->Backing().Image();
+    ASSERT_TRUE(Inked(before, 180, 100));
+    DeselectAll();
+    AddToSelection(ab);
+
+    frame_->FrameCommand(cmHide, false);
+    Pump(10);
+    EXPECT_TRUE(ab->hidden);
+    const QImage hidden = window_->Pane()->Backing().Image();
+    EXPECT_FALSE(Inked(hidden, 180, 100));
+    EXPECT_TRUE(Inked(hidden, 60, 100));   // the points stay
+    EXPECT_TRUE(Inked(hidden, 300, 100));
+
+    RefreshMenusForSelection();
+    frame_->FrameCommand(cmUndo, false);
+    Pump(10);
+    EXPECT_FALSE(ab->hidden);
+    EXPECT_TRUE(Inked(window_->Pane()->Backing().Image(), 180, 100));
+    EXPECT_EQ(d.redoList ? d.redoList->action : 0, uaHide);
 }
 
 } // namespace
