@@ -1,6 +1,7 @@
 // The drawing window's commands in the real program, started offscreen: the
-// toolbox strip hidden and shown again with the drawing kept in place, and
-// Construct commands from the menu and from their keys.
+// toolbox strip hidden and shown again with the drawing kept in place,
+// Construct commands from the menu and from their keys, Hide and its undo
+// seen in the pane's pixels.
 #include <QApplication>
 #include <QColor>
 #include <QImage>
@@ -9,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "commands/construct_commands.h"
 #include "geometry/points_on_objects.h"
@@ -32,49 +31,21 @@
 #include "shell/win/dravel_pane.h"
 #include "shell/win/dravel_window.h"
 #include "shell/win/main_frame.h"
+#include "tests/shell/win/frame_test_support.h"
 
 namespace vistrel {
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "shell_win_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = qobject_cast<QApplication*>(QApplication::instance());
-    if (!app)
-        app = new QApplication(argc, argv);
-    return *app;
-}
+using testing_frame::Pump;
 
-void Pump(int rounds = 5)
-{
-    for (int i = 0; i < rounds; ++i)
-        QApplication::processEvents();
-}
-
-class DravelCommandsWindowTest : public ::testing::Test {
+class DravelCommandsWindowTest : public testing_frame::RealFrameTest {
 protected:
     void SetUp() override
     {
-        App();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vistrel_cmds_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-        setenv("VISTREL_INSTANCE_NAME", ("vistrel-cmds-" + std::to_string(::getpid())).c_str(), 1);
-        IniFileName = kDefaultIniFileName;
-        IniNameFromSwitch = false;
-        UntitledCounter = 1;
-        DravelWindow::CascadeOffset = 0;
-        app_ = std::make_unique<MainApplication>(std::vector<std::string>{"vistrel"});
-        ASSERT_TRUE(app_->Start());
-        Pump();
+        RealFrameTest::SetUp();
         Prefs.maximizeNewDravel = 0;
         Prefs.constructMenuEnabled = 1;
-        frame_ = app_->Frame();
+        frame_ = Start();
         ASSERT_TRUE(frame_);
         window_ = frame_->ActiveDravelWindow();
         ASSERT_TRUE(window_);
@@ -88,19 +59,14 @@ protected:
     void TearDown() override
     {
         Prefs.constructMenuEnabled = 1;
-        if (app_) {
-            app_->Done();
-            app_.reset();
-        }
+        RealFrameTest::TearDown();
         GetPaneHooks() = {};
         GetFrameCommandHooks() = {};
         GetDravelCommandHooks() = {};
         GetServiceHooks().beep = nullptr;
-        unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(dir_);
     }
 
-    // A point at a place of the pane (device pixels), drawn and selected.
+    // A point at a place of the pane (device pixels), drawn.
     PointObject* PointAt(int x, int y)
     {
         window_->Pane()->MakeCurrent();
@@ -129,8 +95,6 @@ protected:
         return n;
     }
 
-    std::filesystem::path dir_;
-    std::unique_ptr<MainApplication> app_;
     MainFrame* frame_ = nullptr;
     DravelWindow* window_ = nullptr;
     int beeps = 0;
