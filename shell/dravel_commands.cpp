@@ -24,6 +24,7 @@
 #include "shell/app_globals.h"
 #include "shell/command_dispatch.h"
 #include "shell/command_enabling.h"
+#include "shell/idle.h"
 #include "shell/interaction_modes.h"
 #include "shell/pane_hooks.h"
 #include "shell/preferences.h"
@@ -48,7 +49,11 @@ void Call(const F& f, Args&&... args)
         f(std::forward<Args>(args)...);
 }
 
-bool ShiftNow() { return H().shiftHeld && H().shiftHeld(); }
+bool ShiftNow()
+{
+    auto& held = GetToolLocationHooks().shiftHeld;
+    return held && held();
+}
 bool MenuShift() { return ShiftDown != 0; }
 bool Editing() { return (InteractionModes & imTextEditing) != 0; }
 

@@ -20,9 +20,9 @@
 
 namespace vistrel {
 
+// Shift held now (not the state taken when the menu opened) is the input
+// state of the tool location hooks (shell/idle.h).
 struct DravelCommandHooks {
-    // Input state now (not the state taken when the menu opened). Least: no key held.
-    std::function<bool()> shiftHeld;
     // The arrow keys held now as one step (Up and Left win).
     std::function<void(int16_t& dx, int16_t& dy)> arrowKeys;
 

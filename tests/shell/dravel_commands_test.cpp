@@ -27,6 +27,7 @@
 #include "shell/app_globals.h"
 #include "shell/command_dispatch.h"
 #include "shell/command_enabling.h"
+#include "shell/idle.h"
 #include "shell/pane_hooks.h"
 #include "shell/preferences.h"
 #include "shell/shell_services.h"
@@ -61,6 +62,7 @@ protected:
         ClearDravel(dravel);
         SelectCurrentDravel(nullptr);
         GetDravelCommandHooks() = {};
+        GetToolLocationHooks().shiftHeld = nullptr;
         GetPaneHooks() = {};
         GetFrameCommandHooks() = {};
         GetServiceHooks().beep = nullptr;
@@ -511,7 +513,7 @@ TEST_F(DravelCommandsTest, equation_forms_change_the_family_and_with_shift_only_
     };
     for (const Case& c : cases) {
         Select({coords, line});
-        GetDravelCommandHooks().shiftHeld = [&] { return c.shift; };
+        GetToolLocationHooks().shiftHeld = [&] { return c.shift; };
         ASSERT_TRUE(Command(c.id));
         EXPECT_EQ(coords->equationForm, c.coordsForm) << c.id;
         EXPECT_EQ(line->equationForm, c.lineForm) << c.id;
@@ -666,7 +668,7 @@ TEST_F(DravelCommandsTest, work_of_other_parts_goes_through_the_hooks_with_its_a
     std::vector<std::string> calls;
     DravelCommandHooks& h = GetDravelCommandHooks();
     bool shiftNow = true;
-    h.shiftHeld = [&] { return shiftNow; };
+    GetToolLocationHooks().shiftHeld = [&] { return shiftNow; };
     h.cutOrCopy = [&](bool cut, bool shift) { calls.push_back(std::string(cut ? "cut" : "copy") + (shift ? "+" : "")); };
     h.pasteObjects = [&] { calls.push_back("paste"); };
     h.transformSelection = [&](int kind, bool shift) {
