@@ -64,38 +64,38 @@ GeoObject* Earlier() { return D().selection ? D().selection->selNext : nullptr; 
 bool IsStraightOrAxis(const GeoObject* o) { return o->kind == okStraight || o->kind == okAxis; }
 
 // What one handler receives.
-struct Call_ {
+struct Invocation {
     int32_t id;
     bool fromAccelerator;
 };
-using Handler = void (*)(const Call_& c);
+using Handler = void (*)(const Invocation& c);
 
 // Edit ---------------------------------------------------------------------------------
 
-void UndoOne(const Call_&) { UndoSteps(!MenuShift()); }
-void RedoOne(const Call_&) { RedoSteps(!MenuShift()); }
+void UndoOne(const Invocation&) { UndoSteps(!MenuShift()); }
+void RedoOne(const Invocation&) { RedoSteps(!MenuShift()); }
 
-void UndoAll(const Call_&)
+void UndoAll(const Invocation&)
 {
     EndInteractionModes(0);
     if (D().undoList)
         UndoSteps(false);
 }
 
-void RedoAll(const Call_&)
+void RedoAll(const Invocation&)
 {
     EndInteractionModes(0);
     if (D().redoList)
         RedoSteps(false);
 }
 
-void Cut(const Call_&)
+void Cut(const Invocation&)
 {
     if (CheckMemoryReserve())
         Call(H().cutOrCopy, true, ShiftNow());
 }
 
-void Copy(const Call_&)
+void Copy(const Invocation&)
 {
     if (!CheckMemoryReserve())
         return;
@@ -105,7 +105,7 @@ void Copy(const Call_&)
         Call(H().cutOrCopy, false, ShiftNow());
 }
 
-void Paste(const Call_&)
+void Paste(const Invocation&)
 {
     if (!CheckMemoryReserve())
         return;
@@ -114,15 +114,15 @@ void Paste(const Call_&)
     Call(H().pasteObjects);
 }
 
-void PasteLink(const Call_&)
+void PasteLink(const Invocation&)
 {
     if (CheckMemoryReserve())
         Call(H().pasteLink);
 }
 
-void Clear(const Call_&) { ClearSelection(ShiftNow()); }
+void Clear(const Invocation&) { ClearSelection(ShiftNow()); }
 
-void SelectAll(const Call_&)
+void SelectAll(const Invocation&)
 {
     if (Editing())
         Call(H().selectAllCaptionText);
@@ -130,11 +130,11 @@ void SelectAll(const Call_&)
         SelectAllForTool();
 }
 
-void Parents(const Call_&) { SelectParents(); }
-void Children(const Call_&) { SelectChildren(); }
-void Links(const Call_&) { Call(H().linksDialog); }
+void Parents(const Invocation&) { SelectParents(); }
+void Children(const Invocation&) { SelectChildren(); }
+void Links(const Invocation&) { Call(H().linksDialog); }
 
-void InsertObject(const Call_&)
+void InsertObject(const Invocation&)
 {
     if (CheckMemoryReserve())
         Call(H().insertObject);
@@ -142,13 +142,13 @@ void InsertObject(const Call_&)
 
 // Printing ------------------------------------------------------------------------------
 
-void PrintPreview(const Call_&)
+void PrintPreview(const Invocation&)
 {
     if (CheckMemoryReserve())
         Call(H().printPreview, CurrentDravel);
 }
 
-void Print(const Call_&)
+void Print(const Invocation&)
 {
     if (CheckMemoryReserve())
         Call(H().printDrawing, CurrentDravel);
@@ -156,12 +156,12 @@ void Print(const Call_&)
 
 // Display -------------------------------------------------------------------------------
 
-void LineWeight(const Call_& c)
+void LineWeight(const Invocation& c)
 {
     SetSelectionLineWeight(c.id == cmThick ? lwThick : c.id == cmDashed ? lwDashed : lwThin);
 }
 
-void TextSizeOther(const Call_&)
+void TextSizeOther(const Invocation&)
 {
     int16_t start = 0;
     if (Editing() && H().captionEditorStyle) {
@@ -178,7 +178,7 @@ void TextSizeOther(const Call_&)
     RefreshMenusForSelection();
 }
 
-void ChooseFont(const Call_&)
+void ChooseFont(const Invocation&)
 {
     TextStyle style;
     if (Editing() && H().captionEditorStyle) {
@@ -196,7 +196,7 @@ void ChooseFont(const Call_&)
 }
 
 // Hidden objects leave through the off-screen world, so the window changes at once.
-void Hide(const Call_&)
+void Hide(const Invocation&)
 {
     GeoObject* chain = SelectionAsChain(false);
     if (!chain)
@@ -221,10 +221,10 @@ void Hide(const Call_&)
     SelectionChanged = 1;
 }
 
-void ShowHidden(const Call_&) { ShowAllHidden(); }
-void Labels(const Call_&) { ToggleSelectionLabels(); }
+void ShowHidden(const Invocation&) { ShowAllHidden(); }
+void Labels(const Invocation&) { ToggleSelectionLabels(); }
 
-void Relabel(const Call_&)
+void Relabel(const Invocation&)
 {
     if (SelectionCount() != 1) {
         Call(H().runRelabelGroupDialog);
@@ -253,7 +253,7 @@ bool Traceable(const GeoObject* o)
     }
 }
 
-void ToggleTrace(const Call_&)
+void ToggleTrace(const Invocation&)
 {
     if (SelectionChanged)
         RefreshMenusForSelection();
@@ -269,10 +269,10 @@ void ToggleTrace(const Call_&)
     TraceAllDots = !t && shift;
 }
 
-void Animate(const Call_&) { StartAnimation(0); }
-void PreferencesDialog(const Call_&) { Call(H().preferencesDialog); }
+void Animate(const Invocation&) { StartAnimation(0); }
+void PreferencesDialog(const Invocation&) { Call(H().preferencesDialog); }
 
-void ObjectInfo(const Call_&)
+void ObjectInfo(const Invocation&)
 {
     if (SelectionCount() == 1)
         Call(H().showObjectInfo, Newest());
@@ -282,9 +282,9 @@ void ObjectInfo(const Call_&)
 
 // Construct -----------------------------------------------------------------------------
 
-void PointOnObject(const Call_&) { DoPointOnObject(); }
+void PointOnObject(const Invocation&) { DoPointOnObject(); }
 
-void Intersection(const Call_&)
+void Intersection(const Invocation&)
 {
     GeoObject* a = Newest();
     GeoObject* b = Earlier();
@@ -302,7 +302,7 @@ void Intersection(const Call_&)
     ConstructCurveIntersection(a, b, true, true, false, true, out, outcome);
 }
 
-void Midpoint(const Call_&)
+void Midpoint(const Invocation&)
 {
     GeoObject* r = nullptr;
     ConstructMidpoint(SelectionAsChain(true), r);
@@ -310,7 +310,7 @@ void Midpoint(const Call_&)
 
 // n points in the order they were selected: a segment for each consecutive
 // pair and, for more than two, one from the last back to the first.
-void StraightThroughPoints(const Call_&)
+void StraightThroughPoints(const Invocation&)
 {
     std::vector<GeoObject*> points;
     for (GeoObject* o = ReverseChain(SelectionAsChain(true)); o; o = o->scratchNext)
@@ -329,7 +329,7 @@ void StraightThroughPoints(const Call_&)
     }
 }
 
-void PerpendicularOrParallel(const Call_& c)
+void PerpendicularOrParallel(const Invocation& c)
 {
     const SelectionSummary s = SummariseSelection(D().selection);
     const bool pointWithStraights = s.onlyPointsAndStraights && s.pointCount == 1 && s.straightCount > 1;
@@ -342,13 +342,13 @@ void PerpendicularOrParallel(const Call_& c)
     ConstructPerpendicularOrParallel(c.id == cmPerpendicular, chain, r);
 }
 
-void AngleBisector(const Call_&)
+void AngleBisector(const Invocation&)
 {
     GeoObject* r = nullptr;
     ConstructAngleBisector(SelectionAsChain(true), r);
 }
 
-void CircleCentrePoint(const Call_&)
+void CircleCentrePoint(const Invocation&)
 {
     GeoObject* point = Newest();
     GeoObject* centre = Earlier();
@@ -360,7 +360,7 @@ void CircleCentrePoint(const Call_&)
     ConstructCircleByPoint(centre, point, &outcome, r);
 }
 
-void CircleCentreRadius(const Call_&)
+void CircleCentreRadius(const Invocation&)
 {
     GeoObject* centre = Newest();
     GeoObject* radius = Earlier();
@@ -374,7 +374,7 @@ void CircleCentreRadius(const Call_&)
     ConstructCircleByRadius(centre, radius, &outcome, r);
 }
 
-void ArcThroughPoints(const Call_&)
+void ArcThroughPoints(const Invocation&)
 {
     GeoObject* third = Newest();
     GeoObject* second = Earlier();
@@ -388,7 +388,7 @@ void ArcThroughPoints(const Call_&)
     ConstructArcThroughPoints(first, second, third, &outcome, r, swapped);
 }
 
-void ArcOnCircle(const Call_&)
+void ArcOnCircle(const Invocation&)
 {
     GeoObject* given[3] = {};
     if (!ArcOnCircleSelection(D().selection, !MenuShift(), given))
@@ -399,7 +399,7 @@ void ArcOnCircle(const Call_&)
     ConstructArcOnCircle(given[0], given[1], given[2], &outcome, r);
 }
 
-void PolygonInterior(const Call_&)
+void PolygonInterior(const Invocation&)
 {
     PointerArray* vertices = PointerArrayFromList(SelectionAsChain(true));
     if (!vertices)
@@ -409,48 +409,48 @@ void PolygonInterior(const Call_&)
     FreePointerArray(vertices);
 }
 
-void CircleInterior(const Call_&)
+void CircleInterior(const Invocation&)
 {
     GeoObject* r = nullptr;
     ConstructCircleInterior(SelectionAsChain(true), r);
 }
 
-void ArcInterior(const Call_& c)
+void ArcInterior(const Invocation& c)
 {
     GeoObject* r = nullptr;
     uint8_t outcome = coCreated;
     ConstructArcInterior(c.id == cmSectorInterior, SelectionAsChain(true), &outcome, r);
 }
 
-void Interior(const Call_& c)
+void Interior(const Invocation& c)
 {
     const int32_t id = CurrentInteriorCommand();
     if (id != 0 && id != cmInterior)
         DravelCommand(CurrentDravel, id, c.fromAccelerator);
 }
 
-void Locus(const Call_&) { Call(H().constructLocus, MenuShift()); }
-void ConstructHelp(const Call_&) { Call(H().showHelpTopic, cmConstructHelp); }
+void Locus(const Invocation&) { Call(H().constructLocus, MenuShift()); }
+void ConstructHelp(const Invocation&) { Call(H().showHelpTopic, cmConstructHelp); }
 
 // Transform -----------------------------------------------------------------------------
 
-void Transform(const Call_& c) { Call(H().transformSelection, static_cast<int>(c.id - 501), MenuShift()); }
-void Centre(const Call_&) { MarkCentre(SelectionAsChain(false)); }
-void Mirror(const Call_&) { Call(H().markMirror, SelectionAsChain(false)); }
-void Vector(const Call_&) { Call(H().markVector); }
-void Distance(const Call_&) { Call(H().markDistance); }
-void Angle(const Call_&) { Call(H().markAngle); }
-void Ratio(const Call_&) { Call(H().markRatio); }
+void Transform(const Invocation& c) { Call(H().transformSelection, static_cast<int>(c.id - 501), MenuShift()); }
+void Centre(const Invocation&) { MarkCentre(SelectionAsChain(false)); }
+void Mirror(const Invocation&) { Call(H().markMirror, SelectionAsChain(false)); }
+void Vector(const Invocation&) { Call(H().markVector); }
+void Distance(const Invocation&) { Call(H().markDistance); }
+void Angle(const Invocation&) { Call(H().markAngle); }
+void Ratio(const Invocation&) { Call(H().markRatio); }
 
-void DefineTransformation(const Call_&)
+void DefineTransformation(const Invocation&)
 {
     if (Newest() && Earlier())
         Call(H().defineTransformation, Newest(), Earlier());
 }
 
-void DeleteTransformation(const Call_&) { Call(H().deleteTransformation); }
+void DeleteTransformation(const Invocation&) { Call(H().deleteTransformation); }
 
-void Nudge(const Call_&)
+void Nudge(const Invocation&)
 {
     int16_t dx = 0, dy = 0;
     Call(H().arrowKeys, dx, dy);
@@ -459,7 +459,7 @@ void Nudge(const Call_&)
 
 // Measure and Graph ---------------------------------------------------------------------
 
-void Tabulate(const Call_&)
+void Tabulate(const Invocation&)
 {
     GeoObject* newest = Newest();
     if (!newest)
@@ -475,23 +475,23 @@ void Tabulate(const Call_&)
     FreePointerArray(objects);
 }
 
-void AddEntry(const Call_&)
+void AddEntry(const Invocation&)
 {
     if (Newest())
         Call(H().addTableEntry, Newest());
 }
 
-void Axes(const Call_&) { Call(H().defineCoordinateSystem); }
-void Grid(const Call_&) { Call(H().toggleGrid); }
+void Axes(const Invocation&) { Call(H().defineCoordinateSystem); }
+void Grid(const Invocation&) { Call(H().toggleGrid); }
 
-void Snap(const Call_&)
+void Snap(const Invocation&)
 {
     Call(H().ensureCoordinateSystem);
     D().snapToGrid = !D().snapToGrid;
     CheckMenuCommand(cmSnapToGrid, D().snapToGrid);
 }
 
-void GridKind(const Call_& c) { Call(H().setGridKind, c.id == 730 ? 2 : 1); }
+void GridKind(const Invocation& c) { Call(H().setGridKind, c.id == 730 ? 2 : 1); }
 
 int FormOfCommand(int32_t id)
 {
@@ -508,7 +508,7 @@ int FormOfCommand(int32_t id)
 // Forms come in pairs: coordinates 1 and 2, lines 3 and 4, circles 5 and 6.
 int FormFamily(int form) { return form >= 1 && form <= 6 ? (form + 1) / 2 : 0; }
 
-void SetEquationForm(const Call_& c)
+void SetEquationForm(const Invocation& c)
 {
     const int form = FormOfCommand(c.id);
     Dravel& d = D();
@@ -562,7 +562,7 @@ void SetEquationForm(const Call_& c)
     SelectionChanged = 1;
 }
 
-void PlotMeasurementsCommand(const Call_&)
+void PlotMeasurementsCommand(const Invocation&)
 {
     GeoObject* newest = Newest();
     if (!newest)
@@ -573,17 +573,17 @@ void PlotMeasurementsCommand(const Call_&)
         Call(H().plotMeasurements, SelectionAsChain(false));
 }
 
-void PlotPoints(const Call_&) { Call(H().runPlotPointsDialog); }
+void PlotPoints(const Invocation&) { Call(H().runPlotPointsDialog); }
 
 // Work ----------------------------------------------------------------------------------
 
-void MakeScript(const Call_&)
+void MakeScript(const Invocation&)
 {
     if (CheckMemoryReserve())
         Call(H().makeScript, MenuShift());
 }
 
-void ScriptToolComments(const Call_&)
+void ScriptToolComments(const Invocation&)
 {
     Prefs.showScriptToolComments = !Prefs.showScriptToolComments;
     Prefs.dirty = 1;
@@ -594,7 +594,7 @@ void ScriptToolComments(const Call_&)
         Call(H().leaveScriptTool);
 }
 
-void ScriptToolFolder(const Call_&)
+void ScriptToolFolder(const Invocation&)
 {
     uint8_t hasFolder = Prefs.hasScriptToolFolder;
     std::string folder = Prefs.scriptToolFolder;
@@ -737,7 +737,7 @@ bool DravelCommand(Dravel* dravel, int32_t id, bool fromAccelerator)
     }
     if (CurrentDravel != dravel)
         SelectCurrentDravel(dravel);
-    row->handler(Call_{id, fromAccelerator});
+    row->handler(Invocation{id, fromAccelerator});
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "commands/construct_commands.h"
 #include "commands/measurements.h"
 #include "geometry/coord_system.h"
+#include "geometry/points_on_objects.h"
 #include "geometry/recompute.h"
 #include "model/dravel.h"
 #include "model/edit_commands.h"
@@ -96,7 +97,7 @@ protected:
         PointObject* p = NewPoint(RealPoint{x, y}, tiPoint, ckFree);
         p->defined = 1;
         AddObject(p);
-        RecomputeObject(*p);
+        FinishNewObject(p, false);
         return p;
     }
     GeoObject* Join(GeoObject* a, GeoObject* b)
@@ -479,6 +480,33 @@ TEST_F(DravelCommandsTest, circles_and_arcs_take_their_points_in_selection_order
     ASSERT_EQ(arcs.size(), 1u);
     EXPECT_EQ(GetNthParent(arcs[0], 1), b);
     EXPECT_EQ(GetNthParent(arcs[0], 2), c);
+}
+
+TEST_F(DravelCommandsTest, arc_on_circle_checks_the_points_unless_shift)
+{
+    PointObject* o = Point(200, 200);
+    GeoObject* circle = CircleThrough(o, Point(260, 200));
+    PointObject* on1 = Point(200, 140);
+    PointObject* on2 = Point(140, 200);
+    PointObject* off = Point(200, 120);
+    struct Case {
+        GeoObject* second;
+        uint8_t shift;
+        size_t arcs;   // arcs on the circle afterwards
+    } cases[] = {
+        {on2, 0, 1},
+        {off, 0, 1},   // 20 pixels off the circle: refused
+        {off, 1, 2},   // with Shift the distances are not checked
+    };
+    for (const Case& c : cases) {
+        Select({circle, on1, c.second});
+        ShiftDown = c.shift;
+        ASSERT_TRUE(Command(cmArcOnCircle));
+        const std::vector<GeoObject*> arcs = Made(ckArcOnCircle);
+        EXPECT_EQ(arcs.size(), c.arcs) << "shift " << int(c.shift);
+        if (!arcs.empty())
+            EXPECT_EQ(GetNthParent(arcs.front(), 1), circle);
+    }
 }
 
 TEST_F(DravelCommandsTest, equation_forms_change_the_family_and_with_shift_only_the_selection)
