@@ -96,6 +96,7 @@ protected:
             app_.reset();
         }
         GetPaneHooks() = {};
+        Prefs.graphMenuEnabled = 1;
         unsetenv("XDG_CONFIG_HOME");
         std::filesystem::remove_all(dir_);
     }
@@ -182,6 +183,32 @@ TEST_F(MenuTicksWindowTest, TheQtMenusShowTheTicksAndTheColourPopupOfTheSelectio
     frame->SyncMenus();
     EXPECT_TRUE(FindAction(bar, 3000)->isChecked());
     EXPECT_EQ(colourPopup()->actions().size(), 7);
+}
+
+TEST_F(MenuTicksWindowTest, APopupOutOfTheBarLeavesTheQtBarAndKeepsItsTicks)
+{
+    MainFrame* frame = Start();
+    ASSERT_TRUE(frame && frame->ActiveDravelWindow());
+    QMenuBar* bar = frame->menuBar();
+    ASSERT_EQ(bar->actions().size(), 9);
+    Prefs.graphMenuEnabled = 0;
+    ASSERT_TRUE(ApplyMenuEnablingOptions());
+    frame->SyncMenus();
+    ASSERT_EQ(bar->actions().size(), 8);
+    EXPECT_EQ(bar->actions().at(6)->text(), QStringLiteral("&W 工作"));
+    EXPECT_FALSE(FindAction(bar, 731));
+
+    // The grid tick still reaches the Graph menu while it is out of the bar.
+    frame->ActiveDravelWindow()->dravel.polarGrid = 1;
+    RefreshMenusForSelection();
+    Prefs.graphMenuEnabled = 1;
+    ASSERT_TRUE(ApplyMenuEnablingOptions());
+    frame->SyncMenus();
+    ASSERT_EQ(bar->actions().size(), 9);
+    EXPECT_EQ(bar->actions().at(6)->text(), QStringLiteral("&G 图表"));
+    ASSERT_TRUE(FindAction(bar, 731));
+    EXPECT_TRUE(FindAction(bar, 731)->isChecked());
+    EXPECT_FALSE(FindAction(bar, 730)->isChecked());
 }
 
 } // namespace
