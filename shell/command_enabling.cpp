@@ -892,10 +892,14 @@ void RefreshMenusForSelection()
     if (CommandRules.empty())
         LoadCommandRules();
     UpdateTextFormatChecks(false);
-    // Only a drawing window, its pane or its caption editor shows the drawing's menus.
-    const WindowKind kind = WindowKindOf(shell::TopDocumentWindow());
-    if (kind != wkDravelWindow && kind != wkDravelPane && kind != wkEdit)
-        return;
+    // Only a drawing window, its pane or its caption editor shows the drawing's
+    // menus. While no child is active (the program in the background) the
+    // current drawing stands for it.
+    if (WindowHandle top = shell::TopDocumentWindow()) {
+        const WindowKind kind = WindowKindOf(top);
+        if (kind != wkDravelWindow && kind != wkDravelPane && kind != wkEdit)
+            return;
+    }
     MenuSetCommandText(704, StringText(3291), false);
     SelectionChanged = 0;
     Dravel* d = CurrentDravel;

@@ -136,7 +136,7 @@ extern uint8_t MenusForDrawing;     // the last menu-bar state by window kind
 // the bar to put a popup back (at most 20 characters each).
 extern std::array<std::string, 4> DetachedTitles;
 
-// What the menus take from parts that come later, each with the least
+// What the menus take from code that comes later, each with the least
 // behaviour until installed.
 struct MenuRuleHooks {
     // The caption editor's style while a caption is edited.

@@ -207,6 +207,10 @@ TEST_F(CommandEnablingTest, ConstructAndMeasureItemsFollowTheRuleTable)
         {"a point and a segment", {a, s}, {405, 406, 410, 601}},
         {"three points", {a, b, c}, {404, 407, 411, 414, 608, 612}},
         {"a circle", {k}, {400, 415, 604, 605, 606, 613}},
+        // Arc Angle and Arc Length: two points and a circle, or (the or-else
+        // row) three points and a circle.
+        {"two points and a circle", {a, b, k}, {609, 610}},
+        {"three points and a circle", {a, b, c, k}, {609, 610}},
     };
     for (const Case& cs : cases) {
         Select(cs.selection);
