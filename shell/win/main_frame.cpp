@@ -389,6 +389,8 @@ void MainFrame::SubWindowActivated(QMdiSubWindow* sub)
         if (auto* old = qobject_cast<DravelWindow*>(lastActive_->widget()))
             old->Deactivated();
     lastActive_ = sub;
+    // The menus by the kind of the window now active (none: the last one closed).
+    EnableMenusForWindow(sub ? HandleOf(sub->widget()) : nullptr);
     if (sub)
         if (auto* w = qobject_cast<DravelWindow*>(sub->widget()))
             w->Activated();
