@@ -775,8 +775,7 @@ int32_t CurrentInteriorCommand()
 namespace {
 
 // What undo, redo and the edit commands draw with: erasing, redrawing and the
-// off-screen world of the renderer, the menus' ticks and the Shift state the
-// menu was opened with.
+// off-screen world of the renderer, and the Shift state the menu was opened with.
 void InstallEditDrawing()
 {
     UndoEngineHooks& u = GetUndoEngineHooks();
@@ -806,12 +805,8 @@ void InstallEditDrawing()
     };
     u.measureCaption = [](GeoObject* text) { MeasureCaption(text, true); };
     // Line weight and colour keep the drawing's default unless Shift was
-    // held when the menu opened; their ticks follow wherever the items stand.
+    // held when the menu opened (their ticks are the menus' hooks).
     u.shiftDown = [] { return ShiftDown != 0; };
-    u.checkMenuCommand = [](int32_t id, bool check) { CheckMenuCommand(id, check ? 1 : 0); };
-    u.showColourSubmenu = [](int style, bool interior) {
-        ShowColourSubmenu(static_cast<uint8_t>(style), interior ? 1 : 0);
-    };
 }
 
 } // namespace

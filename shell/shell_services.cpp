@@ -111,9 +111,6 @@ void SetMenuCommandText(int32_t id, const char* text, uint8_t enabled)
         MenuEnableCommand(id, enabled != 0);
 }
 
-// The colour popups follow with the display commands.
-void ShowColourSubmenu(uint8_t, uint8_t) {}
-
 void DescribeToolLocation(Dravel* dravel) { DescribeToolLocation(dravel, tkNone); }
 
 void UpdateClipRect()
@@ -157,7 +154,7 @@ void InstallShellServices()
         EndInteractionModes((InteractionModes & imTextEditing) ? kKeepForDialogWhileEditing : kKeepForDialog);
     };
     h.screenResolution = [] { return Prefs.screenResolution; };
-
+    InstallMenuHooks();
     InstallDravelCommands();
 }
 

@@ -235,6 +235,8 @@ void MainApplication::InstallWindowServices()
             TheFrame()->Status()->ToggleCaret();
     };
     idle.idleMemoryCheck = [] { IdleMemoryCheck(); };
+    // An armed drag is tracked by the press that armed it (TrackArmedDrag).
+    idle.trackDragStart = [] { return PaneLoop ? false : TrackDragStart(); };
 
     // The pane's presses go to the mouse tools; their motions run on the pane's own input loop.
     PaneHooks& pane = GetPaneHooks();

@@ -140,6 +140,13 @@ TEST_F(EndToEndTest, ATriangleIsBuiltDraggedUndoneSavedAndOpenedAgain)
     ASSERT_EQ(d.tool, tkTranslateArrow);
     GeoObject* va = PointAt(d, a);
     ASSERT_TRUE(va);
+    // A click without moving only selects: no drag, no undo record.
+    const UndoRecord* before = d.undoList;
+    Click(pane, QPoint(230, 170));
+    Pump();
+    ASSERT_EQ(SelectedCount(d), 1);
+    EXPECT_EQ(d.selection->kind, okStraight);
+    EXPECT_EQ(d.undoList, before);
     const QPoint moved(120, 300);
     Drag(pane, a, {QPoint(90, 260), QPoint(100, 280), QPoint(110, 290)}, moved);
     EXPECT_EQ(PointAt(d, moved), va);

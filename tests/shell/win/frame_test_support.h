@@ -56,11 +56,13 @@ inline void PostMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::KeyboardModi
     QApplication::postEvent(w, new QMouseEvent(type, at, w->mapToGlobal(at), button, held, keys));
 }
 
-// A click: press and release at one place.
+// A click: the release is queued before the press is delivered, so a press
+// that waits for it in its own loop (an armed drag) finds it.
 inline void Click(QWidget* w, QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier)
 {
+    PostMouse(w, QEvent::MouseButtonRelease, at, keys);
     SendMouse(w, QEvent::MouseButtonPress, at, keys);
-    SendMouse(w, QEvent::MouseButtonRelease, at, keys);
+    Pump();
 }
 
 // A press that starts a motion: its moves and release are queued first, so
