@@ -552,6 +552,11 @@ TEST_F(DravelCommandsTest, equation_forms_change_the_family_and_with_shift_only_
     EXPECT_EQ(dravel.circleEquationForm, efCircleGeneral);
     // The value was recomputed in its new form.
     EXPECT_NE(std::string(coords->valueText), rectangular);
+    // The form items follow at the next refresh of the menus.
+    RefreshMenusForSelection();
+    EXPECT_TRUE(Ticked(741));
+    EXPECT_FALSE(Ticked(740));
+    EXPECT_TRUE(Ticked(751));
 }
 
 TEST_F(DravelCommandsTest, trace_toggles_the_traceable_objects_and_the_tick)
