@@ -7,15 +7,20 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "commands/construct_commands.h"
+#include "commands/measurements.h"
 #include "geometry/points_on_objects.h"
 #include "model/dravel.h"
 #include "model/object_list.h"
+#include "model/payload_records.h"
+#include "model/link_cells.h"
 #include "model/messages.h"
 #include "model/services_hooks.h"
 #include "model/undo_records.h"
@@ -77,6 +82,27 @@ protected:
         AddObject(p);
         FinishNewObject(p, false);
         return p;
+    }
+    // The action of a command in the popups standing in the menu bar now.
+    static QAction* FindIn(QMenu* menu, int32_t id)
+    {
+        for (QAction* a : menu->actions()) {
+            if (a->menu()) {
+                if (QAction* found = FindIn(a->menu(), id))
+                    return found;
+            } else if (a->data().isValid() && a->data().toInt() == id) {
+                return a;
+            }
+        }
+        return nullptr;
+    }
+    QAction* BarAction(int32_t id) const
+    {
+        for (QAction* top : frame_->menuBar()->actions())
+            if (top->menu())
+                if (QAction* a = FindIn(top->menu(), id))
+                    return a;
+        return nullptr;
     }
     static bool Inked(const QImage& image, int x, int y)
     {
@@ -166,7 +192,8 @@ TEST_F(DravelCommandsWindowTest, ConstructCommandsFromTheMenuAndFromTheirKeys)
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(Count(d, ckMidpoint), 0);
 
-    // The same command from the menu works; the frame first brings the menus up to date.
+    // The same command as the context menu gives it works; the frame first
+    // brings the menus up to date with the selection.
     frame_->FrameCommand(cmMidpoint, false);
     Pump();
     EXPECT_EQ(beeps, 1);
@@ -184,6 +211,22 @@ TEST_F(DravelCommandsWindowTest, ConstructCommandsFromTheMenuAndFromTheirKeys)
     Pump();
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(Count(d, ckJoin), 2);
+
+    // Measure > Length chosen in the menu bar measures the selected segment.
+    DeselectAll();
+    AddToSelection(ab);
+    RefreshMenusForSelection();
+    frame_->SyncMenus(true);
+    Pump();   // the bar's old popups go first
+    QAction* length = BarAction(602);
+    ASSERT_TRUE(length);
+    ASSERT_TRUE(length->isEnabled());
+    length->trigger();
+    Pump();
+    ASSERT_TRUE(d.objects);
+    ASSERT_EQ(d.objects->kind, okText);
+    EXPECT_EQ(AsMeasurement(d.objects)->measureKind, mkLength);
+    EXPECT_EQ(GetNthParent(d.objects, 1), ab);
 }
 
 TEST_F(DravelCommandsWindowTest, HideClearsTheObjectFromThePaneAndUndoDrawsItAgain)
