@@ -1154,6 +1154,8 @@ void InstallMenuHooks()
     GetLabelServiceHooks().setMenuCommandText = [](int32_t id, const std::string& text, bool enabled) {
         MenuSetCommandText(id, text, enabled);
     };
+    // Every push, undo and redo names the next Undo and Redo at once.
+    GetUndoServiceHooks().updateUndoRedoEnable = [] { UpdateUndoRedoEnable(); };
 }
 
 } // namespace vistrel

@@ -14,6 +14,8 @@
 #include "render/markup/markup_chars.h"
 #include "shell/blink.h"
 #include "render/text_styles.h"
+#include "model/drawing_file_hooks.h"
+#include "model/edit_commands.h"
 #include "model/link_cells.h"
 #include "model/memory.h"
 #include "model/messages.h"
@@ -156,6 +158,31 @@ void InstallShellServices()
     h.screenResolution = [] { return Prefs.screenResolution; };
     InstallMenuHooks();
     InstallDravelCommands();
+    InstallDrawingFileServices();
+}
+
+void InstallDrawingFileServices()
+{
+    // What the file reader and writer ask of the layers above the model once
+    // a drawing is read: values, names and programs of measurements and
+    // calculations, table layouts, the installed fonts, hiding and dropping.
+    DrawingFileHooks& f = GetDrawingFileHooks();
+    f.updateMeasurementValue = [](GeoObject* m, uint8_t force, uint8_t withText) {
+        UpdateMeasurementValue(m, force, withText);
+    };
+    f.rebuildMeasurementName = RebuildMeasurementName;
+    f.compileCalculation = CompileCalculation;
+    f.layoutTable = LayoutTable;
+    f.fontCount = [] { return FontCount; };
+    f.defaultFontIndex = [] { return DefaultFontIndex; };
+    f.fontName = [](int16_t index) {
+        return index >= 0 && static_cast<size_t>(index) < FontList.size() ? FontList[index].logFont.lfFaceName
+                                                                          : std::string();
+    };
+    f.hideObjects = [](GeoObject* chain) { HideObjects(chain, false, nullptr); };
+    f.deleteObjectsWithDependants = [](GeoObject* chain) {
+        DeleteObjectsWithDependants(chain, kTagUserDelete, nullptr, false);
+    };
 }
 
 } // namespace vistrel

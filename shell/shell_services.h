@@ -46,6 +46,9 @@ bool IdleStep();
 // Dravel.anyHidden kept.
 void RemarkObjectStamps(Dravel& dravel);
 
+// The drawing file's services from the layers above the model.
+void InstallDrawingFileServices();
+
 void InitOle();  // DravelSerialCounter := 0
 void ResetStatusPrompt();
 void SetStatusPrompt(int n, uint8_t flag);

@@ -25,6 +25,7 @@
 
 #include "geometry/drag_engine.h"
 #include "model/dravel.h"
+#include "model/drawing_file_hooks.h"
 #include "model/memory.h"
 #include "model/messages.h"
 #include "model/services_hooks.h"
@@ -237,6 +238,36 @@ void MainApplication::InstallWindowServices()
     idle.idleMemoryCheck = [] { IdleMemoryCheck(); };
     // An armed drag is tracked by the press that armed it (TrackArmedDrag).
     idle.trackDragStart = [] { return PaneLoop ? false : TrackDragStart(); };
+
+    // A drawing being read or written: its window's size (a new window takes
+    // it from the file's probe), its pane's size, the off-screen world and the
+    // tool stored with it.
+    DrawingFileHooks& file = GetDrawingFileHooks();
+    file.windowSize = [](int16_t& width, int16_t& height) {
+        if (DravelWindow* w = WindowOfDravel(CurrentDravel)) {
+            const QWidget* frame = w->parentWidget() ? w->parentWidget() : w;
+            width = static_cast<int16_t>(std::min(frame->width(), 32767));
+            height = static_cast<int16_t>(std::min(frame->height(), 32767));
+        }
+    };
+    file.paneClientSize = [](int16_t& width, int16_t& height) {
+        if (DravelWindow* w = WindowOfDravel(CurrentDravel)) {
+            width = static_cast<int16_t>(w->Pane()->viewport()->width());
+            height = static_cast<int16_t>(w->Pane()->viewport()->height());
+        }
+    };
+    file.resetOffWorld = [] {
+        if (DravelWindow* w = WindowOfDravel(CurrentDravel))
+            w->Pane()->RemakeOffWorld();
+    };
+    file.setToolVariant = [](int16_t button, int32_t variant) {
+        if (ToolsPaletteWidget* p = ToolsPaletteWidget::OfDravel(CurrentDravel))
+            p->palette().SetButtonVariant(static_cast<int>(variant), button);
+    };
+    file.selectTool = [](uint8_t kind) {
+        if (ToolsPaletteWidget* p = ToolsPaletteWidget::OfDravel(CurrentDravel))
+            p->palette().SelectTool(kind);
+    };
 
     // The pane's presses go to the mouse tools; their motions run on the pane's own input loop.
     PaneHooks& pane = GetPaneHooks();

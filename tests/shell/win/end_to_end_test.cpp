@@ -61,11 +61,11 @@ class EndToEndTest : public RealFrameTest {
 protected:
     DravelWindow* Open()
     {
-        Prefs.maximizeNewDravel = 0;
         frame_ = Start();
         DravelWindow* w = frame_->ActiveDravelWindow();
         EXPECT_TRUE(w);
         if (w) {
+            w->parentWidget()->showNormal();
             w->parentWidget()->resize(520, 420);
             Pump(10);
         }
@@ -135,29 +135,75 @@ TEST_F(EndToEndTest, ATriangleIsBuiltDraggedUndoneSavedAndOpenedAgain)
     EXPECT_TRUE(Inked(w, QPoint(130, 170)));
     EXPECT_FALSE(Inked(w, QPoint(180, 200)));
 
-    // The arrow drags vertex a; both sides through it follow.
+    // The arrow: a click without moving only selects (no drag, no undo
+    // record); Construct > Midpoint then halves the selected base.
     ChooseTool(w, 1);
     ASSERT_EQ(d.tool, tkTranslateArrow);
     GeoObject* va = PointAt(d, a);
     ASSERT_TRUE(va);
-    // A click without moving only selects: no drag, no undo record.
     const UndoRecord* before = d.undoList;
-    Click(pane, QPoint(230, 170));
-    Pump();
+    Click(pane, QPoint(140, 250));
     ASSERT_EQ(SelectedCount(d), 1);
     EXPECT_EQ(d.selection->kind, okStraight);
     EXPECT_EQ(d.undoList, before);
-    const QPoint moved(120, 300);
+    ASSERT_TRUE(Choose(402));
+    EXPECT_EQ(CountKind(d, okPoint), 4);
+    GeoObject* mid = PointAt(d, QPoint(180, 250));
+    ASSERT_TRUE(mid);
+    EXPECT_EQ(d.selection, mid);
+    EXPECT_NE(d.undoList, before);
+
+    // Dragging vertex a: both sides through it and the midpoint follow.
+    const QPoint moved(120, 300), midMoved(200, 275);
     Drag(pane, a, {QPoint(90, 260), QPoint(100, 280), QPoint(110, 290)}, moved);
     EXPECT_EQ(PointAt(d, moved), va);
     EXPECT_FALSE(PointAt(d, a));
-    EXPECT_TRUE(d.undoList);
+    EXPECT_EQ(PointAt(d, midMoved), mid);
     EXPECT_TRUE(Inked(w, moved));
+    EXPECT_TRUE(Inked(w, midMoved));
     EXPECT_FALSE(Inked(w, a));
-    EXPECT_TRUE(Inked(w, QPoint(200, 275)));     // the middle of the new side to b
-    EXPECT_FALSE(Inked(w, QPoint(180, 250)));    // the old side is gone
+    EXPECT_FALSE(Inked(w, QPoint(180, 250)));    // the old base and its midpoint are gone
+    EXPECT_TRUE(Inked(w, QPoint(160, 288)));     // the new base
 
-    // Saved, closed and opened again: the same figure in the same place.
+    // Undo puts the vertex and the midpoint back, Redo moves them again.
+    ASSERT_TRUE(Choose(24325));
+    EXPECT_EQ(PointAt(d, a), va);
+    EXPECT_EQ(PointAt(d, QPoint(180, 250)), mid);
+    EXPECT_TRUE(Inked(w, QPoint(180, 250)));
+    EXPECT_FALSE(Inked(w, midMoved));
+    ASSERT_TRUE(Choose(201));
+    EXPECT_EQ(PointAt(d, moved), va);
+    EXPECT_EQ(PointAt(d, midMoved), mid);
+    EXPECT_TRUE(Inked(w, midMoved));
+    EXPECT_FALSE(Inked(w, QPoint(180, 250)));
+
+    // Measure > Length of the base; dragging b stretches it and the value
+    // grows in proportion.
+    Click(pane, QPoint(160, 288));
+    ASSERT_EQ(SelectedCount(d), 1);
+    ASSERT_EQ(d.selection->kind, okStraight);
+    ASSERT_TRUE(Choose(602));
+    GeoObject* length = FirstMeasurement(d);
+    ASSERT_TRUE(length);
+    const double before_ = AsMeasurement(length)->value;
+    const std::string textBefore = AsMeasurement(length)->valueText;
+    EXPECT_GT(before_, 0);
+    EXPECT_TRUE(Inked(w, QPoint((length->bounds.left + length->bounds.right) / 2,
+                                (length->bounds.top + length->bounds.bottom) / 2)));
+    const QPoint bMoved(360, 250);
+    Drag(pane, b, {QPoint(300, 250), QPoint(330, 250)}, bMoved);
+    ASSERT_EQ(PointAt(d, bMoved), PointAt(d, bMoved));
+    ASSERT_TRUE(PointAt(d, bMoved));
+    const double stretch = std::hypot(240.0, 50.0) / std::hypot(160.0, 50.0);
+    EXPECT_NEAR(AsMeasurement(length)->value / before_, stretch, 0.01);
+    EXPECT_NE(std::string(AsMeasurement(length)->valueText), textBefore);
+    const double measured = AsMeasurement(length)->value;
+
+    // Saved, closed and opened again: the same figure in the same place,
+    // in a window of the same size, with the tool it was saved with.
+    ChooseTool(w, 4);
+    ASSERT_EQ(d.tool, tkSegment);
+    const QSize windowSize = w->parentWidget()->size();
     chosenName = PathOf("triangle.qdv");
     ASSERT_TRUE(Choose(24334));
     ASSERT_TRUE(std::filesystem::exists(chosenName));
@@ -170,14 +216,20 @@ TEST_F(EndToEndTest, ATriangleIsBuiltDraggedUndoneSavedAndOpenedAgain)
     DravelWindow* again = frame_->ActiveDravelWindow();
     ASSERT_TRUE(again);
     Dravel& e = again->dravel;
-    EXPECT_EQ(CountKind(e, okPoint), 3);
+    EXPECT_EQ(again->parentWidget()->size(), windowSize);
+    EXPECT_EQ(e.tool, tkSegment);
+    EXPECT_EQ(CountKind(e, okPoint), 4);
     EXPECT_EQ(CountKind(e, okStraight), 3);
-    for (QPoint p : {moved, b, c})
+    const QPoint midAgain((120 + 360) / 2, (300 + 250) / 2);
+    for (QPoint p : {moved, bMoved, c, midAgain})
         EXPECT_TRUE(PointAt(e, p)) << p.x() << "," << p.y();
+    GeoObject* lengthAgain = FirstMeasurement(e);
+    ASSERT_TRUE(lengthAgain);
+    EXPECT_NEAR(AsMeasurement(lengthAgain)->value, measured, 1e-6 * measured);
     again->Pane()->viewport()->repaint();
     Pump();
-    EXPECT_TRUE(Inked(again, moved));
-    EXPECT_TRUE(Inked(again, QPoint(200, 275)));
+    for (QPoint p : {moved, bMoved, c, midAgain})
+        EXPECT_TRUE(Inked(again, p));
     EXPECT_FALSE(Inked(again, QPoint(180, 200)));
 }
 

@@ -4,6 +4,7 @@
 // system would queue them, and a frame started in a private settings folder.
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 
@@ -78,14 +79,21 @@ inline void Drag(QWidget* w, QPoint from, const std::vector<QPoint>& through, QP
     Pump();
 }
 
-// The Qt action that shows a menu command, nullptr when the menus have none.
-inline QAction* MenuAction(QMainWindow* frame, int32_t id)
+// The Qt action that shows a menu command in the menus the bar holds now
+// (rebuilt menus can leave old copies among its children), nullptr when none.
+inline QAction* FindMenuAction(const QList<QAction*>& actions, int32_t id)
 {
-    for (QAction* a : frame->menuBar()->findChildren<QAction*>())
-        if (a->data().isValid() && a->data().toInt() == id)
+    for (QAction* a : actions) {
+        if (QMenu* sub = a->menu()) {
+            if (QAction* found = FindMenuAction(sub->actions(), id))
+                return found;
+        } else if (a->data().isValid() && a->data().toInt() == id) {
             return a;
+        }
+    }
     return nullptr;
 }
+inline QAction* MenuAction(QMainWindow* frame, int32_t id) { return FindMenuAction(frame->menuBar()->actions(), id); }
 
 // Starts the real program with its settings in a folder of its own.
 class RealFrameTest : public ::testing::Test {
