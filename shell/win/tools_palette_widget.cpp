@@ -17,6 +17,7 @@
 #include "shell/idle.h"
 #include "shell/interaction_modes.h"
 #include "shell/preferences.h"
+#include "shell/blink.h"
 #include "shell/shell_services.h"
 #include "shell/status_prompt.h"
 #include "shell/win/dravel_pane.h"

@@ -7,9 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
+#include "commands/mouse_tools.h"
 #include "model/dravel.h"
+#include "model/object_list.h"
+#include "shell/blink.h"
 #include "shell/shell_services.h"
+#include "shell/win/qt_text.h"
 
 namespace vistrel {
 namespace {
@@ -104,6 +110,93 @@ TEST_F(ToolsPaletteWidgetTest, AClickChoosesTheToolAndHoldingOpensTheChooser)
     EXPECT_EQ(dravel.straightKind, strLine);
     const QImage img = Shot(w);
     EXPECT_EQ(img.pixelColor(0, 3 * 35), QColor(Qt::black));
+}
+
+TEST_F(ToolsPaletteWidgetTest, CellSevenFollowsTheToolCount)
+{
+    ToolsPaletteWidget w(window.get(), &dravel);
+    w.resize(kPaletteStripWidth, 260);
+    const QPoint insideCell7(10, 6 * 35 + 15);
+    w.palette().SetToolCount(true);
+    EXPECT_EQ(Shot(w).pixelColor(0, 6 * 35), QColor(Qt::black));  // the cell's black frame
+    EXPECT_NE(Shot(w).pixelColor(insideCell7), QColor(Qt::white));
+    w.palette().SetToolCount(false);
+    const QImage img = Shot(w);
+    for (int y = 6 * 35 + 1; y < 6 * 35 + 36; y += 5)
+        for (int x = 0; x < 33; x += 4)
+            ASSERT_EQ(img.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+    // The dividing lines run on past the empty cell.
+    EXPECT_EQ(img.pixelColor(35, 6 * 35 + 15), QColor(Qt::black));
+}
+
+TEST_F(ToolsPaletteWidgetTest, TheBusyMarkInvertsTheCornerOfATallPalette)
+{
+    ToolsPaletteWidget w(window.get(), &dravel);
+    w.resize(kPaletteStripWidth, 300);
+    const QColor before = Shot(w).pixelColor(1, 298);
+    w.InvertCorner();
+    const QColor marked = Shot(w).pixelColor(1, 298);
+    EXPECT_NE(marked, before);
+    EXPECT_EQ(marked.red(), 255 - before.red());
+    w.InvertCorner();
+    EXPECT_EQ(Shot(w).pixelColor(1, 298), before);
+    // A palette no taller than its cells shows no mark.
+    w.resize(kPaletteStripWidth, 249);
+    w.InvertCorner();
+    const QImage shortShot = Shot(w);
+    w.InvertCorner();
+    EXPECT_EQ(shortShot, Shot(w));
+}
+
+std::vector<std::pair<int, GeoObject*>>& Blinks()
+{
+    static std::vector<std::pair<int, GeoObject*>> blinks;
+    return blinks;
+}
+
+TEST_F(ToolsPaletteWidgetTest, TheSelectionPopupBlinksThePointedObjectAndShowsTheChosenOne)
+{
+    SelectCurrentDravel(&dravel);
+    PointObject* a = NewPoint(RealPoint{10, 10}, tiPoint, ckFree);
+    PointObject* b = NewPoint(RealPoint{20, 20}, tiPoint, ckFree);
+    AddObject(a);
+    AddObject(b);
+    AddToSelection(a);
+    AddToSelection(b);
+    ToolsPaletteWidget w(window.get(), &dravel);
+    std::vector<GeoObject*> shownInfo;
+    GetMouseToolHooks().showObjectInfo = [&](GeoObject* o) { shownInfo.push_back(o); };
+    Blinks().clear();
+    InstallBlinkService([](int op, GeoObject* o) { Blinks().push_back({op, o}); });
+
+    std::unique_ptr<QMenu> menu = w.BuildSelectionPopup();
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), QString::fromUtf8("当前的选择为:"));
+    EXPECT_EQ(actions[1]->data().toInt(), 5001);
+    EXPECT_TRUE(actions[1]->text().startsWith("1."));
+    EXPECT_TRUE(actions[2]->text().startsWith("2."));
+    // Pointing at the heading stops the blinking; at an item, its object blinks (the oldest first).
+    actions[0]->hover();
+    actions[2]->hover();
+    const std::vector<std::pair<int, GeoObject*>> expected = {
+        {boRemove, nullptr}, {boRemove, nullptr}, {boAdd, b}};
+    EXPECT_EQ(Blinks(), expected);
+    actions[1]->trigger();
+    EXPECT_EQ(shownInfo, std::vector<GeoObject*>{a});
+    actions[0]->trigger();
+    EXPECT_EQ(shownInfo.size(), 1u);
+
+    InstallBlinkService(nullptr);
+    GetMouseToolHooks() = MouseToolHooks{};
+}
+
+TEST_F(ToolsPaletteWidgetTest, TheSelectionPopupOfNothing)
+{
+    ToolsPaletteWidget w(window.get(), &dravel);
+    std::unique_ptr<QMenu> menu = w.BuildSelectionPopup();
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), QString::fromUtf8("没有物体被选择."));
 }
 
 } // namespace
