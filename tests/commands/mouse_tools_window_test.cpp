@@ -1,5 +1,6 @@
-// Resizing a selected caption by a corner handle, in a real window context:
-// the press goes through the arrow, the pointer through a scripted loop.
+// The mouse tools that draw into the window themselves, in a real window
+// context: resizing a selected caption by a corner handle (the press goes
+// through the arrow, the pointer through a scripted loop) and auto-scrolling.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -44,7 +45,7 @@ public:
 
 POINT P(int x, int y) { return POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)}; }
 
-class CaptionResizeTest : public ::testing::Test {
+class PaneWindowTest : public ::testing::Test {
 protected:
     static constexpr int kWidth = 400, kHeight = 300;
 
@@ -148,6 +149,7 @@ protected:
         Bitmap ref = Bitmap::Create(kWidth, kHeight, false, kWhite);
         RasterDeviceContext refDc(ref, std::make_shared<FixedTextMetrics>(), false);
         refDc.SetBkMode(BkMode::Transparent);
+        refDc.SetWindowOrg({dravel_.visibleRect.left, dravel_.visibleRect.top});
         CurrentDC = &refDc;
         for (GeoObject* o = dravel_.objects; o; o = o->next)
             render::DrawObject(o);
@@ -192,7 +194,7 @@ protected:
 
 constexpr char kText[] = "one two three four five six seven";
 
-TEST_F(CaptionResizeTest, the_bottom_right_corner_follows_the_pointer_and_the_text_wraps)
+TEST_F(PaneWindowTest, the_bottom_right_corner_follows_the_pointer_and_the_text_wraps)
 {
     CaptionObject* c = AddCaption(kText, RECT{40, 40, 360, 60}, false);
     const RECT before = c->bounds;
@@ -225,7 +227,7 @@ TEST_F(CaptionResizeTest, the_bottom_right_corner_follows_the_pointer_and_the_te
     EXPECT_EQ(Different(Reference()), 0);
 }
 
-TEST_F(CaptionResizeTest, a_caption_is_never_narrower_than_two_wide_letters)
+TEST_F(PaneWindowTest, a_caption_is_never_narrower_than_two_wide_letters)
 {
     struct Case {
         const char* what;
@@ -254,7 +256,7 @@ TEST_F(CaptionResizeTest, a_caption_is_never_narrower_than_two_wide_letters)
     EXPECT_EQ(Different(Reference()), 0);
 }
 
-TEST_F(CaptionResizeTest, without_memory_for_the_snapshot_the_caption_stays_as_it_was)
+TEST_F(PaneWindowTest, without_memory_for_the_snapshot_the_caption_stays_as_it_was)
 {
     test::RecordingMessageBox box;
     CaptionObject* c = AddCaption(kText, RECT{40, 40, 360, 60});
@@ -270,7 +272,7 @@ TEST_F(CaptionResizeTest, without_memory_for_the_snapshot_the_caption_stays_as_i
     EXPECT_EQ(dravel_.undoList, nullptr);
 }
 
-TEST_F(CaptionResizeTest, a_measurement_is_not_resized_by_its_corner)
+TEST_F(PaneWindowTest, a_measurement_is_not_resized_by_its_corner)
 {
     CaptionObject* c = AddCaption(kText, RECT{40, 40, 360, 60});
     c->isMeasurement = 1;
@@ -282,6 +284,69 @@ TEST_F(CaptionResizeTest, a_measurement_is_not_resized_by_its_corner)
     EXPECT_NE(DragStartDeadline, 0u);  // an ordinary press on a selected object: a drag is armed
     EXPECT_FALSE(docFlags_ & dfLastingChange);
     c->isMeasurement = 0;
+}
+
+TEST_F(PaneWindowTest, auto_scroll_moves_the_view_and_draws_only_the_uncovered_strip)
+{
+    struct Case {
+        const char* what;
+        POINT pointer;
+        POINT moved;  // of the visible rectangle
+    };
+    const Case cases[] = {
+        {"past the right edge", P(430, 100), P(30, 0)},
+        {"past the bottom, further than the right", P(405, 330), P(0, 30)},
+        {"diagonally by as much: horizontally", P(420, 320), P(20, 0)},
+        {"beyond the content: only to its edge", P(900, 100), P(207, 0)},
+    };
+    AddPoint(100, 100);
+    AddPoint(390, 150);
+    PointObject* outside = AddPoint(410, 290);  // not on the screen yet
+    PointObject* below = AddPoint(200, 320);
+    AddToSelection(outside);
+    AddToSelection(below);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        // The window as the user sees it at the start.
+        dravel_.visibleRect = RECT{0, 0, kWidth, kHeight};
+        dravel_.contentExtent = RECT{0, 0, 600, 400};
+        dc_->SetWindowOrg({0, 0});
+        image_.Fill(kWhite);
+        for (GeoObject* o = dravel_.objects; o; o = o->next)
+            render::DrawObject(o);
+        HiliteSelection();
+        std::vector<POINT> scrolled;
+        std::vector<bool> vertical;
+        GetMouseToolHooks().scrollPane = [&](int dx, int dy) {
+            // What the window system does with the pixels; the origin has moved already.
+            const RECT v = dravel_.visibleRect;
+            dc_->BitBlt(v.left, v.top, kWidth, kHeight, *dc_, v.left + dx, v.top + dy, kSrcCopy);
+            scrolled.push_back(P(dx, dy));
+        };
+        GetMouseToolHooks().paneScrolled = [&](bool v) { vertical.push_back(v); };
+
+        AutoScrollPane(k.pointer);
+
+        ASSERT_EQ(scrolled.size(), 1u);
+        EXPECT_EQ(scrolled[0], k.moved);
+        EXPECT_EQ(vertical, std::vector<bool>{k.moved.y != 0});
+        EXPECT_EQ(dravel_.visibleRect, (RECT{k.moved.x, k.moved.y, static_cast<int16_t>(kWidth + k.moved.x),
+                                             static_cast<int16_t>(kHeight + k.moved.y)}));
+        EXPECT_EQ(dc_->GetWindowOrg(), (DevPoint{k.moved.x, k.moved.y}));
+        EXPECT_EQ(Different(Reference()), 0);
+    }
+}
+
+TEST_F(PaneWindowTest, auto_scroll_does_nothing_inside_the_view_or_without_content)
+{
+    int scrolls = 0;
+    GetMouseToolHooks().scrollPane = [&](int, int) { ++scrolls; };
+    dravel_.contentExtent = RECT{0, 0, 600, 400};
+    AutoScrollPane(P(200, 100));
+    dravel_.contentExtent = RECT{0, 0, 0, 0};
+    AutoScrollPane(P(430, 100));
+    EXPECT_EQ(scrolls, 0);
+    EXPECT_EQ(dravel_.visibleRect, (RECT{0, 0, kWidth, kHeight}));
 }
 
 } // namespace
