@@ -10,6 +10,7 @@
 
 #include "commands/mouse_tools.h"
 #include "model/object_list.h"
+#include "model/shell_hooks.h"
 #include "resources/resources.h"
 #include "shell/app_globals.h"
 #include "shell/command_dispatch.h"
@@ -63,6 +64,9 @@ QCursor ToolCursor(int index)
     return c;
 }
 
+// The palette whose held button the idle step reports.
+QPointer<ToolsPaletteWidget> ToolsPaletteHandle;
+
 DravelWindow* WindowOf(const Dravel* d)
 {
     ToolsPaletteWidget* palette = ToolsPaletteWidget::OfDravel(d);
@@ -108,6 +112,7 @@ ToolsPaletteWidget::ToolsPaletteWidget(QWidget* parent, Dravel* dravel)
     hold_.setSingleShot(true);
     connect(&hold_, &QTimer::timeout, this, [this] { Held(); });
     Palettes()[dravel] = this;
+    ToolHoldDeadline = 0;
     palette_.ApplyPaletteTool();
 }
 
@@ -219,8 +224,19 @@ void ToolsPaletteWidget::mousePressEvent(QMouseEvent* event)
     const int n = palette_.Press(at.x(), at.y(), holdable);
     pressed_ = true;
     update();
-    if (n && holdable)
+    if (n && holdable) {
+        // The idle step or the timer, whichever comes first, reports the hold.
+        ToolsPaletteHandle = this;
+        ToolHoldDeadline = shell::TickCount() + kToolHoldDelay;
         hold_.start(static_cast<int>(kToolHoldDelay));
+    }
+}
+
+void ToolsPaletteWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    // The press holds the mouse here; the chooser follows it.
+    if (chooser_)
+        chooser_->Track(chooser_->mapFromGlobal(event->globalPosition().toPoint()));
 }
 
 void ToolsPaletteWidget::mouseReleaseEvent(QMouseEvent* event)
@@ -239,10 +255,14 @@ void ToolsPaletteWidget::mouseReleaseEvent(QMouseEvent* event)
     palette_.Release();
 }
 
+void ToolsPaletteWidget::ReportHeld() { Held(); }
+
 void ToolsPaletteWidget::Held()
 {
+    const bool pending = hold_.isActive() || ToolHoldDeadline != 0;
+    hold_.stop();
     ToolHoldDeadline = 0;
-    if (!pressed_ || !(QApplication::mouseButtons() & Qt::LeftButton))
+    if (!pending || !pressed_ || chooser_ || !(QApplication::mouseButtons() & Qt::LeftButton))
         return;
     switch (HeldToolButton) {
     case 1:
@@ -359,6 +379,14 @@ void InstallToolsPalette()
     h.repaintCell = [](int) {
         if (ToolsPaletteWidget* w = ToolsPaletteWidget::OfDravel(CurrentDravel))
             w->update();
+    };
+    GetIdleHooks().postToolHeld = [] {
+        if (ToolsPaletteHandle)
+            QMetaObject::invokeMethod(ToolsPaletteHandle.data(), [w = ToolsPaletteHandle] {
+                if (w)
+                    w->ReportHeld();
+            }, Qt::QueuedConnection);
+        ToolHoldDeadline = 0;
     };
     h.releaseCapture = [] {
         if (QWidget* grabber = QWidget::mouseGrabber())

@@ -42,11 +42,14 @@ public:
     void InvertCorner();
     void FlashCell(int n);
     bool CornerInverted() const { return cornerInverted_; }
+    // The hold of a button reported by the idle step.
+    void ReportHeld();
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
 
 private:

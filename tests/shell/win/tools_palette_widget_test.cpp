@@ -140,6 +140,10 @@ TEST_F(ToolsPaletteWidgetTest, TheBusyMarkInvertsTheCornerOfATallPalette)
     EXPECT_EQ(marked.red(), 255 - before.red());
     w.InvertCorner();
     EXPECT_EQ(Shot(w).pixelColor(1, 298), before);
+    // A flashed cell comes back as it was.
+    const QImage still = Shot(w);
+    w.FlashCell(3);
+    EXPECT_EQ(Shot(w), still);
     // A palette no taller than its cells shows no mark.
     w.resize(kPaletteStripWidth, 249);
     w.InvertCorner();
