@@ -44,7 +44,9 @@ class ToolsPalette;
 // What the script-tool menu reports: a choice, or the reason there was none.
 struct ScriptToolMenuResult {
     bool chosen = false;
-    int outcome = 0;  // without a choice: 0 dismissed, 1 memory short, 2 refused, 3 the current tool, 5 not in the folder, 6 folder gone
+    // Without a choice: 0 dismissed, 1 memory short, 2 refused, 3 the current
+    // tool again, 5 the tool is not in the folder, 6 the folder is gone.
+    int outcome = 0;
 };
 
 // Where the palette meets the rest of the program. Empty members do nothing.

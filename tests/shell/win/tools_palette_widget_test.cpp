@@ -16,6 +16,7 @@
 #include "shell/blink.h"
 #include "shell/shell_services.h"
 #include "shell/win/qt_text.h"
+#include "tests/support/recording_message_box.h"
 
 namespace vistrel {
 namespace {
@@ -110,6 +111,31 @@ TEST_F(ToolsPaletteWidgetTest, AClickChoosesTheToolAndHoldingOpensTheChooser)
     EXPECT_EQ(dravel.straightKind, strLine);
     const QImage img = Shot(w);
     EXPECT_EQ(img.pixelColor(0, 3 * 35), QColor(Qt::black));
+}
+
+TEST_F(ToolsPaletteWidgetTest, ReleasingTheScriptToolButtonOpensItsMenu)
+{
+    SelectCurrentDravel(&dravel);
+    test::RecordingMessageBox box;
+    ToolsPaletteWidget w(window.get(), &dravel);
+    w.resize(kPaletteStripWidth, 260);
+    w.palette().SetToolCount(true);
+    int menus = 0;
+    GetToolsPaletteHooks().showScriptToolMenu = [&](ToolsPalette&, POINT) {
+        ++menus;
+        return ScriptToolMenuResult{false, 5};  // the tool is not in the folder
+    };
+    const QPoint cell7(10, 6 * 35 + 10);
+    Send(&w, QEvent::MouseButtonPress, cell7, Qt::LeftButton);
+    EXPECT_EQ(dravel.tool, tkScriptTool);
+    Send(&w, QEvent::MouseButtonRelease, cell7, Qt::NoButton);
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(dravel.tool, tkTranslateArrow);  // the outcome left the script tool
+    // A release that did not start here does nothing.
+    w.palette().SelectTool(tkScriptTool);
+    Send(&w, QEvent::MouseButtonRelease, cell7, Qt::NoButton);
+    EXPECT_EQ(menus, 1);
 }
 
 TEST_F(ToolsPaletteWidgetTest, CellSevenFollowsTheToolCount)
