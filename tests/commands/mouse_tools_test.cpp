@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "commands/commands_services.h"
 #include "commands/tools_palette.h"
 #include "geometry/drag_engine.h"
 #include "model/label_class.h"
+#include "model/payload_records.h"
 #include "model/undo_engine.h"
 #include "platform/motion_loop.h"
 #include "render/markup/text_device.h"
@@ -350,6 +352,65 @@ TEST_F(MouseToolsTest, TheMarqueeShowsItsPrompt)
     GetMouseToolHooks().setStatusPrompt = [&](int n) { prompts.push_back(n); };
     Gesture(tkTranslateArrow, P(50, 50), {P(120, 90)});
     EXPECT_EQ(prompts, std::vector<int>{34});
+}
+
+TEST_F(MouseToolsTest, ADoubleClickActsByTheKindOfTheObject)
+{
+    std::vector<std::pair<const char*, GeoObject*>> calls;
+    MouseToolHooks& h = GetMouseToolHooks();
+    h.markCentre = [&](GeoObject* o) { calls.push_back({"centre", o}); };
+    h.markMirror = [&](GeoObject* o) { calls.push_back({"mirror", o}); };
+    h.runCalculatorDialog = [&] { calls.push_back({"calculator", nullptr}); };
+    h.performActionButton = [&](GeoObject* o) { calls.push_back({"button", o}); };
+    PointObject* a = Point(100, 100);
+    StraightObject* s = Join(Point(300, 50), Point(300, 250));
+    CaptionObject* caption = NewCaption(tiCaption, ckFree);
+    caption->defined = 1;
+    caption->bounds = RECT{400, 300, 480, 330};
+    AddObject(caption);
+    ActionButton* button = NewButtonRecord(tiActionButton, ckActionButton, 0, 0);
+    button->defined = 1;
+    button->bounds = RECT{100, 400, 160, 420};
+    AddObject(button);
+    struct Case {
+        const char* what;
+        POINT at;
+        bool measurement, pending;
+        const char* call;
+        GeoObject* object;
+    } cases[] = {
+        {"a point marks its centre", P(100, 100), false, false, "centre", a},
+        {"a straight object marks its mirror", P(300, 150), false, false, "mirror", s},
+        {"a measurement opens the calculator", P(440, 315), true, false, "calculator", nullptr},
+        {"a plain caption: nothing", P(440, 315), false, false, nullptr, nullptr},
+        {"a button, after the release", P(130, 410), false, false, "button", button},
+        {"a button while another is pending: nothing", P(130, 410), false, true, nullptr, nullptr},
+    };
+    dravel.tool = tkTranslateArrow;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        calls.clear();
+        caption->isMeasurement = c.measurement ? 1 : 0;
+        dravel.pendingButton = c.pending ? button : nullptr;
+        loop.SetButtonDown(true);
+        loop.QueueMove(c.at);
+        loop.QueueRelease(c.at);
+        PressedOnObject = 1;
+        PaneDoubleClick(c.at, {});
+        if (c.call) {
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_STREQ(calls[0].first, c.call);
+            EXPECT_EQ(calls[0].second, c.object);
+        } else {
+            EXPECT_TRUE(calls.empty());
+        }
+        // Only the button waits for the release.
+        EXPECT_EQ(loop.Waiting(), c.call && std::string(c.call) == "button" ? 0u : 2u);
+        while (loop.TakeWaitingRelease() || loop.Waiting()) {
+        }
+    }
+    caption->isMeasurement = 0;
+    dravel.pendingButton = nullptr;
 }
 
 TEST(MouseToolCorners, HandlesByZoneAndKind)
