@@ -18,6 +18,7 @@
 #include "shell/command_enabling.h"
 #include "shell/idle.h"
 #include "shell/interaction_modes.h"
+#include "shell/pane_hooks.h"
 #include "shell/preferences.h"
 #include "shell/shell_services.h"
 #include "shell/status_prompt.h"
@@ -284,6 +285,11 @@ void ToolsPaletteWidget::Held()
     }
 }
 
+ToolChooserWidget::~ToolChooserWidget()
+{
+    InteractionModes &= static_cast<uint16_t>(~imToolChooserOpen);
+}
+
 ToolChooserWidget::ToolChooserWidget(QWidget* parent, ToolsPaletteWidget* palette, int button)
     : QWidget(parent), palette_(palette), button_(button)
 {
@@ -417,8 +423,10 @@ void InstallToolsPalette()
     tools.setStatusPrompt = [](int n) { SetStatusPrompt(n, 0); };
     // The view moved under an auto-scroll: the pixels follow and the bars are set anew.
     tools.scrollPane = [](int dx, int dy) {
-        if (DravelWindow* w = WindowOf(CurrentDravel))
+        if (DravelWindow* w = WindowOf(CurrentDravel)) {
+            ExtendClipRect(*CurrentDravel);
             w->Pane()->Backing().Scroll(-dx, -dy);
+        }
     };
     tools.paneScrolled = [](bool vertical) {
         if (DravelWindow* w = WindowOf(CurrentDravel)) {

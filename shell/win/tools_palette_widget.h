@@ -66,6 +66,7 @@ class ToolChooserWidget : public QWidget {
     Q_OBJECT
 public:
     ToolChooserWidget(QWidget* parent, ToolsPaletteWidget* palette, int button);
+    ~ToolChooserWidget() override;
     int hovered() const { return hovered_; }
     // The pointer moved or was released at p in the chooser's coordinates.
     void Track(QPoint p);
