@@ -211,8 +211,7 @@ void ToolsPalette::HandleToolKey(int32_t command)
             }
         }
         SelectToolButton(target);
-        if (H().requestMouseMove)
-            H().requestMouseMove();
+        MouseMovePending = 1;  // the idle step lets the window under the mouse set its cursor
         if (target == 7) {
             if (HasToolScript()) {
                 // The key that chose the tool must not reach the script tool.

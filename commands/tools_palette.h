@@ -59,7 +59,6 @@ struct ToolsPaletteHooks {
     // Renames Construct command 404 for the straight kind (string 944 + kind).
     std::function<void(uint8_t straightKind)> renameStraightCommand;
     std::function<void(int button)> repaintCell;
-    std::function<void()> requestMouseMove;                       // a synthetic move for the cursor
     std::function<void()> releaseCapture;                         // the palette's mouse capture
     // The script offered as the tool (CurrentToolScript) exists.
     std::function<bool()> hasToolScript;

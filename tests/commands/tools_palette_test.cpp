@@ -100,8 +100,11 @@ TEST_F(ToolsPaletteTest, ToolKeysMoveAndCycle)
     palette.HandleToolKey(cmToolPrevious);  // Up on the first button: nothing
     EXPECT_EQ(palette.currentButton(), 1);
     EXPECT_EQ(dravel.tool, tkDilateArrow);
+    MouseMovePending = 0;
     palette.HandleToolKey(cmToolNext);  // Down keeps the variants of the target
     EXPECT_EQ(dravel.tool, tkPoint);
+    EXPECT_EQ(MouseMovePending, 1);  // the cursor follows the new tool
+    MouseMovePending = 0;
 }
 
 TEST_F(ToolsPaletteTest, PressesInTheStrip)
