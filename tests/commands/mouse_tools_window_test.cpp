@@ -233,17 +233,21 @@ TEST_F(PaneWindowTest, a_caption_is_never_narrower_than_two_wide_letters)
         const char* what;
         int releaseFromFixed;   // release x minus the fixed corner's x
         int left, right;        // expected, relative to the fixed x
+        bool world;             // the drawing has its off-screen world
     };
     CaptionObject* probe = AddCaption(kText, RECT{100, 40, 300, 60});
     const int w = MinWidth(probe);
     ASSERT_GT(w, 0);
     const Case cases[] = {
-        {"just right of the fixed corner", 3, 0, w},
-        {"across the fixed corner", -3, -w, 0},
-        {"wide enough", w + 30, 0, w + 30},
+        {"just right of the fixed corner", 3, 0, w, false},
+        {"across the fixed corner", -3, -w, 0, false},
+        {"wide enough", w + 30, 0, w + 30, false},
+        {"drawn in the drawing's world", 3, 0, w, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
+        ResetOffWorld(k.world);
+        ASSERT_EQ(hasOffWorld != 0, k.world);
         ShowAgain(probe, RECT{100, 40, 300, 60});
         const RECT b = probe->bounds;
         const POINT grip = P(b.right - 1, b.bottom - 1);  // one pixel inside: the grab offset is (-1, -1)
