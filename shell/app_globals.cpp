@@ -15,6 +15,7 @@
 #include "platform/locale.h"
 #include "render/text_styles.h"
 #include "shell/command_dispatch.h"
+#include "shell/command_enabling.h"
 #include "shell/idle.h"
 #include "shell/ini_profile.h"
 #include "shell/interaction_modes.h"
@@ -166,6 +167,10 @@ StartupResult InitApplicationGlobals(int bitsPerPixel, int16_t screenResolution,
 
     SetPreferenceDefaults(Prefs, DefaultFontIndex, screenResolution);
     ReadPreferences();
+    // The popups that the preferences keep out of the bar leave it now.
+    SaveDetachableTitles();
+    ApplyMenuEnablingOptions();
+    LoadMenuCaches();
 
     if (!InitMemoryReserve())
         return StartupResult::ReservesFailed;
@@ -187,6 +192,7 @@ void DoneApplicationGlobals()
     SaveWindowStates();
     if (Prefs.dirty)
         WritePreferences();
+    FreeMenuCaches();
     MainMenu.reset();
     FilePopup = EditPopup = ActionButtonPopup = DisplayMenu = LineStylePopup = InteriorColourPopup = nullptr;
     TextFormatPopup = FontPopup = ConstructPopup = TransformPopup = MeasurePopup = GraphPopup = nullptr;

@@ -3,14 +3,23 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "commands/commands_services.h"
 #include "model/dravel.h"
 #include "model/object_list.h"
 #include "model/payload_records.h"
+#include "model/shell_hooks.h"
 #include "model/type_tree.h"
+#include "model/undo_engine.h"
 #include "model/undo_records.h"
+#include "platform/text_encoding.h"
+#include "render/auto_labels.h"
 #include "render/object_names.h"
+#include "render/text_styles.h"
 #include "resources/resources.h"
 #include "shell/app_globals.h"
+#include "shell/command_dispatch.h"
+#include "shell/ini_profile.h"
+#include "shell/interaction_modes.h"
 #include "shell/preferences.h"
 #include "shell/shell_services.h"
 
@@ -32,6 +41,16 @@ uint8_t AnimateAllowed = 0;
 uint8_t TraceAll = 0;
 uint8_t TraceAllDots = 0;
 uint8_t LabelsAllShown = 0;
+TextStyle CommonTextStyle{};
+std::string TraceTypeName;
+uint8_t MenusForDrawing = 1;
+std::array<std::string, 4> DetachedTitles;
+
+MenuRuleHooks& GetMenuRuleHooks()
+{
+    static MenuRuleHooks hooks;
+    return hooks;
+}
 
 bool DecodeCommandRules(std::span<const uint8_t> bytes, std::vector<CommandRule>& rules)
 {
@@ -97,6 +116,41 @@ bool IsMeasurementObject(const GeoObject* o)
     return o->kind == okText && static_cast<const TextObject*>(o)->isMeasurement;
 }
 
+// Shown labels, tables and text objects carry a text style the text popup shows.
+bool IsTextLike(const GeoObject* o) { return o->kind == okText || o->kind == okTable || o->labelShown; }
+
+bool IsTraceableType(int16_t t)
+{
+    switch (t) {
+    case tiPoint: case tiInterior: case tiMidpoint: case tiLine: case tiRay: case tiSegment: case tiPolygon:
+    case tiCircleInterior: case tiCircle: case tiArc: case tiSector: case tiArcSegment:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsColouredKind(uint8_t kind)
+{
+    switch (kind) {
+    case okPoint: case okStraight: case okCircle: case okTable: case okInterior: case okButton: case okArc:
+    case okArcInterior: case okCurveLocus: case okPointLocus:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsWeightedKind(uint8_t kind)
+{
+    switch (kind) {
+    case okStraight: case okCircle: case okTable: case okButton: case okArc: case okCurveLocus: case okPointLocus:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool IsAnimatableKind(const GeoObject* o)
 {
     switch (o->kind) {
@@ -157,12 +211,74 @@ std::string Quoted(std::string_view inner)
     return " " + StringText(2480) + std::string(inner) + StringText(2481);
 }
 
-// The command's text as the menu resource gives it.
+// Texts of the commands whose items the refresh rewrites, as the menu
+// resource gives them.
+constexpr int32_t kCachedCommands[] = {413, 506, 507, 508, 510, 511};
+std::vector<std::pair<int32_t, std::string>> MenuTextCache;
+
 std::string CachedText(int32_t id)
 {
+    for (const auto& [command, text] : MenuTextCache)
+        if (command == id)
+            return text;
     static const MenuHandle source = LoadMenuResource(100);
     const MenuItem* item = source ? FindMenuCommand(*source, id) : nullptr;
     return item ? item->text : std::string();
+}
+
+constexpr size_t kFirstCustomTransformPosition = 16;
+constexpr size_t kObjectItemPosition = 16;   // of the Edit popup
+constexpr size_t kColourPopupPosition = 1;   // of the Display menu
+
+// The menu whose revision a change of popup raises: the main menu while the
+// popup stands in it, else the popup itself.
+Menu& RootOfPopup(Menu& popup)
+{
+    if (MainMenu && (FindSubMenuPosition(*MainMenu, &popup) || MainMenu.get() == &popup))
+        return *MainMenu;
+    if (MainMenu)
+        for (const MenuItem& item : MainMenu->items)
+            if (item.popup && FindSubMenuPosition(*item.popup, &popup))
+                return *MainMenu;
+    return popup;
+}
+
+void SetItemFlag(Menu& root, MenuItem& item, uint16_t flag, bool on)
+{
+    const uint16_t flags = on ? static_cast<uint16_t>(item.flags | flag) : static_cast<uint16_t>(item.flags & ~flag);
+    if (flags != item.flags) {
+        item.flags = flags;
+        TouchMenu(root);
+    }
+}
+
+// Enables the item (or popup) at a position; separators are left alone.
+void EnableAtPosition(Menu& menu, size_t position, bool on)
+{
+    if (position >= menu.items.size() || menu.items[position].IsSeparator())
+        return;
+    Menu& root = RootOfPopup(menu);
+    MenuItem& item = menu.items[position];
+    const uint16_t flags = on ? static_cast<uint16_t>(item.flags & ~(mfGrayed | mfDisabled))
+                              : static_cast<uint16_t>(item.flags | mfGrayed);
+    if (flags != item.flags) {
+        item.flags = flags;
+        TouchMenu(root);
+    }
+}
+
+// A GBK text cut to at most max bytes without splitting a character.
+std::string CutText(std::string text, size_t max)
+{
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t n = GbkCharLength(text, at);
+        if (at + n > max)
+            break;
+        at += n;
+    }
+    text.resize(at);
+    return text;
 }
 
 void SetInteriorItem(const SelectionSummary& s)
@@ -251,8 +367,13 @@ bool MenuEnableCommand(int32_t id, bool enabled)
 
 bool MenuCheckCommand(int32_t id, bool ticked)
 {
-    Menu* root = RootOf(id);
-    return root && CheckMenuCommand(*root, id, ticked);
+    // Of the popups out of the bar only the Graph menu has ticks.
+    if (MainMenu && CheckMenuCommand(*MainMenu, id, ticked))
+        return true;
+    for (Menu* m : DetachedPopups())
+        if (m == GraphPopup.get())
+            return CheckMenuCommand(*m, id, ticked);
+    return false;
 }
 
 bool MenuSetCommandText(int32_t id, std::string_view text, bool enabled)
@@ -278,9 +399,36 @@ SelectionSummary SummariseSelection(GeoObject* head)
 {
     SelectionSummary s;
     int distances = 0;
+    auto merge = [](int& common, int v) {
+        if (common == -1)
+            common = v;
+        else if (common != v)
+            common = -2;
+    };
+    auto mergeForm = [](int& form, int v) { form = form == -1 ? v : (form == v ? form : 0); };
     for (GeoObject* o = head; o; o = o->selNext) {
         ++s.objectCount;
+        if (IsTextLike(o)) {
+            if (s.textLikeCount++ == 0) {
+                s.commonTextStyle = o->textStyle;
+            } else {
+                if (s.commonTextStyle.fontIndex != o->textStyle.fontIndex)
+                    s.commonTextStyle.fontIndex = -1;
+                if (s.commonTextStyle.pointSize != o->textStyle.pointSize)
+                    s.commonTextStyle.pointSize = 0;
+                s.commonTextStyle.styleBits = static_cast<int16_t>(s.commonTextStyle.styleBits & o->textStyle.styleBits);
+            }
+        }
         MergeCommonType(o, s.commonType, s.plural);
+        if (IsMeasurementObject(o)) {
+            const int form = static_cast<const Measurement*>(o)->equationForm;
+            if (o->typeId == tiCoordinates)
+                mergeForm(s.coordinatesForm, form);
+            else if (o->typeId == tiLineEquation)
+                mergeForm(s.lineEquationForm, form);
+            else if (o->typeId == tiCircleEquation)
+                mergeForm(s.circleEquationForm, form);
+        }
         CountSelectedType(s.counts, o->typeId);
         if (!IsAnimatableKind(o))
             s.animatable = false;
@@ -289,8 +437,6 @@ SelectionSummary SummariseSelection(GeoObject* head)
             if (s.pointCount < 3)
                 s.points[s.pointCount] = o;
             ++s.pointCount;
-            if (o->traced != 3)
-                s.traceAllDots = false;
             break;
         case okStraight:
         case okAxis:
@@ -328,21 +474,39 @@ SelectionSummary SummariseSelection(GeoObject* head)
         }
         if (o->kind != okPoint && o->kind != okStraight)
             s.onlyPointsAndStraights = false;
+        if (o->kind != okPoint && o->kind != okStraight && o->kind != okInterior && o->kind != okArc &&
+            o->kind != okArcInterior && o->kind != okCircle)
+            s.relabelable = false;
         if (o->kind == okCurveLocus || o->typeId == tiPointLocus || o->typeId == tiCurveLocus)
             ++s.locusCount;
-        const bool geometric = IsBelowType(o->typeId, tiGeometric);
-        if (geometric) {
+        if (IsBelowType(o->typeId, tiGeometric))
             ++s.geometricCount;
-            if (!(o->traced & 1))
-                s.traceAll = false;
+        if (o->kind != okText && o->kind != okCoordSystem && o->kind != okReserved6) {
+            if (IsTraceableType(o->typeId)) {
+                ++s.traceableCount;
+                MergeCommonType(o, s.traceType, s.tracePlural);
+                if (!(o->traced & 1))
+                    s.traceAll = false;
+                if (o->kind == okPoint && o->traced != 3)
+                    s.traceAllDots = false;
+            }
+            const bool labelled = o->kind == okPoint || o->kind == okStraight || o->kind == okCircle ||
+                                  o->kind == okTable || o->kind == okInterior || o->kind == okArc ||
+                                  o->kind == okArcInterior || o->kind == okAxis;
+            if (labelled && !o->labelShown)
+                s.labelsAllShown = false;
+            if (IsColouredKind(o->kind)) {
+                merge(s.commonColour, o->styleByte);
+                if (o->kind == okInterior || o->kind == okArcInterior)
+                    s.interiorColour = true;
+            }
+            if (IsWeightedKind(o->kind))
+                merge(s.commonWeight, o->lineWeight);
         }
-        const bool labelled = o->kind == okPoint || o->kind == okStraight || o->kind == okCircle ||
-                              o->kind == okTable || o->kind == okInterior || o->kind == okArc ||
-                              o->kind == okArcInterior || o->kind == okAxis;
-        if (labelled && !o->labelShown)
-            s.labelsAllShown = false;
         if (IsMeasurementObject(o)) {
             ++s.measurementCount;
+            if (o->typeId == tiMeasurement)
+                ++s.plainMeasurementCount;
             UnitDimension dim;
             GetMeasureDimension(o, dim);
             if (dim.anglePower == 1 && dim.lengthPower == 0) {
@@ -366,7 +530,7 @@ SelectionSummary SummariseSelection(GeoObject* head)
     }
     if (s.objectCount == 0) {
         s.traceAll = s.traceAllDots = s.labelsAllShown = false;
-        s.onlyPointsAndStraights = s.animatable = false;
+        s.onlyPointsAndStraights = s.animatable = s.relabelable = false;
     }
     return s;
 }
@@ -380,6 +544,7 @@ void ApplySelectionToMenus(const SelectionSummary& s)
     SelectedSegment2 = s.segments[1];
     SelectedRatioMeasure = s.ratioMeasure;
     TraceAll = s.traceAll && s.geometricCount > 0;
+    TraceTypeName = s.traceableCount > 0 ? CutText(LoadTypeName(s.traceType, s.tracePlural != 0), 80) : std::string();
     TraceAllDots = s.traceAllDots;
     LabelsAllShown = s.labelsAllShown;
 
@@ -393,6 +558,12 @@ void ApplySelectionToMenus(const SelectionSummary& s)
         MenuSetCommandText(306, StringText(2105), false);
     }
     MenuEnableCommand(800, any && s.geometricCount + s.locusCount + s.tableCount + s.measurementCount > 1);
+    if (!any)
+        SetLabelCommandText(309, true, true, {});
+    else if (s.relabelable)
+        SetLabelCommandText(309, false, true, LoadTypeName(s.commonType, s.plural));
+    else
+        SetLabelCommandText(309, false, false, {});
 
     // Labels
     MenuEnableCommand(618, false);
@@ -474,6 +645,19 @@ void ApplySelectionToMenus(const SelectionSummary& s)
     }
 
     MenuEnableCommand(412, ArcOnCircleSelection(CurrentDravel ? CurrentDravel->selection : nullptr, true, nullptr));
+    // A transformation needs its mark, and not as the only object it would move.
+    if (Dravel* d = CurrentDravel) {
+        auto unusable = [&](GeoObject* mark) {
+            return !mark || !mark->defined || mark->deletedTag != 0 ||
+                   (s.geometricCount == 1 && mark->selPrev != nullptr && IsBelowType(mark->typeId, tiGeometric));
+        };
+        if (unusable(d->marks[msCentre])) {
+            MenuEnableCommand(502, false);
+            MenuEnableCommand(503, false);
+        }
+        if (unusable(d->marks[msMirror]))
+            MenuEnableCommand(504, false);
+    }
 
     // Define Transformation: two objects, and the first counted type among 3..12 has both.
     bool define = false;
@@ -484,6 +668,11 @@ void ApplySelectionToMenus(const SelectionSummary& s)
                 break;
             }
     MenuEnableCommand(513, define);
+    if (TransformPopup) {
+        const bool allGeometric = any && s.geometricCount == s.objectCount;
+        for (size_t i = kFirstCustomTransformPosition; i < TransformPopup->items.size(); ++i)
+            EnableAtPosition(*TransformPopup, i, allGeometric);
+    }
 
     AnimateAllowed = s.animatable && s.pointCount >= 1 && s.pointCount <= 10 && s.pointCount < s.objectCount;
     MenuEnableCommand(312, AnimateAllowed);
@@ -494,24 +683,43 @@ void ApplySelectionToMenus(const SelectionSummary& s)
         MenuEnableCommand(601, true);
 
     // Tabulate
+    MenuSetCommandText(617, StringText(2122), false);
     if (s.objectCount == 1 && s.tableCount == 1) {
         MenuSetCommandText(617, StringText(2123), true);
-        MenuEnableCommand(618, true);
+        const UndoRecord* newest = CurrentDravel ? CurrentDravel->undoList : nullptr;
+        const bool justAdded = newest && newest->action == uaAddEntry && newest->count > 0 &&
+                               newest->plain()[0] == s.table;
+        MenuEnableCommand(618, !justAdded);
+        if (AsTable(s.table)->columnCount == 2) {
+            SetPlotCommandText();
+            MenuEnableCommand(704, true);
+        }
     } else if (any && s.measurementCount == s.objectCount) {
-        MenuSetCommandText(617, StringText(2122), true);
-        MenuEnableCommand(704, s.measurementCount <= 2);
-    } else {
-        MenuSetCommandText(617, StringText(2122), false);
+        MenuEnableCommand(617, true);
+        if (s.plainMeasurementCount == s.objectCount && s.objectCount <= 2) {
+            if (s.objectCount == 2)
+                SetPlotCommandText();
+            MenuEnableCommand(704, true);
+        }
     }
     MenuEnableCommand(2108, s.objectCount == 1 && s.buttonCount == 1);
     MenuEnableCommand(2105, s.objectCount > 1 && s.buttonCount + s.pastedCount == s.objectCount);
+    if (auto& f = GetMenuRuleHooks().axesCommandText) {
+        bool enabled = false;
+        if (auto text = f(enabled))
+            MenuSetCommandText(700, *text, enabled);
+    }
 }
 
 void ApplyShiftTexts(const SelectionSummary& s, bool shift)
 {
     ShiftDown = shift;
     // Undo and Redo
-    if (Dravel* d = CurrentDravel) {
+    if (InteractionModes & imTextEditing) {
+        // The caption editor undoes its own typing.
+        MenuSetCommandText(24325, StringText(2108), true);
+        MenuSetCommandText(201, StringText(2109), false);
+    } else if (Dravel* d = CurrentDravel) {
         if (shift) {
             MenuSetCommandText(24325, StringText(2096), d->undoList != nullptr);
             MenuSetCommandText(201, StringText(2097), d->redoList != nullptr);
@@ -534,16 +742,18 @@ void ApplyShiftTexts(const SelectionSummary& s, bool shift)
                                                          LabelOf(s.segments[0])),
                            true);
         MenuEnableCommand(611, s.objectCount == 2 && s.segmentCount == 2);
-    } else if (!s.ratioMeasure) {
-        MenuSetCommandText(511, CachedText(511), false);
+    } else {
+        if (!s.ratioMeasure)
+            MenuSetCommandText(511, CachedText(511), false);
         MenuEnableCommand(611, false);
     }
     for (int32_t i = 0; i < 4; ++i) {
         const MenuItem* item = FindAnywhere(501 + i);
         MenuSetCommandText(501 + i, StringText((shift ? 2084 : 2080) + i), item && item->IsEnabled());
     }
-    if (const MenuItem* item = FindAnywhere(800))
-        MenuSetCommandText(800, StringText(shift ? 2141 : 2140), item->IsEnabled());
+    if (auto& f = GetMenuRuleHooks().analyseLocusSelection)
+        MenuEnableCommand(419, f(shift));
+    UpdateWorkMenuShiftTexts(shift);
     MenuSetCommandText(2101, StringText(shift ? 2127 : 2126), AnimateAllowed);
     MenuSetCommandText(312, StringText(shift ? 2133 : 2132), AnimateAllowed);
     MenuSetCommandText(2100, StringText(shift ? 2135 : 2134), MovePairsAllowed);
@@ -551,7 +761,7 @@ void ApplyShiftTexts(const SelectionSummary& s, bool shift)
     const bool dots = shift && s.pointCount > 0;
     std::string trace = StringText(dots ? 2137 : 2136);
     if (s.geometricCount > 0) {
-        MenuSetCommandText(310, trace, true);
+        MenuSetCommandText(310, InsertBeforeAccelerator(trace, TraceTypeName), true);
         MenuCheckCommand(310, TraceAll && (!shift || TraceAllDots));
     } else {
         MenuSetCommandText(310, trace, false);
@@ -569,15 +779,134 @@ SelectionSummary CurrentSummary()
 }
 } // namespace
 
+void UpdateTextFormatChecks(bool on)
+{
+    static constexpr int16_t kStyleBits[6] = {1, 2, 4, 32, 64, 128};
+    for (int i = 0; i < 6; ++i)
+        MenuCheckCommand(3350 + i, on && (CommonTextStyle.styleBits & kStyleBits[i]));
+    bool listed = false;
+    for (int i = 0; i < 7; ++i) {
+        const bool match = on && TextSizeTable[i] == CommonTextStyle.pointSize;
+        listed = listed || match;
+        MenuCheckCommand(3300 + i, match);
+    }
+    MenuCheckCommand(3307, on && !listed && CommonTextStyle.pointSize != 0);
+    if (FontPopup) {
+        Menu& root = RootOfPopup(*FontPopup);
+        for (MenuItem& item : FontPopup->items)
+            if (!item.IsSeparator() && !item.popup && item.id >= kFirstFontCommand)
+                SetItemFlag(root, item, mfChecked, on && item.id == kFirstFontCommand + CommonTextStyle.fontIndex);
+    }
+}
+
+void ShowColourSubmenu(uint8_t colour, uint8_t interior)
+{
+    const MenuHandle& wanted = interior ? InteriorColourPopup : LineColourPopup;
+    if (!wanted || !DisplayMenu || DisplayMenu->items.size() <= kColourPopupPosition)
+        return;
+    Menu& root = RootOfPopup(*DisplayMenu);
+    MenuItem& slot = DisplayMenu->items[kColourPopupPosition];
+    const bool colourSlot = slot.popup && (slot.popup == InteriorColourPopup || slot.popup == LineColourPopup);
+    if (colourSlot && slot.popup != wanted) {
+        // The one shown goes aside; the wanted one takes its place under the same title.
+        CurrentColourPopup = slot.popup;
+        slot.popup = wanted;
+        TouchMenu(root);
+    }
+    // Item i of the interior popup is colour i, item i of the line popup colour 4i:
+    // in both the id is 3020 + the style byte.
+    for (MenuItem& item : wanted->items)
+        if (!item.IsSeparator() && !item.popup)
+            SetItemFlag(root, item, mfChecked, item.id - kFirstColourCommand == colour);
+}
+
+void SetPlotCommandText()
+{
+    std::string text;
+    if (CurrentDravel && CurrentDravel->polarGrid)
+        text = StringText(3295);
+    else if (auto& f = GetMenuRuleHooks().plotCommandText)
+        text = f();
+    if (text.empty())
+        MenuEnableCommand(704, true);
+    else
+        MenuSetCommandText(704, text, true);
+}
+
+namespace {
+
+// The ticks and popups that follow the selection and the drawing's defaults.
+void ApplyDrawingTicks(const SelectionSummary& s, Dravel& d)
+{
+    CommonTextStyle = s.textLikeCount > 0 ? s.commonTextStyle : Prefs.titleStyle;
+    if (InteractionModes & imTextEditing)
+        if (auto& f = GetMenuRuleHooks().captionEditorStyle)
+            if (auto style = f())
+                CommonTextStyle = *style;
+    UpdateTextFormatChecks(true);
+
+    const int weight = s.commonWeight == -1 ? d.newLineWeight : s.commonWeight;
+    MenuCheckCommand(3000, weight == lwThick);
+    MenuCheckCommand(3001, weight == lwThin);
+    MenuCheckCommand(3002, weight == lwDashed);
+    MenuCheckCommand(730, !d.polarGrid);
+    MenuCheckCommand(731, d.polarGrid != 0);
+    const int coordinates = s.coordinatesForm == -1 ? d.coordinatesForm : s.coordinatesForm;
+    const int line = s.lineEquationForm == -1 ? d.lineEquationForm : s.lineEquationForm;
+    const int circle = s.circleEquationForm == -1 ? d.circleEquationForm : s.circleEquationForm;
+    MenuCheckCommand(740, coordinates == efRectangular);
+    MenuCheckCommand(741, coordinates == efPolar);
+    MenuCheckCommand(750, line == efSlopeIntercept);
+    MenuCheckCommand(751, line == efStandardLine);
+    MenuCheckCommand(755, circle == efCircleCentreRadius);
+    MenuCheckCommand(756, circle == efCircleGeneral);
+
+    const bool twoColumnTable = s.objectCount == 1 && s.tableCount == 1 && AsTable(s.table)->columnCount == 2;
+    MenuSetCommandText(705, StringText(twoColumnTable ? 2151 : 2150), true);
+
+    if (s.commonColour == -1)
+        ShowColourSubmenu(d.newObjectStyle, 1);
+    else
+        ShowColourSubmenu(static_cast<uint8_t>(s.commonColour), s.interiorColour);
+
+    // The Edit item of objects: a pasted object's verbs, else Insert Object.
+    const bool onePicture = s.objectCount == 1 && s.pastedCount == 1;
+    auto& verbs = GetMenuRuleHooks().buildObjectVerbMenu;
+    if (!(onePicture && verbs && verbs(d.selection))) {
+        MenuEnableCommand(219, true);
+        if (EditPopup && EditPopup->items.size() > kObjectItemPosition) {
+            MenuItem& item = EditPopup->items[kObjectItemPosition];
+            if (item.popup && (!item.popup->items.empty() || item.IsEnabled())) {
+                item.popup->items.clear();
+                item.flags |= mfGrayed;
+                TouchMenu(RootOfPopup(*EditPopup));
+            }
+        }
+    }
+}
+
+} // namespace
+
 void RefreshMenusForSelection()
 {
-    SelectionChanged = 0;
     if (CommandRules.empty())
         LoadCommandRules();
-    if (!CurrentDravel)
-        return;
+    UpdateTextFormatChecks(false);
+    // Only a drawing window, its pane or its caption editor shows the drawing's
+    // menus. While no child is active (the program in the background) the
+    // current drawing stands for it.
+    if (WindowHandle top = shell::TopDocumentWindow()) {
+        const WindowKind kind = WindowKindOf(top);
+        if (kind != wkDravelWindow && kind != wkDravelPane && kind != wkEdit)
+            return;
+    }
     MenuSetCommandText(704, StringText(3291), false);
-    SelectionSummary s = CurrentSummary();
+    SelectionChanged = 0;
+    Dravel* d = CurrentDravel;
+    if (!d)
+        return;
+    const SelectionSummary s = CurrentSummary();
+    ApplyDrawingTicks(s, *d);
     ApplySelectionToMenus(s);
 }
 
@@ -615,6 +944,216 @@ void UpdateSelectAllText(bool enabled)
         for (GeoObject* o = d->objects; o && !any; o = o->next)
             any = o->defined && !o->hidden;
     MenuSetCommandText(211, StringText(id), enabled && any);
+}
+
+// Start-up, preferences and window kinds ------------------------------------------
+
+namespace {
+
+struct DetachablePopup {
+    int number;              // main popup number
+    uint8_t Preferences::*shown;
+    MenuHandle* popup;
+};
+const DetachablePopup kDetachable[4] = {
+    {4, &Preferences::constructMenuEnabled, &ConstructPopup},
+    {5, &Preferences::transformMenuEnabled, &TransformPopup},
+    {6, &Preferences::measureMenuEnabled, &MeasurePopup},
+    {7, &Preferences::graphMenuEnabled, &GraphPopup},
+};
+
+void RedrawMenuBar()
+{
+    if (auto& f = GetMenuRuleHooks().redrawMenuBar)
+        f();
+}
+
+} // namespace
+
+void SaveDetachableTitles()
+{
+    for (int i = 0; i < 4; ++i) {
+        DetachedTitles[i].clear();
+        const MenuHandle& popup = *kDetachable[i].popup;
+        if (!MainMenu || !popup)
+            continue;
+        if (auto pos = FindSubMenuPosition(*MainMenu, popup.get()))
+            DetachedTitles[i] = CutText(MainMenu->items[*pos].text, 20);
+    }
+}
+
+void LoadMenuCaches()
+{
+    MenuTextCache.clear();
+    for (int32_t id : kCachedCommands) {
+        const MenuItem* item = MenuFindCommand(id);
+        MenuTextCache.emplace_back(id, item ? item->text : CachedText(id));
+    }
+    LoadCommandRules();
+}
+
+void FreeMenuCaches()
+{
+    // The popups out of the bar are not freed with the menu; they go here.
+    for (const DetachablePopup& p : kDetachable)
+        if (*p.popup && !(Prefs.*p.shown))
+            p.popup->get()->items.clear();
+    MenuTextCache.clear();
+    CommandRules.clear();
+}
+
+bool ApplyMenuEnablingOptions()
+{
+    if (!MainMenu || !DisplayMenu)
+        return false;
+    auto display = FindSubMenuPosition(*MainMenu, DisplayMenu.get());
+    if (!display)
+        return false;
+    size_t at = *display + 1;
+    bool changed = false;
+    for (int i = 0; i < 4; ++i) {
+        const MenuHandle& popup = *kDetachable[i].popup;
+        if (!popup)
+            continue;
+        const auto pos = FindSubMenuPosition(*MainMenu, popup.get());
+        if (Prefs.*kDetachable[i].shown) {
+            if (!pos) {
+                MenuItem item;
+                item.text = DetachedTitles[i];
+                item.flags = static_cast<uint16_t>(mfPopup | (MenusForDrawing ? 0 : mfGrayed));
+                item.popup = popup;
+                InsertMenuItem(*MainMenu, *MainMenu, at, std::move(item));
+                changed = true;
+            }
+            ++at;
+        } else if (pos) {
+            DeleteMenuItem(*MainMenu, *MainMenu, *pos);
+            changed = true;
+        }
+    }
+    if (changed)
+        RedrawMenuBar();
+    return changed;
+}
+
+int MenuBarPosition(int popup, bool ignoreMaximised)
+{
+    int position = popup;
+    for (int i = 3; i >= 0; --i) {
+        if (Prefs.*kDetachable[i].shown)
+            continue;
+        if (kDetachable[i].number == popup)
+            return -1;
+        if (kDetachable[i].number < popup)
+            --position;
+    }
+    auto& maximised = GetMenuRuleHooks().activeChildMaximised;
+    if (!ignoreMaximised && maximised && maximised())
+        return position;
+    return position - 1;
+}
+
+void EnableDocumentCommands(bool ok, bool modified)
+{
+    MenuEnableCommand(cmSave, ok && modified);
+    MenuEnableCommand(cmSaveAs, ok);
+    MenuEnableCommand(110, ok);
+    MenuEnableCommand(109, ok);
+}
+
+void EnableMenusByWindowKind(WindowKind kind)
+{
+    const uint8_t drawing = kind == wkDravelWindow;
+    if (drawing != MenusForDrawing && MainMenu) {
+        if (DisplayMenu)
+            if (auto pos = FindSubMenuPosition(*MainMenu, DisplayMenu.get()))
+                EnableAtPosition(*MainMenu, *pos, drawing);
+        for (const DetachablePopup& p : kDetachable)
+            if (*p.popup)
+                if (auto pos = FindSubMenuPosition(*MainMenu, p.popup->get()))
+                    EnableAtPosition(*MainMenu, *pos, drawing);
+        RedrawMenuBar();
+        if (EditPopup)
+            for (size_t i = 0; i < EditPopup->items.size(); ++i)
+                EnableAtPosition(*EditPopup, i, drawing);
+        MenuEnableCommand(216, true);
+        MenuEnableCommand(800, drawing);
+        MenusForDrawing = drawing;
+    }
+    MenuEnableCommand(218, false);
+}
+
+void EnableMenusForWindow(WindowHandle activated)
+{
+    if (PointerMode == pmScriptTool && GetInteractionModeActions().endScriptTool)
+        GetInteractionModeActions().endScriptTool(0);
+    EnableMenusByWindowKind(activated ? WindowKindOf(activated) : wkNone);
+    if (activated) {
+        const WindowKind kind = WindowKindOf(activated);
+        const uint8_t* flags = shell::DocFlags(activated);
+        EnableDocumentCommands(kind == wkDravelWindow || kind == wkScriptWindow, flags && (*flags & dfModified));
+        MenuEnableCommand(106, true);
+        if (MainMenu && WorkPopup)
+            if (auto pos = FindSubMenuPosition(*MainMenu, WorkPopup.get()))
+                EnableAtPosition(*MainMenu, *pos, true);
+        if (auto& f = GetMenuRuleHooks().rebuildWindowMenu)
+            f();
+    } else {
+        EnableDocumentCommands(false, false);
+        MenuEnableCommand(106, false);
+        if (MainMenu && WorkPopup)
+            if (auto pos = FindSubMenuPosition(*MainMenu, WorkPopup.get()))
+                EnableAtPosition(*MainMenu, *pos, false);
+    }
+    RedrawMenuBar();
+}
+
+void UpdateWorkMenuShiftTexts(bool shift)
+{
+    if (const MenuItem* item = FindAnywhere(800))
+        MenuSetCommandText(800, StringText(shift ? 2141 : 2140), item->IsEnabled());
+    if (!WorkPopup)
+        return;
+    Menu& root = RootOfPopup(*WorkPopup);
+    constexpr char kMark = '\xBB';
+    for (size_t i = 1; i < WorkPopup->items.size(); ++i) {
+        MenuItem& item = WorkPopup->items[i];
+        std::string& t = item.text;
+        if (item.IsSeparator() || item.popup || t.size() < 2 || t[0] != '&' || t[1] < '1' || t[1] > '9')
+            continue;
+        const size_t dot = t.find('.');
+        if (dot == std::string::npos || !EqualsNoCase(t.substr(dot), ".qds"))
+            continue;
+        // The mark stands as the fourth character; only a mark there is taken out
+        // again, so a title's own two-byte characters stay whole.
+        const bool marked = t.size() > 3 && t[3] == kMark;
+        if (shift && !marked && t.size() >= 3) {
+            t.insert(t.begin() + 3, kMark);
+            TouchMenu(root);
+        } else if (!shift && marked) {
+            t.erase(3, 1);
+            TouchMenu(root);
+        }
+    }
+}
+
+void DocWindowInitMenu(bool shift)
+{
+    ShiftDown = shift;
+    UpdateWorkMenuShiftTexts(shift);
+    MenuEnableCommand(800, false);
+}
+
+void InstallMenuHooks()
+{
+    UndoEngineHooks& u = GetUndoEngineHooks();
+    u.checkMenuCommand = [](int32_t id, bool check) { MenuCheckCommand(id, check); };
+    u.showColourSubmenu = [](int style, bool interior) {
+        ShowColourSubmenu(static_cast<uint8_t>(style), interior ? 1 : 0);
+    };
+    GetLabelServiceHooks().setMenuCommandText = [](int32_t id, const std::string& text, bool enabled) {
+        MenuSetCommandText(id, text, enabled);
+    };
 }
 
 } // namespace vistrel

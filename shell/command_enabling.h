@@ -5,11 +5,14 @@
 // and the recount runs at idle time or when a menu opens.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "model/geo_object.h"
+#include "model/messages.h"
 #include "shell/menu_model.h"
 #include "shell/shell_services.h"
 
@@ -72,6 +75,7 @@ struct SelectionSummary {
     int pastedCount = 0;
     int textCount = 0;         // objects of kind text (captions and measurements)
     int measurementCount = 0;
+    int plainMeasurementCount = 0;  // measurements of the plain type (not coordinates or equations)
     int locusCount = 0;
     int16_t commonType = 41;   // kNoCommonType
     uint8_t plural = 0;
@@ -79,6 +83,7 @@ struct SelectionSummary {
     bool traceAllDots = true;
     bool labelsAllShown = true;
     bool onlyPointsAndStraights = true;
+    bool relabelable = true;   // every object a point, straight, interior, any arc or circle
     bool animatable = true;    // every object a point, straight, circle, polygon, point locus or any arc
     GeoObject* points[3] = {};      // newest first
     GeoObject* segments[2] = {};    // newest first
@@ -89,6 +94,21 @@ struct SelectionSummary {
     bool secondDistanceBeforeAngle = false;
     GeoObject* ratioMeasure = nullptr;
     GeoObject* table = nullptr;     // the newest table
+    // Shown labels, tables and text objects share this style: font -1 and
+    // size 0 where they differ, the style bits they all have.
+    int textLikeCount = 0;
+    TextStyle commonTextStyle{};
+    int commonColour = -1;          // style byte; -1 none coloured, -2 mixed
+    bool interiorColour = false;    // an interior asks for the interior colour popup
+    int commonWeight = -1;          // LineWeight; -1 none weighted, -2 mixed
+    int16_t traceType = 41;         // common type of the traceable objects
+    uint8_t tracePlural = 0;
+    int traceableCount = 0;
+    // Forms of the selected coordinates, line and circle equations: -1 none
+    // selected, 0 when two differ.
+    int coordinatesForm = -1;
+    int lineEquationForm = -1;
+    int circleEquationForm = -1;
 };
 
 // Walks a selection chain (selNext from its head).
@@ -109,6 +129,43 @@ extern uint8_t AnimateAllowed;
 extern uint8_t TraceAll;
 extern uint8_t TraceAllDots;
 extern uint8_t LabelsAllShown;
+extern TextStyle CommonTextStyle;   // font -1 and size 0 mean mixed
+extern std::string TraceTypeName;   // at most 80 characters
+extern uint8_t MenusForDrawing;     // the last menu-bar state by window kind
+// Titles of the Construct, Transform, Measure and Graph popups, saved from
+// the bar to put a popup back (at most 20 characters each).
+extern std::array<std::string, 4> DetachedTitles;
+
+// What the menus take from code that comes later, each with the least
+// behaviour until installed.
+struct MenuRuleHooks {
+    // The caption editor's style while a caption is edited.
+    std::function<std::optional<TextStyle>()> captionEditorStyle;
+    // Text and state of the axes command (700); nothing: left as it is.
+    std::function<std::optional<std::string>(bool& enabled)> axesCommandText;
+    // The plot text of two measurements in a rectangular grid.
+    std::function<std::string()> plotCommandText;
+    // The selection defines a locus (a free driver allowed with Shift).
+    std::function<bool(bool allowFreeDriver)> analyseLocusSelection;
+    // Puts the verbs of a pasted object at the Edit item of objects; false
+    // leaves Insert Object there.
+    std::function<bool(GeoObject* picture)> buildObjectVerbMenu;
+    // The active document window is maximised (its icon takes the bar's first place).
+    std::function<bool()> activeChildMaximised;
+    // The Window menu is rebuilt after an activation.
+    std::function<void()> rebuildWindowMenu;
+    // The menu bar is drawn again after a change of its popups.
+    std::function<void()> redrawMenuBar;
+};
+MenuRuleHooks& GetMenuRuleHooks();
+
+// The colour popup at position 1 of the Display menu: the interior one
+// (interior set) or the line one, with the item of colour ticked (a style
+// byte, colour x 4 + shade; -2 ticks nothing). Declared in shell_services.h:
+//   void ShowColourSubmenu(uint8_t colour, uint8_t interior);
+// Ticks of the text popup and the font popup for CommonTextStyle; false
+// clears them.
+void UpdateTextFormatChecks(bool on);
 
 // The main menu's items wherever they stand: the bar, then the popups a
 // preference keeps out of it (Construct, Transform, Measure, Graph).
@@ -128,6 +185,32 @@ void ApplyShiftTexts(const SelectionSummary& s, bool shift);
 // UpdateUndoRedoEnable; and these.
 void ApplyShiftMenuTexts(bool shift);
 void UpdateSelectAllText(bool enabled);
+
+// Start-up and exit: the titles of the detachable popups, the cached
+// texts and the rule table.
+void SaveDetachableTitles();
+void LoadMenuCaches();
+void FreeMenuCaches();
+// Puts the four detachable popups into the bar or takes them out by the
+// preferences; true when the bar changed.
+bool ApplyMenuEnablingOptions();
+// Position in the bar of main popup n (1 File .. 9 Help), -1 when it is out
+// of the bar. Unless ignoreMaximised, a maximised document window's icon
+// counts as the first place.
+int MenuBarPosition(int popup, bool ignoreMaximised);
+// The menus when a document window becomes active (its handle) or the last
+// one closed (nullptr).
+void EnableMenusForWindow(WindowHandle activated);
+void EnableMenusByWindowKind(WindowKind kind);
+void EnableDocumentCommands(bool ok, bool modified);
+// Script windows and the clipboard viewer open a menu.
+void DocWindowInitMenu(bool shift);
+// The Work menu's script files marked while Shift is held.
+void UpdateWorkMenuShiftTexts(bool shift);
+// The text of Plot (704) for the grid of the current drawing, enabled.
+void SetPlotCommandText();
+// The model's, the commands' and the labels' menu services.
+void InstallMenuHooks();
 
 // Arc on Circle: exactly three selected objects, a circle (newest first) or
 // else the newest as the centre and two points; with check, the points lie

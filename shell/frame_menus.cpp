@@ -1,5 +1,7 @@
 #include "shell/frame_menus.h"
 
+#include <tuple>
+
 #include "model/dravel.h"
 #include "model/messages.h"
 #include "shell/app_globals.h"
@@ -155,7 +157,17 @@ MenuHandle BuildContextMenu(const Menu& root, bool constructShown, bool transfor
                             bool graphShown)
 {
     auto menu = std::make_shared<Menu>();
-    const MenuHandle display = SubMenuAt(root, mpDisplay);
+    // The popups are found by what they are: a popup a preference keeps out
+    // of the bar moves the later ones down by one place.
+    auto find = [&](const MenuHandle& global, size_t position) -> const MenuItem* {
+        if (global) {
+            auto at = FindSubMenuPosition(root, global.get());
+            return at ? &root.items[*at] : nullptr;
+        }
+        return position < root.items.size() && root.items[position].popup ? &root.items[position] : nullptr;
+    };
+    const MenuItem* displayItem = find(DisplayMenu, mpDisplay);
+    const MenuHandle display = displayItem ? displayItem->popup : nullptr;
     if (display) {
         for (size_t i = 0; i < 4 && i < display->items.size(); ++i)
             if (display->items[i].popup)
@@ -163,17 +175,17 @@ MenuHandle BuildContextMenu(const Menu& root, bool constructShown, bool transfor
         MenuItem sep;
         sep.flags = mfSeparator;
         menu->items.push_back(sep);
-        MenuItem displayItem;
-        displayItem.text = root.items[mpDisplay].text;
-        displayItem.popup = display;
-        menu->items.push_back(CopyMenuInto(displayItem, 5));
+        menu->items.push_back(CopyMenuInto(*displayItem, 5));
     }
-    const std::pair<size_t, bool> shown[] = {
-        {mpConstruct, constructShown}, {mpTransform, transformShown}, {mpMeasure, measureShown}, {mpGraph, graphShown}};
-    for (const auto& [pos, on] : shown)
-        if (on && pos < root.items.size() && root.items[pos].popup)
-            menu->items.push_back(CopyMenuInto(root.items[pos], 0));
-    if (const MenuHandle work = SubMenuAt(root, mpWork); work && !work->items.empty()) {
+    const std::tuple<const MenuHandle&, size_t, bool> shown[] = {{ConstructPopup, mpConstruct, constructShown},
+                                                                 {TransformPopup, mpTransform, transformShown},
+                                                                 {MeasurePopup, mpMeasure, measureShown},
+                                                                 {GraphPopup, mpGraph, graphShown}};
+    for (const auto& [global, pos, on] : shown)
+        if (const MenuItem* item = on ? find(global, pos) : nullptr)
+            menu->items.push_back(CopyMenuInto(*item, 0));
+    const MenuItem* workItem = find(WorkPopup, mpWork);
+    if (const MenuHandle work = workItem ? workItem->popup : nullptr; work && !work->items.empty()) {
         const MenuItem& first = work->items.front();
         if (first.id == cmMakeScript && first.IsEnabled())
             menu->items.push_back(first);

@@ -1,6 +1,7 @@
 #include "shell/shell_services.h"
 
 #include "shell/command_enabling.h"
+#include "shell/drag_display.h"
 
 #include "commands/commands_services.h"
 #include "geometry/drag_engine.h"
@@ -56,6 +57,7 @@ bool InitApplicationGlobals()
     InstallCommandsServices();
     InstallScriptsServices();
     InstallShellServices();
+    InstallDragDisplay();
     // The markup characters come before the label classes, which use them.
     return LoadTypeTable() && LoadPropagationTables() && InitMarkupChars() && InitLabelClasses();
 }
@@ -108,9 +110,6 @@ void SetMenuCommandText(int32_t id, const char* text, uint8_t enabled)
         MenuEnableCommand(id, enabled != 0);
 }
 
-// The colour popups follow with the display commands.
-void ShowColourSubmenu(uint8_t, uint8_t) {}
-
 void DescribeToolLocation(Dravel* dravel) { DescribeToolLocation(dravel, tkNone); }
 
 void UpdateClipRect()
@@ -154,6 +153,7 @@ void InstallShellServices()
         EndInteractionModes((InteractionModes & imTextEditing) ? kKeepForDialogWhileEditing : kKeepForDialog);
     };
     h.screenResolution = [] { return Prefs.screenResolution; };
+    InstallMenuHooks();
 }
 
 } // namespace vistrel

@@ -20,6 +20,13 @@ public:
     ~QtMotionLoop() override;
 
     void SetOrigin(POINT origin) { origin_ = origin; }
+    // The press that starts a motion: the cursor stands at p with the button
+    // down, whatever the window system's own state says (synthetic input).
+    void PressAt(POINT p)
+    {
+        cursor_ = p;
+        buttonDown_ = true;
+    }
 
     POINT CursorPosition() override;
     bool TakeMouseMessage(MotionEvent& event, bool yield) override;

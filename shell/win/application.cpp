@@ -15,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "geometry/drag_engine.h"
 #include "model/dravel.h"
 #include "model/memory.h"
 #include "model/messages.h"
@@ -31,6 +33,7 @@
 #include "platform/message_box.h"
 #include "platform/qt/qt_device_context.h"
 #include "render/markup/text_device.h"
+#include "render/offworld.h"
 #include "render/text_styles.h"
 #include "shell/app_globals.h"
 #include "shell/idle.h"
@@ -49,6 +52,33 @@
 namespace vistrel {
 
 namespace {
+
+// The loop of the press being handled in a pane; while it runs, the button's
+// state is the loop's (it follows the messages the loop has taken).
+QtMotionLoop* PaneLoop = nullptr;
+
+// An arrow press has armed a drag: the press waits here, taking the pane's
+// mouse messages, until the pointer leaves the slop or the delay passes (the
+// drag then runs to its release inside this press) or the button comes up.
+void TrackArmedDrag(QtMotionLoop& loop)
+{
+    while (DragStartDeadline != 0) {
+        MotionEvent event;
+        const bool taken = loop.TakeMouseMessage(event, true);
+        if (taken && event.kind == MotionEventKind::buttonUp) {
+            DragStartDeadline = 0;
+            return;
+        }
+        if (TrackDragStart())
+            return;
+        if (DragStartDeadline != 0 && shell::TickCount() >= DragStartDeadline) {
+            DragStartDeadline = 0;  // the drag could not begin (no centre, no memory)
+            return;
+        }
+        if (!taken)
+            QThread::msleep(2);
+    }
+}
 
 DravelWindow* WindowOfDravel(Dravel* d)
 {
@@ -137,7 +167,11 @@ void MainApplication::InstallWindowServices()
             return std::nullopt;
         return w->objectName().toStdString();
     };
-    h.isMouseDown = [] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; };
+    h.isMouseDown = [] {
+        if (PaneLoop)
+            return PaneLoop->IsButtonDown();
+        return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
+    };
     h.tickCount = [] {
         static QElapsedTimer clock;
         if (!clock.isValid())
@@ -152,9 +186,12 @@ void MainApplication::InstallWindowServices()
         if (DravelWindow* w = WindowOfDravel(d)) {
             BackingImage& b = w->Pane()->Backing();
             b.WindowDC().SetWindowOrg({d->visibleRect.left, d->visibleRect.top});
-            CurrentDC = &b.WindowDC();
+            WindowDC = &b.WindowDC();
+            CurrentDC = WindowDC;
+            if (OffWorldDC)
+                OffWorldDC->SetWindowOrg({d->visibleRect.left, d->visibleRect.top});
         } else if (!d) {
-            CurrentDC = nullptr;
+            CurrentDC = WindowDC = nullptr;
         }
     };
 
@@ -198,6 +235,8 @@ void MainApplication::InstallWindowServices()
             TheFrame()->Status()->ToggleCaret();
     };
     idle.idleMemoryCheck = [] { IdleMemoryCheck(); };
+    // An armed drag is tracked by the press that armed it (TrackArmedDrag).
+    idle.trackDragStart = [] { return PaneLoop ? false : TrackDragStart(); };
 
     // The pane's presses go to the mouse tools; their motions run on the pane's own input loop.
     PaneHooks& pane = GetPaneHooks();
@@ -206,8 +245,13 @@ void MainApplication::InstallWindowServices()
         if (!w)
             return;
         QtMotionLoop loop(w->Pane()->viewport(), POINT{d->visibleRect.left, d->visibleRect.top});
+        loop.PressAt(p);
         SetMotionLoop(&loop);
+        PaneLoop = &loop;
         PaneMouseDown(p, PressKeys{shift, ctrl, false});
+        if (DragStartDeadline != 0)
+            TrackArmedDrag(loop);
+        PaneLoop = nullptr;
         SetMotionLoop(nullptr);
     };
     pane.doubleClick = [](Dravel*, POINT p) {
@@ -224,7 +268,7 @@ void MainApplication::InstallWindowServices()
     };
     tools.endInteractionModes = [](uint16_t keep) { EndInteractionModes(keep); };
     tools.scriptToolActive = [] { return PointerMode == pmScriptTool; };
-    tools.describeToolLocation = [] { DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : tkNone); };
+    tools.describeToolLocation = [] { DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : static_cast<uint8_t>(tkNone)); };
     // What lies under the mouse: the pane's position in drawing pixels and
     // the input state. The pick routines come with the tools.
     ToolLocationHooks& where = GetToolLocationHooks();

@@ -12,6 +12,7 @@
 #include "model/render_hooks.h"
 #include "model/shell_hooks.h"
 #include "render/markup/text_device.h"
+#include "render/offworld.h"
 #include "shell/idle.h"
 #include "shell/interaction_modes.h"
 #include "shell/pane_hooks.h"
@@ -63,6 +64,11 @@ DravelPane::~DravelPane()
     blinkTimer_.stop();
     if (CurrentDC == &backing_->WindowDC())
         CurrentDC = nullptr;
+    if (WindowDC == &backing_->WindowDC()) {
+        FreeDragBuffer();
+        ResetOffWorld(false);
+        WindowDC = nullptr;
+    }
 }
 
 POINT DravelPane::ToDrawing(const QPoint& p) const
@@ -75,7 +81,15 @@ void DravelPane::MakeCurrent()
     if (CurrentDravel != dravel_)
         SelectCurrentDravel(dravel_);
     backing_->WindowDC().SetWindowOrg({dravel_->visibleRect.left, dravel_->visibleRect.top});
-    CurrentDC = &backing_->WindowDC();
+    WindowDC = CurrentDC = &backing_->WindowDC();
+}
+
+void DravelPane::RemakeOffWorld()
+{
+    if (CurrentDravel != dravel_)
+        return;
+    WindowDC = &backing_->WindowDC();
+    ResetOffWorld(true);
 }
 
 void DravelPane::ScheduleRefresh()
@@ -145,6 +159,7 @@ void DravelPane::resizeEvent(QResizeEvent* event)
     v.right = static_cast<int16_t>(v.left + s.width());
     v.bottom = static_cast<int16_t>(v.top + s.height());
     ExtendClipRect(*dravel_);
+    RemakeOffWorld();
     ScheduleRefresh();
     PostScrollRangeUpdate();
 }
@@ -213,6 +228,7 @@ void DravelPane::scrollContentsBy(int dx, int dy)
     ExtendClipRect(*dravel_);
     backing_->WindowDC().SetWindowOrg({v.left, v.top});
     backing_->Scroll(-ox, -oy);
+    RemakeOffWorld();
     ScheduleRefresh();
 }
 

@@ -33,6 +33,8 @@ public:
     void PostScrollRangeUpdate();
     // Makes the drawing current with the backing image as its device context.
     void MakeCurrent();
+    // The off-screen world follows the size and origin of the current drawing's pane.
+    void RemakeOffWorld();
     // Draws again the invalid parts of the image from the drawing.
     void RefreshInvalid();
     void HideScrollBars();

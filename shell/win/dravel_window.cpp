@@ -306,6 +306,8 @@ void DravelWindow::Activated()
     pane_->PostScrollRangeUpdate();
     SelectionChanged = 1;
     EnableSaveFor(HandleOf(this), IsModified());
+    // The one off-screen world is made for the pane of the drawing now current.
+    pane_->RemakeOffWorld();
     if (MainMenu)
         UpdateDravelMenus(*MainMenu, dravel);
 }

@@ -131,6 +131,43 @@ MainFrame::~MainFrame()
         Frame = nullptr;
 }
 
+namespace {
+
+// Each Qt submenu knows the popup of the model it shows.
+constexpr char kModelProperty[] = "vistrelMenu";
+
+const Menu* ModelOf(const QMenu* menu)
+{
+    return menu ? reinterpret_cast<const Menu*>(menu->property(kModelProperty).value<quintptr>()) : nullptr;
+}
+
+void FollowItem(QAction* a, const MenuItem& item)
+{
+    a->setText(FromGbk(item.text));
+    a->setEnabled(item.IsEnabled());
+    a->setCheckable(item.flags & mfChecked);
+    a->setChecked(item.flags & mfChecked);
+}
+
+// The Qt items stand for the model's items one to one, in order.
+bool SameShape(const QList<QAction*>& actions, const Menu& menu)
+{
+    if (actions.size() != static_cast<qsizetype>(menu.items.size()))
+        return false;
+    for (size_t i = 0; i < menu.items.size(); ++i) {
+        const MenuItem& item = menu.items[i];
+        const QAction* a = actions[static_cast<qsizetype>(i)];
+        if (item.IsSeparator() != a->isSeparator())
+            return false;
+        if (item.popup ? ModelOf(a->menu()) != item.popup.get()
+                       : (a->menu() != nullptr || (!item.IsSeparator() && a->data().toInt() != item.id)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void MainFrame::BuildMenu(QMenu* target, const Menu& menu)
 {
     for (const MenuItem& item : menu.items) {
@@ -138,65 +175,64 @@ void MainFrame::BuildMenu(QMenu* target, const Menu& menu)
             target->addSeparator();
         } else if (item.popup) {
             QMenu* sub = target->addMenu(FromGbk(item.text));
+            sub->setProperty(kModelProperty, QVariant::fromValue(reinterpret_cast<quintptr>(item.popup.get())));
             sub->setEnabled(item.IsEnabled());
-            popups_.push_back({item.popup.get(), sub});
             BuildMenu(sub, *item.popup);
         } else {
             QAction* a = target->addAction(FromGbk(item.text));
             if (item.id >= kFirstColourCommand && item.id < kFirstColourCommand + 28 && item.text.empty())
                 a->setIcon(ColourSwatch(item.id));
             a->setData(item.id);
-            a->setEnabled(item.IsEnabled());
-            a->setCheckable(item.flags & mfChecked);
-            a->setChecked(item.flags & mfChecked);
+            FollowItem(a, item);
             const int32_t id = item.id;
             connect(a, &QAction::triggered, this, [this, id] { FrameCommand(id, false); });
-            actions_.push_back({item.id, a});
         }
     }
 }
 
-namespace {
-
-void Shape(const Menu& menu, std::string& out)
+// Texts, grey and ticks follow the model in place, so an open menu stays
+// valid; a popup whose items changed (the colour popup swapped, the interior
+// item replaced) has its items made again.
+void MainFrame::FollowPopup(QMenu* target, const Menu& menu)
 {
-    for (const MenuItem& item : menu.items) {
+    if (!SameShape(target->actions(), menu)) {
+        const QList<QMenu*> subs = target->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+        target->clear();
+        for (QMenu* sub : subs)
+            sub->deleteLater();
+        BuildMenu(target, menu);
+        return;
+    }
+    const QList<QAction*> actions = target->actions();
+    for (size_t i = 0; i < menu.items.size(); ++i) {
+        const MenuItem& item = menu.items[i];
+        QAction* a = actions[static_cast<qsizetype>(i)];
+        if (item.IsSeparator())
+            continue;
         if (item.popup) {
-            out += '(';
-            Shape(*item.popup, out);
-            out += ')';
+            a->menu()->setTitle(FromGbk(item.text));
+            a->menu()->setEnabled(item.IsEnabled());
+            FollowPopup(a->menu(), *item.popup);
         } else {
-            out += std::to_string(item.IsSeparator() ? -1 : item.id) + ',';
+            FollowItem(a, item);
         }
     }
 }
 
-} // namespace
-
-// Texts, grey and ticks follow the model without making the menus again, so
-// an open menu stays valid.
 void MainFrame::UpdateMenuStates(const Menu& menu)
 {
-    size_t next = 0;
-    std::function<void(const Menu&)> walk = [&](const Menu& m) {
-        for (const MenuItem& item : m.items) {
-            if (item.popup) {
-                for (auto& [model, qmenu] : popups_)
-                    if (model == item.popup.get()) {
-                        qmenu->setEnabled(item.IsEnabled());
-                        qmenu->setTitle(FromGbk(item.text));
-                    }
-                walk(*item.popup);
-            } else if (!item.IsSeparator() && next < actions_.size()) {
-                QAction* a = actions_[next++].second;
-                a->setText(FromGbk(item.text));
-                a->setEnabled(item.IsEnabled());
-                a->setCheckable(item.flags & mfChecked);
-                a->setChecked(item.flags & mfChecked);
-            }
-        }
-    };
-    walk(menu);
+    const QList<QAction*> bar = menuBar()->actions();
+    qsizetype next = 0;
+    for (const MenuItem& item : menu.items) {
+        if (!item.popup || next >= bar.size())
+            continue;
+        QMenu* popup = bar[next++]->menu();
+        if (!popup)
+            continue;
+        popup->setTitle(FromGbk(item.text));
+        popup->setEnabled(item.IsEnabled());
+        FollowPopup(popup, *item.popup);
+    }
 }
 
 void MainFrame::EditPopupOpening()
@@ -253,22 +289,27 @@ void MainFrame::SyncMenus(bool force)
     if (!menu_ || (!force && menu_->revision == menuRevision_))
         return;
     menuRevision_ = menu_->revision;
+    // The bar is made again only when its popups change (a preference took
+    // one out or put it back); everything below follows in place.
     std::string shape;
-    Shape(*menu_, shape);
+    for (const MenuItem& item : menu_->items)
+        if (item.popup)
+            shape += std::to_string(reinterpret_cast<quintptr>(item.popup.get())) + ',';
     if (!force && shape == menuShape_) {
         UpdateMenuStates(*menu_);
         return;
     }
     menuShape_ = shape;
+    const QList<QMenu*> old = menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
     menuBar()->clear();
-    actions_.clear();
-    popups_.clear();
+    for (QMenu* m : old)
+        m->deleteLater();
     for (const MenuItem& item : menu_->items) {
         if (!item.popup)
             continue;
         QMenu* popup = menuBar()->addMenu(FromGbk(item.text));
+        popup->setProperty(kModelProperty, QVariant::fromValue(reinterpret_cast<quintptr>(item.popup.get())));
         popup->setEnabled(item.IsEnabled());
-        popups_.push_back({item.popup.get(), popup});
         BuildMenu(popup, *item.popup);
         if (item.popup == EditPopup)
             connect(popup, &QMenu::aboutToShow, this, [this] { EditPopupOpening(); });
@@ -281,8 +322,7 @@ void MainFrame::SyncMenus(bool force)
             if (ActiveDravelWindow()) {
                 ApplyShiftMenuTexts(QApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
                 UpdateSelectAllText(true);
-                popup->clear();
-                BuildMenu(popup, *source);
+                FollowPopup(popup, *source);
             }
         });
     }
@@ -349,6 +389,8 @@ void MainFrame::SubWindowActivated(QMdiSubWindow* sub)
         if (auto* old = qobject_cast<DravelWindow*>(lastActive_->widget()))
             old->Deactivated();
     lastActive_ = sub;
+    // The menus by the kind of the window now active (none: the last one closed).
+    EnableMenusForWindow(sub ? HandleOf(sub->widget()) : nullptr);
     if (sub)
         if (auto* w = qobject_cast<DravelWindow*>(sub->widget()))
             w->Activated();

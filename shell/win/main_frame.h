@@ -61,6 +61,7 @@ protected:
 private:
     void BuildMenu(QMenu* target, const Menu& menu);
     void UpdateMenuStates(const Menu& menu);
+    void FollowPopup(QMenu* target, const Menu& menu);
     void EditPopupOpening();
 public:
     void ShowContextMenu(const QPoint& globalPos);
@@ -74,9 +75,7 @@ private:
     MenuHandle menu_;
     std::optional<AcceleratorTable> accelerators_;
     uint64_t menuRevision_ = ~0ull;
-    std::string menuShape_;                 // ids and popups of the built menus
-    std::vector<std::pair<int32_t, QAction*>> actions_;
-    std::vector<std::pair<const Menu*, QMenu*>> popups_;
+    std::string menuShape_;                 // the popups of the built bar
     QPointer<QMdiSubWindow> lastActive_;
     QLocalServer* server_ = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include "model/dravel.h"
 #include "model/object_list.h"
+#include "model/shell_hooks.h"
 #include "model/type_tree.h"
 #include "platform/text_encoding.h"
 #include "resources/resources.h"
@@ -36,6 +37,10 @@ protected:
         GraphPopup = SubMenuAt(*MainMenu, mpGraph);
         Prefs.constructMenuEnabled = Prefs.transformMenuEnabled = Prefs.measureMenuEnabled =
             Prefs.graphMenuEnabled = 1;
+        // The refresh follows the drawing window on top.
+        static int window;
+        GetShellHooks().topDocumentWindow = [] { return reinterpret_cast<WindowHandle>(&window); };
+        GetShellHooks().windowClassName = [](WindowHandle) -> std::optional<std::string> { return "QDVDravelWindow"; };
         InitDravel(dravel, 1);
         SelectCurrentDravel(&dravel);
     }
@@ -47,6 +52,7 @@ protected:
         Prefs.constructMenuEnabled = Prefs.transformMenuEnabled = Prefs.measureMenuEnabled =
             Prefs.graphMenuEnabled = 1;
         SelectionChanged = 0;
+        GetShellHooks() = {};
     }
 
     GeoObject* Point(float x, float y, const char* label = "")
@@ -201,6 +207,10 @@ TEST_F(CommandEnablingTest, ConstructAndMeasureItemsFollowTheRuleTable)
         {"a point and a segment", {a, s}, {405, 406, 410, 601}},
         {"three points", {a, b, c}, {404, 407, 411, 414, 608, 612}},
         {"a circle", {k}, {400, 415, 604, 605, 606, 613}},
+        // Arc Angle and Arc Length: two points and a circle, or (the or-else
+        // row) three points and a circle.
+        {"two points and a circle", {a, b, k}, {609, 610}},
+        {"three points and a circle", {a, b, c, k}, {609, 610}},
     };
     for (const Case& cs : cases) {
         Select(cs.selection);
@@ -314,15 +324,28 @@ TEST_F(CommandEnablingTest, ShiftTextsForTransformsRatioAndUndo)
     Select({a, b, c});
     SelectionChanged = 1;
     ApplyShiftMenuTexts(true);
+    // Rotate needs a marked centre.
+    EXPECT_FALSE(Enabled(502));
+    GeoObject* centre = Point(90, 90, "O");
+    dravel.marks[msCentre] = centre;
+    SelectionChanged = 1;
+    ApplyShiftMenuTexts(true);
     EXPECT_EQ(SelectionChanged, 0);
     EXPECT_EQ(Text(502), "&R 自旋转...");
     EXPECT_TRUE(Enabled(502));
+    EXPECT_FALSE(Enabled(504));   // no mirror marked
+    Select({centre});             // the centre cannot turn about itself
+    RefreshMenusForSelection();
+    EXPECT_FALSE(Enabled(502));
+    Select({a, b, c});
+    SelectionChanged = 1;
+    ApplyShiftMenuTexts(true);
     EXPECT_EQ(Text(511), "&O 标记比 “CA/CB”");
     EXPECT_EQ(MarkRatioOfPoints, 1);
     EXPECT_TRUE(Enabled(611));
     EXPECT_EQ(Text(24325), "&U 全部撤消\tShift+Ctrl+Z");
     EXPECT_FALSE(Enabled(24325));
-    EXPECT_EQ(Text(310), "&T 不连续的轨迹 \tShift+Ctrl+T");
+    EXPECT_EQ(Text(310), "&T 不连续的轨迹 点\tShift+Ctrl+T");
 
     ApplyShiftMenuTexts(false);
     EXPECT_EQ(Text(502), "&R 旋转...");

@@ -139,5 +139,22 @@ TEST_F(FrameMenusTest, ContextMenuCopiesWhatTheBarShowsAndLeavesOutDisabledItems
     EXPECT_EQ(none->items.size(), 7u);
 }
 
+TEST_F(FrameMenusTest, ContextMenuFindsItsPopupsWhenOneIsOutOfTheBar)
+{
+    ConstructPopup = SubMenuAt(*menu, mpConstruct);
+    TransformPopup = SubMenuAt(*menu, mpTransform);
+    const std::string transformTitle = menu->items[mpTransform].text;
+    const std::string graphTitle = menu->items[mpGraph].text;
+    EnableMenuCommand(*menu, 800, true);
+    // Construct out of the bar: the later popups stand one place further left.
+    DeleteMenuItem(*menu, *menu, mpConstruct);
+    MenuHandle c = BuildContextMenu(*menu, false, true, false, true);
+    ASSERT_EQ(c->items.size(), 9u);
+    EXPECT_EQ(c->items[6].text, transformTitle);
+    EXPECT_EQ(c->items[7].text, graphTitle);
+    EXPECT_EQ(c->items[8].id, 800);
+    ConstructPopup = TransformPopup = nullptr;
+}
+
 } // namespace
 } // namespace vistrel

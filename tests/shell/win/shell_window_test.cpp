@@ -38,20 +38,12 @@
 #include "shell/win/message_dialog.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/status_panel.h"
+#include "tests/shell/win/frame_test_support.h"
 
 namespace vistrel {
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "shell_win_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = qobject_cast<QApplication*>(QApplication::instance());
-    if (!app)
-        app = new QApplication(argc, argv);
-    return *app;
-}
+using namespace testing_frame;
 
 // Presses the button of the next modal dialog once it shows; seen receives
 // the dialog first.
@@ -72,12 +64,6 @@ void AnswerModal(const QString& buttonName, std::function<void(QWidget*)> seen =
     });
 }
 
-void Pump(int rounds = 5)
-{
-    for (int i = 0; i < rounds; ++i)
-        QApplication::processEvents();
-}
-
 std::string Slurp(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -86,24 +72,13 @@ std::string Slurp(const std::string& path)
     return s.str();
 }
 
-class ShellWindowTest : public ::testing::Test {
+// The frame with a stand-in file layer: drawing files are a magic and
+// nothing else, so the window rules can be seen apart from the file format.
+class ShellWindowTest : public RealFrameTest {
 protected:
     void SetUp() override
     {
-        App();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vistrel_win_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-        setenv("VISTREL_INSTANCE_NAME", ("vistrel-test-" + std::to_string(::getpid())).c_str(), 1);
-        IniFileName = kDefaultIniFileName;
-        IniNameFromSwitch = false;
-        UntitledCounter = 1;
-        DravelWindow::CascadeOffset = 0;
-        // The drawing files of these tests: a magic and nothing else, read
-        // and written by a stand-in for the file layer.
+        RealFrameTest::SetUp();
         DocumentFileHooks& f = GetDocumentFileHooks();
         f.probe = [](const std::string& path, bool byName) {
             FileProbe p;
@@ -129,27 +104,11 @@ protected:
     }
     void TearDown() override
     {
-        if (app_) {
-            app_->Done();
-            app_.reset();
-        }
+        RealFrameTest::TearDown();
         GetDocumentFileHooks() = {};
         GetPaneHooks() = {};
         GetFrameCommandHooks() = {};
-        InstallSaveFileChooser({});
-        unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(dir_);
     }
-    MainFrame* Start(std::vector<std::string> extra = {})
-    {
-        std::vector<std::string> args{"vistrel"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        app_ = std::make_unique<MainApplication>(args);
-        EXPECT_TRUE(app_->Start());
-        Pump();
-        return app_->Frame();
-    }
-    std::string PathOf(const char* name) const { return (dir_ / name).string(); }
     std::vector<std::string> Titles() const
     {
         std::vector<std::string> t;
@@ -158,10 +117,7 @@ protected:
         return t;
     }
 
-    std::filesystem::path dir_;
-    std::unique_ptr<MainApplication> app_;
     std::vector<std::string> written;
-    std::string chosenName;
     std::string proposed;
     bool chooseExport = false;
 };
@@ -591,18 +547,6 @@ TEST(TemplateDialogTest, ControlsAreAddressedByIdAndPlacedInDialogUnits)
 namespace vistrel {
 namespace {
 
-void PressOn(QWidget* w, QPoint at, bool release = true)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    if (release) {
-        QMouseEvent up(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                       Qt::NoModifier);
-        QApplication::sendEvent(w, &up);
-    }
-}
-
 int CountKind(const Dravel& d, uint8_t kind)
 {
     int n = 0;
@@ -623,11 +567,11 @@ TEST_F(ShellWindowTest, ThePaletteChoosesTheToolAndThePaneBuildsWithIt)
     Dravel& d = w->dravel;
 
     // The point button, then two presses in the pane: two points, the newest selected.
-    PressOn(w->ToolsPalette(), QPoint(10, 35 + 10));
+    Click(w->ToolsPalette(), QPoint(10, 35 + 10));
     EXPECT_EQ(d.tool, tkPoint);
     QWidget* viewport = w->Pane()->viewport();
-    PressOn(viewport, QPoint(60, 80));
-    PressOn(viewport, QPoint(160, 80));
+    Click(viewport, QPoint(60, 80));
+    Click(viewport, QPoint(160, 80));
     Pump();
     EXPECT_EQ(CountKind(d, okPoint), 2);
     ASSERT_TRUE(d.selection);
@@ -650,13 +594,7 @@ TEST_F(ShellWindowTest, ThePaletteChoosesTheToolAndThePaneBuildsWithIt)
     // queued before the press, as the window system would have them.
     frame->FrameCommand(cmToolPreviousVariant, true);
     EXPECT_EQ(d.tool, tkSegment);
-    const QPoint from(60, 80), to(160, 80);
-    QApplication::postEvent(viewport, new QMouseEvent(QEvent::MouseMove, QPoint(110, 80), viewport->mapToGlobal(QPoint(110, 80)),
-                                                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
-    QApplication::postEvent(viewport, new QMouseEvent(QEvent::MouseButtonRelease, to, viewport->mapToGlobal(to),
-                                                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-    PressOn(viewport, from, false);
-    Pump();
+    Drag(viewport, QPoint(60, 80), {QPoint(110, 80)}, QPoint(160, 80));
     EXPECT_EQ(CountKind(d, okPoint), 2);
     EXPECT_EQ(CountKind(d, okStraight), 1);
     EXPECT_TRUE(d.undoList);

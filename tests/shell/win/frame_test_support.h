@@ -1,0 +1,138 @@
+#pragma once
+// What the offscreen tests of the real program share: the application
+// object, event pumping, synthetic presses and drags delivered as the window
+// system would queue them, and a frame started in a private settings folder.
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/document_names.h"
+#include "shell/preferences.h"
+#include "shell/win/application.h"
+#include "shell/win/dravel_window.h"
+#include "shell/win/main_frame.h"
+
+namespace vistrel::testing_frame {
+
+inline QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "shell_win_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = qobject_cast<QApplication*>(QApplication::instance());
+    if (!app)
+        app = new QApplication(argc, argv);
+    return *app;
+}
+
+inline void Pump(int rounds = 5)
+{
+    for (int i = 0; i < rounds; ++i)
+        QApplication::processEvents();
+}
+
+inline void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, at, w->mapToGlobal(at), button, held, keys);
+    QApplication::sendEvent(w, &e);
+}
+
+inline void PostMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QApplication::postEvent(w, new QMouseEvent(type, at, w->mapToGlobal(at), button, held, keys));
+}
+
+// A click: the release is queued before the press is delivered, so a press
+// that waits for it in its own loop (an armed drag) finds it.
+inline void Click(QWidget* w, QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier)
+{
+    PostMouse(w, QEvent::MouseButtonRelease, at, keys);
+    SendMouse(w, QEvent::MouseButtonPress, at, keys);
+    Pump();
+}
+
+// A press that starts a motion: its moves and release are queued first, so
+// the motion's own loop finds them, then the press is delivered.
+inline void Drag(QWidget* w, QPoint from, const std::vector<QPoint>& through, QPoint to,
+                 Qt::KeyboardModifiers keys = Qt::NoModifier)
+{
+    for (QPoint p : through)
+        PostMouse(w, QEvent::MouseMove, p, keys);
+    PostMouse(w, QEvent::MouseMove, to, keys);
+    PostMouse(w, QEvent::MouseButtonRelease, to, keys);
+    SendMouse(w, QEvent::MouseButtonPress, from, keys);
+    Pump();
+}
+
+// The Qt action that shows a menu command, nullptr when the menus have none.
+inline QAction* MenuAction(QMainWindow* frame, int32_t id)
+{
+    for (QAction* a : frame->menuBar()->findChildren<QAction*>())
+        if (a->data().isValid() && a->data().toInt() == id)
+            return a;
+    return nullptr;
+}
+
+// Starts the real program with its settings in a folder of its own.
+class RealFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("vistrel_frame_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+        setenv("VISTREL_INSTANCE_NAME", ("vistrel-test-" + std::to_string(::getpid())).c_str(), 1);
+        IniFileName = kDefaultIniFileName;
+        IniNameFromSwitch = false;
+        UntitledCounter = 1;
+        DravelWindow::CascadeOffset = 0;
+        InstallSaveFileChooser([this](QWidget*, const SaveAsRequest&, bool& exportChosen) {
+            exportChosen = false;
+            return chosenName;
+        });
+    }
+    void TearDown() override
+    {
+        if (app_) {
+            app_->Done();
+            app_.reset();
+        }
+        InstallSaveFileChooser({});
+        unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::remove_all(dir_);
+    }
+    MainFrame* Start(std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> args{"vistrel"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        app_ = std::make_unique<MainApplication>(args);
+        EXPECT_TRUE(app_->Start());
+        Pump();
+        return app_->Frame();
+    }
+    std::string PathOf(const char* name) const { return (dir_ / name).string(); }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<MainApplication> app_;
+    std::string chosenName;
+};
+
+} // namespace vistrel::testing_frame
