@@ -11,6 +11,8 @@
 #include "commands/mouse_tools.h"
 #include "model/object_list.h"
 #include "model/shell_hooks.h"
+#include "platform/motion_loop.h"
+#include "platform/qt/qt_motion_loop.h"
 #include "resources/resources.h"
 #include "shell/app_globals.h"
 #include "shell/blink.h"
@@ -426,6 +428,9 @@ void InstallToolsPalette()
         if (DravelWindow* w = WindowOf(CurrentDravel)) {
             ExtendClipRect(*CurrentDravel);
             w->Pane()->Backing().Scroll(-dx, -dy);
+            // The motion running now reads the pointer against the moved view.
+            if (auto* loop = dynamic_cast<QtMotionLoop*>(&CurrentMotionLoop()))
+                loop->SetOrigin(POINT{CurrentDravel->visibleRect.left, CurrentDravel->visibleRect.top});
         }
     };
     tools.paneScrolled = [](bool vertical) {

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,8 @@
 #include "shell/blink.h"
 #include "shell/shell_services.h"
 #include "shell/win/qt_text.h"
+#include "shell/win/dravel_pane.h"
+#include "tests/shell/win/frame_test_support.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -227,6 +231,88 @@ TEST_F(ToolsPaletteWidgetTest, TheSelectionPopupOfNothing)
     std::unique_ptr<QMenu> menu = w.BuildSelectionPopup();
     ASSERT_EQ(menu->actions().size(), 1);
     EXPECT_EQ(menu->actions()[0]->text(), QString::fromUtf8("没有物体被选择."));
+}
+
+// The palette and the pane of the real program, offscreen.
+class PaletteInTheFrameTest : public testing_frame::RealFrameTest {
+protected:
+    // A press whose moves arrive one at a time while its own loop runs, as a
+    // hand gives them: each is posted only after the loop took the one before.
+    void DragByHand(QWidget* pane, QPoint from, std::vector<QPoint> moves, QPoint to)
+    {
+        struct Feed {
+            QWidget* pane;
+            std::vector<std::pair<QEvent::Type, QPoint>> steps;
+            size_t next = 0;
+            void Post()
+            {
+                if (next >= steps.size())
+                    return;
+                testing_frame::PostMouse(pane, steps[next].first, steps[next].second);
+                ++next;
+                QTimer::singleShot(0, pane, [this] { Post(); });
+            }
+        } feed{pane, {}};
+        for (QPoint p : moves)
+            feed.steps.push_back({QEvent::MouseMove, p});
+        feed.steps.push_back({QEvent::MouseMove, to});
+        feed.steps.push_back({QEvent::MouseButtonRelease, to});
+        QTimer::singleShot(0, pane, [&feed] { feed.Post(); });
+        testing_frame::SendMouse(pane, QEvent::MouseButtonPress, from);
+        while (feed.next < feed.steps.size())
+            testing_frame::Pump(1);
+        testing_frame::Pump();
+    }
+};
+
+TEST_F(PaletteInTheFrameTest, AMarqueePastThePaneEdgeScrollsTheViewAndSelectsWhatItUncovers)
+{
+    using namespace testing_frame;
+    Prefs.maximizeNewDravel = 0;
+    MainFrame* frame = Start();
+    DravelWindow* w = frame->ActiveDravelWindow();
+    ASSERT_TRUE(w);
+    w->parentWidget()->resize(520, 420);
+    Pump(10);
+    Dravel& d = w->dravel;
+    QWidget* pane = w->Pane()->viewport();
+    const int wide = pane->width();
+
+    // A point near the right edge, then the window made narrower: the point lies beyond the view.
+    Click(w->ToolsPalette(), QPoint(10, 35 + 10));
+    ASSERT_EQ(d.tool, tkPoint);
+    const QPoint at(wide - 20, 100);
+    Click(pane, at);
+    ASSERT_TRUE(d.objects);
+    GeoObject* point = d.objects;
+    DeselectAll();
+    w->parentWidget()->resize(420, 420);
+    Pump(10);
+    const int narrow = pane->width();
+    ASSERT_LT(narrow, at.x());
+    ASSERT_EQ(d.visibleRect.left, 0);
+    d.contentExtent = RECT{0, 0, static_cast<int16_t>(wide), 300};
+
+    // The arrow's marquee runs past the right edge: the view follows, one step per move.
+    Click(w->ToolsPalette(), QPoint(10, 10));
+    ASSERT_EQ(d.tool, tkTranslateArrow);
+    DragByHand(pane, QPoint(30, 30), {QPoint(narrow - 5, 60), QPoint(narrow + 30, 80), QPoint(narrow + 60, 100)},
+               QPoint(narrow + 90, 120));
+    Pump();
+    // Each move read against the moved view goes further out: the view reaches the content's edge (+ 8).
+    EXPECT_EQ(d.visibleRect.right, wide + 7);
+    EXPECT_EQ(d.visibleRect.right - d.visibleRect.left, narrow);
+    EXPECT_GT(w->Pane()->horizontalScrollBar()->value(), 0);
+    // The point came into view and the marquee, read against the moved view, took it.
+    EXPECT_TRUE(point->selPrev);
+    const QPoint shown(at.x() - d.visibleRect.left, at.y());
+    ASSERT_LT(shown.x(), narrow);
+    bool inked = false;
+    const QImage img = w->Pane()->Backing().Image();
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            inked = inked || QColor(img.pixel(shown + QPoint(dx, dy))) != QColor(Qt::white);
+    EXPECT_TRUE(inked);
 }
 
 } // namespace
