@@ -265,7 +265,8 @@ void ToolsPaletteWidget::Held()
     const bool pending = hold_.isActive() || ToolHoldDeadline != 0;
     hold_.stop();
     ToolHoldDeadline = 0;
-    if (!pending || !pressed_ || chooser_ || !(QApplication::mouseButtons() & Qt::LeftButton))
+    // pressed_: the button is still down on a press that began here.
+    if (!pending || !pressed_ || chooser_)
         return;
     switch (HeldToolButton) {
     case 1:

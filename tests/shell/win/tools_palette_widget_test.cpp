@@ -16,6 +16,8 @@
 #include "model/dravel.h"
 #include "model/object_list.h"
 #include "shell/blink.h"
+#include "shell/idle.h"
+#include "shell/interaction_modes.h"
 #include "shell/shell_services.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/dravel_pane.h"
@@ -115,6 +117,38 @@ TEST_F(ToolsPaletteWidgetTest, AClickChoosesTheToolAndHoldingOpensTheChooser)
     EXPECT_EQ(dravel.straightKind, strLine);
     const QImage img = Shot(w);
     EXPECT_EQ(img.pixelColor(0, 3 * 35), QColor(Qt::black));
+}
+
+TEST_F(ToolsPaletteWidgetTest, HoldingTheStraightedgeOpensTheChooserThatFollowsThePointer)
+{
+    ToolsPaletteWidget w(window.get(), &dravel);
+    w.resize(kPaletteStripWidth, 260);
+    const int top = 3 * 35;
+    Send(&w, QEvent::MouseButtonPress, QPoint(10, top + 10), Qt::LeftButton);
+    EXPECT_NE(ToolHoldDeadline, 0u);
+    w.ReportHeld();  // the idle step: the button is held past its deadline
+    ASSERT_NE(w.chooser(), nullptr);
+    EXPECT_EQ(w.chooser()->geometry(), QRect(0, top - 1, 141, 37));
+    EXPECT_TRUE(InteractionModes & imToolChooserOpen);
+    EXPECT_EQ(ToolHoldDeadline, 0u);
+    // The press holds the mouse in the palette; the chooser follows it there.
+    Send(&w, QEvent::MouseMove, QPoint(2 * 35 + 10, top + 10), Qt::LeftButton);
+    EXPECT_EQ(w.chooser()->hovered(), 2);
+    Send(&w, QEvent::MouseMove, QPoint(3 * 35 + 10, top + 10), Qt::LeftButton);
+    EXPECT_EQ(w.chooser()->hovered(), 3);
+    Send(&w, QEvent::MouseButtonRelease, QPoint(3 * 35 + 10, top + 10), Qt::NoButton);
+    EXPECT_EQ(dravel.tool, tkLine);
+    EXPECT_EQ(dravel.straightKind, strLine);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.chooser(), nullptr);
+    EXPECT_FALSE(InteractionModes & imToolChooserOpen);
+
+    // A short click opens nothing: the release comes before the hold is reported.
+    Send(&w, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton);
+    Send(&w, QEvent::MouseButtonRelease, QPoint(10, 10), Qt::NoButton);
+    w.ReportHeld();
+    EXPECT_EQ(w.chooser(), nullptr);
+    EXPECT_EQ(dravel.tool, tkTranslateArrow);
 }
 
 TEST_F(ToolsPaletteWidgetTest, ReleasingTheScriptToolButtonOpensItsMenu)
