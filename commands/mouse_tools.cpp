@@ -773,6 +773,7 @@ void TrackCaptionBoxDrag(POINT p, GeoObject* caption)
         return;
     }
     MotionLoop& loop = CurrentMotionLoop();
+    loop.Capture(d->paneHandle);
     if (H().setStatusPrompt)
         H().setStatusPrompt(33);
     POINT end = p;
@@ -804,6 +805,7 @@ void TrackCaptionBoxDrag(POINT p, GeoObject* caption)
         if (drawn)
             DrawMarquee(p, end);
     }
+    loop.ReleaseCapture();
     if (std::abs(end.x - p.x) <= 3 && std::abs(end.y - p.y) <= 3) {
         // A click: the marks come back and nothing opens.
         if (marksOff) {

@@ -332,6 +332,12 @@ void FlashToolCell(int n, ToolsPalette& palette)
         H().flashCell(palette, n);
 }
 
+void SetToolCountOfAllPalettes(bool withScriptTool)
+{
+    for (auto& [dravel, palette] : Palettes())
+        palette->SetToolCount(withScriptTool);
+}
+
 void RestorePreviousTool()
 {
     if (ToolsPalette* palette = PaletteOfDravel(CurrentDravel))

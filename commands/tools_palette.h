@@ -137,6 +137,8 @@ void FlashToolCell(int n, ToolsPalette& palette);
 
 // The palette of a drawing's window; nullptr when it has none.
 ToolsPalette* PaletteOfDravel(const Dravel* dravel);
+// SetToolCount on the palette of every open drawing (the script-tool folder changed).
+void SetToolCountOfAllPalettes(bool withScriptTool);
 // Selects PreviousTool again on the current drawing's palette; PreviousTool := tkNone.
 void RestorePreviousTool();
 // Back to the translate arrow when the current drawing's script-tool button is pressed.

@@ -299,6 +299,7 @@ TEST_F(MouseToolsTest, ATextBoxDraggedOrACaptionClickedOpensTheCaptionEditor)
         EXPECT_EQ(Selected().size(), c.keepsSelection ? 1u : 0u);
         EXPECT_EQ(SelectionMarksHidden, 0);
         EXPECT_EQ(loop.Waiting(), 0u);
+        EXPECT_FALSE(loop.Captured());
     }
 }
 

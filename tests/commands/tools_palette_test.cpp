@@ -339,6 +339,12 @@ TEST_F(ScriptToolTest, SixToolsLeaveCellSevenToBeRepaintedEmpty)
     bool holdable = false;
     EXPECT_EQ(palette.Press(10, 6 * 35 + 3, holdable), 0);
     EXPECT_EQ(dravel.tool, tkTranslateArrow);
+    // A folder named again: every open drawing's palette offers the script tool.
+    Dravel other{};
+    ToolsPalette second(&other, false);
+    SetToolCountOfAllPalettes(true);
+    EXPECT_EQ(palette.toolCount(), 7);
+    EXPECT_EQ(second.toolCount(), 7);
 }
 
 class SelectionPopupTest : public ::testing::Test {
