@@ -688,6 +688,7 @@ void ResizeCaptionBox(GeoObject* caption, POINT fixedCorner)
         ShowErrorMessage(20);
     } else {
         DeviceContext& window = *WindowDC;
+        work->SetWindowOrg(window.GetWindowOrg());  // the same drawing coordinates in all three
         const Bitmap savedSnapshot = snapshot->SelectBitmap(snapshotBitmap);
         const Bitmap savedWork = ownWork ? ownWork->SelectBitmap(workBitmap) : Bitmap();
         const int minWidth = TextWidthOf(StyleToLogFont(caption->textStyle), "WW");
