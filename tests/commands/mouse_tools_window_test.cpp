@@ -353,5 +353,37 @@ TEST_F(PaneWindowTest, auto_scroll_does_nothing_inside_the_view_or_without_conte
     EXPECT_EQ(dravel_.visibleRect, (RECT{0, 0, kWidth, kHeight}));
 }
 
+TEST_F(PaneWindowTest, the_text_tools_box_leaves_nothing_behind)
+{
+    struct Case {
+        const char* what;
+        std::vector<POINT> moves;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a box", {P(150, 120), P(220, 160), P(260, 180)}, true},
+        {"a click that wandered", {P(130, 125), P(102, 101)}, false},
+    };
+    PointObject* a = AddPoint(200, 140);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (!a->selPrev)
+            AddToSelection(a);
+        std::vector<RECT> boxes;
+        GetMouseToolHooks().openNewCaptionEditor = [&](const RECT& r) { boxes.push_back(r); };
+        const POINT from = P(100, 100);
+        loop_.SetCursor(from);
+        loop_.SetButtonDown(true);
+        for (POINT m : k.moves)
+            loop_.QueueMove(m);
+        loop_.QueueRelease(k.moves.back());
+        TrackCaptionBoxDrag(from, nullptr);
+        EXPECT_EQ(boxes.size(), k.opens ? 1u : 0u);
+        EXPECT_EQ(a->selPrev != nullptr, !k.opens);
+        // No grey box and no stray marks: the drawing as it is, with its selection.
+        EXPECT_EQ(Different(Reference()), 0);
+    }
+}
+
 } // namespace
 } // namespace vistrel
