@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "commands/commands_services.h"
 #include "commands/construct_commands.h"
+#include "commands/tools_palette.h"
 #include "geometry/drag_engine.h"
 #include "geometry/find_construction.h"
 #include "geometry/hit_tests.h"
@@ -17,10 +19,12 @@
 #include "model/render_hooks.h"
 #include "model/services_hooks.h"
 #include "model/shell_hooks.h"
+#include "model/messages.h"
 #include "model/undo_records.h"
 #include "platform/device_context.h"
 #include "platform/motion_loop.h"
 #include "render/markup/text_device.h"
+#include "render/offworld.h"
 #include "render/selection_marks.h"
 #include "render/straight_clip.h"
 #include "render/text_styles.h"
@@ -73,6 +77,15 @@ bool PreparePanePress(POINT p, PressKeys keys)
     return true;
 }
 
+void WaitForButtonRelease()
+{
+    MotionLoop& loop = CurrentMotionLoop();
+    MotionEvent e;
+    while (loop.IsButtonDown())
+        if (loop.TakeMouseMessage(e, true) && e.kind == MotionEventKind::buttonUp)
+            break;
+}
+
 void ArmDragStart(POINT p)
 {
     DragStartDeadline = shell::TickCount() + kDragStartDelay;
@@ -81,12 +94,12 @@ void ArmDragStart(POINT p)
 
 // XOR-like drawing: a second drawing erases the first.
 struct RubberBand {
-    explicit RubberBand(PenStyle style)
+    explicit RubberBand(PenStyle style, ColourRef colour = kBlack)
     {
         if (!CurrentDC)
             return;
         oldRop = CurrentDC->SetRop2(Rop2::NotXorPen);
-        oldPen = CurrentDC->SelectPen(Pen{style, 1, kBlack});
+        oldPen = CurrentDC->SelectPen(Pen{style, 1, colour});
         oldBrush = CurrentDC->SelectBrush(Brush::Null());
     }
     ~RubberBand()
@@ -118,6 +131,37 @@ void DrawMarquee(POINT a, POINT b)
         return;
     const DevPoint pts[5] = {{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}, {a.x, a.y}};
     CurrentDC->Polyline(pts, 5);
+}
+
+int16_t To16(int v) { return static_cast<int16_t>(std::clamp(v, -32767, 32767)); }
+
+RECT Spanned(POINT a, POINT b)
+{
+    return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+RECT Inflated(const RECT& r, int by)
+{
+    return RECT{To16(r.left - by), To16(r.top - by), To16(r.right + by), To16(r.bottom + by)};
+}
+
+RECT Union(const RECT& a, const RECT& b)
+{
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+void CopyArea(DeviceContext& to, const DeviceContext& from, const RECT& r)
+{
+    to.BitBlt(r.left, r.top, r.right - r.left, r.bottom - r.top, from, r.left, r.top, kSrcCopy);
+}
+
+// Keeps a caption's moving x at least minWidth away from the fixed x, on the side it is on.
+int16_t AwayFrom(int16_t x, int16_t fixedX, int minWidth)
+{
+    if (x >= fixedX)
+        return To16(std::max<int>(x, fixedX + minWidth));
+    return To16(std::min<int>(x, fixedX - minWidth));
 }
 
 // Where the moving end of a rubber band snaps: a point under the pointer, or
@@ -194,6 +238,15 @@ void UndoFirstPoint()
         RemoveToolPoint(ToolFirstPoint);
     } else if (FirstPointOrigin == coReshown) {
         RECT area = ToolFirstPoint->bounds;
+        if (ToolFirstPoint->labelShown && GetRegionHooks().getLabelRect) {
+            RECT label{};
+            GetRegionHooks().getLabelRect(*ToolFirstPoint, label);
+            if (label.right > label.left && label.bottom > label.top)
+                area = Union(area, label);
+        }
+        EraseMode = 1;
+        render::DrawObject(ToolFirstPoint);
+        EraseMode = 0;
         ToolFirstPoint->hidden = 1;
         RedrawObjectsInRect(area, true);
     }
@@ -269,6 +322,8 @@ void TrackMarquee(PressKeys)
 {
     MotionLoop& loop = CurrentMotionLoop();
     loop.Capture(CurrentDravel->paneHandle);
+    if (H().setStatusPrompt)
+        H().setStatusPrompt(34);
     POINT end = ToolDragAnchor;
     {
         RubberBand band(PenStyle::Dash);
@@ -311,16 +366,19 @@ void TrackMarquee(PressKeys)
 
 void SwitchToTextToolFor(POINT p, bool edit)
 {
-    if (H().selectTool)
-        H().selectTool(tkText);
+    PreviousTool = CurrentDravel->tool;
+    if (ToolsPalette* palette = PaletteOfDravel(CurrentDravel))
+        palette->SelectTool(tkText);
+    if (H().setPaneCursor)
+        H().setPaneCursor(10);
     if (edit) {
         if (H().editObjectTextAt)
             H().editObjectTextAt(p);
     } else if (H().textToolClick) {
         H().textToolClick(p);
     }
-    if (PointerMode == pmIdle && H().restorePreviousTool)
-        H().restorePreviousTool();
+    if (PointerMode == pmIdle)
+        RestorePreviousTool();
 }
 
 void ArrowPress(POINT p, PressKeys keys)
@@ -339,8 +397,7 @@ void ArrowPress(POINT p, PressKeys keys)
         }
         if (obj->kind == okText && !static_cast<TextObject*>(obj)->isMeasurement && obj->selPrev &&
             HitCornerHandle(p, *obj, fixed)) {
-            if (H().resizeCaptionBox)
-                H().resizeCaptionBox(obj, fixed);
+            ResizeCaptionBox(obj, fixed);
             return;
         }
         if (obj->selPrev) {
@@ -470,8 +527,11 @@ void PaneDoubleClick(POINT p, PressKeys keys)
                 H().addTableEntry(obj);
             break;
         case okButton:
-            if (!d->pendingButton && H().performActionButton)
-                H().performActionButton(obj);
+            if (!d->pendingButton) {
+                WaitForButtonRelease();
+                if (H().performActionButton)
+                    H().performActionButton(obj);
+            }
             break;
         case okPicture:
             if (H().activateOleObject)
@@ -544,10 +604,43 @@ void AutoScrollPane(POINT p)
     if (!d)
         return;
     const POINT off = AutoScrollOffset(p, d->visibleRect, d->contentExtent);
-    if (off.x == 0 && off.y == 0)
+    const int dx = off.x, dy = off.y;
+    if (dx == 0 && dy == 0)
         return;
+    RECT& v = d->visibleRect;
+    v = RECT{To16(v.left + dx), To16(v.top + dy), To16(v.right + dx), To16(v.bottom + dy)};
+    const DevPoint origin{v.left, v.top};
+    if (WindowDC)
+        WindowDC->SetWindowOrg(origin);
+    if (hasOffWorld && OffWorldDC)
+        OffWorldDC->SetWindowOrg(origin);
     if (H().scrollPane)
-        H().scrollPane(off.x, off.y);
+        H().scrollPane(dx, dy);
+
+    // Only the strip the scroll uncovered is drawn again, marks included.
+    RECT strip = v;
+    if (dx > 0)
+        strip.left = To16(v.right - dx - 1);
+    else if (dx < 0)
+        strip.right = To16(v.left - dx);
+    else if (dy > 0)
+        strip.top = To16(v.bottom - dy);
+    else
+        strip.bottom = To16(v.top - dy);
+    if (CurrentDC) {
+        const Rop2 rop = CurrentDC->SetRop2(Rop2::CopyPen);
+        CurrentDC->SaveDC();
+        CurrentDC->IntersectClipRect(DevRect{strip.left, strip.top, strip.right, strip.bottom});
+        EraseRect(strip);
+        const uint8_t hidden = SelectionMarksHidden;
+        SelectionMarksHidden = 0;
+        RedrawObjectsInRect(strip, true);
+        SelectionMarksHidden = hidden;
+        CurrentDC->RestoreDC(-1);
+        CurrentDC->SetRop2(rop);
+    }
+    if (H().paneScrolled)
+        H().paneScrolled(dy != 0);
 }
 
 void RemoveToolPoint(GeoObject* point)
@@ -572,6 +665,163 @@ void RemoveToolPoint(GeoObject* point)
     RedrawObjectsInRect(area, false);
     DisposeObject(point, false);
     HiliteSelection();
+}
+
+void ResizeCaptionBox(GeoObject* caption, POINT fixedCorner)
+{
+    Dravel* d = CurrentDravel;
+    if (!d || !caption)
+        return;
+    HiliteSelection();
+    std::unique_ptr<DeviceContext> snapshot, ownWork;
+    Bitmap snapshotBitmap, workBitmap;
+    bool ok = CreateCompatibleWorld(snapshot, &snapshotBitmap);
+    // The feedback is drawn off-screen: in the drawing's world when it has one.
+    DeviceContext* work = hasOffWorld ? OffWorldDC : nullptr;
+    if (ok && !work) {
+        ok = CreateCompatibleWorld(ownWork, &workBitmap);
+        work = ownWork.get();
+    }
+    if (!ok) {
+        snapshot.reset();
+        ownWork.reset();
+        ShowErrorMessage(20);
+    } else {
+        DeviceContext& window = *WindowDC;
+        work->SetWindowOrg(window.GetWindowOrg());  // the same drawing coordinates in all three
+        const Bitmap savedSnapshot = snapshot->SelectBitmap(snapshotBitmap);
+        const Bitmap savedWork = ownWork ? ownWork->SelectBitmap(workBitmap) : Bitmap();
+        const int minWidth = TextWidthOf(StyleToLogFont(caption->textStyle), "WW");
+
+        // The drawing as it would be without the caption.
+        const RECT visible = d->visibleRect;
+        CopyArea(*snapshot, window, visible);
+        CurrentDC = snapshot.get();
+        EraseMode = 1;
+        render::DrawObject(caption);
+        EraseMode = 0;
+        const uint8_t defined = caption->defined;
+        caption->defined = 0;
+        RedrawObjectsInRect(caption->bounds, false);
+        caption->defined = defined;
+        CopyArea(*work, *snapshot, visible);
+        CurrentDC = work;
+        const Pen oldPen = work->SelectPen(Pen{PenStyle::Dot, 1, kBlack});
+        const Brush oldBrush = work->SelectBrush(Brush::Null());
+
+        const RECT start = caption->bounds;
+        const POINT moving{fixedCorner.x == start.left ? start.right : start.left,
+                           fixedCorner.y == start.top ? start.bottom : start.top};
+        MotionLoop& loop = CurrentMotionLoop();
+        loop.Capture(d->paneHandle);
+        POINT last = loop.CursorPosition();
+        const POINT grab{To16(AwayFrom(last.x, fixedCorner.x, minWidth) - moving.x), To16(last.y - moving.y)};
+        RECT shown = Inflated(start, 3);  // what the window must take from the world at the next change
+        bool moved = true;
+        MotionEvent e;
+        for (;;) {
+            // Busy while the pointer moves; others run while it rests.
+            if (!loop.TakeMouseMessage(e, !moved)) {
+                moved = false;
+                if (!loop.IsButtonDown())
+                    break;
+                continue;
+            }
+            if (e.kind != MotionEventKind::mouseMove && e.kind != MotionEventKind::buttonUp)
+                continue;
+            moved = !Same(e.position, last);
+            if (moved) {
+                last = e.position;
+                const POINT corner{AwayFrom(To16(last.x - grab.x), fixedCorner.x, minWidth), To16(last.y - grab.y)};
+                CopyArea(*work, *snapshot, shown);
+                caption->bounds = Spanned(corner, fixedCorner);
+                render::DrawObject(caption);
+                const RECT box = Inflated(caption->bounds, 2);
+                work->Rectangle(DevRect{box.left, box.top, box.right, box.bottom});
+                const RECT now = Inflated(caption->bounds, 3);
+                CopyArea(window, *work, Union(shown, now));
+                shown = now;
+            }
+            if (e.kind == MotionEventKind::buttonUp)
+                break;
+        }
+        loop.ReleaseCapture();
+        CopyArea(window, *snapshot, visible);
+        work->SelectPen(oldPen);
+        work->SelectBrush(oldBrush);
+        if (ownWork)
+            ownWork->SelectBitmap(savedWork);
+        snapshot->SelectBitmap(savedSnapshot);
+        CurrentDC = WindowDC;
+    }
+    render::DrawObject(caption);
+    MarkDocumentModified();
+    HiliteSelection();
+}
+
+void TrackCaptionBoxDrag(POINT p, GeoObject* caption)
+{
+    Dravel* d = CurrentDravel;
+    if (!d)
+        return;
+    EndTextEditIfActive();
+    if (caption) {
+        DeselectAll();
+        if (H().endPanePress)
+            H().endPanePress(p);
+        if (H().editCaptionAt)
+            H().editCaptionAt(caption, POINT{To16(p.x - caption->bounds.left), To16(p.y - caption->bounds.top)});
+        return;
+    }
+    MotionLoop& loop = CurrentMotionLoop();
+    loop.Capture(d->paneHandle);
+    if (H().setStatusPrompt)
+        H().setStatusPrompt(33);
+    POINT end = p;
+    bool marksOff = false;
+    {
+        RubberBand band(PenStyle::Solid, Rgb(85, 85, 85));
+        bool drawn = false;
+        MotionEvent e;
+        while (loop.IsButtonDown()) {
+            if (!loop.TakeMouseMessage(e, true))
+                continue;
+            if (e.kind != MotionEventKind::mouseMove && e.kind != MotionEventKind::buttonUp)
+                continue;
+            if (!Same(e.position, end)) {
+                if (!marksOff) {
+                    HiliteSelection();
+                    SelectionMarksHidden = 1;
+                    marksOff = true;
+                }
+                if (drawn)
+                    DrawMarquee(p, end);
+                end = e.position;
+                DrawMarquee(p, end);
+                drawn = true;
+            }
+        }
+        if (H().describeToolLocation)
+            H().describeToolLocation();
+        if (drawn)
+            DrawMarquee(p, end);
+    }
+    loop.ReleaseCapture();
+    if (std::abs(end.x - p.x) <= 3 && std::abs(end.y - p.y) <= 3) {
+        // A click: the marks come back and nothing opens.
+        if (marksOff) {
+            SelectionMarksHidden = 0;
+            HiliteSelection();
+        }
+        return;
+    }
+    DeselectAll();
+    SelectionMarksHidden = 0;
+    const RECT box = Spanned(p, end);
+    const int16_t ox = d->visibleRect.left, oy = d->visibleRect.top;
+    if (H().openNewCaptionEditor)
+        H().openNewCaptionEditor(
+            RECT{To16(box.left - ox), To16(box.top - oy), To16(box.right - ox), To16(box.bottom - oy)});
 }
 
 } // namespace vistrel

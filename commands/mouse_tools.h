@@ -35,8 +35,6 @@ struct MouseToolHooks {
     std::function<void(POINT, GeoObject*)> showObjectBalloon;
     std::function<void(POINT)> runScriptTool;              // a press while the script tool is active
     std::function<bool(POINT)> labelAt;                    // FindObjectOrLabelAt found a label there
-    std::function<void(uint8_t tool)> selectTool;          // SelectTool on the window's palette
-    std::function<void()> restorePreviousTool;
     std::function<void()> endTextEdit;                     // the caption editor commits
     std::function<bool()> textEditing;                     // imTextEditing
     std::function<void(uint16_t keep)> endInteractionModes;
@@ -44,18 +42,29 @@ struct MouseToolHooks {
     std::function<bool()> scriptToolActive;                // PointerMode is pmScriptTool
     std::function<void()> describeToolLocation;
     std::function<void(GeoObject*, POINT fixedCorner)> resizeOleObject;
-    std::function<void(GeoObject*, POINT fixedCorner)> resizeCaptionBox;
     std::function<void(GeoObject*)> markCentre;
     std::function<void(GeoObject*)> markMirror;
     std::function<void(GeoObject*)> addTableEntry;
     std::function<void(GeoObject*)> performActionButton;
     std::function<void(GeoObject*)> activateOleObject;
     std::function<void()> runCalculatorDialog;
-    // Scrolls the pane by (dx, dy) and repaints the uncovered strip.
+    // Moves the pane's pixels for a view that moved by (dx, dy); afterwards
+    // the pane takes no repaint for it and updates its scroll bars.
     std::function<void(int dx, int dy)> scrollPane;
+    std::function<void(bool vertical)> paneScrolled;
     // The recording script's counters: saved at a gesture's press, put back when it made nothing.
     std::function<void()> saveScriptCounters;
     std::function<void()> restoreScriptCounters;
+    // The pane's cursor := ToolCursors entry (10: the text tool over a label).
+    std::function<void(int entry)> setPaneCursor;
+    // Status prompt n (block 4100).
+    std::function<void(int n)> setStatusPrompt;
+    // The caption editor: the pane's press is ended at p (logical), then the
+    // editor opens over the caption with the caret at offset from its top-left.
+    std::function<void(POINT p)> endPanePress;
+    std::function<void(GeoObject* caption, POINT offset)> editCaptionAt;
+    // A new caption's editor over a box in device coordinates.
+    std::function<void(const RECT& deviceBox)> openNewCaptionEditor;
 };
 MouseToolHooks& GetMouseToolHooks();
 
@@ -68,6 +77,16 @@ void PaneDoubleClick(POINT p, PressKeys keys);
 // The corner zones of a selected caption or picture: 9 x 9 squares reaching
 // 3 px outside the bounds. fixedCorner receives the opposite corner.
 bool HitCornerHandle(POINT p, const GeoObject& obj, POINT& fixedCorner);
+
+// Drags the corner opposite fixedCorner of a selected plain caption, the text
+// re-flowing into the box, over a snapshot of the drawing without it. The new
+// box is a lasting change that undo does not take back.
+void ResizeCaptionBox(GeoObject* caption, POINT fixedCorner);
+
+// The text tool's press at p: on a caption its editor opens with the caret
+// where the user clicked; elsewhere a box dragged from p opens the editor of
+// a new caption (a click opens nothing).
+void TrackCaptionBoxDrag(POINT p, GeoObject* caption);
 
 // The scroll step that brings p into view: one axis only, the larger offset,
 // horizontal when equal; (0, 0) when the content extent is empty.

@@ -1,8 +1,14 @@
 #include "commands/tools_palette.h"
 
 #include <algorithm>
+#include <map>
 
+#include "commands/commands_services.h"
 #include "geometry/drag_propagation.h"
+#include "model/messages.h"
+#include "model/shell_hooks.h"
+#include "model/undo_records.h"
+#include "platform/text_encoding.h"
 
 namespace vistrel {
 
@@ -20,6 +26,15 @@ namespace {
 ToolsPaletteHooks& H() { return GetToolsPaletteHooks(); }
 
 constexpr int16_t kNoTool = -1;
+
+std::map<const Dravel*, ToolsPalette*>& Palettes()
+{
+    static std::map<const Dravel*, ToolsPalette*> palettes;
+    return palettes;
+}
+
+bool HasToolScript() { return H().hasToolScript && H().hasToolScript(); }
+bool StartScriptTool() { return H().startScriptTool && H().startScriptTool(); }
 
 // Button and variant of each tool kind 0..10.
 struct ToolPlace {
@@ -59,6 +74,15 @@ ToolsPalette::ToolsPalette(Dravel* dravel, bool withScriptTool) : dravel_(dravel
         buttons_[i].variants = variants[i];
     }
     toolCount_ = withScriptTool ? 7 : 6;
+    Palettes()[dravel] = this;
+}
+
+ToolsPalette::~ToolsPalette()
+{
+    auto& all = Palettes();
+    auto it = all.find(dravel_);
+    if (it != all.end() && it->second == this)
+        all.erase(it);
 }
 
 int ToolsPalette::ButtonAt(int y)
@@ -187,10 +211,17 @@ void ToolsPalette::HandleToolKey(int32_t command)
             }
         }
         SelectToolButton(target);
-        if (H().requestMouseMove)
-            H().requestMouseMove();
-        if (target == 7 && H().openScriptToolMenu)
-            H().openScriptToolMenu();
+        MouseMovePending = 1;  // the idle step lets the window under the mouse set its cursor
+        if (target == 7) {
+            if (HasToolScript()) {
+                // The key that chose the tool must not reach the script tool.
+                if (H().waitForToolKeysReleased)
+                    H().waitForToolKeysReleased();
+                if (StartScriptTool())
+                    return;
+            }
+            RunScriptToolMenu();
+        }
         return;
     }
     const bool cycles = (currentButton_ == 4) || (currentButton_ == 1 && command != cmToolPrevious);
@@ -198,9 +229,60 @@ void ToolsPalette::HandleToolKey(int32_t command)
         const int v = cur.currentVariant;
         const int next = left ? (v == 1 ? 3 : v - 1) : (v == 3 ? 1 : v + 1);
         SetButtonVariant(next, currentButton_);
-    } else if (currentButton_ == 7 && command == cmToolScript && H().openScriptToolMenu) {
-        H().openScriptToolMenu();
+    } else if (currentButton_ == 7 && command == cmToolScript) {
+        RunScriptToolMenu();
     }
+}
+
+void ToolsPalette::Release()
+{
+    if (!dravel_ || dravel_->tool != tkScriptTool)
+        return;
+    if (!HasToolScript())
+        RunScriptToolMenu();
+    else if (PointerMode != pmScriptTool && !StartScriptTool())
+        LeaveScriptTool();
+}
+
+void ToolsPalette::RunScriptToolMenu()
+{
+    if (H().releaseCapture)
+        H().releaseCapture();
+    ScriptToolMenuResult r;
+    if (H().showScriptToolMenu)
+        r = H().showScriptToolMenu(*this, POINT{35, 211});
+    if (r.chosen) {
+        // Shift chooses a script without staying in the tool.
+        if (H().shiftHeld && H().shiftHeld())
+            LeaveScriptTool();
+        return;
+    }
+    switch (r.outcome) {
+    case 0:
+        if (H().waitForButtonRelease)
+            H().waitForButtonRelease();
+        return;
+    case 1:
+        MessageDialog(nullptr, 2448, 2449, 0x1001, 0, 0);
+        break;
+    case 2:
+        MessageDialog(shell::ActiveWindow(), 0, 1219, 0x1201, 0, 47);
+        break;
+    case 3:
+        if (HasToolScript() &&
+            ((H().playingStepByStep && H().playingStepByStep(dravel_)) || currentButton_ != 7 || StartScriptTool()))
+            return;
+        break;
+    case 5:
+        ShowErrorMessage(71);
+        break;
+    case 6:
+        ShowErrorMessage(72);
+        break;
+    default:
+        return;
+    }
+    LeaveScriptTool();
 }
 
 void ToolsPalette::SetToolCount(bool withScriptTool)
@@ -230,6 +312,99 @@ int ToolChooserCellAt(int x, int y)
     if (y < -5 || y > 40 || x < -5 || x > 145)
         return -1;
     return std::clamp(x / 35, 0, 3);
+}
+
+ToolsPalette* PaletteOfDravel(const Dravel* dravel)
+{
+    auto it = Palettes().find(dravel);
+    return it == Palettes().end() ? nullptr : it->second;
+}
+
+void InvertPaletteCorner(ToolsPalette& palette)
+{
+    if (H().invertCorner)
+        H().invertCorner(palette);
+}
+
+void FlashToolCell(int n, ToolsPalette& palette)
+{
+    if (n >= 1 && n <= kToolButtons && H().flashCell)
+        H().flashCell(palette, n);
+}
+
+void SetToolCountOfAllPalettes(bool withScriptTool)
+{
+    for (auto& [dravel, palette] : Palettes())
+        palette->SetToolCount(withScriptTool);
+}
+
+void RestorePreviousTool()
+{
+    if (ToolsPalette* palette = PaletteOfDravel(CurrentDravel))
+        palette->SelectTool(PreviousTool);
+    PreviousTool = tkNone;
+}
+
+void LeaveScriptTool()
+{
+    ToolsPalette* palette = PaletteOfDravel(CurrentDravel);
+    if (palette && palette->currentButton() == 7)
+        palette->SelectTool(tkTranslateArrow);
+}
+
+namespace {
+
+std::vector<GeoObject*> SelectedOldestFirst(const Dravel& dravel)
+{
+    std::vector<GeoObject*> objects;
+    for (GeoObject* o = dravel.selection; o; o = o->selNext)
+        objects.push_back(o);
+    std::reverse(objects.begin(), objects.end());
+    return objects;
+}
+
+// The text without its last character (one or two bytes).
+std::string WithoutLastCharacter(const std::string& text)
+{
+    size_t last = 0;
+    for (size_t i = 0; i < text.size(); i += std::max<size_t>(1, GbkCharLength(text, i)))
+        last = i;
+    return text.substr(0, last);
+}
+
+} // namespace
+
+std::vector<SelectionPopupItem> SelectionPopupItems(const Dravel& dravel)
+{
+    std::vector<SelectionPopupItem> items;
+    const std::vector<GeoObject*> objects = SelectedOldestFirst(dravel);
+    if (objects.empty()) {
+        items.push_back({kSelectionPopupBase, Utf8ToGbk("没有物体被选择."), true});
+        return items;
+    }
+    items.push_back({kSelectionPopupBase, Utf8ToGbk("当前的选择为:"), true});
+    const size_t shown = std::min<size_t>(objects.size(), kSelectionPopupMax);
+    for (size_t i = 0; i < shown; ++i) {
+        GeoObject* obj = objects[i];
+        std::string name = GetObjectLabel(obj);
+        if (obj->kind == okText && !AsText(obj)->isMeasurement)
+            name = WithoutLastCharacter(name);
+        items.push_back({kSelectionPopupBase + 1 + static_cast<int>(i),
+                         std::to_string(i + 1) + ResString(2490) + name + ResString(2486), true});
+    }
+    if (objects.size() > shown)
+        items.push_back(
+            {0, Utf8ToGbk("... 与 ") + std::to_string(objects.size() - shown) + Utf8ToGbk("还有..."), false});
+    return items;
+}
+
+GeoObject* SelectionPopupObject(const Dravel& dravel, int id)
+{
+    if (id <= kSelectionPopupBase)
+        return nullptr;
+    const std::vector<GeoObject*> objects = SelectedOldestFirst(dravel);
+    const size_t n = static_cast<size_t>(id - kSelectionPopupBase);
+    return n <= objects.size() ? objects[n - 1] : nullptr;
 }
 
 } // namespace vistrel

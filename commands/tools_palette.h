@@ -7,8 +7,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "model/dravel.h"
+#include "platform/screen_types.h"
 
 namespace vistrel {
 
@@ -36,6 +39,16 @@ struct ToolButtonState {
     bool HasVariants() const { return variants[1] >= 0; }
 };
 
+class ToolsPalette;
+
+// What the script-tool menu reports: a choice, or the reason there was none.
+struct ScriptToolMenuResult {
+    bool chosen = false;
+    // Without a choice: 0 dismissed, 1 memory short, 2 refused, 3 the current
+    // tool again, 5 the tool is not in the folder, 6 the folder is gone.
+    int outcome = 0;
+};
+
 // Where the palette meets the rest of the program. Empty members do nothing.
 struct ToolsPaletteHooks {
     std::function<void(const Dravel*, int kind)> showToolPrompt;
@@ -46,14 +59,32 @@ struct ToolsPaletteHooks {
     // Renames Construct command 404 for the straight kind (string 944 + kind).
     std::function<void(uint8_t straightKind)> renameStraightCommand;
     std::function<void(int button)> repaintCell;
-    std::function<void()> requestMouseMove;                       // a synthetic move for the cursor
-    std::function<void()> openScriptToolMenu;
+    std::function<void()> releaseCapture;                         // the palette's mouse capture
+    // The script offered as the tool (CurrentToolScript) exists.
+    std::function<bool()> hasToolScript;
+    // Starts the offered script as the tool; true when the tool stayed active.
+    std::function<bool()> startScriptTool;
+    // The script-tool menu at a client point of the palette (the menu reads the
+    // tick count, Shift and Ctrl itself).
+    std::function<ScriptToolMenuResult(ToolsPalette& palette, POINT at)> showScriptToolMenu;
+    std::function<bool()> shiftHeld;
+    // The drawing plays a script step by step.
+    std::function<bool(const Dravel*)> playingStepByStep;
+    std::function<void()> waitForButtonRelease;
+    // Waits until F10, Right and Down are up and drops the waiting key messages.
+    std::function<void()> waitForToolKeysReleased;
+    // The window's busy mark and cell flash.
+    std::function<void(ToolsPalette& palette)> invertCorner;
+    std::function<void(ToolsPalette& palette, int n)> flashCell;
 };
 ToolsPaletteHooks& GetToolsPaletteHooks();
 
 class ToolsPalette {
 public:
     ToolsPalette(Dravel* dravel, bool withScriptTool);
+    ~ToolsPalette();
+    ToolsPalette(const ToolsPalette&) = delete;
+    ToolsPalette& operator=(const ToolsPalette&) = delete;
 
     Dravel* dravel() const { return dravel_; }
     int currentButton() const { return currentButton_; }
@@ -76,6 +107,10 @@ public:
     // A press in the strip at (x, y): the button it selected, 0 when none;
     // holdable tells whether holding it opens a chooser or popup.
     int Press(int x, int y, bool& holdable);
+    // The release of a press in the strip: the script tool starts, or its menu opens.
+    void Release();
+    // The script-tool menu opened from the palette, and what follows from its outcome.
+    void RunScriptToolMenu();
 
     // Help contexts of the buttons and the chooser's cells.
     static int HelpContext(int button);
@@ -94,5 +129,33 @@ int ToolChooserCellAt(int x, int y);
 
 extern uint8_t PreviousTool;  // tkNone when none
 extern int HeldToolButton;
+
+// Inverts the 3 x 3 busy mark in the palette's bottom-left corner (a second call takes it off).
+void InvertPaletteCorner(ToolsPalette& palette);
+// Inverts cell n for 100 ms and back.
+void FlashToolCell(int n, ToolsPalette& palette);
+
+// The palette of a drawing's window; nullptr when it has none.
+ToolsPalette* PaletteOfDravel(const Dravel* dravel);
+// SetToolCount on the palette of every open drawing (the script-tool folder changed).
+void SetToolCountOfAllPalettes(bool withScriptTool);
+// Selects PreviousTool again on the current drawing's palette; PreviousTool := tkNone.
+void RestorePreviousTool();
+// Back to the translate arrow when the current drawing's script-tool button is pressed.
+void LeaveScriptTool();
+
+// The information tool's popup of the selection: a heading (id 5000), then
+// the selected objects from the oldest on as ids 5001.. (at most 20), and a
+// disabled line for the rest.
+constexpr int kSelectionPopupBase = 5000;
+constexpr int kSelectionPopupMax = 20;
+struct SelectionPopupItem {
+    int id = 0;          // 0: the disabled closing line
+    std::string text;    // GBK
+    bool enabled = true;
+};
+std::vector<SelectionPopupItem> SelectionPopupItems(const Dravel& dravel);
+// The object of item id (the (id - 5000)-th selected from the oldest); nullptr for other ids.
+GeoObject* SelectionPopupObject(const Dravel& dravel, int id);
 
 } // namespace vistrel

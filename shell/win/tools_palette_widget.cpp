@@ -1,6 +1,7 @@
 #include "shell/win/tools_palette_widget.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -9,17 +10,24 @@
 
 #include "commands/mouse_tools.h"
 #include "model/object_list.h"
+#include "model/shell_hooks.h"
+#include "platform/motion_loop.h"
+#include "platform/qt/qt_motion_loop.h"
 #include "resources/resources.h"
 #include "shell/app_globals.h"
+#include "shell/blink.h"
 #include "shell/command_dispatch.h"
 #include "shell/command_enabling.h"
 #include "shell/idle.h"
 #include "shell/interaction_modes.h"
+#include "shell/pane_hooks.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/status_prompt.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/dravel_window.h"
 #include "shell/win/qt_text.h"
+#include "shell/win/template_dialog.h"
 
 namespace vistrel {
 
@@ -59,6 +67,17 @@ QCursor ToolCursor(int index)
     return c;
 }
 
+// The palette whose held button the idle step reports.
+QPointer<ToolsPaletteWidget> ToolsPaletteHandle;
+
+DravelWindow* WindowOf(const Dravel* d)
+{
+    ToolsPaletteWidget* palette = ToolsPaletteWidget::OfDravel(d);
+    return palette ? qobject_cast<DravelWindow*>(palette->parentWidget()) : nullptr;
+}
+
+constexpr int kHelpAnswered = 1034;
+
 std::map<const Dravel*, ToolsPaletteWidget*>& Palettes()
 {
     static std::map<const Dravel*, ToolsPaletteWidget*> palettes;
@@ -96,6 +115,7 @@ ToolsPaletteWidget::ToolsPaletteWidget(QWidget* parent, Dravel* dravel)
     hold_.setSingleShot(true);
     connect(&hold_, &QTimer::timeout, this, [this] { Held(); });
     Palettes()[dravel] = this;
+    ToolHoldDeadline = 0;
     palette_.ApplyPaletteTool();
 }
 
@@ -128,6 +148,72 @@ void ToolsPaletteWidget::paintEvent(QPaintEvent*)
         }
         PaintCell(p, 0, b.top, b.CurrentKind(), n == palette_.currentButton());
     }
+    p.setCompositionMode(QPainter::RasterOp_NotDestination);
+    if (flashedCell_ >= 1 && flashedCell_ <= kToolButtons)
+        p.fillRect(0, palette_.button(flashedCell_).top, 37, 37, Qt::black);
+    const int belowCells = (kToolButtons - 1) * kToolCellHeight + 36 + 3;
+    if (cornerInverted_ && height() > belowCells)
+        p.fillRect(0, height() - 3, 3, 3, Qt::black);
+}
+
+void ToolsPaletteWidget::InvertCorner()
+{
+    cornerInverted_ = !cornerInverted_;
+    repaint();
+}
+
+void ToolsPaletteWidget::FlashCell(int n)
+{
+    flashedCell_ = n;
+    repaint();
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 100) {
+    }
+    flashedCell_ = 0;
+    repaint();
+}
+
+int ToolsPaletteWidget::ShowHelpAt(int y)
+{
+    ShowHelpContext(ToolsPalette::HelpContext(ToolsPalette::ButtonAt(y)));
+    return kHelpAnswered;
+}
+
+void ToolsPaletteWidget::enterEvent(QEnterEvent*)
+{
+    ShowToolPrompt(palette_.dravel(), palette_.currentKind());
+}
+
+std::unique_ptr<QMenu> ToolsPaletteWidget::BuildSelectionPopup()
+{
+    auto menu = std::make_unique<QMenu>(this);
+    Dravel* d = palette_.dravel();
+    for (const SelectionPopupItem& item : SelectionPopupItems(*d)) {
+        QAction* a = menu->addAction(FromGbk(item.text));
+        a->setData(item.id);
+        a->setEnabled(item.enabled);
+    }
+    // The pointed object blinks; the others stop.
+    connect(menu.get(), &QMenu::hovered, this, [d](QAction* a) {
+        BlinkObject(boRemove, nullptr);
+        if (GeoObject* obj = SelectionPopupObject(*d, a->data().toInt()))
+            BlinkObject(boAdd, obj);
+    });
+    connect(menu.get(), &QMenu::triggered, this, [d](QAction* a) {
+        GeoObject* obj = SelectionPopupObject(*d, a->data().toInt());
+        if (obj && GetMouseToolHooks().showObjectInfo)
+            GetMouseToolHooks().showObjectInfo(obj);
+    });
+    return menu;
+}
+
+void ToolsPaletteWidget::ShowSelectionPopup()
+{
+    std::unique_ptr<QMenu> menu = BuildSelectionPopup();
+    const QPoint at = QCursor::pos();
+    menu->exec(QPoint(at.x() - menu->sizeHint().width(), at.y()));
+    BlinkObject(boRemove, nullptr);
 }
 
 void ToolsPaletteWidget::mousePressEvent(QMouseEvent* event)
@@ -141,32 +227,70 @@ void ToolsPaletteWidget::mousePressEvent(QMouseEvent* event)
     const int n = palette_.Press(at.x(), at.y(), holdable);
     pressed_ = true;
     update();
-    if (n && holdable)
+    if (n && holdable) {
+        // The idle step or the timer, whichever comes first, reports the hold.
+        ToolsPaletteHandle = this;
+        ToolHoldDeadline = shell::TickCount() + kToolHoldDelay;
         hold_.start(static_cast<int>(kToolHoldDelay));
+    }
+}
+
+void ToolsPaletteWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    // The press holds the mouse here; the chooser follows it.
+    if (chooser_)
+        chooser_->Track(chooser_->mapFromGlobal(event->globalPosition().toPoint()));
 }
 
 void ToolsPaletteWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     hold_.stop();
-    ToolHoldDeadline = 0;
     if (chooser_) {
         chooser_->Track(chooser_->mapFromGlobal(event->globalPosition().toPoint()));
         chooser_->Finish();
     }
+    // Only the release of a press that began here (a popup may have taken it).
+    if (!pressed_)
+        return;
     pressed_ = false;
+    ToolHoldDeadline = 0;
     update();
+    palette_.Release();
 }
+
+void ToolsPaletteWidget::ReportHeld() { Held(); }
 
 void ToolsPaletteWidget::Held()
 {
-    if (!pressed_ || !(QApplication::mouseButtons() & Qt::LeftButton))
+    const bool pending = hold_.isActive() || ToolHoldDeadline != 0;
+    hold_.stop();
+    ToolHoldDeadline = 0;
+    // pressed_: the button is still down on a press that began here.
+    if (!pending || !pressed_ || chooser_)
         return;
-    const int n = HeldToolButton;
-    if (n == 1 || n == 4) {
-        chooser_ = new ToolChooserWidget(parentWidget(), this, n);
+    switch (HeldToolButton) {
+    case 1:
+    case 4:
+        chooser_ = new ToolChooserWidget(parentWidget(), this, HeldToolButton);
         chooser_->show();
         chooser_->raise();
+        break;
+    case 6:
+        pressed_ = false;
+        ShowSelectionPopup();
+        break;
+    case 7:
+        pressed_ = false;
+        palette_.RunScriptToolMenu();
+        break;
+    default:
+        break;
     }
+}
+
+ToolChooserWidget::~ToolChooserWidget()
+{
+    InteractionModes &= static_cast<uint16_t>(~imToolChooserOpen);
 }
 
 ToolChooserWidget::ToolChooserWidget(QWidget* parent, ToolsPaletteWidget* palette, int button)
@@ -204,6 +328,19 @@ void ToolChooserWidget::Finish()
     close();
 }
 
+int ToolChooserWidget::ShowHelp()
+{
+    const int context = ToolsPalette::ChooserHelpContext(button_, hovered_);
+    if (!context)
+        return 0;
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    EndInteractionModes(0x2);
+    InteractionModes |= imToolChooserOpen;
+    ShowHelpContext(context);
+    return kHelpAnswered;
+}
+
 void ToolChooserWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -230,8 +367,7 @@ void InstallToolsPalette()
     ToolsPaletteHooks& h = GetToolsPaletteHooks();
     h.showToolPrompt = [](const Dravel* d, int kind) { ShowToolPrompt(d, kind); };
     h.setCursor = [](Dravel* d, int index) {
-        ToolsPaletteWidget* palette = ToolsPaletteWidget::OfDravel(d);
-        if (auto* w = palette ? qobject_cast<DravelWindow*>(palette->parentWidget()) : nullptr)
+        if (DravelWindow* w = WindowOf(d))
             w->Pane()->viewport()->setCursor(ToolCursor(index));
     };
     h.editingCaptionOutsideScript = [] {
@@ -253,21 +389,56 @@ void InstallToolsPalette()
         if (ToolsPaletteWidget* w = ToolsPaletteWidget::OfDravel(CurrentDravel))
             w->update();
     };
+    GetIdleHooks().postToolHeld = [] {
+        if (ToolsPaletteHandle)
+            QMetaObject::invokeMethod(ToolsPaletteHandle.data(), [w = ToolsPaletteHandle] {
+                if (w)
+                    w->ReportHeld();
+            }, Qt::QueuedConnection);
+        ToolHoldDeadline = 0;
+    };
+    h.releaseCapture = [] {
+        if (QWidget* grabber = QWidget::mouseGrabber())
+            grabber->releaseMouse();
+    };
+    h.waitForButtonRelease = [] {
+        while (QGuiApplication::mouseButtons() & Qt::LeftButton)
+            QCoreApplication::processEvents();
+    };
+    h.shiftHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
+    h.invertCorner = [](ToolsPalette& palette) {
+        if (ToolsPaletteWidget* w = ToolsPaletteWidget::OfDravel(palette.dravel()))
+            w->InvertCorner();
+    };
+    h.flashCell = [](ToolsPalette& palette, int n) {
+        if (ToolsPaletteWidget* w = ToolsPaletteWidget::OfDravel(palette.dravel()))
+            w->FlashCell(n);
+    };
     GetFrameCommandHooks().handleToolKey = [](int32_t id) {
         if (ToolsPaletteWidget* w = ToolsPaletteWidget::OfDravel(CurrentDravel))
             w->palette().HandleToolKey(id);
     };
     MouseToolHooks& tools = GetMouseToolHooks();
-    tools.selectTool = [](uint8_t kind) {
-        if (ToolsPaletteWidget* w = ToolsPaletteWidget::OfDravel(CurrentDravel)) {
-            PreviousTool = CurrentDravel->tool;
-            w->palette().SelectTool(kind);
+    tools.setPaneCursor = [](int entry) {
+        if (DravelWindow* w = WindowOf(CurrentDravel))
+            w->Pane()->viewport()->setCursor(ToolCursor(entry));
+    };
+    tools.setStatusPrompt = [](int n) { SetStatusPrompt(n, 0); };
+    // The view moved under an auto-scroll: the pixels follow and the bars are set anew.
+    tools.scrollPane = [](int dx, int dy) {
+        if (DravelWindow* w = WindowOf(CurrentDravel)) {
+            ExtendClipRect(*CurrentDravel);
+            w->Pane()->Backing().Scroll(-dx, -dy);
+            // The motion running now reads the pointer against the moved view.
+            if (auto* loop = dynamic_cast<QtMotionLoop*>(&CurrentMotionLoop()))
+                loop->SetOrigin(POINT{CurrentDravel->visibleRect.left, CurrentDravel->visibleRect.top});
         }
     };
-    tools.restorePreviousTool = [] {
-        if (ToolsPaletteWidget* w = ToolsPaletteWidget::OfDravel(CurrentDravel); w && PreviousTool != tkNone)
-            w->palette().SelectTool(PreviousTool);
-        PreviousTool = tkNone;
+    tools.paneScrolled = [](bool vertical) {
+        if (DravelWindow* w = WindowOf(CurrentDravel)) {
+            w->Pane()->UpdateScrollRanges(vertical ? 1 : 0);
+            w->Pane()->viewport()->update();
+        }
     };
 }
 

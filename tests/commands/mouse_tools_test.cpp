@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "commands/commands_services.h"
+#include "commands/tools_palette.h"
 #include "geometry/drag_engine.h"
 #include "model/label_class.h"
+#include "model/payload_records.h"
 #include "model/undo_engine.h"
 #include "platform/motion_loop.h"
+#include "render/markup/text_device.h"
 #include "render/selection_marks.h"
 #include "tests/geometry/construct_fixture.h"
 
@@ -235,6 +241,177 @@ TEST_F(MouseToolsTest, PressesOutsideTheViewOrWhileScriptsPlayNeverReachTheTools
     PaneMouseDown(P(10, 10), {});
     EXPECT_TRUE(Objects(okPoint).empty());
     EXPECT_EQ(beeps, 10);
+}
+
+TEST_F(MouseToolsTest, ATextBoxDraggedOrACaptionClickedOpensTheCaptionEditor)
+{
+    CaptionObject* caption = NewCaption(tiCaption, ckFree);
+    caption->defined = 1;
+    caption->bounds = RECT{100, 100, 200, 140};
+    AddObject(caption);
+    PointObject* a = Point(300, 300);
+    dravel.visibleRect = RECT{20, 10, 660, 490};
+    struct Case {
+        const char* what;
+        GeoObject* caption;
+        std::vector<POINT> moves;
+        bool editsCaption, opensNew, keepsSelection;
+        RECT box;  // device coordinates of the new caption
+        POINT offset;
+    } cases[] = {
+        {"a caption", caption, {}, true, false, false, {}, P(30, 25)},
+        {"a box", nullptr, {P(150, 150), P(190, 170)}, false, true, false, {110, 115, 170, 160}, {}},
+        {"a box up and left", nullptr, {P(60, 80)}, false, true, false, {40, 70, 110, 115}, {}},
+        {"a click", nullptr, {P(133, 128)}, false, false, true, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeselectAll();
+        AddToSelection(a);
+        std::vector<std::pair<GeoObject*, POINT>> edits;
+        std::vector<RECT> boxes;
+        std::vector<POINT> ended;
+        std::vector<int> prompts;
+        GetMouseToolHooks().editCaptionAt = [&](GeoObject* o, POINT off) { edits.push_back({o, off}); };
+        GetMouseToolHooks().openNewCaptionEditor = [&](const RECT& r) { boxes.push_back(r); };
+        GetMouseToolHooks().endPanePress = [&](POINT p) { ended.push_back(p); };
+        GetMouseToolHooks().setStatusPrompt = [&](int n) { prompts.push_back(n); };
+        const POINT at = P(130, 125);
+        loop.SetCursor(at);
+        loop.SetButtonDown(true);
+        for (size_t i = 0; i + 1 < c.moves.size(); ++i)
+            loop.QueueMove(c.moves[i]);
+        if (!c.moves.empty())
+            loop.QueueRelease(c.moves.back());
+        TrackCaptionBoxDrag(at, c.caption);
+
+        ASSERT_EQ(edits.size(), c.editsCaption ? 1u : 0u);
+        if (c.editsCaption) {
+            EXPECT_EQ(edits[0].first, caption);
+            EXPECT_EQ(edits[0].second, c.offset);
+            EXPECT_EQ(ended, std::vector<POINT>{at});
+        } else {
+            EXPECT_EQ(prompts, std::vector<int>{33});
+        }
+        ASSERT_EQ(boxes.size(), c.opensNew ? 1u : 0u);
+        if (c.opensNew)
+            EXPECT_EQ(boxes[0], c.box);
+        EXPECT_EQ(Selected().size(), c.keepsSelection ? 1u : 0u);
+        EXPECT_EQ(SelectionMarksHidden, 0);
+        EXPECT_EQ(loop.Waiting(), 0u);
+        EXPECT_FALSE(loop.Captured());
+    }
+}
+
+TEST_F(MouseToolsTest, APressOnALabelUsesTheTextToolForOnePress)
+{
+    ToolsPalette palette(&dravel, false);
+    palette.SelectTool(tkRotateArrow);
+    std::vector<uint8_t> toolAtClick;
+    std::vector<int> cursors;
+    GetMouseToolHooks().labelAt = [](POINT) { return true; };
+    GetMouseToolHooks().textToolClick = [&](POINT) { toolAtClick.push_back(dravel.tool); };
+    GetMouseToolHooks().editObjectTextAt = [&](POINT) { toolAtClick.push_back(dravel.tool); };
+    GetMouseToolHooks().setPaneCursor = [&](int entry) { cursors.push_back(entry); };
+    PaneMouseDown(P(300, 300), {});
+    // A double-click there edits the label the same way.
+    PressedOnObject = 1;
+    PaneDoubleClick(P(300, 300), {});
+    EXPECT_EQ(toolAtClick, (std::vector<uint8_t>{tkText, tkText}));
+    EXPECT_EQ(cursors, (std::vector<int>{10, 10}));
+    EXPECT_EQ(dravel.tool, tkRotateArrow);
+    EXPECT_EQ(palette.button(1).CurrentKind(), tkRotateArrow);
+    EXPECT_EQ(PreviousTool, tkNone);
+}
+
+TEST_F(MouseToolsTest, AHiddenPointShownByAGestureThatMadeNothingIsErasedAndHiddenAgain)
+{
+    // The crossing of two segments, constructed by a point-tool press, then hidden.
+    Join(Point(50, 50), Point(150, 150));
+    Join(Point(50, 150), Point(150, 50));
+    dravel.tool = tkPoint;
+    PaneMouseDown(P(100, 100), {});
+    ASSERT_EQ(Objects(okPoint).size(), 5u);
+    GeoObject* a = Objects(okPoint)[0];
+    ASSERT_EQ(static_cast<PointObject*>(a)->screenPos, P(100, 100));
+    a->hidden = 1;
+    DeselectAll();
+    const int undoDepth = UndoDepth();
+    std::vector<std::pair<GeoObject*, uint8_t>> draws;
+    GetRenderHooks().drawObject = [&](GeoObject* o) { draws.push_back({o, EraseMode}); };
+    Gesture(tkSegment, P(100, 100), {});
+    EXPECT_EQ(a->hidden, 1);
+    EXPECT_EQ(Objects(okPoint).size(), 5u);
+    EXPECT_NE(std::find(draws.begin(), draws.end(), std::pair<GeoObject*, uint8_t>{a, 1}), draws.end());
+    EXPECT_EQ(EraseMode, 0);
+    EXPECT_EQ(UndoDepth(), undoDepth);
+}
+
+TEST_F(MouseToolsTest, TheMarqueeShowsItsPrompt)
+{
+    std::vector<int> prompts;
+    GetMouseToolHooks().setStatusPrompt = [&](int n) { prompts.push_back(n); };
+    Gesture(tkTranslateArrow, P(50, 50), {P(120, 90)});
+    EXPECT_EQ(prompts, std::vector<int>{34});
+}
+
+TEST_F(MouseToolsTest, ADoubleClickActsByTheKindOfTheObject)
+{
+    std::vector<std::pair<const char*, GeoObject*>> calls;
+    MouseToolHooks& h = GetMouseToolHooks();
+    h.markCentre = [&](GeoObject* o) { calls.push_back({"centre", o}); };
+    h.markMirror = [&](GeoObject* o) { calls.push_back({"mirror", o}); };
+    h.runCalculatorDialog = [&] { calls.push_back({"calculator", nullptr}); };
+    h.performActionButton = [&](GeoObject* o) { calls.push_back({"button", o}); };
+    PointObject* a = Point(100, 100);
+    StraightObject* s = Join(Point(300, 50), Point(300, 250));
+    CaptionObject* caption = NewCaption(tiCaption, ckFree);
+    caption->defined = 1;
+    caption->bounds = RECT{400, 300, 480, 330};
+    AddObject(caption);
+    ActionButton* button = NewButtonRecord(tiActionButton, ckActionButton, 0, 0);
+    button->defined = 1;
+    button->bounds = RECT{100, 400, 160, 420};
+    AddObject(button);
+    struct Case {
+        const char* what;
+        POINT at;
+        bool measurement, pending;
+        const char* call;
+        GeoObject* object;
+    } cases[] = {
+        {"a point marks its centre", P(100, 100), false, false, "centre", a},
+        {"a straight object marks its mirror", P(300, 150), false, false, "mirror", s},
+        {"a measurement opens the calculator", P(440, 315), true, false, "calculator", nullptr},
+        {"a plain caption: nothing", P(440, 315), false, false, nullptr, nullptr},
+        {"a button, after the release", P(130, 410), false, false, "button", button},
+        {"a button while another is pending: nothing", P(130, 410), false, true, nullptr, nullptr},
+    };
+    dravel.tool = tkTranslateArrow;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        calls.clear();
+        caption->isMeasurement = c.measurement ? 1 : 0;
+        dravel.pendingButton = c.pending ? button : nullptr;
+        loop.SetButtonDown(true);
+        loop.QueueMove(c.at);
+        loop.QueueRelease(c.at);
+        PressedOnObject = 1;
+        PaneDoubleClick(c.at, {});
+        if (c.call) {
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_STREQ(calls[0].first, c.call);
+            EXPECT_EQ(calls[0].second, c.object);
+        } else {
+            EXPECT_TRUE(calls.empty());
+        }
+        // Only the button waits for the release.
+        EXPECT_EQ(loop.Waiting(), c.call && std::string(c.call) == "button" ? 0u : 2u);
+        while (loop.TakeWaitingRelease() || loop.Waiting()) {
+        }
+    }
+    caption->isMeasurement = 0;
+    dravel.pendingButton = nullptr;
 }
 
 TEST(MouseToolCorners, HandlesByZoneAndKind)
