@@ -3,6 +3,7 @@
 #include "platform/qt/qt_motion_loop.h"
 #include "shell/pane_hooks.h"
 #include "shell/command_enabling.h"
+#include "shell/dravel_commands.h"
 #include "shell/win/application.h"
 
 #include <QAbstractEventDispatcher>
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "geometry/drag_engine.h"
 #include "model/dravel.h"
@@ -87,6 +89,24 @@ DravelWindow* WindowOfDravel(Dravel* d)
         return nullptr;
     auto* pane = qobject_cast<DravelPane*>(WidgetOf(d->paneHandle));
     return pane ? qobject_cast<DravelWindow*>(pane->parentWidget()) : nullptr;
+}
+
+// A press in a drawing's pane: the tool's reaction and any motion it starts
+// (a gesture, a marquee, an armed drag) run on the pane's own input loop.
+void RunOnPaneLoop(Dravel* d, POINT p, const std::function<void()>& press)
+{
+    DravelWindow* w = WindowOfDravel(d);
+    if (!w)
+        return;
+    QtMotionLoop loop(w->Pane()->viewport(), POINT{d->visibleRect.left, d->visibleRect.top});
+    loop.PressAt(p);
+    SetMotionLoop(&loop);
+    PaneLoop = &loop;
+    press();
+    if (DragStartDeadline != 0)
+        TrackArmedDrag(loop);
+    PaneLoop = nullptr;
+    SetMotionLoop(nullptr);
 }
 
 bool IsFrameWidget(QWidget* w)
@@ -272,23 +292,17 @@ void MainApplication::InstallWindowServices()
     // The pane's presses go to the mouse tools; their motions run on the pane's own input loop.
     PaneHooks& pane = GetPaneHooks();
     pane.mouseDown = [](Dravel* d, POINT p, bool shift, bool ctrl) {
-        DravelWindow* w = WindowOfDravel(d);
-        if (!w)
-            return;
-        QtMotionLoop loop(w->Pane()->viewport(), POINT{d->visibleRect.left, d->visibleRect.top});
-        loop.PressAt(p);
-        SetMotionLoop(&loop);
-        PaneLoop = &loop;
-        PaneMouseDown(p, PressKeys{shift, ctrl, false});
-        if (DragStartDeadline != 0)
-            TrackArmedDrag(loop);
-        PaneLoop = nullptr;
-        SetMotionLoop(nullptr);
+        RunOnPaneLoop(d, p, [&] { PaneMouseDown(p, PressKeys{shift, ctrl, false}); });
     };
-    pane.doubleClick = [](Dravel*, POINT p) {
+    // A double click can act as a second press (a gesture, a marquee, a
+    // drag): it runs on the pane's loop as a press does.
+    pane.doubleClick = [](Dravel* d, POINT p) {
         const Qt::KeyboardModifiers m = QApplication::queryKeyboardModifiers();
-        PaneDoubleClick(p, PressKeys{bool(m & Qt::ShiftModifier), bool(m & Qt::ControlModifier), false});
+        RunOnPaneLoop(d, p, [&] {
+            PaneDoubleClick(p, PressKeys{bool(m & Qt::ShiftModifier), bool(m & Qt::ControlModifier), false});
+        });
     };
+    GetDravelCommandHooks().showHelpTopic = [](int32_t context) { ShowHelpContext(context); };
     pane.mouseUp = [](Dravel*, POINT) { DragStartDeadline = 0; };
     InstallToolsPalette();
     MouseToolHooks& tools = GetMouseToolHooks();
