@@ -83,27 +83,7 @@ protected:
         FinishNewObject(p, false);
         return p;
     }
-    // The action of a command in the popups standing in the menu bar now.
-    static QAction* FindIn(QMenu* menu, int32_t id)
-    {
-        for (QAction* a : menu->actions()) {
-            if (a->menu()) {
-                if (QAction* found = FindIn(a->menu(), id))
-                    return found;
-            } else if (a->data().isValid() && a->data().toInt() == id) {
-                return a;
-            }
-        }
-        return nullptr;
-    }
-    QAction* BarAction(int32_t id) const
-    {
-        for (QAction* top : frame_->menuBar()->actions())
-            if (top->menu())
-                if (QAction* a = FindIn(top->menu(), id))
-                    return a;
-        return nullptr;
-    }
+    QAction* BarAction(int32_t id) const { return testing_frame::MenuAction(frame_, id); }
     static bool Inked(const QImage& image, int x, int y)
     {
         // A point's mark is a small ring around its place.

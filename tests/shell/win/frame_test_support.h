@@ -93,6 +93,8 @@ inline QAction* FindMenuAction(const QList<QAction*>& actions, int32_t id)
     }
     return nullptr;
 }
+inline QAction* FindMenuAction(const QMenu* menu, int32_t id) { return FindMenuAction(menu->actions(), id); }
+inline QAction* FindMenuAction(const QMenuBar* bar, int32_t id) { return FindMenuAction(bar->actions(), id); }
 inline QAction* MenuAction(QMainWindow* frame, int32_t id) { return FindMenuAction(frame->menuBar()->actions(), id); }
 
 // Starts the real program with its settings in a folder of its own.

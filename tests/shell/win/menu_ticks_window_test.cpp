@@ -21,48 +21,12 @@
 #include "shell/win/application.h"
 #include "shell/win/dravel_window.h"
 #include "shell/win/main_frame.h"
+#include "tests/shell/win/frame_test_support.h"
 
 namespace vistrel {
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "shell_win_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = qobject_cast<QApplication*>(QApplication::instance());
-    if (!app)
-        app = new QApplication(argc, argv);
-    return *app;
-}
-
-void Pump(int rounds = 5)
-{
-    for (int i = 0; i < rounds; ++i)
-        QApplication::processEvents();
-}
-
-QAction* FindAction(QMenu* menu, int32_t id)
-{
-    for (QAction* a : menu->actions()) {
-        if (a->menu()) {
-            if (QAction* found = FindAction(a->menu(), id))
-                return found;
-        } else if (!a->isSeparator() && a->data().toInt() == id) {
-            return a;
-        }
-    }
-    return nullptr;
-}
-
-QAction* FindAction(QMenuBar* bar, int32_t id)
-{
-    for (QAction* a : bar->actions())
-        if (a->menu())
-            if (QAction* found = FindAction(a->menu(), id))
-                return found;
-    return nullptr;
-}
+using namespace testing_frame;
 
 std::set<int> CheckedIn(QMenu* menu)
 {
@@ -73,39 +37,13 @@ std::set<int> CheckedIn(QMenu* menu)
     return ids;
 }
 
-class MenuTicksWindowTest : public ::testing::Test {
+class MenuTicksWindowTest : public RealFrameTest {
 protected:
-    void SetUp() override
-    {
-        App();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vistrel_ticks_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-        setenv("VISTREL_INSTANCE_NAME", ("vistrel-ticks-" + std::to_string(::getpid())).c_str(), 1);
-        IniFileName = kDefaultIniFileName;
-        IniNameFromSwitch = false;
-        DravelWindow::CascadeOffset = 0;
-    }
     void TearDown() override
     {
-        if (app_) {
-            app_->Done();
-            app_.reset();
-        }
+        RealFrameTest::TearDown();
         GetPaneHooks() = {};
         Prefs.graphMenuEnabled = 1;
-        unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(dir_);
-    }
-    MainFrame* Start()
-    {
-        app_ = std::make_unique<MainApplication>(std::vector<std::string>{"vistrel"});
-        EXPECT_TRUE(app_->Start());
-        Pump();
-        return app_->Frame();
     }
     PointObject* Point(float x, float y)
     {
@@ -114,9 +52,6 @@ protected:
         AddObject(p);
         return p;
     }
-
-    std::filesystem::path dir_;
-    std::unique_ptr<MainApplication> app_;
 };
 
 TEST_F(MenuTicksWindowTest, TheQtMenusShowTheTicksAndTheColourPopupOfTheSelection)
@@ -143,8 +78,8 @@ TEST_F(MenuTicksWindowTest, TheQtMenusShowTheTicksAndTheColourPopupOfTheSelectio
     Pump(10);   // the idle step refreshes the menus and the frame follows
     RefreshMenusForSelection();
     frame->SyncMenus();
-    QAction* thick = FindAction(bar, 3000);
-    QAction* thin = FindAction(bar, 3001);
+    QAction* thick = FindMenuAction(bar, 3000);
+    QAction* thin = FindMenuAction(bar, 3001);
     ASSERT_TRUE(thick && thin);
     EXPECT_TRUE(thick->isChecked());
     EXPECT_FALSE(thin->isChecked());
@@ -169,8 +104,8 @@ TEST_F(MenuTicksWindowTest, TheQtMenusShowTheTicksAndTheColourPopupOfTheSelectio
     EXPECT_EQ(colourPopup()->actions().size(), 28);
     EXPECT_EQ(CheckedIn(colourPopup()), std::set<int>{3031});
     // No weighted object: the drawing's default weight.
-    EXPECT_EQ(FindAction(bar, 3000)->isChecked(), w->dravel.newLineWeight == lwThick);
-    EXPECT_EQ(FindAction(bar, 3001)->isChecked(), w->dravel.newLineWeight == lwThin);
+    EXPECT_EQ(FindMenuAction(bar, 3000)->isChecked(), w->dravel.newLineWeight == lwThick);
+    EXPECT_EQ(FindMenuAction(bar, 3001)->isChecked(), w->dravel.newLineWeight == lwThin);
 
     // Opening the Display menu follows the model in place, and again after a swap back.
     DeselectAll();
@@ -179,9 +114,9 @@ TEST_F(MenuTicksWindowTest, TheQtMenusShowTheTicksAndTheColourPopupOfTheSelectio
     emit display->aboutToShow();
     EXPECT_EQ(colourPopup()->actions().size(), 7);
     EXPECT_EQ(CheckedIn(colourPopup()), std::set<int>{3024});
-    EXPECT_TRUE(FindAction(bar, 3000)->isChecked());
+    EXPECT_TRUE(FindMenuAction(bar, 3000)->isChecked());
     frame->SyncMenus();
-    EXPECT_TRUE(FindAction(bar, 3000)->isChecked());
+    EXPECT_TRUE(FindMenuAction(bar, 3000)->isChecked());
     EXPECT_EQ(colourPopup()->actions().size(), 7);
 }
 
@@ -196,7 +131,7 @@ TEST_F(MenuTicksWindowTest, APopupOutOfTheBarLeavesTheQtBarAndKeepsItsTicks)
     frame->SyncMenus();
     ASSERT_EQ(bar->actions().size(), 8);
     EXPECT_EQ(bar->actions().at(6)->text(), QStringLiteral("&W 工作"));
-    EXPECT_FALSE(FindAction(bar, 731));
+    EXPECT_FALSE(FindMenuAction(bar, 731));
 
     // The grid tick still reaches the Graph menu while it is out of the bar.
     frame->ActiveDravelWindow()->dravel.polarGrid = 1;
@@ -206,9 +141,9 @@ TEST_F(MenuTicksWindowTest, APopupOutOfTheBarLeavesTheQtBarAndKeepsItsTicks)
     frame->SyncMenus();
     ASSERT_EQ(bar->actions().size(), 9);
     EXPECT_EQ(bar->actions().at(6)->text(), QStringLiteral("&G 图表"));
-    ASSERT_TRUE(FindAction(bar, 731));
-    EXPECT_TRUE(FindAction(bar, 731)->isChecked());
-    EXPECT_FALSE(FindAction(bar, 730)->isChecked());
+    ASSERT_TRUE(FindMenuAction(bar, 731));
+    EXPECT_TRUE(FindMenuAction(bar, 731)->isChecked());
+    EXPECT_FALSE(FindMenuAction(bar, 730)->isChecked());
 }
 
 } // namespace

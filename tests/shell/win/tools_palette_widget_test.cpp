@@ -27,16 +27,7 @@
 namespace vistrel {
 namespace {
 
-QApplication& PaletteApp()
-{
-    static int argc = 1;
-    static char name[] = "shell_win_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = qobject_cast<QApplication*>(QApplication::instance());
-    if (!app)
-        app = new QApplication(argc, argv);
-    return *app;
-}
+using testing_frame::App;
 
 void Send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
 {
@@ -48,7 +39,7 @@ class ToolsPaletteWidgetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        PaletteApp();
+        App();
         ColourDisplay = 1;
         GetToolsPaletteHooks() = ToolsPaletteHooks{};
         InitDravel(dravel, 1);
