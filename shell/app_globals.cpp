@@ -34,7 +34,9 @@ namespace {
 
 MenuHandle Sub(const MenuHandle& menu, size_t position) { return menu ? SubMenuAt(*menu, position) : nullptr; }
 
-void TakePopups()
+} // namespace
+
+void TakeMenuPopups()
 {
     FilePopup = Sub(MainMenu, mpFile);
     EditPopup = Sub(MainMenu, mpEdit);
@@ -52,6 +54,8 @@ void TakePopups()
     HelpPopup = Sub(MainMenu, mpHelp);
     ContextPopup = nullptr;
 }
+
+namespace {
 
 void ReadTextSizes()
 {
@@ -150,7 +154,7 @@ StartupResult InitApplicationGlobals(int bitsPerPixel, int16_t screenResolution,
     MainMenu = LoadMenuResource(100);
     if (!MainMenu)
         return StartupResult::TablesFailed;
-    TakePopups();
+    TakeMenuPopups();
     ReadTextSizes();
     BuildFontMenu();
     HiddenMenu = LoadMenuResource(101);

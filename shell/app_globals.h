@@ -33,6 +33,8 @@ enum class StartupResult { Ok, TablesFailed, ReservesFailed, BadDecimalToken };
 // bitsPerPixel: the screen's depth; screenResolution: its pixels per inch.
 StartupResult InitApplicationGlobals(int bitsPerPixel, int16_t screenResolution, int screenWidth = 640);
 void DoneApplicationGlobals();
+// The popups of the main menu, taken by their places in MENU 100.
+void TakeMenuPopups();
 
 std::vector<std::string> LoadStringArray(int n, int32_t first, size_t limit);
 

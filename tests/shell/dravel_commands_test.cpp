@@ -44,10 +44,7 @@ protected:
         ASSERT_TRUE(InitApplicationGlobals());
         MainMenu = LoadMenuResource(100);
         ASSERT_TRUE(MainMenu);
-        ConstructPopup = SubMenuAt(*MainMenu, mpConstruct);
-        TransformPopup = SubMenuAt(*MainMenu, mpTransform);
-        MeasurePopup = SubMenuAt(*MainMenu, mpMeasure);
-        GraphPopup = SubMenuAt(*MainMenu, mpGraph);
+        TakeMenuPopups();
         Prefs.constructMenuEnabled = Prefs.transformMenuEnabled = Prefs.measureMenuEnabled =
             Prefs.graphMenuEnabled = 1;
         GetServiceHooks().beep = [this] { ++beeps; };

@@ -43,18 +43,9 @@ protected:
         InstallMenuHooks();
         MainMenu = LoadMenuResource(100);
         ASSERT_TRUE(MainMenu);
-        EditPopup = SubMenuAt(*MainMenu, mpEdit);
-        DisplayMenu = SubMenuAt(*MainMenu, mpDisplay);
-        TextFormatPopup = SubMenuAt(*DisplayMenu, 2);
-        FontPopup = SubMenuAt(*DisplayMenu, 3);
-        ConstructPopup = SubMenuAt(*MainMenu, mpConstruct);
-        TransformPopup = SubMenuAt(*MainMenu, mpTransform);
-        MeasurePopup = SubMenuAt(*MainMenu, mpMeasure);
-        GraphPopup = SubMenuAt(*MainMenu, mpGraph);
-        WorkPopup = SubMenuAt(*MainMenu, mpWork);
+        TakeMenuPopups();
         // The colour popups as the start-up makes them: the resource's popup
         // gets the 28 interior colours, the line popup is made aside.
-        InteriorColourPopup = SubMenuAt(*DisplayMenu, 1);
         InteriorColourPopup->items.clear();
         for (int shade = 0; shade < 4; ++shade)
             for (int c = 0; c < 7; ++c)
