@@ -808,6 +808,7 @@ bool CreateCalculation(PointerArray* parents, std::span<const int16_t> keys, Geo
         return false;
     }
     std::copy(keys.begin(), keys.end(), CalculationKeys(c));
+    PlaceNewMeasurement(c);
     c->label.hasSubscript = mathFormat;
     bool consistent = true;
     ComputeKeyListDimension(keys, consistent, c->unit, CalculationParentLookup, c);

@@ -6,6 +6,7 @@
 #include "geometry/recompute_hooks.h"
 #include "model/memory.h"
 #include "render/name_builders.h"
+#include "render/text_styles.h"
 #include "render/value_texts.h"
 #include "model/services_hooks.h"
 
@@ -142,6 +143,21 @@ void InstallCommandsServices()
     GetRecomputeHooks().updateMeasurementValue = [](GeoObject& m, uint8_t force, uint8_t withText) {
         UpdateMeasurementValue(&m, force, withText);
     };
+    // What the text layout shows of a measurement: its payload's texts.
+    InstallMeasurementTextSource([](GeoObject* o, MeasurementTextView& view) {
+        if (!o || o->kind != okText || !AsText(o)->isMeasurement)
+            return false;
+        Measurement* m = AsMeasurement(o);
+        view.mathFormat = o->label.hasSubscript != 0;
+        view.nameText = m->nameText;
+        view.labelText = m->labelText;
+        view.valueText = m->valueText;
+        view.suffixText = m->suffixText;
+        view.nameAbove = &m->nameAbove;
+        view.nameWidth = &m->nameWidth;
+        view.nameBelow = &m->nameBelow;
+        return true;
+    });
 }
 
 } // namespace vistrel

@@ -14,6 +14,7 @@
 #include "model/link_cells.h"
 #include "model/messages.h"
 #include "model/object_label.h"
+#include "model/services_hooks.h"
 #include "model/undo_records.h"
 #include "render/draw_object.h"
 #include "render/name_builders.h"
@@ -265,6 +266,56 @@ void RebuildMeasurementName(GeoObject* obj)
     CopyText(m->nameText, sizeof m->nameText, name);
 }
 
+POINT FindFreeTextSlot(uint8_t kind)
+{
+    const Dravel& d = *CurrentDravel;
+    const RECT& v = d.visibleRect;
+    const RECT area{static_cast<int16_t>(v.left + 15), static_cast<int16_t>(v.top + 15),
+                    static_cast<int16_t>(v.right - 15), static_cast<int16_t>(v.bottom - 15)};
+    auto inside = [&](POINT p) {
+        return p.x >= area.left && p.x < area.right && p.y >= area.top && p.y < area.bottom;
+    };
+    const POINT corner{area.left, area.top};
+    auto counts = [kind](const GeoObject* o) {
+        return o->kind == kind && (kind != okText || AsText(o)->isMeasurement);
+    };
+    POINT p = corner;
+    for (const GeoObject* o = d.objects; o; o = o->next) {   // newest first
+        if (counts(o) && o->defined && !o->hidden) {
+            p = POINT{o->bounds.left, static_cast<int16_t>(o->bounds.bottom + 1)};
+            break;
+        }
+    }
+    if (!inside(p))
+        p = corner;
+    // Each pass moves the point below what covers it; the point only goes
+    // down, so the walk ends at the view's bottom at the latest.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const GeoObject* o = d.objects; o; o = o->next) {
+            if (!o->defined || (o->kind != okText && o->kind != okButton))
+                continue;
+            const RECT& b = o->bounds;
+            if (p.x >= b.left && p.x < b.right && p.y >= b.top && p.y < b.bottom) {
+                p.y = static_cast<int16_t>(b.bottom + 1);
+                moved = true;
+            }
+        }
+        if (!inside(p))
+            return corner;
+    }
+    return p;
+}
+
+void PlaceNewMeasurement(Measurement* m)
+{
+    const POINT at = FindFreeTextSlot(okText);
+    m->bounds = RECT{at.x, at.y, at.x, at.y};
+    const NewObjectPreferences prefs = services::GetNewObjectPreferences();
+    m->textStyle = prefs.measureStyle;
+    m->label.hasSubscript = prefs.mathematicalFormat;
+}
+
 bool CreateMeasurement(PointerArray* parents, uint8_t kind)
 {
     if (!CurrentDravel || !parents || kind >= kMeasureKindCount || kind == mkCalculation)
@@ -276,6 +327,7 @@ bool CreateMeasurement(PointerArray* parents, uint8_t kind)
     if (!m)
         return false;
     PendingLabel = ObjectLabel{};
+    PlaceNewMeasurement(m);
     SwapForKind(parents, kind);
     bool linked = SetParentsFromArray(parents, m);
     SwapForKind(parents, kind);

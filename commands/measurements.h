@@ -7,6 +7,7 @@
 
 #include "model/geo_object.h"
 #include "model/payload_records.h"
+#include "platform/screen_types.h"
 
 namespace vistrel {
 
@@ -33,6 +34,15 @@ void ApplyCalcFunction(int16_t code, double* argument, double& value);
 
 // Area (shoelace, square pixels) or perimeter (pixels) of a polygon interior.
 double PolygonAreaOrPerimeter(bool area, const GeoObject* polygon);
+
+// The top-left corner for a new measurement (kind okText) or button
+// (okButton): one pixel below the newest shown one of that kind, else 15
+// pixels inside the view's corner; moved down past every caption,
+// measurement or button it would cover, back to the corner if it leaves the view.
+POINT FindFreeTextSlot(uint8_t kind);
+// Where a new measurement or calculation stands and how it looks: its
+// free slot, the measurement style and the preferred name format.
+void PlaceNewMeasurement(Measurement* m);
 
 // The number of decimals a measurement's value is shown with.
 int16_t MeasurePrecision(const GeoObject* measurement);

@@ -24,6 +24,8 @@ struct NewObjectPreferences {
     uint8_t autoShowCircleLabels = 0;
     uint8_t thickLines = 0;             // LineWeight of a new drawing's objects
     UnitSettings units;                 // a new drawing's units
+    TextStyle measureStyle;             // new measurements and calculations
+    uint8_t mathematicalFormat = 1;     // their names and values in markup
 };
 
 struct ServiceHooks {

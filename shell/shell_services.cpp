@@ -145,6 +145,8 @@ void InstallShellServices()
         p.autoShowCircleLabels = Prefs.autoLabelCircles;
         p.thickLines = Prefs.thickLines;
         p.units = Prefs.units;
+        p.measureStyle = Prefs.measureStyle;
+        p.mathematicalFormat = Prefs.mathematicalFormat;
         return p;
     };
 

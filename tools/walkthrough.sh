@@ -61,7 +61,7 @@ keys alt+e; shot 07-edit-menu; keys u
 park; shot 08-undone
 keys ctrl+r
 park; shot 09-redone
-click 380 435                      # the base again, now from (260,470) to (500,400)
+click 320 452                      # the base again, away from its midpoint
 keys alt+m; shot 10-measure-menu; keys l
 park; shot 11-length
 drag 500 400 600 380               # the right vertex

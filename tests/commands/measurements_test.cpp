@@ -381,3 +381,73 @@ TEST_F(Measurements, measure_selection_puts_the_parents_in_the_kinds_order)
 
 } // namespace
 } // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// New measurements stack down the view's left text column.
+TEST_F(Measurements, new_texts_find_the_first_free_place_of_the_text_column)
+{
+    dravel.visibleRect = RECT{100, 200, 500, 400};
+    GetServiceHooks().newObjectPreferences = [] {
+        NewObjectPreferences p;
+        p.measureStyle = TextStyle{3, 2, 14};
+        p.mathematicalFormat = 0;
+        return p;
+    };
+    auto text = [this](RECT bounds, bool measurement) {
+        Measurement* m = NewMeasurementRecord(tiMeasurement, ckMeasurement, -1);
+        m->isMeasurement = measurement ? 1 : 0;
+        m->defined = 1;
+        m->bounds = bounds;
+        AddObject(m);
+        return m;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<RECT, bool>> texts;   // oldest first
+        POINT expected;
+    };
+    const std::vector<Case> cases = {
+        {"an empty view: 15 pixels inside its corner", {}, {115, 215}},
+        {"below the newest measurement", {{RECT{120, 250, 200, 270}, true}}, {120, 271}},
+        {"a caption is no measurement to follow", {{RECT{300, 300, 350, 320}, false}}, {115, 215}},
+        {"past what covers the place",
+         {{RECT{110, 261, 200, 270}, false}, {RECT{120, 231, 200, 250}, true}, {RECT{100, 251, 300, 260}, false}},
+         {120, 271}},
+        {"the newest one outside the view: back to the corner", {{RECT{120, 600, 200, 620}, true}}, {115, 215}},
+        {"pushed out of the view: back to the corner", {{RECT{110, 210, 200, 390}, false}}, {115, 215}},
+    };
+    for (const Case& c : cases) {
+        ClearDravel(dravel);
+        InitDravel(dravel, 1);
+        SelectCurrentDravel(&dravel);
+        dravel.visibleRect = RECT{100, 200, 500, 400};
+        for (const auto& [bounds, measurement] : c.texts)
+            text(bounds, measurement);
+        const POINT p = FindFreeTextSlot(okText);
+        EXPECT_EQ(p.x, c.expected.x) << c.what;
+        EXPECT_EQ(p.y, c.expected.y) << c.what;
+    }
+
+    // A created measurement stands there, in the measurement style.
+    ClearDravel(dravel);
+    InitDravel(dravel, 1);
+    SelectCurrentDravel(&dravel);
+    dravel.visibleRect = RECT{100, 200, 500, 400};
+    PointObject* a = Point(120, 300);
+    PointObject* b = Point(160, 330);
+    PointerArray* parents = NewPointerArray(2);
+    *PointerArrayAt(0, parents) = b;
+    *PointerArrayAt(1, parents) = a;
+    ASSERT_TRUE(CreateMeasurement(parents, mkDistance));
+    FreePointerArray(parents);
+    const GeoObject* m = dravel.objects;
+    EXPECT_EQ(m->bounds.left, 115);
+    EXPECT_EQ(m->bounds.top, 215);
+    EXPECT_EQ(m->textStyle.pointSize, 14);
+    EXPECT_EQ(m->label.hasSubscript, 0);
+}
+
+} // namespace
+} // namespace vistrel

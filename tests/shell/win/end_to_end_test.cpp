@@ -188,8 +188,14 @@ TEST_F(EndToEndTest, ATriangleIsBuiltDraggedUndoneSavedAndOpenedAgain)
     const double before_ = AsMeasurement(length)->value;
     const std::string textBefore = AsMeasurement(length)->valueText;
     EXPECT_GT(before_, 0);
-    EXPECT_TRUE(Inked(w, QPoint((length->bounds.left + length->bounds.right) / 2,
-                                (length->bounds.top + length->bounds.bottom) / 2)));
+    // The text stands in the view's top-left text column and shows its value.
+    const RECT box = length->bounds;
+    EXPECT_EQ(box.left, 15);
+    EXPECT_EQ(box.top, 15);
+    EXPECT_GT(box.right - box.left, 20);
+    const QRect shown(box.left, box.top, box.right - box.left, box.bottom - box.top);
+    const QImage textBefore_ = w->Pane()->Backing().Image().copy(shown);
+    EXPECT_TRUE(Inked(w, shown.center()));
     const QPoint bMoved(360, 250);
     Drag(pane, b, {QPoint(300, 250), QPoint(330, 250)}, bMoved);
     ASSERT_EQ(PointAt(d, bMoved), PointAt(d, bMoved));
@@ -197,6 +203,7 @@ TEST_F(EndToEndTest, ATriangleIsBuiltDraggedUndoneSavedAndOpenedAgain)
     const double stretch = std::hypot(240.0, 50.0) / std::hypot(160.0, 50.0);
     EXPECT_NEAR(AsMeasurement(length)->value / before_, stretch, 0.01);
     EXPECT_NE(std::string(AsMeasurement(length)->valueText), textBefore);
+    EXPECT_NE(w->Pane()->Backing().Image().copy(shown), textBefore_);
     const double measured = AsMeasurement(length)->value;
 
     // Saved, closed and opened again: the same figure in the same place,
