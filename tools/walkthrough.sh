@@ -67,11 +67,16 @@ park; shot 11-length
 drag 500 400 600 380               # the right vertex
 park; shot 12-length-after-drag
 keys alt+f; keys a
+shot 13-save-dialog
 type_name "$saved"
-shot 13-saved
-keys alt+f; keys c
-park; shot 14-closed
-keys alt+f; keys o
+park; shot 14-saved
+# Without a window manager the focus does not come back from the file
+# dialog: the File menu is opened with the mouse.
+file_menu=43
+click $file_menu 9; keys c
+park; shot 15-closed
+click $file_menu 9; keys o
+shot 16-open-dialog
 type_name "$saved"
-park; shot 15-reopened
+park; shot 17-reopened
 echo "screenshots in $out"

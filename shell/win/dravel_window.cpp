@@ -139,7 +139,8 @@ void DocWindow::closeEvent(QCloseEvent* event)
 bool DocWindow::SaveAs()
 {
     SaveAsRequest request;
-    request.proposedName = fileName;
+    // An untitled window's name is program text (GBK); a file's is a path.
+    request.proposedName = (state & dfUntitled) ? PathBytes(FromGbk(fileName)) : fileName;
     request.exportTypeText = ResString(stringIdBase + 2);
     request.exportExtension = ResString(stringIdBase + 4);
     bool exportChosen = false;

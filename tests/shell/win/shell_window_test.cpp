@@ -244,7 +244,8 @@ TEST_F(ShellWindowTest, SaveAsRenamesTheWindowButAnExportDoesNot)
     MarkDravelModified(&w->dravel);
     chosenName = PathOf("first.qdv");
     frame->FrameCommand(24333, false);   // untitled: Save is Save As
-    EXPECT_EQ(GbkToUtf8(proposed), "绘图01.qdv");
+    // The untitled name reaches the file dialog as a path, not as program text.
+    EXPECT_EQ(proposed, "绘图01.qdv");
     EXPECT_EQ(Titles(), std::vector<std::string>{"First.qdv"});
     EXPECT_FALSE(w->IsModified());
     EXPECT_FALSE(FindMenuCommand(*MainMenu, 24333)->IsEnabled());
