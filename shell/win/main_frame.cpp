@@ -1,6 +1,7 @@
 #include "shell/win/main_frame.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -36,6 +37,7 @@
 #include "shell/win/dravel_window.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/status_panel.h"
+#include "shell/win/tools_palette_widget.h"
 #include "shell/win/template_dialog.h"
 
 namespace vistrel {
@@ -132,6 +134,33 @@ MainFrame::~MainFrame()
 }
 
 namespace {
+
+// F1 outside the menus: the window under the cursor gives the help of what
+// lies there (a tool button, a chooser variant, the drawing, the status
+// panel); elsewhere the help index.
+void ShowContextHelp()
+{
+    const QPoint at = QCursor::pos();
+    for (QWidget* w = QApplication::widgetAt(at); w; w = w->parentWidget()) {
+        if (auto* palette = qobject_cast<ToolsPaletteWidget*>(w)) {
+            palette->ShowHelpAt(palette->mapFromGlobal(at).y());
+            return;
+        }
+        if (auto* chooser = qobject_cast<ToolChooserWidget*>(w)) {
+            chooser->ShowHelp();
+            return;
+        }
+        if (qobject_cast<DravelPane*>(w) || qobject_cast<DravelWindow*>(w)) {
+            ShowHelpContext(kDrawingHelpContext);
+            return;
+        }
+        if (qobject_cast<StatusPanel*>(w)) {
+            ShowHelpContext(kStatusHelpContext);
+            return;
+        }
+    }
+    ShowHelpContext(0);
+}
 
 // Each Qt submenu knows the popup of the model it shows.
 constexpr char kModelProperty[] = "vistrelMenu";
@@ -567,8 +596,8 @@ void MainFrame::FrameCommand(int32_t id, bool fromAccelerator)
         else if (!CurrentDravel || !ActiveDravelWindow())
             Beep();
         return;
-    case FrameTarget::HelpIndex:
-    case FrameTarget::ContextHelp: ShowHelpContext(0); return;
+    case FrameTarget::HelpIndex: ShowHelpContext(0); return;
+    case FrameTarget::ContextHelp: ShowContextHelp(); return;
     case FrameTarget::HelpContext: ShowHelpContext(route.argument); return;
     case FrameTarget::HiddenMenu:
         if (h.hiddenMenuCommand)

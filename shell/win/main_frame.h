@@ -80,6 +80,10 @@ private:
     QLocalServer* server_ = nullptr;
 };
 
+// Help contexts of the drawing and of the status panel.
+constexpr int32_t kDrawingHelpContext = 904;
+constexpr int32_t kStatusHelpContext = 43;
+
 // The frame of the running program, nullptr before it exists.
 MainFrame* TheFrame();
 

@@ -242,3 +242,45 @@ TEST_F(EndToEndTest, ATriangleIsBuiltDraggedUndoneSavedAndOpenedAgain)
 
 } // namespace
 } // namespace vistrel
+
+#include <QCursor>
+
+#include "shell/win/status_panel.h"
+#include "shell/win/template_dialog.h"
+
+namespace vistrel {
+namespace {
+
+using namespace testing_frame;
+
+// F1 gives the help of what lies under the cursor.
+TEST_F(RealFrameTest, ContextHelpFollowsTheWindowUnderTheCursor)
+{
+    MainFrame* frame = Start();
+    DravelWindow* w = frame->ActiveDravelWindow();
+    ASSERT_TRUE(w);
+    std::vector<int32_t> shown;
+    InstallHelpHandler([&](int32_t context) { shown.push_back(context); });
+    struct Case {
+        QWidget* widget;
+        QPoint at;
+        int32_t context;
+    };
+    const std::vector<Case> cases = {
+        {w->ToolsPalette(), QPoint(10, 10), 21},           // the arrow
+        {w->ToolsPalette(), QPoint(10, 3 * 35 + 10), 27},  // the straightedge
+        {w->Pane()->viewport(), QPoint(100, 100), 904},
+        {frame->Status(), QPoint(5, 5), 43},
+    };
+    for (const Case& c : cases) {
+        QCursor::setPos(c.widget->mapToGlobal(c.at));
+        Pump();
+        shown.clear();
+        frame->FrameCommand(960, true);
+        EXPECT_EQ(shown, std::vector<int32_t>{c.context}) << c.context;
+    }
+    InstallHelpHandler({});
+}
+
+} // namespace
+} // namespace vistrel
