@@ -12,6 +12,7 @@
 #include "model/type_tree.h"
 #include "model/undo_engine.h"
 #include "model/undo_hooks.h"
+#include "platform/text_encoding.h"
 
 namespace vistrel {
 
@@ -287,8 +288,13 @@ std::string GetObjectLabel(GeoObject* obj)
             text += obj->label.text;
         }
     }
-    if (text.size() > 256)
-        text.resize(256);
+    if (text.size() > 256) {
+        // Cut between characters, never through a two-byte one.
+        size_t i = 0;
+        while (i < text.size() && i + GbkCharLength(text, i) <= 256)
+            i += GbkCharLength(text, i);
+        text.resize(i);
+    }
     return text;
 }
 

@@ -780,6 +780,10 @@ void InstallEditDrawing()
 {
     UndoEngineHooks& u = GetUndoEngineHooks();
     u.setEraseMode = [](uint8_t erase) { EraseMode = erase; };
+    // (255, -1): the window colour, so that drawing a label erases it.
+    u.setDrawTextColor = [](int colour, int background) {
+        SetDrawTextColor(colour == 255 && background == -1 ? Rgb(255, 255, 255) : kBlack);
+    };
     u.redrawObjectsInRect = [](const RECT& r, bool withMarks) { RedrawObjectsInRect(r, withMarks); };
     u.unlinkObject = [](GeoObject* obj, RECT& area) { UnlinkObject(obj, area); };
     u.eraseIfVisible = [](GeoObject* obj, RECT& area) { EraseIfVisible(obj, &area); };

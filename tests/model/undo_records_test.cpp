@@ -152,3 +152,30 @@ TEST_F(UndoRecords, ScriptToolRecordsCarryTheirNameAsMenuText)
 
 } // namespace
 } // namespace vistrel::test
+
+namespace vistrel::test {
+namespace {
+
+TEST_F(UndoRecords, AnObjectsNameIsCutBetweenCharacters)
+{
+    GeoObject* a = Point(1, 1);
+    const std::string hanzi = Gbk("点");
+    struct Case {
+        std::string name;
+        size_t kept;
+    };
+    const std::vector<Case> cases = {
+        {std::string(255, 'a') + hanzi, 255},             // the character would pass 256: left out
+        {std::string(254, 'a') + hanzi + "b", 256},       // it ends at 256 exactly
+        {std::string(300, 'a'), 256},
+        {std::string(10, 'a'), 10},
+    };
+    for (const Case& c : cases) {
+        GetUndoServiceHooks().formatKindAndName = [&](GeoObject*) { return c.name; };
+        EXPECT_EQ(GetObjectLabel(a), c.name.substr(0, c.kept)) << c.name.size();
+    }
+    GetUndoServiceHooks().formatKindAndName = nullptr;
+}
+
+} // namespace
+} // namespace vistrel::test

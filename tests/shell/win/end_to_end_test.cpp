@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "commands/tools_palette.h"
+#include "geometry/screen_geometry.h"
 #include "model/dravel.h"
 #include "model/geo_object.h"
 #include "model/payload_records.h"
@@ -238,6 +239,36 @@ TEST_F(EndToEndTest, ATriangleIsBuiltDraggedUndoneSavedAndOpenedAgain)
     for (QPoint p : {moved, bMoved, c, midAgain})
         EXPECT_TRUE(Inked(again, p));
     EXPECT_FALSE(Inked(again, QPoint(180, 200)));
+}
+
+// Display > Show Labels shows the selected point's label; the same command
+// hides it again and erases its pixels.
+TEST_F(EndToEndTest, ALabelShownFromTheMenuIsErasedWhenHidden)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    Dravel& d = w->dravel;
+    ChooseTool(w, 2);
+    Click(w->Pane()->viewport(), QPoint(200, 200));
+    ASSERT_EQ(SelectedCount(d), 1);
+    GeoObject* p = d.selection;
+    ASSERT_FALSE(p->labelShown);
+    ASSERT_TRUE(Choose(308));
+    ASSERT_TRUE(p->labelShown);
+    RECT r{0, 0, -1, -1};
+    GetLabelRect(*p, r);
+    ASSERT_LT(r.left, r.right);
+    auto inkIn = [&](DravelWindow* win) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                n += Pixel(win, QPoint(x, y)) != QColor(Qt::white);
+        return n;
+    };
+    EXPECT_GT(inkIn(w), 0);
+    ASSERT_TRUE(Choose(308));
+    EXPECT_FALSE(p->labelShown);
+    EXPECT_EQ(inkIn(w), 0);
 }
 
 } // namespace
