@@ -37,9 +37,11 @@ bool QtMotionLoop::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease: {
         auto* m = static_cast<QMouseEvent*>(event);
+        // Kept in device pixels: the origin is added when the event is taken,
+        // so events queued before a scroll land in the view as it is then.
         QPoint p = m->position().toPoint();
         MotionEvent e;
-        e.position = POINT{Clamp16(p.x() + origin_.x), Clamp16(p.y() + origin_.y)};
+        e.position = POINT{Clamp16(p.x()), Clamp16(p.y())};
         e.kind = event->type() == QEvent::MouseMove          ? MotionEventKind::mouseMove
                  : event->type() == QEvent::MouseButtonPress ? MotionEventKind::buttonDown
                                                              : MotionEventKind::buttonUp;
@@ -85,6 +87,7 @@ bool QtMotionLoop::TakeMouseMessage(MotionEvent& event, bool yield)
         return false;
     event = queue_.front();
     queue_.pop_front();
+    event.position = POINT{Clamp16(event.position.x + origin_.x), Clamp16(event.position.y + origin_.y)};
     cursor_ = event.position;
     if (event.kind == MotionEventKind::buttonUp)
         buttonDown_ = false;

@@ -108,3 +108,31 @@ TEST(QtMotionLoop, EventsOfOtherWidgetsPassBy)
 
 } // namespace
 } // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// A scroll during a motion moves the origin: moves already delivered to the
+// loop but not yet taken land in the view as it is when they are taken.
+TEST(QtMotionLoop, EventsTakenAfterAScrollUseTheNewOrigin)
+{
+    App();
+    CountingPane pane;
+    pane.resize(200, 150);
+    pane.show();
+    QCoreApplication::processEvents();
+    QtMotionLoop loop(&pane, POINT{0, 0});
+    Post(&pane, QEvent::MouseMove, QPoint(5, 6), Qt::LeftButton);
+    Post(&pane, QEvent::MouseMove, QPoint(7, 8), Qt::LeftButton);
+    MotionEvent e;
+    ASSERT_TRUE(loop.TakeMouseMessage(e, false));   // delivers both, takes the first
+    EXPECT_EQ(e.position.x, 5);
+    loop.SetOrigin(POINT{100, 50});
+    ASSERT_TRUE(loop.TakeMouseMessage(e, false));
+    EXPECT_EQ(e.position.x, 107);
+    EXPECT_EQ(e.position.y, 58);
+    EXPECT_EQ(loop.CursorPosition().x, 107);
+}
+
+} // namespace
+} // namespace vistrel
