@@ -377,8 +377,13 @@ bool MainFrame::TranslateAccelerator(KeyStroke stroke)
     auto id = accelerators_->Lookup(stroke);
     if (!id)
         return false;
-    // Only enabled menu items are chosen by their keys, as the platform's
-    // translation skipped greyed items.
+    // As the platform's translation did, the menu is initialised first: the
+    // enabling catches up with the selection and the Edit popup decides its
+    // items. Then only enabled items are chosen by their keys.
+    if (ActiveDravelWindow() && SelectionChanged)
+        RefreshMenusForSelection();
+    if (EditPopup && FindMenuCommand(*EditPopup, *id))
+        EditPopupOpening();
     if (const MenuItem* item = menu_ ? FindMenuCommand(*menu_, *id) : nullptr; item && !item->IsEnabled())
         return true;
     FrameCommand(*id, true);

@@ -3,6 +3,7 @@
 // arrow, Undo and Redo, saved, closed and opened again. The drawing's objects
 // and the pane's pixels are checked after every step.
 #include <QImage>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "model/dravel.h"
 #include "model/geo_object.h"
 #include "model/payload_records.h"
+#include "model/object_list.h"
 #include "shell/command_enabling.h"
 #include "shell/win/dravel_pane.h"
 #include "tests/shell/win/frame_test_support.h"
@@ -269,6 +271,36 @@ TEST_F(EndToEndTest, ALabelShownFromTheMenuIsErasedWhenHidden)
     ASSERT_TRUE(Choose(308));
     EXPECT_FALSE(p->labelShown);
     EXPECT_EQ(inkIn(w), 0);
+}
+
+// Keys choose their commands at once after a selection change, as the menu is
+// brought up to date first: Ctrl+M on a freshly selected segment, then Delete
+// (an Edit item, enabled when that popup would open) and Ctrl+Z.
+TEST_F(EndToEndTest, KeysFollowTheSelectionWithoutWaitingForTheMenus)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    Dravel& d = w->dravel;
+    QWidget* pane = w->Pane()->viewport();
+    ChooseTool(w, 4);
+    Drag(pane, QPoint(100, 200), {QPoint(200, 200)}, QPoint(300, 200));
+    ChooseTool(w, 1);
+    Click(pane, QPoint(150, 200));
+    ASSERT_EQ(SelectedCount(d), 1);
+    SelectionChanged = 1;   // the idle step has not caught up yet
+    auto key = [&](int k, Qt::KeyboardModifiers m) {
+        QKeyEvent press(QEvent::KeyPress, k, m);
+        QApplication::sendEvent(pane, &press);
+        Pump();
+    };
+    key(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(CountKind(d, okPoint), 3);
+    ASSERT_TRUE(PointAt(d, QPoint(200, 200)));
+    key(Qt::Key_Delete, Qt::NoModifier);   // the new midpoint is the selection
+    EXPECT_EQ(CountKind(d, okPoint), 2);
+    EXPECT_FALSE(PointAt(d, QPoint(200, 200)));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(CountKind(d, okPoint), 3);
 }
 
 } // namespace
