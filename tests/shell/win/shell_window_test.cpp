@@ -370,13 +370,20 @@ TEST_F(ShellWindowTest, AcceleratorsReachTheirCommandsAndTypedKeysReachTheTool)
 {
     MainFrame* frame = Start();
     DravelPane* pane = frame->ActiveDravelWindow()->Pane();
+    int calculator = 0;
+    GetFrameCommandHooks().runCalculatorDialog = [&](bool, bool) { ++calculator; };
     int32_t button = 0;
     GetFrameCommandHooks().actionButtonCommand = [&](int32_t id) { button = id; };
     std::vector<int> typed;
     GetPaneHooks().typedKey = [&](Dravel*, int c, bool, bool) { typed.push_back(c); };
+    QKeyEvent ctrlEquals(QEvent::KeyPress, Qt::Key_Equal, Qt::ControlModifier, QStringLiteral("="));
+    QApplication::sendEvent(pane, &ctrlEquals);
+    EXPECT_EQ(calculator, 1);
+    // Ctrl+B performs a selected action button: with none selected its item
+    // is greyed once the menu catches up, and the key does nothing.
     QKeyEvent ctrlB(QEvent::KeyPress, Qt::Key_B, Qt::ControlModifier, QStringLiteral("\x02"));
     QApplication::sendEvent(pane, &ctrlB);
-    EXPECT_EQ(button, 2108);
+    EXPECT_EQ(button, 0);
     QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QApplication::sendEvent(pane, &a);
     QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
