@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "commands/marks.h"
+#include "commands/mouse_tools.h"
+#include "geometry/drag_engine.h"
 #include "geometry/find_construction.h"
 #include "geometry/recompute_hooks.h"
 #include "model/memory.h"
@@ -105,7 +108,6 @@ void FreeCustomTransformations()
 }
 
 void ReportMissingTransformObject(GeoObject*, GeoObject*) {}
-void MarkCentre(GeoObject*) {}
 GeoObject* ShowObjects(GeoObject*, uint8_t, uint8_t) { return nullptr; }
 void StopAnimation() {}
 void StartAnimation(uint8_t) {}
@@ -121,6 +123,10 @@ void EditObjectTextAt(POINT) {}
 
 void InstallCommandsServices()
 {
+    // A double click on a point or a line, and a drag that chose its centre, mark it.
+    GetMouseToolHooks().markCentre = MarkCentre;
+    GetMouseToolHooks().markMirror = MarkMirror;
+    GetDragEngineHooks().markCentre = MarkCentre;
     ServiceHooks& hooks = GetServiceHooks();
     hooks.scriptToolPointer = [] { return PointerMode == pmScriptTool; };
     hooks.unmarkDeletedObject = UnmarkDeletedObject;

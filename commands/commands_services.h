@@ -122,7 +122,6 @@ bool ReadTransformationsRecord(FileStream& stream, PointerArray* objects, bool s
 void UnmarkDeletedObject(GeoObject* obj);
 void FreeCustomTransformations();
 void ReportMissingTransformObject(GeoObject* definition, GeoObject* missing);
-void MarkCentre(GeoObject* chain);
 GeoObject* ShowObjects(GeoObject* chain, uint8_t deselect, uint8_t select);
 void StopAnimation();
 void StartAnimation(uint8_t buttonFlag);

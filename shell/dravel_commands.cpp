@@ -4,6 +4,7 @@
 
 #include "commands/commands_services.h"
 #include "commands/construct_commands.h"
+#include "commands/marks.h"
 #include "commands/measurements.h"
 #include "geometry/intersection_objects.h"
 #include "geometry/points_on_objects.h"
@@ -436,7 +437,7 @@ void ConstructHelp(const Invocation&) { Call(H().showHelpTopic, cmConstructHelp)
 
 void Transform(const Invocation& c) { Call(H().transformSelection, static_cast<int>(c.id - 501), MenuShift()); }
 void Centre(const Invocation&) { MarkCentre(SelectionAsChain(false)); }
-void Mirror(const Invocation&) { Call(H().markMirror, SelectionAsChain(false)); }
+void Mirror(const Invocation&) { MarkMirror(SelectionAsChain(false)); }
 void Vector(const Invocation&) { Call(H().markVector); }
 void Distance(const Invocation&) { Call(H().markDistance); }
 void Angle(const Invocation&) { Call(H().markAngle); }

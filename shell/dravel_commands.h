@@ -57,7 +57,6 @@ struct DravelCommandHooks {
     std::function<void(bool shift)> constructLocus;
     // kind 0 translate, 1 rotate, 2 dilate, 3 reflect; shift: onto themselves.
     std::function<void(int kind, bool shift)> transformSelection;
-    std::function<void(GeoObject* chain)> markMirror;
     std::function<void()> markVector;
     std::function<void()> markDistance;
     std::function<void()> markAngle;

@@ -1,3 +1,4 @@
+#include "commands/marks.h"
 #include "commands/mouse_tools.h"
 #include "platform/motion_loop.h"
 #include "platform/qt/qt_motion_loop.h"
@@ -303,6 +304,11 @@ void MainApplication::InstallWindowServices()
         });
     };
     GetDravelCommandHooks().showHelpTopic = [](int32_t context) { ShowHelpContext(context); };
+    // A mark's animation blocks the program: each frame is shown at once.
+    GetMarkHooks().showNow = [] {
+        if (DravelWindow* w = WindowOfDravel(CurrentDravel))
+            w->Pane()->viewport()->repaint();
+    };
     pane.mouseUp = [](Dravel*, POINT) { DragStartDeadline = 0; };
     InstallToolsPalette();
     MouseToolHooks& tools = GetMouseToolHooks();
