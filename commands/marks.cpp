@@ -137,7 +137,6 @@ void MarkMirror(GeoObject* chain)
     const StraightObject* s = AsStraight(m);
     const bool visible = s->labelAnchor1.x != 0x7FFF && s->labelAnchor2.x != 0x7FFF;
     if (visible && CurrentDC) {
-        InvertingFeedback feedback(*CurrentDC);
         auto square = [](POINT c) { return DevRect{c.x - 2, c.y - 2, c.x + 3, c.y + 3}; };
         DevRect a = square(s->labelAnchor1), b = square(s->labelAnchor2);
         for (int i = 0; i < 5; ++i) {

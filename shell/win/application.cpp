@@ -206,12 +206,7 @@ void MainApplication::InstallWindowServices()
     s.beep = [] { QApplication::beep(); };
     s.currentDravelChanged = [](Dravel* d) {
         if (DravelWindow* w = WindowOfDravel(d)) {
-            BackingImage& b = w->Pane()->Backing();
-            b.WindowDC().SetWindowOrg({d->visibleRect.left, d->visibleRect.top});
-            WindowDC = &b.WindowDC();
-            CurrentDC = WindowDC;
-            if (OffWorldDC)
-                OffWorldDC->SetWindowOrg({d->visibleRect.left, d->visibleRect.top});
+            w->Pane()->MakeCurrent();   // the drawing is current already: only its contexts follow
         } else if (!d) {
             CurrentDC = WindowDC = nullptr;
         }

@@ -80,8 +80,11 @@ void DravelPane::MakeCurrent()
 {
     if (CurrentDravel != dravel_)
         SelectCurrentDravel(dravel_);
-    backing_->WindowDC().SetWindowOrg({dravel_->visibleRect.left, dravel_->visibleRect.top});
+    const DevPoint origin{dravel_->visibleRect.left, dravel_->visibleRect.top};
+    backing_->WindowDC().SetWindowOrg(origin);
     WindowDC = CurrentDC = &backing_->WindowDC();
+    if (OffWorldDC)
+        OffWorldDC->SetWindowOrg(origin);
 }
 
 void DravelPane::RemakeOffWorld()

@@ -201,7 +201,6 @@ TEST_F(EndToEndTest, ATriangleIsBuiltDraggedUndoneSavedAndOpenedAgain)
     EXPECT_TRUE(Inked(w, shown.center()));
     const QPoint bMoved(360, 250);
     Drag(pane, b, {QPoint(300, 250), QPoint(330, 250)}, bMoved);
-    ASSERT_EQ(PointAt(d, bMoved), PointAt(d, bMoved));
     ASSERT_TRUE(PointAt(d, bMoved));
     const double stretch = std::hypot(240.0, 50.0) / std::hypot(160.0, 50.0);
     EXPECT_NEAR(AsMeasurement(length)->value / before_, stretch, 0.01);
