@@ -210,11 +210,7 @@ void FreeUndo(UndoRecord*& record)
 
 GeoObject* const DeclinedMark = &DeclinedRecord;
 
-CommandRecordingHooks& GetCommandRecordingHooks()
-{
-    static CommandRecordingHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(CommandRecordingHooks, GetCommandRecordingHooks)
 
 namespace {
 

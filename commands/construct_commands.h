@@ -9,6 +9,7 @@
 
 #include "model/geo_object.h"
 #include "model/link_cells.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -37,10 +38,10 @@ bool ConstructArcInterior(bool sector, GeoObject* arcs, uint8_t* outcome, GeoObj
 // above the commands: appends one step of `count` words (nil words: memory
 // ran out making the step). Least: nothing is recorded.
 struct CommandRecordingHooks {
-    std::function<void(uint8_t kind, const int16_t* words, int16_t count)> recordStep;
+    Service<void(uint8_t kind, const int16_t* words, int16_t count)> recordStep{"recordStep"};
     // A measure step: `words` words stored, its count field `count` (one less
     // than the measure's own words, as the player reads them).
-    std::function<void(const int16_t* words, int16_t wordCount, int16_t count)> recordMeasureStep;
+    Service<void(const int16_t* words, int16_t wordCount, int16_t count)> recordMeasureStep{"recordMeasureStep"};
 };
 CommandRecordingHooks& GetCommandRecordingHooks();
 

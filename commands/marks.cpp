@@ -55,11 +55,7 @@ private:
 
 } // namespace
 
-MarkHooks& GetMarkHooks()
-{
-    static MarkHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(MarkHooks, GetMarkHooks)
 
 void RefreshMarkedFlags()
 {

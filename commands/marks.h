@@ -8,6 +8,7 @@
 
 #include "model/dravel.h"
 #include "model/geo_object.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -29,7 +30,7 @@ void MarkMirror(GeoObject* chain);
 // The window shows what was drawn so far (the pane repaints at once while a
 // mark's animation blocks the program).
 struct MarkHooks {
-    std::function<void()> showNow;
+    Service<void()> showNow{"showNow"};
 };
 MarkHooks& GetMarkHooks();
 

@@ -38,11 +38,7 @@ uint8_t FirstPointOrigin = coFound;
 uint8_t SecondPointOrigin = coFound;
 uint8_t PressedOnObject = 0;
 
-MouseToolHooks& GetMouseToolHooks()
-{
-    static MouseToolHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(MouseToolHooks, GetMouseToolHooks)
 
 namespace {
 

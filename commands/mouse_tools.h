@@ -9,6 +9,7 @@
 
 #include "model/geo_object.h"
 #include "platform/screen_types.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -29,42 +30,42 @@ extern uint8_t PressedOnObject;   // the last press went through the arrow's pic
 // The parts of other layers the tools route to. Empty members do the least:
 // nothing happens.
 struct MouseToolHooks {
-    std::function<void(POINT)> textToolClick;
-    std::function<void(POINT)> editObjectTextAt;
-    std::function<void(GeoObject*)> showObjectInfo;
-    std::function<void(POINT, GeoObject*)> showObjectBalloon;
-    std::function<void(POINT)> runScriptTool;              // a press while the script tool is active
-    std::function<bool(POINT)> labelAt;                    // FindObjectOrLabelAt found a label there
-    std::function<void()> endTextEdit;                     // the caption editor commits
-    std::function<bool()> textEditing;                     // imTextEditing
-    std::function<void(uint16_t keep)> endInteractionModes;
-    std::function<int()> scriptPlayerCount;
-    std::function<bool()> scriptToolActive;                // PointerMode is pmScriptTool
-    std::function<void()> describeToolLocation;
-    std::function<void(GeoObject*, POINT fixedCorner)> resizeOleObject;
-    std::function<void(GeoObject*)> markCentre;
-    std::function<void(GeoObject*)> markMirror;
-    std::function<void(GeoObject*)> addTableEntry;
-    std::function<void(GeoObject*)> performActionButton;
-    std::function<void(GeoObject*)> activateOleObject;
-    std::function<void()> runCalculatorDialog;
+    Service<void(POINT)> textToolClick{"textToolClick"};
+    Service<void(POINT)> editObjectTextAt{"editObjectTextAt"};
+    Service<void(GeoObject*)> showObjectInfo{"showObjectInfo"};
+    Service<void(POINT, GeoObject*)> showObjectBalloon{"showObjectBalloon"};
+    Service<void(POINT)> runScriptTool{"runScriptTool"};              // a press while the script tool is active
+    Service<bool(POINT)> labelAt{"labelAt"};                    // FindObjectOrLabelAt found a label there
+    Service<void()> endTextEdit{"endTextEdit"};                     // the caption editor commits
+    Service<bool()> textEditing{"textEditing"};                     // imTextEditing
+    Service<void(uint16_t keep)> endInteractionModes{"endInteractionModes"};
+    Service<int()> scriptPlayerCount{"scriptPlayerCount"};
+    Service<bool()> scriptToolActive{"scriptToolActive"};                // PointerMode is pmScriptTool
+    Service<void()> describeToolLocation{"describeToolLocation"};
+    Service<void(GeoObject*, POINT fixedCorner)> resizeOleObject{"resizeOleObject"};
+    Service<void(GeoObject*)> markCentre{"markCentre"};
+    Service<void(GeoObject*)> markMirror{"markMirror"};
+    Service<void(GeoObject*)> addTableEntry{"addTableEntry"};
+    Service<void(GeoObject*)> performActionButton{"performActionButton"};
+    Service<void(GeoObject*)> activateOleObject{"activateOleObject"};
+    Service<void()> runCalculatorDialog{"runCalculatorDialog"};
     // Moves the pane's pixels for a view that moved by (dx, dy); afterwards
     // the pane takes no repaint for it and updates its scroll bars.
-    std::function<void(int dx, int dy)> scrollPane;
-    std::function<void(bool vertical)> paneScrolled;
+    Service<void(int dx, int dy)> scrollPane{"scrollPane"};
+    Service<void(bool vertical)> paneScrolled{"paneScrolled"};
     // The recording script's counters: saved at a gesture's press, put back when it made nothing.
-    std::function<void()> saveScriptCounters;
-    std::function<void()> restoreScriptCounters;
+    Service<void()> saveScriptCounters{"saveScriptCounters"};
+    Service<void()> restoreScriptCounters{"restoreScriptCounters"};
     // The pane's cursor := ToolCursors entry (10: the text tool over a label).
-    std::function<void(int entry)> setPaneCursor;
+    Service<void(int entry)> setPaneCursor{"setPaneCursor"};
     // Status prompt n (block 4100).
-    std::function<void(int n)> setStatusPrompt;
+    Service<void(int n)> setStatusPrompt{"setStatusPrompt"};
     // The caption editor: the pane's press is ended at p (logical), then the
     // editor opens over the caption with the caret at offset from its top-left.
-    std::function<void(POINT p)> endPanePress;
-    std::function<void(GeoObject* caption, POINT offset)> editCaptionAt;
+    Service<void(POINT p)> endPanePress{"endPanePress"};
+    Service<void(GeoObject* caption, POINT offset)> editCaptionAt{"editCaptionAt"};
     // A new caption's editor over a box in device coordinates.
-    std::function<void(const RECT& deviceBox)> openNewCaptionEditor;
+    Service<void(const RECT& deviceBox)> openNewCaptionEditor{"openNewCaptionEditor"};
 };
 MouseToolHooks& GetMouseToolHooks();
 

@@ -15,11 +15,7 @@ namespace vistrel {
 uint8_t PreviousTool = tkNone;
 int HeldToolButton = 0;
 
-ToolsPaletteHooks& GetToolsPaletteHooks()
-{
-    static ToolsPaletteHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(ToolsPaletteHooks, GetToolsPaletteHooks)
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include "model/dravel.h"
 #include "platform/screen_types.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -51,31 +52,31 @@ struct ScriptToolMenuResult {
 
 // Where the palette meets the rest of the program. Empty members do nothing.
 struct ToolsPaletteHooks {
-    std::function<void(const Dravel*, int kind)> showToolPrompt;
-    std::function<void(Dravel*, int cursorIndex)> setCursor;     // ToolCursors entry (button - 1)
-    std::function<void()> endTextEditIfActive;                    // while a caption is edited
-    std::function<bool()> editingCaptionOutsideScript;            // imTextEditing and not imScriptWindowActive
-    std::function<void(uint16_t keep)> endInteractionModes;
+    Service<void(const Dravel*, int kind)> showToolPrompt{"showToolPrompt"};
+    Service<void(Dravel*, int cursorIndex)> setCursor{"setCursor"};     // ToolCursors entry (button - 1)
+    Service<void()> endTextEditIfActive{"endTextEditIfActive"};                    // while a caption is edited
+    Service<bool()> editingCaptionOutsideScript{"editingCaptionOutsideScript"};            // imTextEditing and not imScriptWindowActive
+    Service<void(uint16_t keep)> endInteractionModes{"endInteractionModes"};
     // Renames Construct command 404 for the straight kind (string 944 + kind).
-    std::function<void(uint8_t straightKind)> renameStraightCommand;
-    std::function<void(int button)> repaintCell;
-    std::function<void()> releaseCapture;                         // the palette's mouse capture
+    Service<void(uint8_t straightKind)> renameStraightCommand{"renameStraightCommand"};
+    Service<void(int button)> repaintCell{"repaintCell"};
+    Service<void()> releaseCapture{"releaseCapture"};                         // the palette's mouse capture
     // The script offered as the tool (CurrentToolScript) exists.
-    std::function<bool()> hasToolScript;
+    Service<bool()> hasToolScript{"hasToolScript"};
     // Starts the offered script as the tool; true when the tool stayed active.
-    std::function<bool()> startScriptTool;
+    Service<bool()> startScriptTool{"startScriptTool"};
     // The script-tool menu at a client point of the palette (the menu reads the
     // tick count, Shift and Ctrl itself).
-    std::function<ScriptToolMenuResult(ToolsPalette& palette, POINT at)> showScriptToolMenu;
-    std::function<bool()> shiftHeld;
+    Service<ScriptToolMenuResult(ToolsPalette& palette, POINT at)> showScriptToolMenu{"showScriptToolMenu"};
+    Service<bool()> shiftHeld{"shiftHeld"};
     // The drawing plays a script step by step.
-    std::function<bool(const Dravel*)> playingStepByStep;
-    std::function<void()> waitForButtonRelease;
+    Service<bool(const Dravel*)> playingStepByStep{"playingStepByStep"};
+    Service<void()> waitForButtonRelease{"waitForButtonRelease"};
     // Waits until F10, Right and Down are up and drops the waiting key messages.
-    std::function<void()> waitForToolKeysReleased;
+    Service<void()> waitForToolKeysReleased{"waitForToolKeysReleased"};
     // The window's busy mark and cell flash.
-    std::function<void(ToolsPalette& palette)> invertCorner;
-    std::function<void(ToolsPalette& palette, int n)> flashCell;
+    Service<void(ToolsPalette& palette)> invertCorner{"invertCorner"};
+    Service<void(ToolsPalette& palette, int n)> flashCell{"flashCell"};
 };
 ToolsPaletteHooks& GetToolsPaletteHooks();
 

@@ -44,11 +44,7 @@ uint8_t ConstrainAvailable = 0;
 POINT ConstrainAnchor{};
 GeoObject* DragLocus = nullptr;
 
-DragEngineHooks& GetDragEngineHooks()
-{
-    static DragEngineHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(DragEngineHooks, GetDragEngineHooks)
 
 namespace {
 

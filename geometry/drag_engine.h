@@ -14,6 +14,7 @@
 
 #include "geometry/drag_propagation.h"
 #include "model/geo_object.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -49,34 +50,34 @@ constexpr int32_t kDragModeNameBase = 928;
 // Each empty member does the least it can.
 struct DragEngineHooks {
     // PointerMode: pmSelectionDrag while the selection arrow drags.
-    std::function<bool()> selectionDragging;
-    std::function<void(bool dragging)> setSelectionDragging;
-    std::function<void()> describeToolLocation;
-    std::function<void()> stopAnimation;
-    std::function<void(GeoObject* centre)> markCentre;
-    std::function<void(GeoObject* centre)> reportMissingTransformObject;
-    std::function<void(int32_t title, int32_t text, GeoObject* blink)> showMessageBlinkingObject;
+    Service<bool()> selectionDragging{"selectionDragging"};
+    Service<void(bool dragging)> setSelectionDragging{"setSelectionDragging"};
+    Service<void()> describeToolLocation{"describeToolLocation"};
+    Service<void()> stopAnimation{"stopAnimation"};
+    Service<void(GeoObject* centre)> markCentre{"markCentre"};
+    Service<void(GeoObject* centre)> reportMissingTransformObject{"reportMissingTransformObject"};
+    Service<void(int32_t title, int32_t text, GeoObject* blink)> showMessageBlinkingObject{"showMessageBlinkingObject"};
     // The off-screen world: CreateDragBuffer (filled with BackgroundBrush,
     // CurrentDC := DragBufferDC), FreeDragBuffer, and the current DC.
-    std::function<bool()> hasOffWorld;
-    std::function<bool()> createDragBuffer;
-    std::function<void()> freeDragBuffer;
-    std::function<void()> useWindowDC;
-    std::function<void()> useOffWorldDC;
-    std::function<void()> useDragBufferDC;
+    Service<bool()> hasOffWorld{"hasOffWorld"};
+    Service<bool()> createDragBuffer{"createDragBuffer"};
+    Service<void()> freeDragBuffer{"freeDragBuffer"};
+    Service<void()> useWindowDC{"useWindowDC"};
+    Service<void()> useOffWorldDC{"useOffWorldDC"};
+    Service<void()> useDragBufferDC{"useDragBufferDC"};
     // R2_COPYPEN, the normal text colour and InteriorRop R2_MASKPEN.
-    std::function<void()> restoreDrawingModes;
-    std::function<void(const RECT& rect)> copyDragBufferToWindow;
-    std::function<void(const RECT& visible)> beginCoordinateSystemUnderlay;
-    std::function<void()> endCoordinateSystemUnderlay;
-    std::function<void(GeoObject* obj)> addTracedObject;
-    std::function<void(bool shown)> setTracesShown;
-    std::function<bool(RECT& area)> traceArea;
-    std::function<void()> invalidateTraces;
+    Service<void()> restoreDrawingModes{"restoreDrawingModes"};
+    Service<void(const RECT& rect)> copyDragBufferToWindow{"copyDragBufferToWindow"};
+    Service<void(const RECT& visible)> beginCoordinateSystemUnderlay{"beginCoordinateSystemUnderlay"};
+    Service<void()> endCoordinateSystemUnderlay{"endCoordinateSystemUnderlay"};
+    Service<void(GeoObject* obj)> addTracedObject{"addTracedObject"};
+    Service<void(bool shown)> setTracesShown{"setTracesShown"};
+    Service<bool(RECT& area)> traceArea{"traceArea"};
+    Service<void()> invalidateTraces{"invalidateTraces"};
     // Motion steps of animations and Move buttons: the leader's parameters.
-    std::function<void(GeoObject* leader, DragParameters& params)> animationStep;
-    std::function<void(GeoObject* leader, DragParameters& params)> movementStep;
-    std::function<bool()> selectionMarksHidden;
+    Service<void(GeoObject* leader, DragParameters& params)> animationStep{"animationStep"};
+    Service<void(GeoObject* leader, DragParameters& params)> movementStep{"movementStep"};
+    Service<bool()> selectionMarksHidden{"selectionMarksHidden"};
 };
 DragEngineHooks& GetDragEngineHooks();
 

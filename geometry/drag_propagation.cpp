@@ -19,11 +19,7 @@ std::array<GeoObject*, kMaxMoverGroups + 1> MoverGroups{};
 int16_t NextMoverGroup = 1;
 RECT MovingArea{32700, 32700, -32700, -32700};
 
-PropagationHooks& GetPropagationHooks()
-{
-    static PropagationHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(PropagationHooks, GetPropagationHooks)
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "model/geo_object.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -89,9 +90,9 @@ extern RECT MovingArea;
 // the least it can.
 struct PropagationHooks {
     // The object a point locus traces (GeoObject.tracedObject); nullptr: none.
-    std::function<GeoObject*(GeoObject* locus)> tracedObject;
+    Service<GeoObject*(GeoObject* locus)> tracedObject{"tracedObject"};
     // The screen rectangle of a label; default none.
-    std::function<void(const GeoObject* obj, RECT& rect)> getLabelRect;
+    Service<void(const GeoObject* obj, RECT& rect)> getLabelRect{"getLabelRect"};
 };
 PropagationHooks& GetPropagationHooks();
 

@@ -220,11 +220,7 @@ void CompactConstructionUndo(UndoRecord*& record, uint8_t allCreatedAction)
 
 // Hooks ----------------------------------------------------------------------------
 
-ConstructionHooks& GetConstructionHooks()
-{
-    static ConstructionHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(ConstructionHooks, GetConstructionHooks)
 
 namespace construct {
 

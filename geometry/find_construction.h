@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "model/geo_object.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -86,23 +87,23 @@ struct ConstructionHooks {
     // ConstructingIntersection: set while a construction makes a point as a
     // side effect (implicit intersections, script players, custom
     // transformations). Least: a flag of the geometry's own.
-    std::function<uint8_t&()> constructingIntersection;
+    Service<uint8_t&()> constructingIntersection{"constructingIntersection"};
     // ScriptToolPreviewing: the script tool plays steps whose givens match.
     // Least: false.
-    std::function<bool()> scriptToolPreviewing;
+    Service<bool()> scriptToolPreviewing{"scriptToolPreviewing"};
     // RecordScriptObject of the drawing's recording script: the 1-based index
     // of the object, 0 when not recorded. Least: 0.
-    std::function<int16_t(GeoObject* obj, uint8_t asGiven, int16_t typeId)> recordScriptObject;
+    Service<int16_t(GeoObject* obj, uint8_t asGiven, int16_t typeId)> recordScriptObject{"recordScriptObject"};
     // NewScriptStep and RecordScriptStep together. Least: nothing.
-    std::function<void(uint8_t kind, int16_t count, int16_t r1, int16_t r2, int16_t r3)> recordScriptStep;
+    Service<void(uint8_t kind, int16_t count, int16_t r1, int16_t r2, int16_t r3)> recordScriptStep{"recordScriptStep"};
     // The run-time generator: an integer 0..32766 and a real in [0, 1).
-    std::function<int32_t()> randomInteger;
-    std::function<double()> randomReal;
+    Service<int32_t()> randomInteger{"randomInteger"};
+    Service<double()> randomReal{"randomReal"};
     // SelectionMarksHidden of the renderer. Least: a flag of our own.
-    std::function<uint8_t&()> selectionMarksHidden;
+    Service<uint8_t&()> selectionMarksHidden{"selectionMarksHidden"};
     // NewPointOnLocus: a point on a point locus at parameter t (t < 0: the
     // locus chooses). Least: nothing made, false.
-    std::function<bool(GeoObject* locus, float t, bool select, GeoObject*& out)> newPointOnLocus;
+    Service<bool(GeoObject* locus, float t, bool select, GeoObject*& out)> newPointOnLocus{"newPointOnLocus"};
 };
 ConstructionHooks& GetConstructionHooks();
 

@@ -17,11 +17,7 @@
 
 namespace vistrel {
 
-HitTestHooks& GetHitTestHooks()
-{
-    static HitTestHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(HitTestHooks, GetHitTestHooks)
 
 namespace {
 

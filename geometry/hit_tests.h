@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "model/geo_object.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -39,7 +40,7 @@ GeoObject* PickObjectAt(POINT mouse, bool interactive, uint8_t& pickOutcome, POI
 // Parts of the hit tests that live elsewhere.
 struct HitTestHooks {
     // HitTestLocus of the locus drawing. Least: never hit.
-    std::function<bool(const GeoObject& locus, POINT p)> hitTestLocus;
+    Service<bool(const GeoObject& locus, POINT p)> hitTestLocus{"hitTestLocus"};
 };
 HitTestHooks& GetHitTestHooks();
 

@@ -11,11 +11,7 @@
 
 namespace vistrel {
 
-MotionDisplayHooks& GetMotionDisplayHooks()
-{
-    static MotionDisplayHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(MotionDisplayHooks, GetMotionDisplayHooks)
 
 namespace motiondisplay {
 bool HasDragBuffer()

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "model/geo_object.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -18,29 +19,29 @@ namespace vistrel {
 // (no drag buffer, nothing drawn or shown).
 struct MotionDisplayHooks {
     // DragBufferDC is not 0.
-    std::function<bool()> hasDragBuffer;
+    Service<bool()> hasDragBuffer{"hasDragBuffer"};
     // Draws obj at its current place into the drag buffer with its label
     // suppressed (a trace left in the picture of the fixed objects); drawing
     // returns to OffWorldDC afterwards.
-    std::function<void(GeoObject* obj)> drawTraceIntoDragBuffer;
+    Service<void(GeoObject* obj)> drawTraceIntoDragBuffer{"drawTraceIntoDragBuffer"};
     // Without a drag buffer: draws obj with R2_COPYPEN and InteriorRop R2_NOTXORPEN.
-    std::function<void(GeoObject* obj)> drawTraceInPlace;
+    Service<void(GeoObject* obj)> drawTraceInPlace{"drawTraceInPlace"};
     // Invalidates a logical rectangle of the pane (LPtoDP through CurrentDC).
-    std::function<void(const RECT& rect)> invalidateRect;
-    std::function<void()> updateWindow;
+    Service<void(const RECT& rect)> invalidateRect{"invalidateRect"};
+    Service<void()> updateWindow{"updateWindow"};
     // SRCAND of the drag buffer onto OffWorldDC over rect, SRCCOPY to the
     // window, then the scratch image blanked with BackgroundBrush.
-    std::function<void(const RECT& rect)> showMovingArea;
+    Service<void(const RECT& rect)> showMovingArea{"showMovingArea"};
     // imTracesShown, and RecordTraceSample(flag).
-    std::function<bool()> tracesShown;
-    std::function<void(int flag)> recordTraceSample;
+    Service<bool()> tracesShown{"tracesShown"};
+    Service<void(int flag)> recordTraceSample{"recordTraceSample"};
     // PointerMode is pmSelectionDrag.
-    std::function<bool()> selectionDragging;
+    Service<bool()> selectionDragging{"selectionDragging"};
     // Bounds of an axis (GetAxisBounds).
-    std::function<void(GeoObject* axis, RECT& bounds)> axisBounds;
-    std::function<void(const GeoObject* obj, RECT& rect)> labelRect;
+    Service<void(GeoObject* axis, RECT& bounds)> axisBounds{"axisBounds"};
+    Service<void(const GeoObject* obj, RECT& rect)> labelRect{"labelRect"};
     // ThickPenWidth.
-    std::function<int()> thickPenWidth;
+    Service<int()> thickPenWidth{"thickPenWidth"};
 };
 MotionDisplayHooks& GetMotionDisplayHooks();
 

@@ -250,11 +250,7 @@ bool MeasuredParentValue(const GeoObject& object, int n, double& value)
 
 // Hooks --------------------------------------------------------------------------
 
-RecomputeHooks& GetRecomputeHooks()
-{
-    static RecomputeHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(RecomputeHooks, GetRecomputeHooks)
 
 namespace recomputehooks {
 

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "model/numeric_helpers.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -16,17 +17,17 @@ struct GeoObject;
 
 struct RecomputeHooks {
     // UpdateMeasurementValue(object, force, withText).
-    std::function<void(GeoObject& measurement, uint8_t force, uint8_t withText)> updateMeasurementValue;
+    Service<void(GeoObject& measurement, uint8_t force, uint8_t withText)> updateMeasurementValue{"updateMeasurementValue"};
     // MoveObjectByDragStep(object, nil): the current drag step applied to it.
-    std::function<void(GeoObject& object)> moveObjectByDragStep;
+    Service<void(GeoObject& object)> moveObjectByDragStep{"moveObjectByDragStep"};
     // RefreshTableLastRow(table).
-    std::function<void(GeoObject& table)> refreshTableLastRow;
+    Service<void(GeoObject& table)> refreshTableLastRow{"refreshTableLastRow"};
     // The imScriptTool bit of InteractionModes.
-    std::function<bool()> scriptToolRunning;
+    Service<bool()> scriptToolRunning{"scriptToolRunning"};
     // RecomputeLocus(locus): samples the locus again.
-    std::function<void(GeoObject& locus)> recomputeLocus;
+    Service<void(GeoObject& locus)> recomputeLocus{"recomputeLocus"};
     // GetPointOnLocus(locus, t, P); may rewrite t.
-    std::function<bool(GeoObject& locus, float& t, RealPoint& p)> getPointOnLocus;
+    Service<bool(GeoObject& locus, float& t, RealPoint& p)> getPointOnLocus{"getPointOnLocus"};
 };
 
 // The installed hooks; members left empty fall back to the least behaviour.

@@ -4,11 +4,7 @@
 
 namespace vistrel {
 
-ScreenGeometryHooks& GetScreenGeometryHooks()
-{
-    static ScreenGeometryHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(ScreenGeometryHooks, GetScreenGeometryHooks)
 
 namespace geohooks {
 

@@ -12,51 +12,50 @@
 
 #include "model/geo_object.h"
 #include "model/numeric_helpers.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
 struct ScreenGeometryHooks {
     // The value of a measurement or calculation; false while it has none.
     // Least: the record's value and valueDefined (Measurement).
-    std::function<bool(const GeoObject& measurement, double& value)> measuredValue;
+    Service<bool(const GeoObject& measurement, double& value)> measuredValue{"measuredValue"};
     // UpdateLineLabelAnchors: the label anchors of a straight object or axis
     // against the visible rectangle. Least: nothing.
-    std::function<void(GeoObject& straight)> updateLineLabelAnchors;
+    Service<void(GeoObject& straight)> updateLineLabelAnchors{"updateLineLabelAnchors"};
     // GetAxisBounds: the screen band of an axis with its ticks and numbers
     // (coordSystem may be nil). Least: bounds unchanged.
-    std::function<void(bool isYAxis, RECT& bounds, GeoObject* coordSystem)> getAxisBounds;
+    Service<void(bool isYAxis, RECT& bounds, GeoObject* coordSystem)> getAxisBounds{"getAxisBounds"};
     // GetPointOnArc_REAL: the point at perimeter parameter t of an arc,
     // sector or arc segment. Least: out unchanged.
-    std::function<void(const GeoObject& arc, float t, RealPoint& out, bool labelFlag)> getPointOnArc;
+    Service<void(const GeoObject& arc, float t, RealPoint& out, bool labelFlag)> getPointOnArc{"getPointOnArc"};
     // ProjectOnArcInterior: the nearest point of an arc's boundary to p and
     // its parameter. Least: nothing.
-    std::function<void(RealPoint p, const GeoObject& arc, float& parameter, bool keepInside,
-                       RealPoint& out)>
-        projectOnArcInterior;
+    Service<void(RealPoint p, const GeoObject& arc, float& parameter, bool keepInside,
+                       RealPoint& out)> projectOnArcInterior{"projectOnArcInterior"};
     // ProjectOnPolygon: the nearest point of a polygon's boundary to the
     // screen point p and its parameter. Least: nothing.
-    std::function<void(POINT p, const GeoObject& interior, float& parameter, int16_t& rawIndex,
-                       POINT& out)>
-        projectOnPolygon;
+    Service<void(POINT p, const GeoObject& interior, float& parameter, int16_t& rawIndex,
+                       POINT& out)> projectOnPolygon{"projectOnPolygon"};
     // ProjectOnLocus: the parameter of the sample of a point locus nearest to
     // the screen point. Least: nothing.
-    std::function<void(POINT mouse, const GeoObject& locus, float& t, RealPoint& p)> projectOnLocus;
+    Service<void(POINT mouse, const GeoObject& locus, float& t, RealPoint& p)> projectOnLocus{"projectOnLocus"};
     // UpdateLocusHitData: the screen refresh of a locus's samples. Least: nothing.
-    std::function<void(GeoObject& locus)> updateLocusHitData;
+    Service<void(GeoObject& locus)> updateLocusHitData{"updateLocusHitData"};
     // GetPolygonLabelPoint: the label anchor of a polygon interior at
     // perimeter parameter t. Least: screen vertex 0.
-    std::function<POINT(const GeoObject& interior, float t)> getPolygonLabelPoint;
+    Service<POINT(const GeoObject& interior, float t)> getPolygonLabelPoint{"getPolygonLabelPoint"};
     // LabelGap: pixels between a circle and its label (changed only while
     // drawing scaled). Least: 9.
-    std::function<int16_t()> labelGap;
+    Service<int16_t()> labelGap{"labelGap"};
     // FormatMeasurementText: the value text of a measurement or calculation.
     // Least: nothing.
-    std::function<void(GeoObject& text, uint8_t mathFormat)> formatMeasurementText;
+    Service<void(GeoObject& text, uint8_t mathFormat)> formatMeasurementText{"formatMeasurementText"};
     // MeasureCaption: the layout of a caption or measurement text. Least: nothing.
-    std::function<void(GeoObject& text, bool remeasureName)> measureCaption;
+    Service<void(GeoObject& text, bool remeasureName)> measureCaption{"measureCaption"};
     // PointHitMargin: minus the screen width divided by 160. Least: -4 (a
     // 640-pixel screen).
-    std::function<int16_t()> pointHitMargin;
+    Service<int16_t()> pointHitMargin{"pointHitMargin"};
 };
 
 // The installed hooks; members left empty fall back to the least behaviour.

@@ -2,10 +2,6 @@
 
 namespace vistrel {
 
-DrawingFileHooks& GetDrawingFileHooks()
-{
-    static DrawingFileHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(DrawingFileHooks, GetDrawingFileHooks)
 
 } // namespace vistrel

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "model/numeric_helpers.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -39,72 +40,72 @@ struct PointerArrayView {
 
 struct DrawingFileHooks {
     // Geometry --------------------------------------------------------------------
-    std::function<void(GeoObject*)> recomputeObject;
-    std::function<void(GeoObject*)> updateObjectScreenGeometry;
+    Service<void(GeoObject*)> recomputeObject{"recomputeObject"};
+    Service<void(GeoObject*)> updateObjectScreenGeometry{"updateObjectScreenGeometry"};
     // Puts a locus's parents in the file's order (toFile false) or back (true).
-    std::function<void(GeoObject*, bool)> flipLocusParents;
-    std::function<GeoObject*(uint8_t construction, const CoordSystemFileData&)> newCoordinateSystem;
-    std::function<bool(const GeoObject*, CoordSystemFileData&)> getCoordSystem;
-    std::function<GeoObject*(const LocusFileData&)> newLocus;
-    std::function<bool(const GeoObject*, LocusFileData&)> getLocus;
+    Service<void(GeoObject*, bool)> flipLocusParents{"flipLocusParents"};
+    Service<GeoObject*(uint8_t construction, const CoordSystemFileData&)> newCoordinateSystem{"newCoordinateSystem"};
+    Service<bool(const GeoObject*, CoordSystemFileData&)> getCoordSystem{"getCoordSystem"};
+    Service<GeoObject*(const LocusFileData&)> newLocus{"newLocus"};
+    Service<bool(const GeoObject*, LocusFileData&)> getLocus{"getLocus"};
     // Sets an arc's startAngle and endAngle from its points.
-    std::function<void(GeoObject*)> computeArcAngles;
+    Service<void(GeoObject*)> computeArcAngles{"computeArcAngles"};
     // Whether the parents an object was read with fit its construction (their
     // number and kinds); a file that breaks this is damaged. Default: true.
-    std::function<bool(const GeoObject*)> constructionIsSound;
+    Service<bool(const GeoObject*)> constructionIsSound{"constructionIsSound"};
     // Polygon world vertices for the file (default: the interior's own).
-    std::function<const RealPoint*(const GeoObject*)> getPolygonWorldVertices;
+    Service<const RealPoint*(const GeoObject*)> getPolygonWorldVertices{"getPolygonWorldVertices"};
 
     // Text measuring ----------------------------------------------------------------
-    std::function<void(GeoObject*)> measureLabel;
-    std::function<void(GeoObject*, bool)> measureCaption;
-    std::function<void(GeoObject*)> updateLineLabelAnchors;
-    std::function<int16_t()> buttonIconWidth;
+    Service<void(GeoObject*)> measureLabel{"measureLabel"};
+    Service<void(GeoObject*, bool)> measureCaption{"measureCaption"};
+    Service<void(GeoObject*)> updateLineLabelAnchors{"updateLineLabelAnchors"};
+    Service<int16_t()> buttonIconWidth{"buttonIconWidth"};
     // Installed fonts: FontCount, the face name of entry i, DefaultFontIndex.
-    std::function<int16_t()> fontCount;
-    std::function<std::string(int16_t)> fontName;
-    std::function<int16_t()> defaultFontIndex;
+    Service<int16_t()> fontCount{"fontCount"};
+    Service<std::string(int16_t)> fontName{"fontName"};
+    Service<int16_t()> defaultFontIndex{"defaultFontIndex"};
 
     // Measurements, tables, custom transformations ----------------------------------
-    std::function<bool(GeoObject*)> compileCalculation;      // default: true (nothing compiled)
-    std::function<void(GeoObject*, uint8_t, uint8_t)> updateMeasurementValue;
-    std::function<void(GeoObject*)> rebuildMeasurementName;
-    std::function<void(GeoObject*)> layoutTable;
-    std::function<void(GeoObject*)> insertTableDescriptorRow;
-    std::function<int32_t(int16_t&)> getTransformationsRecordSize;  // default: 0
-    std::function<bool(int16_t, FileStream&)> writeTransformationsRecord;
-    std::function<bool(FileStream&, const PointerArrayView&, uint8_t macForm)> readTransformationsRecord;
-    std::function<void(uint8_t tool)> selectTool;
+    Service<bool(GeoObject*)> compileCalculation{"compileCalculation"};      // default: true (nothing compiled)
+    Service<void(GeoObject*, uint8_t, uint8_t)> updateMeasurementValue{"updateMeasurementValue"};
+    Service<void(GeoObject*)> rebuildMeasurementName{"rebuildMeasurementName"};
+    Service<void(GeoObject*)> layoutTable{"layoutTable"};
+    Service<void(GeoObject*)> insertTableDescriptorRow{"insertTableDescriptorRow"};
+    Service<int32_t(int16_t&)> getTransformationsRecordSize{"getTransformationsRecordSize"};  // default: 0
+    Service<bool(int16_t, FileStream&)> writeTransformationsRecord{"writeTransformationsRecord"};
+    Service<bool(FileStream&, const PointerArrayView&, uint8_t macForm)> readTransformationsRecord{"readTransformationsRecord"};
+    Service<void(uint8_t tool)> selectTool{"selectTool"};
 
     // The document window -----------------------------------------------------------
     // Outer size of the drawing's document window: stored on save, given back on open.
-    std::function<void(int16_t& width, int16_t& height)> windowSize;
-    std::function<void(int16_t width, int16_t height)> setWindowSize;
+    Service<void(int16_t& width, int16_t& height)> windowSize{"windowSize"};
+    Service<void(int16_t width, int16_t height)> setWindowSize{"setWindowSize"};
     // umSetToolVariant to the tools palette.
-    std::function<void(int16_t wParam, int32_t lParam)> setToolVariant;
-    std::function<void(int16_t& width, int16_t& height)> paneClientSize;
-    std::function<void()> resetOffWorld;
-    std::function<void()> updateLinksOnOpen;
-    std::function<void()> updateDravelMenus;
+    Service<void(int16_t wParam, int32_t lParam)> setToolVariant{"setToolVariant"};
+    Service<void(int16_t& width, int16_t& height)> paneClientSize{"paneClientSize"};
+    Service<void()> resetOffWorld{"resetOffWorld"};
+    Service<void()> updateLinksOnOpen{"updateLinksOnOpen"};
+    Service<void()> updateDravelMenus{"updateDravelMenus"};
     // The OLE client library: the object's data for the file, and loading a
     // read object (false: it could not be loaded). Default: the record keeps
     // the stored bytes and writes them back unchanged.
-    std::function<bool(GeoObject*, int32_t& size, const uint8_t*& data)> oleObjectData;
-    std::function<bool(GeoObject*)> oleLoadObject;
+    Service<bool(GeoObject*, int32_t& size, const uint8_t*& data)> oleObjectData{"oleObjectData"};
+    Service<bool(GeoObject*)> oleLoadObject{"oleLoadObject"};
     // Undo of a drawing read with history: the x axis's creation record, and
     // hiding the hidden objects again with one record. Defaults: nothing, and
     // hiding them without a record.
-    std::function<void(GeoObject* xAxis)> recordCoordSystemUndo;
-    std::function<void(GeoObject* chain)> hideObjects;
+    Service<void(GeoObject* xAxis)> recordCoordSystemUndo{"recordCoordSystemUndo"};
+    Service<void(GeoObject* chain)> hideObjects{"hideObjects"};
     // Deletes a chain of objects with their dependants, redrawing nothing.
-    std::function<void(GeoObject* chain)> deleteObjectsWithDependants;
+    Service<void(GeoObject* chain)> deleteObjectsWithDependants{"deleteObjectsWithDependants"};
     // OLE client document saved.
-    std::function<void()> oleDocumentSaved;
+    Service<void()> oleDocumentSaved{"oleDocumentSaved"};
     // Sets SelectionMarksHidden (selection marks are not drawn while the
     // selection record is read) and returns its former value.
-    std::function<uint8_t(uint8_t hidden)> setSelectionMarksHidden;
+    Service<uint8_t(uint8_t hidden)> setSelectionMarksHidden{"setSelectionMarksHidden"};
     // A notice of an extension record for readers that do not know it.
-    std::function<void(const std::string& text)> showNotice;
+    Service<void(const std::string& text)> showNotice{"showNotice"};
 };
 
 DrawingFileHooks& GetDrawingFileHooks();

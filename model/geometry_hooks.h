@@ -3,15 +3,17 @@
 // library installs them at start-up; until then each does the least it can.
 #include <functional>
 
+#include "platform/service.h"
+
 namespace vistrel {
 
 struct GeoObject;
 
 struct GeometryHooks {
     // The x axis (isX) or y axis of a coordinate system; nullptr when none.
-    std::function<GeoObject*(GeoObject* coordSystem, bool isX)> getAxis;
+    Service<GeoObject*(GeoObject* coordSystem, bool isX)> getAxis{"getAxis"};
     // Frees what a locus record owns (its sample array), not the record.
-    std::function<void(GeoObject* locus)> disposeLocusPayload;
+    Service<void(GeoObject* locus)> disposeLocusPayload{"disposeLocusPayload"};
 };
 
 GeometryHooks& GetGeometryHooks();

@@ -146,11 +146,7 @@ void ReserveNewHandler()
 
 } // namespace
 
-MemoryHooks& GetMemoryHooks()
-{
-    static MemoryHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(MemoryHooks, GetMemoryHooks)
 
 void* GlobalPointer(GlobalHandle handle) { return handle ? handle->data : nullptr; }
 int32_t GlobalBlockSize(GlobalHandle handle) { return handle ? handle->size : 0; }

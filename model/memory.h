@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/service.h"
+
 namespace vistrel {
 
 constexpr int32_t kReserveBlockSize = 16384;
@@ -39,15 +41,15 @@ extern uint8_t LowMemoryWarned;
 struct MemoryHooks {
     // Stops the script played step by step in the current drawing and removes
     // it from the running players (scripts); default: nothing.
-    std::function<void()> stopSteppingScript;
+    Service<void()> stopSteppingScript{"stopSteppingScript"};
     // Free heap bytes and largest free block after compaction; default: the
     // platform's available memory.
-    std::function<int64_t()> freeHeap;
-    std::function<int64_t()> largestFreeBlock;
+    Service<int64_t()> freeHeap{"freeHeap"};
+    Service<int64_t()> largestFreeBlock{"largestFreeBlock"};
     // Asks the main window to close, letting the user save (shell); default: nothing.
-    std::function<void()> closeMainWindow;
+    Service<void()> closeMainWindow{"closeMainWindow"};
     // Three beeps and a quit message when the reserves cannot be made at start-up.
-    std::function<void()> startupFailed;
+    Service<void()> startupFailed{"startupFailed"};
 };
 MemoryHooks& GetMemoryHooks();
 

@@ -8,29 +8,13 @@
 
 namespace vistrel {
 
-RenderHooks& GetRenderHooks()
-{
-    static RenderHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(RenderHooks, GetRenderHooks)
 
-GeometryHooks& GetGeometryHooks()
-{
-    static GeometryHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(GeometryHooks, GetGeometryHooks)
 
-UndoHooks& GetUndoHooks()
-{
-    static UndoHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(UndoHooks, GetUndoHooks)
 
-ServiceHooks& GetServiceHooks()
-{
-    static ServiceHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(ServiceHooks, GetServiceHooks)
 
 namespace render {
 void MeasureLabel(GeoObject* obj)

@@ -96,11 +96,7 @@ bool OnArc(const GeoObject& obj, float x, float y)
 
 } // namespace
 
-RegionHooks& GetRegionHooks()
-{
-    static RegionHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(RegionHooks, GetRegionHooks)
 
 void GetCursorLogicalPos(POINT& out)
 {

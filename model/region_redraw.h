@@ -14,6 +14,7 @@
 #include "model/geo_object.h"
 #include "model/numeric_helpers.h"
 #include "platform/screen_types.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -39,23 +40,23 @@ bool SegmentMeetsRect(RealPoint p, RealPoint q, const RECT& rect);
 
 struct RegionHooks {
     // A straight object or polygon interior meets the rectangle. Least: its bounds do.
-    std::function<bool(const GeoObject& obj, const RECT& rect)> objectIntersectsRect;
+    Service<bool(const GeoObject& obj, const RECT& rect)> objectIntersectsRect{"objectIntersectsRect"};
     // The screen rectangle of the object's label. Least: empty.
-    std::function<void(const GeoObject& obj, RECT& rect)> getLabelRect;
+    Service<void(const GeoObject& obj, RECT& rect)> getLabelRect{"getLabelRect"};
     // Draws the object in the window colour; copyInterior: interiors are
     // painted over rather than masked. Least: nothing.
-    std::function<void(GeoObject* obj, bool copyInterior)> eraseObject;
+    Service<void(GeoObject* obj, bool copyInterior)> eraseObject{"eraseObject"};
     // Grid and axes of the drawing's coordinate system drawn first, and the
     // end of that pass. Least: nothing.
-    std::function<void(const RECT& rect)> beginCoordinateSystemUnderlay;
-    std::function<void()> endCoordinateSystemUnderlay;
+    Service<void(const RECT& rect)> beginCoordinateSystemUnderlay{"beginCoordinateSystemUnderlay"};
+    Service<void()> endCoordinateSystemUnderlay{"endCoordinateSystemUnderlay"};
     // The traces of this drawing that meet rect. Least: nothing.
-    std::function<void(const RECT& rect)> redrawTracesInRect;
+    Service<void(const RECT& rect)> redrawTracesInRect{"redrawTracesInRect"};
     // The box of a locus's samples when it traces a line or ray, whose own
     // bounds do not reach the view. Least: none.
-    std::function<bool(const GeoObject& locus, RECT& box)> locusSampleBounds;
+    Service<bool(const GeoObject& locus, RECT& box)> locusSampleBounds{"locusSampleBounds"};
     // The mouse in the drawing pane's logical coordinates. Least: (0, 0).
-    std::function<POINT()> cursorLogicalPos;
+    Service<POINT()> cursorLogicalPos{"cursorLogicalPos"};
 };
 RegionHooks& GetRegionHooks();
 

@@ -10,6 +10,7 @@
 #include "model/numeric_helpers.h"
 #include "model/object_label.h"
 #include "platform/screen_types.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -18,20 +19,20 @@ struct GeoObject;
 
 struct RenderHooks {
     // Measures the object's label into labelWidth, labelAscent and labelHeight.
-    std::function<void(GeoObject* obj)> measureLabel;
+    Service<void(GeoObject* obj)> measureLabel{"measureLabel"};
     // The next automatic label of an object kind, taken from the classes.
-    std::function<void(uint8_t kind, ObjectLabel& label, LabelClassBlock& classes)> makeDefaultLabel;
+    Service<void(uint8_t kind, ObjectLabel& label, LabelClassBlock& classes)> makeDefaultLabel{"makeDefaultLabel"};
     // Copies the start-up label classes into a block.
-    std::function<void(LabelClassBlock& classes)> resetLabelClasses;
+    Service<void(LabelClassBlock& classes)> resetLabelClasses{"resetLabelClasses"};
     // Where the line from p1 through p2 leaves the drawing's lineClipRect.
-    std::function<POINT(RealPoint p1, RealPoint p2)> clipLineToView;
+    Service<POINT(RealPoint p1, RealPoint p2)> clipLineToView{"clipLineToView"};
     // Inverts one object's selection marks.
-    std::function<void(GeoObject* obj)> toggleSelectionMarks;
+    Service<void(GeoObject* obj)> toggleSelectionMarks{"toggleSelectionMarks"};
     // Toggles the marks of the whole selection of CurrentDravel.
-    std::function<void()> hiliteSelection;
-    std::function<void(GeoObject* obj)> drawObject;
+    Service<void()> hiliteSelection{"hiliteSelection"};
+    Service<void(GeoObject* obj)> drawObject{"drawObject"};
     // Empties the trace buffer when it belongs to this drawing.
-    std::function<void(Dravel* dravel)> clearTraceBufferOf;
+    Service<void(Dravel* dravel)> clearTraceBufferOf{"clearTraceBufferOf"};
 };
 
 // The installed hooks; members left empty fall back to the least behaviour.

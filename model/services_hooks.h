@@ -9,6 +9,7 @@
 
 #include "model/text_style.h"
 #include "model/unit_settings.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -31,32 +32,32 @@ struct NewObjectPreferences {
 struct ServiceHooks {
     // Commands ------------------------------------------------------------------
     // PointerMode is pmScriptTool: new objects are script-tool objects.
-    std::function<bool()> scriptToolPointer;
+    Service<bool()> scriptToolPointer{"scriptToolPointer"};
     // Takes an object out of the mark slots and deletes the custom
     // transformations that use it.
-    std::function<void(GeoObject* obj)> unmarkDeletedObject;
+    Service<void(GeoObject* obj)> unmarkDeletedObject{"unmarkDeletedObject"};
     // Frees what a measurement or calculation owns (a calculation's compiled
     // program in param1), not the record.
-    std::function<void(GeoObject* obj)> disposeMeasurementPayload;
+    Service<void(GeoObject* obj)> disposeMeasurementPayload{"disposeMeasurementPayload"};
     // Frees a table's cell block, not the record.
-    std::function<void(GeoObject* obj)> disposeTablePayload;
+    Service<void(GeoObject* obj)> disposeTablePayload{"disposeTablePayload"};
     // Frees the custom transformations of CurrentDravel.
-    std::function<void()> freeCustomTransformations;
+    Service<void()> freeCustomTransformations{"freeCustomTransformations"};
 
     // Scripts -------------------------------------------------------------------
-    std::function<void(Script* script)> captureScriptAttributes;
-    std::function<void(Script* script, int16_t position)> stopScript;
+    Service<void(Script* script)> captureScriptAttributes{"captureScriptAttributes"};
+    Service<void(Script* script, int16_t position)> stopScript{"stopScript"};
 
     // Shell ---------------------------------------------------------------------
-    std::function<NewObjectPreferences()> newObjectPreferences;
+    Service<NewObjectPreferences()> newObjectPreferences{"newObjectPreferences"};
     // Closes or deletes a picture's OLE object and frees its client block.
-    std::function<void(GeoObject* obj, bool keepLinks)> releaseOleObject;
-    std::function<void()> resetStatusPrompt;
+    Service<void(GeoObject* obj, bool keepLinks)> releaseOleObject{"releaseOleObject"};
+    Service<void()> resetStatusPrompt{"resetStatusPrompt"};
     // The window side of a drawing becoming current (device context, palette,
     // window origin); nullptr: no drawing, the arrow cursor.
-    std::function<void(Dravel* dravel)> currentDravelChanged;
+    Service<void(Dravel* dravel)> currentDravelChanged{"currentDravelChanged"};
     // The platform's default beep of a refused action.
-    std::function<void()> beep;
+    Service<void()> beep{"beep"};
 };
 
 ServiceHooks& GetServiceHooks();

@@ -5,11 +5,7 @@
 
 namespace vistrel {
 
-ShellHooks& GetShellHooks()
-{
-    static ShellHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(ShellHooks, GetShellHooks)
 
 namespace shell {
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/handles.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -23,35 +24,35 @@ constexpr int32_t cmSaveAs = 24334;
 
 struct ShellHooks {
     // Ends every interaction mode whose bit is not in keep.
-    std::function<void(int16_t keep)> endInteractionModes;
+    Service<void(int16_t keep)> endInteractionModes{"endInteractionModes"};
     // What running a modal dialog does first: end the interaction modes
     // outside the dialog's keep mask. Default: nothing.
-    std::function<void()> prepareModalDialog;
+    Service<void()> prepareModalDialog{"prepareModalDialog"};
     // The active window (owner of error messages).
-    std::function<WindowHandle()> activeWindow;
+    Service<WindowHandle()> activeWindow{"activeWindow"};
     // The topmost document window: the first child of the frame's MDI client.
-    std::function<WindowHandle()> topDocumentWindow;
+    Service<WindowHandle()> topDocumentWindow{"topDocumentWindow"};
     // The document window object that holds a drawing's pane.
-    std::function<WindowHandle(WindowHandle pane)> documentWindowOfPane;
+    Service<WindowHandle(WindowHandle pane)> documentWindowOfPane{"documentWindowOfPane"};
     // State byte (DocFlag bits) of a document window; nullptr when it has none.
-    std::function<uint8_t*(WindowHandle window)> docFlags;
-    std::function<void(int32_t command, bool enable)> enableMenuCommand;
-    std::function<void()> updateMainWindow;
+    Service<uint8_t*(WindowHandle window)> docFlags{"docFlags"};
+    Service<void(int32_t command, bool enable)> enableMenuCommand{"enableMenuCommand"};
+    Service<void()> updateMainWindow{"updateMainWindow"};
     // Class name of a window, nothing when the handle is not a window.
-    std::function<std::optional<std::string>(WindowHandle window)> windowClassName;
+    Service<std::optional<std::string>(WindowHandle window)> windowClassName{"windowClassName"};
     // Preferences.resolution: screen pixels per inch.
-    std::function<int16_t()> screenResolution;
+    Service<int16_t()> screenResolution{"screenResolution"};
     // Asynchronous input state.
-    std::function<bool()> isMouseDown;   // logical left button
-    std::function<bool()> isNumLockOn;
+    Service<bool()> isMouseDown{"isMouseDown"};   // logical left button
+    Service<bool()> isNumLockOn{"isNumLockOn"};
     // Cursor and clock for the busy cursor.
-    std::function<uint32_t()> tickCount;                       // milliseconds
-    std::function<CursorHandle()> currentCursor;
-    std::function<void(CursorHandle cursor)> setCursor;
+    Service<uint32_t()> tickCount{"tickCount"};                       // milliseconds
+    Service<CursorHandle()> currentCursor{"currentCursor"};
+    Service<void(CursorHandle cursor)> setCursor{"setCursor"};
     // Closes the start-up logo window when it is still open.
-    std::function<void()> closeLogoWindow;
+    Service<void()> closeLogoWindow{"closeLogoWindow"};
     // Ends the program at once with this exit code.
-    std::function<void(int code)> terminateProgram;
+    Service<void(int code)> terminateProgram{"terminateProgram"};
 };
 
 // The installed hooks; members left empty fall back to the least behaviour.

@@ -20,11 +20,7 @@
 
 namespace vistrel {
 
-UndoEngineHooks& GetUndoEngineHooks()
-{
-    static UndoEngineHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(UndoEngineHooks, GetUndoEngineHooks)
 
 // Rectangles ------------------------------------------------------------------------
 

@@ -19,6 +19,7 @@
 
 #include "model/geo_object.h"
 #include "model/undo_records.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -30,77 +31,77 @@ struct Script;
 struct UndoEngineHooks {
     // Geometry -------------------------------------------------------------------
     // PropagateMove(chain, mode, includeMeasurements): fills Dravel.moveList.
-    std::function<void(GeoObject* chain, uint8_t mode, uint8_t includeMeasurements)> propagateMove;
-    std::function<void(GeoObject* obj)> recomputeObject;
-    std::function<void(GeoObject* obj)> updateObjectScreenGeometry;
-    std::function<void(GeoObject* obj)> updatePointScreenPosition;
-    std::function<void(GeoObject* obj)> updateStraightScreenGeometry;
-    std::function<void(GeoObject* obj)> updateCircleScreenGeometry;
+    Service<void(GeoObject* chain, uint8_t mode, uint8_t includeMeasurements)> propagateMove{"propagateMove"};
+    Service<void(GeoObject* obj)> recomputeObject{"recomputeObject"};
+    Service<void(GeoObject* obj)> updateObjectScreenGeometry{"updateObjectScreenGeometry"};
+    Service<void(GeoObject* obj)> updatePointScreenPosition{"updatePointScreenPosition"};
+    Service<void(GeoObject* obj)> updateStraightScreenGeometry{"updateStraightScreenGeometry"};
+    Service<void(GeoObject* obj)> updateCircleScreenGeometry{"updateCircleScreenGeometry"};
     // Screen rectangle of the object's label; default empty.
-    std::function<void(const GeoObject* obj, RECT& rect)> getLabelRect;
-    std::function<void(GeoObject* coordSystem)> setCoordinateSystem;
-    std::function<void()> clearCoordinateSystem;
+    Service<void(const GeoObject* obj, RECT& rect)> getLabelRect{"getLabelRect"};
+    Service<void(GeoObject* coordSystem)> setCoordinateSystem{"setCoordinateSystem"};
+    Service<void()> clearCoordinateSystem{"clearCoordinateSystem"};
     // The origin and unit length fields of a coordinate-system record.
-    std::function<RealPoint*(GeoObject* coordSystem, double*& unitLength)> coordSystemFields;
+    Service<RealPoint*(GeoObject* coordSystem, double*& unitLength)> coordSystemFields{"coordSystemFields"};
     // Region redraw and the off-screen world ---------------------------------------
     // RedrawObjectsInRect(rect, withMarks).
-    std::function<void(const RECT& rect, bool withMarks)> redrawObjectsInRect;
+    Service<void(const RECT& rect, bool withMarks)> redrawObjectsInRect{"redrawObjectsInRect"};
     // UnlinkObject(obj, area): out of the object list, erased, area grown.
     // Default: out of the list, area grown by its bounds.
-    std::function<void(GeoObject* obj, RECT& area)> unlinkObject;
+    Service<void(GeoObject* obj, RECT& area)> unlinkObject{"unlinkObject"};
     // EraseIfVisible(obj, area).
-    std::function<void(GeoObject* obj, RECT& area)> eraseIfVisible;
-    std::function<void(const RECT& rect)> eraseRect;
-    std::function<void()> moveOffWorld;
-    std::function<void()> moveOnWorld;
-    std::function<bool()> hasOffWorld;
+    Service<void(GeoObject* obj, RECT& area)> eraseIfVisible{"eraseIfVisible"};
+    Service<void(const RECT& rect)> eraseRect{"eraseRect"};
+    Service<void()> moveOffWorld{"moveOffWorld"};
+    Service<void()> moveOnWorld{"moveOnWorld"};
+    Service<bool()> hasOffWorld{"hasOffWorld"};
     // Copies rect from the window into the off-screen world (toWorld) or back.
-    std::function<void(const RECT& rect, bool toWorld)> copyWorldRect;
+    Service<void(const RECT& rect, bool toWorld)> copyWorldRect{"copyWorldRect"};
     // CurrentDC is WindowDC.
-    std::function<bool()> drawingToWindow;
-    std::function<void()> updatePane;
-    std::function<void(uint8_t erase)> setEraseMode;
+    Service<bool()> drawingToWindow{"drawingToWindow"};
+    Service<void()> updatePane{"updatePane"};
+    Service<void(uint8_t erase)> setEraseMode{"setEraseMode"};
     // DrawLabel(obj).
-    std::function<void(GeoObject* obj)> drawLabel;
+    Service<void(GeoObject* obj)> drawLabel{"drawLabel"};
     // SetDrawTextColor(colour, background).
-    std::function<void(int colour, int background)> setDrawTextColor;
-    std::function<int16_t()> pointMarkSize;
+    Service<void(int colour, int background)> setDrawTextColor{"setDrawTextColor"};
+    Service<int16_t()> pointMarkSize{"pointMarkSize"};
     // A point locus's drawConnected flag.
-    std::function<void(GeoObject* locus, bool connected)> setPointLocusConnected;
+    Service<void(GeoObject* locus, bool connected)> setPointLocusConnected{"setPointLocusConnected"};
     // SelectionMarksHidden: while set, the selection marks are not drawn.
-    std::function<void(uint8_t hidden)> setSelectionMarksHidden;
+    Service<void(uint8_t hidden)> setSelectionMarksHidden{"setSelectionMarksHidden"};
     // Commands ---------------------------------------------------------------------
     // UpdateMeasurementValue(text, force, withText); MeasureCaption(text).
-    std::function<void(GeoObject* text, uint8_t force, uint8_t withText)> updateMeasurementValue;
-    std::function<void(GeoObject* text)> measureCaption;
-    std::function<void(GeoObject* text)> formatMeasurementText;
-    std::function<void(GeoObject* table)> layoutTable;
+    Service<void(GeoObject* text, uint8_t force, uint8_t withText)> updateMeasurementValue{"updateMeasurementValue"};
+    Service<void(GeoObject* text)> measureCaption{"measureCaption"};
+    Service<void(GeoObject* text)> formatMeasurementText{"formatMeasurementText"};
+    Service<void(GeoObject* table)> layoutTable{"layoutTable"};
     // The row count of a table, changed by delta.
-    std::function<void(GeoObject* table, int delta)> changeTableRows;
+    Service<void(GeoObject* table, int delta)> changeTableRows{"changeTableRows"};
     // Shell ---------------------------------------------------------------------------
-    std::function<bool()> shiftDown;
-    std::function<void(int32_t command, bool check)> checkMenuCommand;
+    Service<bool()> shiftDown{"shiftDown"};
+    Service<void(int32_t command, bool check)> checkMenuCommand{"checkMenuCommand"};
     // ShowColourSubmenu(style, interior).
-    std::function<void(int style, bool interior)> showColourSubmenu;
+    Service<void(int style, bool interior)> showColourSubmenu{"showColourSubmenu"};
     // Waits until no mouse button is down and drops the pending mouse messages.
-    std::function<void()> waitMouseRelease;
+    Service<void()> waitMouseRelease{"waitMouseRelease"};
     // Scripts -------------------------------------------------------------------------
     // The script played step by step in the drawing, nullptr when none.
-    std::function<Script*()> steppingScript;
+    Service<Script*()> steppingScript{"steppingScript"};
     // The first step still to be played that refers to obj: its number and the
     // text that goes after it (" <loop count>" when the script loops); false
     // when none refers to it.
-    std::function<bool(Script* script, GeoObject* obj, int16_t& step, std::string& loopText)> findStepReference;
-    std::function<std::string(Script* script)> scriptTitle;
+    Service<bool(Script* script, GeoObject* obj, int16_t& step, std::string& loopText)> findStepReference{"findStepReference"};
+    Service<std::string(Script* script)> scriptTitle{"scriptTitle"};
     // Clears the references to obj in the script's match frames (marker: the
     // deleted mark for a delete, nothing for an undo).
-    std::function<void(Script* script, GeoObject* obj, bool deleted)> clearMatchReference;
+    Service<void(Script* script, GeoObject* obj, bool deleted)> clearMatchReference{"clearMatchReference"};
     // Cuts the recorded script back (or forward) to a saved state; with
     // atStart to its state when recording began.
-    std::function<void(Script* script, const ScriptRecordingState& state, bool atStart)> setRecordedState;
+    Service<void(Script* script, const ScriptRecordingState& state, bool atStart)> setRecordedState{"setRecordedState"};
     // Whether one of the steps first..last (1-based) is a loop step.
-    std::function<bool(Script* script, int16_t first, int16_t last)> stepsHaveLoop;
-    std::function<void(Script* script)> stopScript;
+    Service<bool(Script* script, int16_t first, int16_t last)> stepsHaveLoop{"stepsHaveLoop"};
+    Service<void(Script* script)> stopScript{"stopScript"};
 };
 UndoEngineHooks& GetUndoEngineHooks();
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/service.h"
+
 namespace vistrel {
 
 struct Dravel;
@@ -14,15 +16,15 @@ struct UndoRecord;
 
 struct UndoHooks {
     // Whether undo records are pushed (UndoRecording).
-    std::function<bool()> undoRecording;
+    Service<bool()> undoRecording{"undoRecording"};
     // Pushes the record of one object for an action.
-    std::function<void(GeoObject* obj, uint8_t action)> pushObjectUndo;
+    Service<void(GeoObject* obj, uint8_t action)> pushObjectUndo{"pushObjectUndo"};
     // Frees the drawing's undo list (newest to oldest) and then its redo list,
     // with the objects they keep.
-    std::function<void(Dravel& dravel)> freeUndoLists;
+    Service<void(Dravel& dravel)> freeUndoLists{"freeUndoLists"};
     // Calls f for the objects of a record's entries in entry order: mode 0
     // every plain entry, 1 and 2 the tagged entries with that flag.
-    std::function<void(UndoRecord* record, int mode, const std::function<void(GeoObject*)>& f)> forEachUndoEntry;
+    Service<void(UndoRecord* record, int mode, const std::function<void(GeoObject*)>& f)> forEachUndoEntry{"forEachUndoEntry"};
 };
 
 UndoHooks& GetUndoHooks();

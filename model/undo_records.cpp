@@ -18,11 +18,7 @@ namespace vistrel {
 
 uint8_t UndoRecording = 1;
 
-UndoServiceHooks& GetUndoServiceHooks()
-{
-    static UndoServiceHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(UndoServiceHooks, GetUndoServiceHooks)
 
 bool IsMoveAction(uint8_t action)
 {

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "model/geo_object.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -114,11 +115,11 @@ struct ScriptRecordingState {
 struct UndoServiceHooks {
     // State of the script recorded into the drawing (stepsHeaderLine, object
     // and step counts); nothing when none is recorded.
-    std::function<bool(Script* script, ScriptRecordingState& state)> recordingState;
+    Service<bool(Script* script, ScriptRecordingState& state)> recordingState{"recordingState"};
     // UpdateUndoRedoEnable: refreshes the Undo and Redo commands.
-    std::function<void()> updateUndoRedoEnable;
+    Service<void()> updateUndoRedoEnable{"updateUndoRedoEnable"};
     // FormatKindAndName: the object's type name and label in the locale's order.
-    std::function<std::string(GeoObject* obj)> formatKindAndName;
+    Service<std::string(GeoObject* obj)> formatKindAndName{"formatKindAndName"};
 };
 UndoServiceHooks& GetUndoServiceHooks();
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/text_encoding.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -13,7 +14,7 @@ namespace {
 
 LocaleProvider& Provider()
 {
-    static LocaleProvider provider;
+    VISTREL_LONE_SERVICE(LocaleSettings(), provider, "localeProvider");
     return provider;
 }
 

@@ -379,11 +379,7 @@ bool ComposeObjectLabel(const GeoObject* obj, std::string_view mainText, std::st
 
 // Relabelling on the screen --------------------------------------------------------
 
-LabelServiceHooks& GetLabelServiceHooks()
-{
-    static LabelServiceHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(LabelServiceHooks, GetLabelServiceHooks)
 
 void ApplyObjectLabel(GeoObject* obj, const ObjectLabel& label, const TextStyle& style, int16_t styleMask)
 {

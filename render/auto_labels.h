@@ -20,6 +20,7 @@
 #include "model/label_class.h"
 #include "model/object_label.h"
 #include "model/text_style.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -89,11 +90,11 @@ void CutGbkText(std::string& text, size_t max);
 // Services of the scripts and the shell.
 struct LabelServiceHooks {
     // Preferences.labelStyle := style. Least: nothing.
-    std::function<void(const TextStyle& style)> setPreferenceLabelStyle;
+    Service<void(const TextStyle& style)> setPreferenceLabelStyle{"setPreferenceLabelStyle"};
     // SetMenuCommandText. Least: nothing.
-    std::function<void(int32_t command, const std::string& text, bool enabled)> setMenuCommandText;
+    Service<void(int32_t command, const std::string& text, bool enabled)> setMenuCommandText{"setMenuCommandText"};
     // The recording script's copy of an object's label. Least: nothing.
-    std::function<void(GeoObject* obj, bool givensOnly)> updateScriptGivenLabel;
+    Service<void(GeoObject* obj, bool givensOnly)> updateScriptGivenLabel{"updateScriptGivenLabel"};
 };
 LabelServiceHooks& GetLabelServiceHooks();
 

@@ -186,11 +186,7 @@ void DrawArc(DeviceContext& dc, GeoObject* obj)
 
 } // namespace
 
-DrawServices& GetDrawServices()
-{
-    static DrawServices services;
-    return services;
-}
+VISTREL_SERVICE_TABLE(DrawServices, GetDrawServices)
 
 void DrawObject(GeoObject* obj)
 {

@@ -11,6 +11,7 @@
 #include "model/geo_object.h"
 #include "platform/device_context.h"
 #include "platform/screen_types.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -42,27 +43,27 @@ void DrawActionButton(GeoObject* obj, int16_t iconWidth, int16_t iconHeight);
 // other parts are not drawn.
 struct DrawServices {
     // The screen has more than one bit per pixel.
-    std::function<bool()> colourDisplay;
+    Service<bool()> colourDisplay{"colourDisplay"};
     // Pen width of thick lines (2 on the screen, another while printing).
-    std::function<int()> thickPenWidth;
+    Service<int()> thickPenWidth{"thickPenWidth"};
     // Points are drawn hollow while the selection rectangle is dragged.
-    std::function<bool()> pointsHollow;
-    std::function<void(GeoObject* table)> drawTableCells;
-    std::function<void(GeoObject* table)> drawTableHeaders;
-    std::function<void(GeoObject* picture)> drawOleObject;
-    std::function<void(GeoObject* picture)> invertOleObjectHandles;
+    Service<bool()> pointsHollow{"pointsHollow"};
+    Service<void(GeoObject* table)> drawTableCells{"drawTableCells"};
+    Service<void(GeoObject* table)> drawTableHeaders{"drawTableHeaders"};
+    Service<void(GeoObject* picture)> drawOleObject{"drawOleObject"};
+    Service<void(GeoObject* picture)> invertOleObjectHandles{"invertOleObjectHandles"};
     // The grid of a coordinate system that falls in rect (within the visible
     // rectangle when clipToView).
-    std::function<void(GeoObject* coordSystem, const RECT& rect, bool clipToView)> drawGrid;
-    std::function<void(GeoObject* axis, const RECT& rect)> drawAxis;
+    Service<void(GeoObject* coordSystem, const RECT& rect, bool clipToView)> drawGrid{"drawGrid"};
+    Service<void(GeoObject* axis, const RECT& rect)> drawAxis{"drawAxis"};
     // A locus with the pen and brush selected in CurrentDC.
-    std::function<void(GeoObject* locus)> drawLocusSamples;
-    std::function<void(GeoObject* locus)> invertLocusHandles;
+    Service<void(GeoObject* locus)> drawLocusSamples{"drawLocusSamples"};
+    Service<void(GeoObject* locus)> invertLocusHandles{"invertLocusHandles"};
     // The program's own curves, for circles and arcs the device cannot draw.
-    std::function<void(GeoObject* obj, bool isArc)> drawLargeCurve;
-    std::function<void(GeoObject* sector)> fillLargeSector;
+    Service<void(GeoObject* obj, bool isArc)> drawLargeCurve{"drawLargeCurve"};
+    Service<void(GeoObject* sector)> fillLargeSector{"fillLargeSector"};
     // Whether a screen point lies on the object (hit tolerance of the object).
-    std::function<bool(GeoObject* obj, POINT p)> hitTestObject;
+    Service<bool(GeoObject* obj, POINT p)> hitTestObject{"hitTestObject"};
 };
 DrawServices& GetDrawServices();
 

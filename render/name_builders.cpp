@@ -16,11 +16,7 @@
 
 namespace vistrel {
 
-NameServiceHooks& GetNameServiceHooks()
-{
-    static NameServiceHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(NameServiceHooks, GetNameServiceHooks)
 
 namespace names {
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "model/geo_object.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -42,13 +43,13 @@ struct NameServiceHooks {
     // BuildMeasurementName: writes the plain name into labelText (and with
     // rebuildNames the markup name); automatic says whether the program made
     // it. Least: nothing, automatic unchanged.
-    std::function<void(GeoObject* measurement, uint8_t rebuildNames, uint8_t& automatic)> buildMeasurementName;
+    Service<void(GeoObject* measurement, uint8_t rebuildNames, uint8_t& automatic)> buildMeasurementName{"buildMeasurementName"};
     // TrimNumberText: drops trailing blanks, equals signs and colons, the
     // first character kept. Least: exactly that.
-    std::function<void(std::string& text)> trimNumberText;
+    Service<void(std::string& text)> trimNumberText{"trimNumberText"};
     // BracketCompoundText: brackets a name holding an operator or a blank
     // outside brackets. Least: unchanged.
-    std::function<void(int16_t size, std::string& text)> bracketCompoundText;
+    Service<void(int16_t size, std::string& text)> bracketCompoundText{"bracketCompoundText"};
 };
 NameServiceHooks& GetNameServiceHooks();
 

@@ -167,11 +167,7 @@ std::string FixedForm(int n, long double x)
 
 } // namespace
 
-UnitSources& GetUnitSources()
-{
-    static UnitSources sources;
-    return sources;
-}
+VISTREL_SERVICE_TABLE(UnitSources, GetUnitSources)
 
 void LoadLocaleTextSettings()
 {

@@ -12,6 +12,7 @@
 #include "model/payload_records.h"
 #include "model/unit_settings.h"
 #include "model/units.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -47,15 +48,10 @@ extern const uint8_t UnitLayoutTable[9];
 // Where the formatters find units: those of the current drawing and those of
 // the preferences. The shell installs them; until then both are the defaults.
 struct UnitSources {
-    std::function<UnitSettings()> documentUnits;
-    std::function<UnitSettings()> preferenceUnits;
+    Service<UnitSettings()> documentUnits{"documentUnits"};
+    Service<UnitSettings()> preferenceUnits{"preferenceUnits"};
 };
 UnitSources& GetUnitSources();
-
-// The singular type name of a type id, installed by the owner of the type
-// names; until then empty.
-using TypeNameLoader = std::function<std::string(int16_t typeId, int32_t size)>;
-void InstallTypeNameLoader(TypeNameLoader loader);
 
 // Loads the locale globals from the string table and the platform's locale
 // settings, with "." and "," when the locale leaves a separator unset.

@@ -126,11 +126,7 @@ std::array<ColourRef, kObjectColourCount> ObjectColours = DeepTable();
 PaletteHandle ProgramPalette;
 const std::array<int16_t, 7> PaletteColumnRows = {0, 1, 5, 6, 3, 2, 4};
 
-PaletteServices& GetPaletteServices()
-{
-    static PaletteServices services;
-    return services;
-}
+VISTREL_SERVICE_TABLE(PaletteServices, GetPaletteServices)
 
 void InitObjectColours(int16_t depth)
 {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/device_context.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -60,12 +61,12 @@ inline ColourRef ObjectLineColour(uint8_t styleByte) { return ObjectColours[Obje
 // the palette is realised nowhere.
 struct PaletteServices {
     // count entries of the system palette from position start.
-    std::function<std::vector<PaletteEntry>(int start, int count)> systemPaletteEntries;
+    Service<std::vector<PaletteEntry>(int start, int count)> systemPaletteEntries{"systemPaletteEntries"};
     // The colour table of the start-up logo; empty when the logo window is gone.
-    std::function<std::vector<PaletteEntry>()> logoColourTable;
+    Service<std::vector<PaletteEntry>()> logoColourTable{"logoColourTable"};
     // Realises the new palette on the screen (static system colours kept) and
     // tells the logo window that the palette changed.
-    std::function<void(const PaletteHandle& palette)> realizeOnScreen;
+    Service<void(const PaletteHandle& palette)> realizeOnScreen{"realizeOnScreen"};
 };
 PaletteServices& GetPaletteServices();
 

@@ -57,11 +57,7 @@ void CopyBetween(DeviceContext& to, const DeviceContext& from, const RECT& r)
 
 } // namespace
 
-PaneServices& GetPaneServices()
-{
-    static PaneServices services;
-    return services;
-}
+VISTREL_SERVICE_TABLE(PaneServices, GetPaneServices)
 
 RECT PaneClientRect()
 {

@@ -19,6 +19,7 @@
 #include "platform/device_context.h"
 #include "platform/handles.h"
 #include "platform/screen_types.h"
+#include "platform/service.h"
 #include "render/markup/text_device.h"
 
 namespace vistrel {
@@ -60,9 +61,9 @@ void CopyOffWorldToWindow(const RECT& rect);
 // the pane is as large as WindowDC's surface.
 struct PaneServices {
     // Client rectangle of the pane in device pixels (left and top 0).
-    std::function<RECT(WindowHandle pane)> clientRect;
+    Service<RECT(WindowHandle pane)> clientRect{"clientRect"};
     // Left and top of the pane's window rectangle on the screen.
-    std::function<POINT(WindowHandle pane)> screenOrigin;
+    Service<POINT(WindowHandle pane)> screenOrigin{"screenOrigin"};
 };
 PaneServices& GetPaneServices();
 RECT PaneClientRect();

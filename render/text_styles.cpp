@@ -11,6 +11,7 @@
 #include "model/render_hooks.h"
 #include "platform/text_encoding.h"
 #include "render/markup/markup_layout.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -25,7 +26,7 @@ namespace {
 
 MeasurementTextSource& MeasurementTexts()
 {
-    static MeasurementTextSource source;
+    VISTREL_LONE_SERVICE(bool(GeoObject* obj, MeasurementTextView& view), source, "measurementTextSource");
     return source;
 }
 

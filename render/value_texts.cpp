@@ -6,6 +6,7 @@
 #include "model/messages.h"
 #include "model/payload_records.h"
 #include "render/number_format.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -13,7 +14,7 @@ namespace {
 
 ComponentValueSource& Source()
 {
-    static ComponentValueSource source;
+    VISTREL_LONE_SERVICE(long double(GeoObject* measurement, int16_t component, uint8_t& undefined), source, "componentValueSource");
     return source;
 }
 

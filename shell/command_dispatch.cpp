@@ -29,11 +29,7 @@ int SelectedCount(const GeoObject* s, int atMost)
 
 } // namespace
 
-FrameCommandHooks& GetFrameCommandHooks()
-{
-    static FrameCommandHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(FrameCommandHooks, GetFrameCommandHooks)
 
 FrameRoute RouteFrameCommand(int32_t id, const FrameCommandContext& c)
 {

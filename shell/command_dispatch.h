@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/service.h"
+
 namespace vistrel {
 
 struct GeoObject;
@@ -71,20 +73,20 @@ constexpr int kMaxMeasuredEach = 31;
 // The work of the routes, owned by the layers above the model. Each empty
 // hook does nothing (a refused command beeps where the route says so).
 struct FrameCommandHooks {
-    std::function<void(GeoObject* obj, int verb)> activateOleObject;
-    std::function<void(int32_t id)> actionButtonCommand;
-    std::function<void(int index)> applyCustomTransformation;
-    std::function<void(const std::vector<GeoObject*>& parents, int kind)> createMeasurement;
-    std::function<void(int kind)> measureSelection;
-    std::function<void(bool shift, bool ctrl)> runCalculatorDialog;
-    std::function<void(int32_t id)> scriptToolMenuCommand;
-    std::function<void(int colour)> setSelectionColour;
+    Service<void(GeoObject* obj, int verb)> activateOleObject{"activateOleObject"};
+    Service<void(int32_t id)> actionButtonCommand{"actionButtonCommand"};
+    Service<void(int index)> applyCustomTransformation{"applyCustomTransformation"};
+    Service<void(const std::vector<GeoObject*>& parents, int kind)> createMeasurement{"createMeasurement"};
+    Service<void(int kind)> measureSelection{"measureSelection"};
+    Service<void(bool shift, bool ctrl)> runCalculatorDialog{"runCalculatorDialog"};
+    Service<void(int32_t id)> scriptToolMenuCommand{"scriptToolMenuCommand"};
+    Service<void(int colour)> setSelectionColour{"setSelectionColour"};
     // operation: -2 set bits, -3 clear bits, -4 replace; sizes -2 larger, -3 smaller.
-    std::function<void(int operation, int16_t mask, int16_t value, int16_t font, int16_t size)> applyTextFormat;
-    std::function<int16_t()> currentStyleBits;   // style bits the text popup shows ticked
-    std::function<void(int32_t id)> handleToolKey;
-    std::function<void(int32_t id)> hiddenMenuCommand;
-    std::function<void()> stopAnimation;
+    Service<void(int operation, int16_t mask, int16_t value, int16_t font, int16_t size)> applyTextFormat{"applyTextFormat"};
+    Service<int16_t()> currentStyleBits{"currentStyleBits"};   // style bits the text popup shows ticked
+    Service<void(int32_t id)> handleToolKey{"handleToolKey"};
+    Service<void(int32_t id)> hiddenMenuCommand{"hiddenMenuCommand"};
+    Service<void()> stopAnimation{"stopAnimation"};
 };
 FrameCommandHooks& GetFrameCommandHooks();
 

@@ -46,11 +46,7 @@ std::string TraceTypeName;
 uint8_t MenusForDrawing = 1;
 std::array<std::string, 4> DetachedTitles;
 
-MenuRuleHooks& GetMenuRuleHooks()
-{
-    static MenuRuleHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(MenuRuleHooks, GetMenuRuleHooks)
 
 bool DecodeCommandRules(std::span<const uint8_t> bytes, std::vector<CommandRule>& rules)
 {

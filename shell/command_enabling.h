@@ -13,6 +13,7 @@
 
 #include "model/geo_object.h"
 #include "model/messages.h"
+#include "platform/service.h"
 #include "shell/menu_model.h"
 #include "shell/shell_services.h"
 
@@ -140,22 +141,22 @@ extern std::array<std::string, 4> DetachedTitles;
 // behaviour until installed.
 struct MenuRuleHooks {
     // The caption editor's style while a caption is edited.
-    std::function<std::optional<TextStyle>()> captionEditorStyle;
+    Service<std::optional<TextStyle>()> captionEditorStyle{"captionEditorStyle"};
     // Text and state of the axes command (700); nothing: left as it is.
-    std::function<std::optional<std::string>(bool& enabled)> axesCommandText;
+    Service<std::optional<std::string>(bool& enabled)> axesCommandText{"axesCommandText"};
     // The plot text of two measurements in a rectangular grid.
-    std::function<std::string()> plotCommandText;
+    Service<std::string()> plotCommandText{"plotCommandText"};
     // The selection defines a locus (a free driver allowed with Shift).
-    std::function<bool(bool allowFreeDriver)> analyseLocusSelection;
+    Service<bool(bool allowFreeDriver)> analyseLocusSelection{"analyseLocusSelection"};
     // Puts the verbs of a pasted object at the Edit item of objects; false
     // leaves Insert Object there.
-    std::function<bool(GeoObject* picture)> buildObjectVerbMenu;
+    Service<bool(GeoObject* picture)> buildObjectVerbMenu{"buildObjectVerbMenu"};
     // The active document window is maximised (its icon takes the bar's first place).
-    std::function<bool()> activeChildMaximised;
+    Service<bool()> activeChildMaximised{"activeChildMaximised"};
     // The Window menu is rebuilt after an activation.
-    std::function<void()> rebuildWindowMenu;
+    Service<void()> rebuildWindowMenu{"rebuildWindowMenu"};
     // The menu bar is drawn again after a change of its popups.
-    std::function<void()> redrawMenuBar;
+    Service<void()> redrawMenuBar{"redrawMenuBar"};
 };
 MenuRuleHooks& GetMenuRuleHooks();
 

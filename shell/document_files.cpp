@@ -7,11 +7,7 @@
 
 namespace vistrel {
 
-DocumentFileHooks& GetDocumentFileHooks()
-{
-    static DocumentFileHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(DocumentFileHooks, GetDocumentFileHooks)
 
 FileProbe ProbeDocumentFile(const std::string& path, bool isScriptByName)
 {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/service.h"
+
 namespace vistrel {
 
 struct Dravel;
@@ -22,17 +24,17 @@ constexpr int16_t kReadError = -110;
 struct DocumentFileHooks {
     // The file's kind by its content; a file without magic keeps the kind its
     // extension gives (isScriptByName).
-    std::function<FileProbe(const std::string& path, bool isScriptByName)> probe;
+    Service<FileProbe(const std::string& path, bool isScriptByName)> probe{"probe"};
     // Reads a drawing file into CurrentDravel (the new window's drawing);
     // true when it was read. result: 0, or -111..-113 when objects of another
     // version were dropped; the code of the failure otherwise (0 when the
     // stream has reported it already).
-    std::function<bool(const std::string& path, bool includeWork, int16_t& result)> readDravel;
+    Service<bool(const std::string& path, bool includeWork, int16_t& result)> readDravel{"readDravel"};
     // Writes CurrentDravel; true when the whole file was written.
-    std::function<bool(const std::string& path)> writeDravel;
-    std::function<bool(const std::string& path)> writeMetafile;
+    Service<bool(const std::string& path)> writeDravel{"writeDravel"};
+    Service<bool(const std::string& path)> writeMetafile{"writeMetafile"};
     // Opens a script file in a new script window.
-    std::function<bool(const std::string& path)> openScript;
+    Service<bool(const std::string& path)> openScript{"openScript"};
 };
 DocumentFileHooks& GetDocumentFileHooks();
 

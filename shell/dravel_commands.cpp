@@ -33,11 +33,7 @@
 
 namespace vistrel {
 
-DravelCommandHooks& GetDravelCommandHooks()
-{
-    static DravelCommandHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(DravelCommandHooks, GetDravelCommandHooks)
 
 namespace {
 

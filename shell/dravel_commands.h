@@ -17,6 +17,7 @@
 #include "model/geo_object.h"
 #include "model/link_cells.h"
 #include "model/text_style.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -24,68 +25,68 @@ namespace vistrel {
 // state of the tool location hooks (shell/idle.h).
 struct DravelCommandHooks {
     // The arrow keys held now as one step (Up and Left win).
-    std::function<void(int16_t& dx, int16_t& dy)> arrowKeys;
+    Service<void(int16_t& dx, int16_t& dy)> arrowKeys{"arrowKeys"};
 
     // Printing.
-    std::function<void(Dravel* dravel)> printPreview;
-    std::function<void(Dravel* dravel)> printDrawing;
+    Service<void(Dravel* dravel)> printPreview{"printPreview"};
+    Service<void(Dravel* dravel)> printDrawing{"printDrawing"};
 
     // Clipboard and embedded objects. shift: the Shift key held now.
-    std::function<void(bool cut, bool shift)> cutOrCopy;
-    std::function<void()> copyTraces;          // the copy-traces dialog and a picture copy
-    std::function<void()> pasteObjects;
-    std::function<void()> pasteLink;
-    std::function<void()> linksDialog;
-    std::function<void()> insertObject;
+    Service<void(bool cut, bool shift)> cutOrCopy{"cutOrCopy"};
+    Service<void()> copyTraces{"copyTraces"};          // the copy-traces dialog and a picture copy
+    Service<void()> pasteObjects{"pasteObjects"};
+    Service<void()> pasteLink{"pasteLink"};
+    Service<void()> linksDialog{"linksDialog"};
+    Service<void()> insertObject{"insertObject"};
 
     // The caption editor while a caption is edited in place.
-    std::function<void()> selectAllCaptionText;
-    std::function<TextStyle()> captionEditorStyle;
-    std::function<void()> refitCaptionEditor;
+    Service<void()> selectAllCaptionText{"selectAllCaptionText"};
+    Service<TextStyle()> captionEditorStyle{"captionEditorStyle"};
+    Service<void()> refitCaptionEditor{"refitCaptionEditor"};
 
     // Dialogs. The text size dialog answers the size chosen, 0 when cancelled.
-    std::function<int16_t(int16_t startSize)> runTextSizeDialog;
+    Service<int16_t(int16_t startSize)> runTextSizeDialog{"runTextSizeDialog"};
     // True on OK, with style changed to the chosen one.
-    std::function<bool(TextStyle& style, GeoObject* selectionChain)> runTextStyleDialog;
-    std::function<void()> runRelabelGroupDialog;
-    std::function<void(GeoObject* obj)> runRelabelDialog;
-    std::function<void()> preferencesDialog;
-    std::function<void(GeoObject* obj)> showObjectInfo;
-    std::function<void(int32_t context)> showHelpTopic;
+    Service<bool(TextStyle& style, GeoObject* selectionChain)> runTextStyleDialog{"runTextStyleDialog"};
+    Service<void()> runRelabelGroupDialog{"runRelabelGroupDialog"};
+    Service<void(GeoObject* obj)> runRelabelDialog{"runRelabelDialog"};
+    Service<void()> preferencesDialog{"preferencesDialog"};
+    Service<void(GeoObject* obj)> showObjectInfo{"showObjectInfo"};
+    Service<void(int32_t context)> showHelpTopic{"showHelpTopic"};
 
     // Constructions of other families.
-    std::function<void(bool shift)> constructLocus;
+    Service<void(bool shift)> constructLocus{"constructLocus"};
     // kind 0 translate, 1 rotate, 2 dilate, 3 reflect; shift: onto themselves.
-    std::function<void(int kind, bool shift)> transformSelection;
-    std::function<void()> markVector;
-    std::function<void()> markDistance;
-    std::function<void()> markAngle;
-    std::function<void()> markRatio;
-    std::function<void(GeoObject* newest, GeoObject* earlier)> defineTransformation;
-    std::function<void()> deleteTransformation;
+    Service<void(int kind, bool shift)> transformSelection{"transformSelection"};
+    Service<void()> markVector{"markVector"};
+    Service<void()> markDistance{"markDistance"};
+    Service<void()> markAngle{"markAngle"};
+    Service<void()> markRatio{"markRatio"};
+    Service<void(GeoObject* newest, GeoObject* earlier)> defineTransformation{"defineTransformation"};
+    Service<void()> deleteTransformation{"deleteTransformation"};
 
     // Tables.
-    std::function<void(GeoObject* table)> flipTable;
+    Service<void(GeoObject* table)> flipTable{"flipTable"};
     // The selected objects in the order they were selected.
-    std::function<void(PointerArray* objects)> tabulateSelection;
-    std::function<void(GeoObject* table)> addTableEntry;
+    Service<void(PointerArray* objects)> tabulateSelection{"tabulateSelection"};
+    Service<void(GeoObject* table)> addTableEntry{"addTableEntry"};
 
     // Coordinate systems, grids and plots.
-    std::function<void()> defineCoordinateSystem;
-    std::function<void()> toggleGrid;
-    std::function<void()> ensureCoordinateSystem;
-    std::function<void(int kind)> setGridKind;   // 1 polar, 2 rectangular
-    std::function<void(GeoObject* chain)> plotMeasurements;
-    std::function<void()> runPlotPointsDialog;
+    Service<void()> defineCoordinateSystem{"defineCoordinateSystem"};
+    Service<void()> toggleGrid{"toggleGrid"};
+    Service<void()> ensureCoordinateSystem{"ensureCoordinateSystem"};
+    Service<void(int kind)> setGridKind{"setGridKind"};   // 1 polar, 2 rectangular
+    Service<void(GeoObject* chain)> plotMeasurements{"plotMeasurements"};
+    Service<void()> runPlotPointsDialog{"runPlotPointsDialog"};
 
     // Scripts.
-    std::function<void(bool shift)> makeScript;
-    std::function<void()> showScriptToolComment;
-    std::function<bool()> scriptToolLoaded;
-    std::function<bool()> startScriptTool;
-    std::function<void()> leaveScriptTool;
+    Service<void(bool shift)> makeScript{"makeScript"};
+    Service<void()> showScriptToolComment{"showScriptToolComment"};
+    Service<bool()> scriptToolLoaded{"scriptToolLoaded"};
+    Service<bool()> startScriptTool{"startScriptTool"};
+    Service<void()> leaveScriptTool{"leaveScriptTool"};
     // The folder dialog on a copy of the folder preference; true when it changed.
-    std::function<bool(uint8_t& hasFolder, std::string& folder)> chooseScriptToolFolder;
+    Service<bool(uint8_t& hasFolder, std::string& folder)> chooseScriptToolFolder{"chooseScriptToolFolder"};
 };
 DravelCommandHooks& GetDravelCommandHooks();
 

@@ -84,17 +84,9 @@ bool ParentsAvailable(GeoObject* obj)
 
 } // namespace
 
-IdleHooks& GetIdleHooks()
-{
-    static IdleHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(IdleHooks, GetIdleHooks)
 
-ToolLocationHooks& GetToolLocationHooks()
-{
-    static ToolLocationHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(ToolLocationHooks, GetToolLocationHooks)
 
 bool AllAncestorsAvailable(GeoObject* obj)
 {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands/commands_services.h"
+#include "platform/service.h"
 #include "scripts/script_record.h"  // RecordingStoppedByLoop   // PointerMode
 #include "geometry/drag_engine.h"          // DragStartDeadline
 #include "platform/handles.h"
@@ -38,33 +39,33 @@ enum class PendingInput { None, ScrollRangeUpdate, Timer, Other };
 // Where the idle step meets the window system and the later layers. Empty
 // members do the least: no input waiting, no scanning, nothing to run.
 struct IdleHooks {
-    std::function<bool()> activeWindowInFrame;
-    std::function<bool()> trackScriptTool;             // true: it handled the pass
-    std::function<bool()> scanScriptToolFolderStep;    // true: more passes wanted
-    std::function<UnderCursor()> windowUnderCursor;
-    std::function<void()> sendPendingMouseMove;
-    std::function<void()> sendBlinkTick;               // to the current drawing's pane
-    std::function<bool()> trackDragStart;              // true: a drag started
-    std::function<void()> postToolHeld;
-    std::function<void()> sendStatusBlink;
+    Service<bool()> activeWindowInFrame{"activeWindowInFrame"};
+    Service<bool()> trackScriptTool{"trackScriptTool"};             // true: it handled the pass
+    Service<bool()> scanScriptToolFolderStep{"scanScriptToolFolderStep"};    // true: more passes wanted
+    Service<UnderCursor()> windowUnderCursor{"windowUnderCursor"};
+    Service<void()> sendPendingMouseMove{"sendPendingMouseMove"};
+    Service<void()> sendBlinkTick{"sendBlinkTick"};               // to the current drawing's pane
+    Service<bool()> trackDragStart{"trackDragStart"};              // true: a drag started
+    Service<void()> postToolHeld{"postToolHeld"};
+    Service<void()> sendStatusBlink{"sendStatusBlink"};
     // Looks at the queue without removing; scroll-range updates and timers
     // are removed by the caller's request (second argument true).
-    std::function<PendingInput(bool removeScrollAndTimer)> peekInput;
-    std::function<RECT(GeoObject* obj)> objectExtentRect;   // label included
-    std::function<std::optional<RECT>()> captionEditorRect; // while a caption is edited
-    std::function<void(GeoObject* obj)> reanchorLineLabels; // selected straight objects out of view
-    std::function<void(Dravel* dravel)> postScrollRangeUpdate;
-    std::function<bool()> activeChildIsDrawing;
-    std::function<bool(Dravel* dravel)> isTopmostChild;
-    std::function<void(int32_t id, bool enable)> enableMenuCommand;
-    std::function<void(GeoObject* button)> runSeriesStep;
-    std::function<void(GeoObject* button)> performActionButton;
-    std::function<bool(GeoObject* button)> isSeriesButton;
-    std::function<void()> showRecordingStoppedMessage;
-    std::function<bool()> processOleWorkList;           // false when the list is empty
-    std::function<bool()> runScriptPlayers;             // false when no player runs
-    std::function<void()> refreshMenusForSelection;
-    std::function<void()> idleMemoryCheck;
+    Service<PendingInput(bool removeScrollAndTimer)> peekInput{"peekInput"};
+    Service<RECT(GeoObject* obj)> objectExtentRect{"objectExtentRect"};   // label included
+    Service<std::optional<RECT>()> captionEditorRect{"captionEditorRect"}; // while a caption is edited
+    Service<void(GeoObject* obj)> reanchorLineLabels{"reanchorLineLabels"}; // selected straight objects out of view
+    Service<void(Dravel* dravel)> postScrollRangeUpdate{"postScrollRangeUpdate"};
+    Service<bool()> activeChildIsDrawing{"activeChildIsDrawing"};
+    Service<bool(Dravel* dravel)> isTopmostChild{"isTopmostChild"};
+    Service<void(int32_t id, bool enable)> enableMenuCommand{"enableMenuCommand"};
+    Service<void(GeoObject* button)> runSeriesStep{"runSeriesStep"};
+    Service<void(GeoObject* button)> performActionButton{"performActionButton"};
+    Service<bool(GeoObject* button)> isSeriesButton{"isSeriesButton"};
+    Service<void()> showRecordingStoppedMessage{"showRecordingStoppedMessage"};
+    Service<bool()> processOleWorkList{"processOleWorkList"};           // false when the list is empty
+    Service<bool()> runScriptPlayers{"runScriptPlayers"};             // false when no player runs
+    Service<void()> refreshMenusForSelection{"refreshMenusForSelection"};
+    Service<void()> idleMemoryCheck{"idleMemoryCheck"};
 };
 IdleHooks& GetIdleHooks();
 
@@ -84,19 +85,19 @@ enum PickOutcome : uint8_t { poNone = 0, poGridPoint = 1, poSingleIntersection =
 // What the pane's pick routines and the input state give; installed by the
 // tools. Empty: nothing under the cursor, no keys held.
 struct ToolLocationHooks {
-    std::function<POINT(Dravel* dravel)> cursorInDrawing;
-    std::function<bool()> mouseDown;
-    std::function<bool()> shiftHeld;
-    std::function<bool()> ctrlHeld;
-    std::function<bool()> tabHeld;
-    std::function<GeoObject*(Dravel* dravel, POINT p, PickOutcome& outcome)> pickObjectAt;
+    Service<POINT(Dravel* dravel)> cursorInDrawing{"cursorInDrawing"};
+    Service<bool()> mouseDown{"mouseDown"};
+    Service<bool()> shiftHeld{"shiftHeld"};
+    Service<bool()> ctrlHeld{"ctrlHeld"};
+    Service<bool()> tabHeld{"tabHeld"};
+    Service<GeoObject*(Dravel* dravel, POINT p, PickOutcome& outcome)> pickObjectAt{"pickObjectAt"};
     // Text tool: an object or a label under the cursor; onLabel tells which.
-    std::function<GeoObject*(Dravel* dravel, POINT p, bool& onLabel)> findObjectOrLabelAt;
-    std::function<bool(const GeoObject* obj)> isMeasurement;
-    std::function<std::string(const GeoObject* obj)> objectName;     // type name and label
-    std::function<std::string(Dravel* dravel, POINT p)> gridPointName;
-    std::function<GeoObject*()> toolFirstPoint;
-    std::function<void(int cursor)> setCursor;   // ToolCursors index, or one of the values below
+    Service<GeoObject*(Dravel* dravel, POINT p, bool& onLabel)> findObjectOrLabelAt{"findObjectOrLabelAt"};
+    Service<bool(const GeoObject* obj)> isMeasurement{"isMeasurement"};
+    Service<std::string(const GeoObject* obj)> objectName{"objectName"};     // type name and label
+    Service<std::string(Dravel* dravel, POINT p)> gridPointName{"gridPointName"};
+    Service<GeoObject*()> toolFirstPoint{"toolFirstPoint"};
+    Service<void(int cursor)> setCursor{"setCursor"};   // ToolCursors index, or one of the values below
 };
 ToolLocationHooks& GetToolLocationHooks();
 constexpr int kCursorIBeam = -1;

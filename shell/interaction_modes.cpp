@@ -8,11 +8,7 @@ namespace vistrel {
 uint16_t InteractionModes = 0;
 bool TypedCommandEnded = false;
 
-InteractionModeActions& GetInteractionModeActions()
-{
-    static InteractionModeActions actions;
-    return actions;
-}
+VISTREL_SERVICE_TABLE(InteractionModeActions, GetInteractionModeActions)
 
 namespace {
 

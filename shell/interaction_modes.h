@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/service.h"
+
 namespace vistrel {
 
 enum InteractionMode : uint16_t {
@@ -35,12 +37,12 @@ extern bool TypedCommandEnded;
 // End actions of the modes owned by later layers (animation, caption editor,
 // balloon, logo, typed commands, script tool). Empty: the bit is only cleared.
 struct InteractionModeActions {
-    std::function<void()> stopAnimation;
-    std::function<void()> endTextEditIfActive;
-    std::function<void()> eraseHoverBalloon;
-    std::function<void()> closeLogoWindow;
-    std::function<void()> resetTypedCommand;
-    std::function<void(int)> endScriptTool;
+    Service<void()> stopAnimation{"stopAnimation"};
+    Service<void()> endTextEditIfActive{"endTextEditIfActive"};
+    Service<void()> eraseHoverBalloon{"eraseHoverBalloon"};
+    Service<void()> closeLogoWindow{"closeLogoWindow"};
+    Service<void()> resetTypedCommand{"resetTypedCommand"};
+    Service<void(int)> endScriptTool{"endScriptTool"};
 };
 InteractionModeActions& GetInteractionModeActions();
 

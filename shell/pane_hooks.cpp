@@ -6,11 +6,7 @@
 
 namespace vistrel {
 
-PaneHooks& GetPaneHooks()
-{
-    static PaneHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(PaneHooks, GetPaneHooks)
 
 bool ExtendClipRect(Dravel& d)
 {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/screen_types.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -13,21 +14,21 @@ struct Dravel;
 
 struct PaneHooks {
     // Draws the objects meeting rect (drawing coordinates) into CurrentDC.
-    std::function<void(Dravel* dravel, const RECT& rect)> redrawObjectsInRect;
+    Service<void(Dravel* dravel, const RECT& rect)> redrawObjectsInRect{"redrawObjectsInRect"};
     // The current tool's reaction to a press, a double click and a release.
-    std::function<void(Dravel* dravel, POINT p, bool shift, bool ctrl)> mouseDown;
-    std::function<void(Dravel* dravel, POINT p)> doubleClick;
-    std::function<void(Dravel* dravel, POINT p)> mouseUp;
-    std::function<void(Dravel* dravel, POINT p)> mouseMoveWithButton;
+    Service<void(Dravel* dravel, POINT p, bool shift, bool ctrl)> mouseDown{"mouseDown"};
+    Service<void(Dravel* dravel, POINT p)> doubleClick{"doubleClick"};
+    Service<void(Dravel* dravel, POINT p)> mouseUp{"mouseUp"};
+    Service<void(Dravel* dravel, POINT p)> mouseMoveWithButton{"mouseMoveWithButton"};
     // A typed character for the keyboard commands.
-    std::function<void(Dravel* dravel, int character, bool ctrl, bool shift)> typedKey;
+    Service<void(Dravel* dravel, int character, bool ctrl, bool shift)> typedKey{"typedKey"};
     // Lines and rays follow a new clip rectangle.
-    std::function<void(Dravel* dravel)> reclipLines;
+    Service<void(Dravel* dravel)> reclipLines{"reclipLines"};
     // Frees the undo list of a saved drawing.
-    std::function<void(Dravel* dravel)> clearUndoList;
+    Service<void(Dravel* dravel)> clearUndoList{"clearUndoList"};
     // The commands of a drawing window that later layers carry out; false
     // when the id is not theirs.
-    std::function<bool(Dravel* dravel, int32_t id, bool fromAccelerator)> dravelCommand;
+    Service<bool(Dravel* dravel, int32_t id, bool fromAccelerator)> dravelCommand{"dravelCommand"};
 };
 PaneHooks& GetPaneHooks();
 

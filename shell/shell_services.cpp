@@ -24,6 +24,7 @@
 #include "model/services_hooks.h"
 #include "model/shell_hooks.h"
 #include "model/type_tree.h"
+#include "platform/service.h"
 #include "scripts/scripts_services.h"
 #include "shell/app_globals.h"
 #include "shell/idle.h"
@@ -44,7 +45,11 @@ uint8_t ResumeEditingAfterDialog = 0;
 
 namespace {
 
-BlinkService Blink = nullptr;
+Service<void(int op, GeoObject* object)>& Blink()
+{
+    VISTREL_LONE_SERVICE(void(int op, GeoObject* object), blink, "blinkObject");
+    return blink;
+}
 
 } // namespace
 
@@ -86,12 +91,12 @@ void RemarkObjectStamps(Dravel& d)
 
 void InitOle() { DravelSerialCounter = 0; }
 
-void InstallBlinkService(BlinkService service) { Blink = service; }
+void InstallBlinkService(BlinkService service) { Blink() = service; }
 
 void BlinkObject(int op, GeoObject* object)
 {
-    if (Blink)
-        Blink(op, object);
+    if (auto& f = Blink())
+        f(op, object);
 }
 
 void ShowMessageBlinkingObject(int16_t titleId, GeoObject* object)

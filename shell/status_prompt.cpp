@@ -4,6 +4,7 @@
 #include "model/messages.h"
 #include "platform/text_encoding.h"
 #include "shell/interaction_modes.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -14,7 +15,7 @@ namespace {
 
 StatusTextSink& Sink()
 {
-    static StatusTextSink sink;
+    VISTREL_LONE_SERVICE(void(const std::string& text, uint8_t highlighted), sink, "statusTextSink");
     return sink;
 }
 

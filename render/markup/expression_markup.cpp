@@ -183,11 +183,7 @@ void RenderKeys(ExpressionRenderState& s, bool single, std::string& dest)
 
 } // namespace
 
-ExpressionMarkupHooks& GetExpressionMarkupHooks()
-{
-    static ExpressionMarkupHooks hooks;
-    return hooks;
-}
+VISTREL_SERVICE_TABLE(ExpressionMarkupHooks, GetExpressionMarkupHooks)
 
 void StripOuterParens(std::string& text)
 {

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "platform/service.h"
+
 namespace vistrel {
 
 struct GeoObject;
@@ -14,15 +16,15 @@ struct GeoObject;
 // What the rendering needs of the layers above: key texts, measurement and
 // object names, constants with their units. Least: empty texts.
 struct ExpressionMarkupHooks {
-    std::function<std::string(int16_t key)> keyText;
+    Service<std::string(int16_t key)> keyText{"keyText"};
     // The name of a measurement as it stands in an expression (trimmed and
     // bracketed when compound).
-    std::function<std::string(GeoObject* measurement)> measureName;
+    Service<std::string(GeoObject* measurement)> measureName{"measureName"};
     // The name of the object a coordinates or equation measurement measures.
-    std::function<std::string(GeoObject* measurement)> componentObjectName;
+    Service<std::string(GeoObject* measurement)> componentObjectName{"componentObjectName"};
     // kcReal, kcAngleConstant, kcDistanceConstant with the halves of their real.
-    std::function<std::string(int16_t key, int16_t high, int16_t low)> valueWithUnit;
-    std::function<std::string(int32_t id)> resString;
+    Service<std::string(int16_t key, int16_t high, int16_t low)> valueWithUnit{"valueWithUnit"};
+    Service<std::string(int32_t id)> resString{"resString"};
 };
 ExpressionMarkupHooks& GetExpressionMarkupHooks();
 
