@@ -52,6 +52,8 @@ struct UnitSources {
     Service<UnitSettings()> preferenceUnits{"preferenceUnits"};
 };
 UnitSources& GetUnitSources();
+// The units of the preferences (texts that belong to no drawing use them).
+UnitSettings PreferenceUnits();
 
 // Loads the locale globals from the string table and the platform's locale
 // settings, with "." and "," when the locale leaves a separator unset.

@@ -4,12 +4,18 @@
 #include <new>
 
 #include "model/dravel.h"
+#include "model/geo_object.h"
 #include "model/memory.h"
 #include "model/services_hooks.h"
 #include "scripts/script_record.h"
 
 namespace vistrel {
 
+namespace {
+GeoObject FailedCreationRecord;
+} // namespace
+
+GeoObject* const FailedCreationMark = &FailedCreationRecord;
 ScriptPlayer* ScriptPlayers = nullptr;
 uint8_t ScriptToolPreviewing = 0;
 

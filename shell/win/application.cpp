@@ -7,6 +7,8 @@
 #include "shell/dravel_commands.h"
 #include "shell/win/application.h"
 
+#include "scripts/step_player.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
@@ -299,6 +301,9 @@ void MainApplication::InstallWindowServices()
         });
     };
     GetDravelCommandHooks().showHelpTopic = [](int32_t context) { ShowHelpContext(context); };
+    GetStepPlayerServices().runTextDialog = [](int32_t dialog, int32_t helpContext) {
+        return RunTextDialog(QApplication::activeWindow(), static_cast<unsigned>(dialog), helpContext);
+    };
     // A mark's animation blocks the program: each frame is shown at once.
     GetMarkHooks().showNow = [] {
         if (DravelWindow* w = WindowOfDravel(CurrentDravel))
