@@ -1,5 +1,7 @@
 #include "scripts/script_listing.h"
 
+#include <cstring>
+
 #include "commands/calculations.h"
 #include "commands/commands_services.h"
 #include "model/messages.h"
@@ -13,6 +15,15 @@
 namespace vistrel {
 
 namespace {
+
+// A string of the table as the program's texts hold it: up to its first
+// zero byte (an empty entry is written "\0").
+std::string Text(int32_t id)
+{
+    std::string s = ResString(id);
+    s.resize(std::strlen(s.c_str()));
+    return s;
+}
 
 constexpr int32_t kSeparator = 2682;
 constexpr int32_t kEllipsis = 2486;
@@ -72,16 +83,16 @@ std::string BuildCalculationText(const Script& script, const ScriptStep& step, b
         } else if (t <= kcComponent) {
             CalcKeyName(t, piece, 0);
             const int16_t operand = Word(step, c + 3 + k);
-            piece += ResString(kBracketOpen);
+            piece += Text(kBracketOpen);
             if (IsOperand(operand))
                 piece += OperandText(script, step, operand, forPlayback);
-            piece += ResString(kBracketClose);
+            piece += Text(kBracketClose);
             ++k;
         } else {
             CalcKeyName(t, piece, 0);
         }
         if (piece.size() + out.size() >= kCalculationCutAt) {
-            const std::string ellipsis = ResString(kEllipsis);
+            const std::string ellipsis = Text(kEllipsis);
             CutGbkText(out, kCalculationTextMax - ellipsis.size());
             out += ellipsis;
             break;
@@ -89,7 +100,7 @@ std::string BuildCalculationText(const Script& script, const ScriptStep& step, b
         out += piece;
     }
     if (forPlayback)
-        out += ResString(kEqualsSign);
+        out += Text(kEqualsSign);
     RemoveRedundantBrackets(out, false);
     return out;
 }
@@ -162,7 +173,7 @@ bool GetScriptTextLine(const Script& script, const ScriptListingSource& source, 
     }
     if (take(heading)) {
         if (n == heading)
-            out = ResString(kSeparator);
+            out = Text(kSeparator);
         return finish();
     }
     if (take(heading)) {

@@ -22,6 +22,15 @@ VISTREL_SERVICE_TABLE(LabelDialogServices, GetLabelDialogServices)
 
 namespace {
 
+// A string of the table as the program's texts hold it: up to its first
+// zero byte (an empty entry is written "\0").
+std::string Text(int32_t id)
+{
+    std::string s = ResString(id);
+    s.resize(std::strlen(s.c_str()));
+    return s;
+}
+
 constexpr int32_t kSentenceBase = 2549;
 constexpr int32_t kGivensHeading = 2680;
 constexpr int32_t kStepsHeading = 2681;
@@ -86,7 +95,7 @@ std::string Angle(double radians, bool isSigned)
 
 std::string ListItem(const Script& script, int16_t i)
 {
-    return ResString(kBareNamesInLists).empty() ? GivenDescription(script, i) : ScriptObjectName(script, i);
+    return Text(kBareNamesInLists).empty() ? GivenDescription(script, i) : ScriptObjectName(script, i);
 }
 
 // The list of the objects of the step's words from..to, in that order
@@ -137,7 +146,7 @@ std::string AttributeList(const ScriptObjectRecord& r)
     std::string item;
     AppendListItem(kAttributeListTemplate, 0, item, kStepTextMax + 1, text);
     for (size_t i = 0; i < n; ++i) {
-        item = ResString(kAttributeBase + words[i]);
+        item = Text(kAttributeBase + words[i]);
         AppendListItem(kAttributeListTemplate, i + 1 == n ? 2 : 1, item, kStepTextMax + 1, text);
     }
     if (n > 0)
@@ -272,7 +281,7 @@ std::string ScriptObjectName(const Script& script, int16_t i)
         return std::string();
     std::string name = r->label.text;
     if (!r->isGiven && !r->fixedLabel)
-        name = ResString(kAutomaticOpen) + name + ResString(kAutomaticClose);
+        name = Text(kAutomaticOpen) + name + Text(kAutomaticClose);
     Cut(name);
     return name;
 }
@@ -288,7 +297,7 @@ std::string GivenDescription(const Script& script, int16_t i, size_t size)
     return text;
 }
 
-std::string StepsHeading(bool givens) { return ResString(givens ? kGivensHeading : kStepsHeading); }
+std::string StepsHeading(bool givens) { return Text(givens ? kGivensHeading : kStepsHeading); }
 
 std::string FormatGivenLine(int32_t number, const Script& script, int16_t n)
 {
@@ -301,7 +310,7 @@ std::string FormatGivenLine(int32_t number, const Script& script, int16_t n)
     }
     if (index == 0 || n < 1)
         return std::string();
-    const std::string t = ResString(kGivenTemplate);
+    const std::string t = Text(kGivenTemplate);
     std::string out;
     size_t i = 0;
     while (i < t.size()) {
@@ -340,7 +349,7 @@ std::string FormatStepLine(const Script& script, int16_t s, bool withAttributes)
     }
     if (sentence.number < 0)
         return std::string();
-    const std::string text = ResString(kSentenceBase + sentence.number);
+    const std::string text = Text(kSentenceBase + sentence.number);
     auto argument = [&](int d, bool doubled) -> std::string {
         const int v = sentence.slots[static_cast<size_t>(d)];
         switch (v) {
@@ -375,7 +384,7 @@ std::string FormatStepLine(const Script& script, int16_t s, bool withAttributes)
 
 void AppendListItem(int32_t t, int position, std::string& item, size_t itemSize, std::string& text)
 {
-    auto piece = [t](int k) { return ResString(t + k - 1); };
+    auto piece = [t](int k) { return Text(t + k - 1); };
     switch (position) {
     case 0: text.clear(); break;
     case 1:
@@ -411,8 +420,8 @@ void SpaceBrackets(std::string& text, size_t size)
 {
     if (size < 4)
         return;
-    const std::string opens[2] = {ResString(kParenOpen), ResString(kBracketOpen)};
-    const std::string closes[2] = {ResString(kParenClose), ResString(kBracketClose)};
+    const std::string opens[2] = {Text(kParenOpen), Text(kBracketOpen)};
+    const std::string closes[2] = {Text(kParenClose), Text(kBracketClose)};
     auto at = [&](const std::string& piece, size_t pos) {
         return !piece.empty() && text.compare(pos, piece.size(), piece) == 0;
     };
