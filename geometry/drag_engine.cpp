@@ -970,7 +970,7 @@ void EndDrag(uint8_t byCommand)
     Call(h.useWindowDC);
     Call(h.freeDragBuffer);
     Call(h.invalidateTraces);
-    bool marksHidden = h.selectionMarksHidden ? h.selectionMarksHidden() : false;
+    const bool marksHidden = SelectionMarksHidden != 0;
     if (marksHidden) {
         for (GeoObject* o = d.selection; o;) {
             GeoObject* next = o->selNext;
@@ -978,7 +978,7 @@ void EndDrag(uint8_t byCommand)
                 RemoveFromSelection(o);
             o = next;
         }
-        undohooks::SetSelectionMarksHidden(0);
+        SelectionMarksHidden = 0;
     } else {
         for (GeoObject* o = d.selection; o;) {
             GeoObject* next = o->selNext;
@@ -1004,7 +1004,6 @@ void InstallDragEngineHooks()
     InstallUndoRecordHooks();
     UndoEngineHooks& u = GetUndoEngineHooks();
     u.propagateMove = [](GeoObject* chain, uint8_t mode, uint8_t include) { PropagateMove(chain, mode, include); };
-    u.recomputeObject = [](GeoObject* o) { RecomputeObject(*o); };
     // Undo and redo refresh objects that were just recomputed or given back
     // their stored place: a point's parameter is the one that goes with it.
     u.updateObjectScreenGeometry = [](GeoObject* o) {
@@ -1021,14 +1020,12 @@ void InstallDragEngineHooks()
         if (o->kind == okCircle)
             CircleBoundsRect(c->position, c->radius, c->bounds);
     };
-    u.getLabelRect = [](const GeoObject* o, RECT& r) { GetLabelRect(*o, r); };
     u.coordSystemFields = [](GeoObject* o, double*& unit) -> RealPoint* {
         CoordSystemObject* cs = AsCoordSystem(o);
         unit = &cs->unitLength;
         return &cs->origin;
     };
     GetRecomputeHooks().moveObjectByDragStep = [](GeoObject& o) { MoveObjectByDragStep(&o, nullptr); };
-    GetPropagationHooks().getLabelRect = [](const GeoObject* o, RECT& r) { GetLabelRect(*o, r); };
 }
 
 } // namespace vistrel

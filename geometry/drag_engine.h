@@ -77,7 +77,6 @@ struct DragEngineHooks {
     // Motion steps of animations and Move buttons: the leader's parameters.
     Service<void(GeoObject* leader, DragParameters& params)> animationStep{"animationStep"};
     Service<void(GeoObject* leader, DragParameters& params)> movementStep{"movementStep"};
-    Service<bool()> selectionMarksHidden{"selectionMarksHidden"};
 };
 DragEngineHooks& GetDragEngineHooks();
 

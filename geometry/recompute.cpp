@@ -7,6 +7,7 @@
 #include "geometry/screen_geometry_hooks.h"
 #include "model/dravel.h"
 #include "model/link_cells.h"
+#include "model/services_hooks.h"
 
 namespace vistrel {
 
@@ -256,8 +257,7 @@ namespace recomputehooks {
 
 void UpdateMeasurementValue(GeoObject& measurement, uint8_t force, uint8_t withText)
 {
-    if (auto& f = GetRecomputeHooks().updateMeasurementValue)
-        f(measurement, force, withText);
+    services::UpdateMeasurementValue(&measurement, force, withText);
 }
 
 void MoveObjectByDragStep(GeoObject& object)

@@ -17,7 +17,6 @@ struct GeoObject;
 
 struct RecomputeHooks {
     // UpdateMeasurementValue(object, force, withText).
-    Service<void(GeoObject& measurement, uint8_t force, uint8_t withText)> updateMeasurementValue{"updateMeasurementValue"};
     // MoveObjectByDragStep(object, nil): the current drag step applied to it.
     Service<void(GeoObject& object)> moveObjectByDragStep{"moveObjectByDragStep"};
     // RefreshTableLastRow(table).

@@ -22,7 +22,6 @@ struct ScreenGeometryHooks {
     Service<bool(const GeoObject& measurement, double& value)> measuredValue{"measuredValue"};
     // UpdateLineLabelAnchors: the label anchors of a straight object or axis
     // against the visible rectangle. Least: nothing.
-    Service<void(GeoObject& straight)> updateLineLabelAnchors{"updateLineLabelAnchors"};
     // GetAxisBounds: the screen band of an axis with its ticks and numbers
     // (coordSystem may be nil). Least: bounds unchanged.
     Service<void(bool isYAxis, RECT& bounds, GeoObject* coordSystem)> getAxisBounds{"getAxisBounds"};
@@ -50,9 +49,7 @@ struct ScreenGeometryHooks {
     Service<int16_t()> labelGap{"labelGap"};
     // FormatMeasurementText: the value text of a measurement or calculation.
     // Least: nothing.
-    Service<void(GeoObject& text, uint8_t mathFormat)> formatMeasurementText{"formatMeasurementText"};
     // MeasureCaption: the layout of a caption or measurement text. Least: nothing.
-    Service<void(GeoObject& text, bool remeasureName)> measureCaption{"measureCaption"};
     // PointHitMargin: minus the screen width divided by 160. Least: -4 (a
     // 640-pixel screen).
     Service<int16_t()> pointHitMargin{"pointHitMargin"};

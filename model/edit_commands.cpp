@@ -1,6 +1,7 @@
 #include "model/edit_commands.h"
 
 #include "model/dravel.h"
+#include "model/geometry_hooks.h"
 #include "model/link_cells.h"
 #include "model/messages.h"
 #include "model/object_list.h"
@@ -68,8 +69,7 @@ bool InvalidateDependentValues(GeoObject* obj, bool noRecurse, RECT& area)
     if (obj->construction == ckFree && m->measureKind == mkCalculation)
         return true;
     m->valueDefined = 0;
-    if (auto& f = GetUndoEngineHooks().formatMeasurementText)
-        f(obj);
+    services::FormatMeasurementText(obj, obj->label.hasSubscript);
     undohooks::MeasureCaption(obj);
     if (!noRecurse)
         ForEachInChain(obj->childChain, [&](GeoObject* d) {
@@ -216,7 +216,7 @@ void ShowAllHidden()
 {
     Dravel& d = *CurrentDravel;
     DeselectAll();
-    undohooks::SetSelectionMarksHidden(1);
+    SelectionMarksHidden = 1;
     UndoRecord* record = nullptr;
     if (UndoRecording) {
         int32_t n = 0;
@@ -243,7 +243,7 @@ void ShowAllHidden()
         MergeEntriesCommonType(record, i, record->plural, record->commonType);
         PushUndoRecord(record);
     }
-    undohooks::SetSelectionMarksHidden(0);
+    SelectionMarksHidden = 0;
     render::HiliteSelection();
 }
 
@@ -381,9 +381,8 @@ void ToggleSelectionLabels()
         o->labelShown = 1;
         if (h.drawLabel)
             h.drawLabel(o);
-        RECT label{0, 0, -1, -1};
-        if (h.getLabelRect)
-            h.getLabelRect(o, label);
+        RECT label;
+        geometry::GetLabelRect(o, label);
         GrowArea(area, label);
         o->labelShown = show;
     }

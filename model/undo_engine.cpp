@@ -8,6 +8,7 @@
 
 #include "model/dravel.h"
 #include "model/edit_commands.h"
+#include "model/geometry_hooks.h"
 #include "model/link_cells.h"
 #include "model/memory.h"
 #include "model/messages.h"
@@ -59,9 +60,8 @@ void GrowAreaByObject(RECT& area, const GeoObject* obj)
 {
     GrowArea(area, obj->bounds);
     if (obj->labelShown) {
-        RECT label{0, 0, -1, -1};
-        if (auto& f = GetUndoEngineHooks().getLabelRect)
-            f(obj, label);
+        RECT label;
+        geometry::GetLabelRect(obj, label);
         GrowArea(area, label);
     }
 }
@@ -76,8 +76,7 @@ void PropagateMove(GeoObject* chain, uint8_t mode, uint8_t includeMeasurements)
 }
 void RecomputeObject(GeoObject* obj)
 {
-    if (auto& f = GetUndoEngineHooks().recomputeObject)
-        f(obj);
+    geometry::RecomputeObject(obj);
 }
 void UpdateObjectScreenGeometry(GeoObject* obj)
 {
@@ -125,8 +124,7 @@ void EraseRect(const RECT& rect)
 }
 bool HasOffWorld()
 {
-    auto& f = GetUndoEngineHooks().hasOffWorld;
-    return f ? f() : false;
+    return render::HasOffWorld();
 }
 bool DrawingToWindow()
 {
@@ -155,28 +153,20 @@ void SetEraseMode(uint8_t erase)
 }
 void UpdateMeasurementValue(GeoObject* text, uint8_t force, uint8_t withText)
 {
-    if (auto& f = GetUndoEngineHooks().updateMeasurementValue)
-        f(text, force, withText);
+    services::UpdateMeasurementValue(text, force, withText);
 }
 void MeasureCaption(GeoObject* text)
 {
-    if (auto& f = GetUndoEngineHooks().measureCaption)
-        f(text);
+    render::MeasureCaption(text, true);
 }
 void LayoutTable(GeoObject* table)
 {
-    if (auto& f = GetUndoEngineHooks().layoutTable)
-        f(table);
+    services::LayoutTable(table);
 }
 bool ShiftDown()
 {
     auto& f = GetUndoEngineHooks().shiftDown;
     return f ? f() : false;
-}
-void SetSelectionMarksHidden(uint8_t hidden)
-{
-    if (auto& f = GetUndoEngineHooks().setSelectionMarksHidden)
-        f(hidden);
 }
 Script* SteppingScript()
 {
@@ -767,7 +757,7 @@ void BeginUndoFrame()
     if (auto& f = GetUndoEngineHooks().updatePane)
         f();
     render::HiliteSelection();
-    undohooks::SetSelectionMarksHidden(1);
+    SelectionMarksHidden = 1;
     undohooks::MoveOffWorld();
     if (undohooks::HasOffWorld())
         undohooks::CopyWorldRect(CurrentDravel->visibleRect, true);
@@ -792,7 +782,7 @@ void FinishMarks()
 {
     if (auto& f = GetUndoEngineHooks().updatePane)
         f();
-    undohooks::SetSelectionMarksHidden(0);
+    SelectionMarksHidden = 0;
     render::HiliteSelection();
 }
 

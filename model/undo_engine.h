@@ -32,13 +32,11 @@ struct UndoEngineHooks {
     // Geometry -------------------------------------------------------------------
     // PropagateMove(chain, mode, includeMeasurements): fills Dravel.moveList.
     Service<void(GeoObject* chain, uint8_t mode, uint8_t includeMeasurements)> propagateMove{"propagateMove"};
-    Service<void(GeoObject* obj)> recomputeObject{"recomputeObject"};
     Service<void(GeoObject* obj)> updateObjectScreenGeometry{"updateObjectScreenGeometry"};
     Service<void(GeoObject* obj)> updatePointScreenPosition{"updatePointScreenPosition"};
     Service<void(GeoObject* obj)> updateStraightScreenGeometry{"updateStraightScreenGeometry"};
     Service<void(GeoObject* obj)> updateCircleScreenGeometry{"updateCircleScreenGeometry"};
     // Screen rectangle of the object's label; default empty.
-    Service<void(const GeoObject* obj, RECT& rect)> getLabelRect{"getLabelRect"};
     Service<void(GeoObject* coordSystem)> setCoordinateSystem{"setCoordinateSystem"};
     Service<void()> clearCoordinateSystem{"clearCoordinateSystem"};
     // The origin and unit length fields of a coordinate-system record.
@@ -54,7 +52,6 @@ struct UndoEngineHooks {
     Service<void(const RECT& rect)> eraseRect{"eraseRect"};
     Service<void()> moveOffWorld{"moveOffWorld"};
     Service<void()> moveOnWorld{"moveOnWorld"};
-    Service<bool()> hasOffWorld{"hasOffWorld"};
     // Copies rect from the window into the off-screen world (toWorld) or back.
     Service<void(const RECT& rect, bool toWorld)> copyWorldRect{"copyWorldRect"};
     // CurrentDC is WindowDC.
@@ -68,14 +65,8 @@ struct UndoEngineHooks {
     Service<int16_t()> pointMarkSize{"pointMarkSize"};
     // A point locus's drawConnected flag.
     Service<void(GeoObject* locus, bool connected)> setPointLocusConnected{"setPointLocusConnected"};
-    // SelectionMarksHidden: while set, the selection marks are not drawn.
-    Service<void(uint8_t hidden)> setSelectionMarksHidden{"setSelectionMarksHidden"};
     // Commands ---------------------------------------------------------------------
     // UpdateMeasurementValue(text, force, withText); MeasureCaption(text).
-    Service<void(GeoObject* text, uint8_t force, uint8_t withText)> updateMeasurementValue{"updateMeasurementValue"};
-    Service<void(GeoObject* text)> measureCaption{"measureCaption"};
-    Service<void(GeoObject* text)> formatMeasurementText{"formatMeasurementText"};
-    Service<void(GeoObject* table)> layoutTable{"layoutTable"};
     // The row count of a table, changed by delta.
     Service<void(GeoObject* table, int delta)> changeTableRows{"changeTableRows"};
     // Shell ---------------------------------------------------------------------------
@@ -165,7 +156,6 @@ void UpdateMeasurementValue(GeoObject* text, uint8_t force, uint8_t withText);
 void MeasureCaption(GeoObject* text);
 void LayoutTable(GeoObject* table);
 bool ShiftDown();
-void SetSelectionMarksHidden(uint8_t hidden);
 Script* SteppingScript();
 } // namespace undohooks
 

@@ -788,7 +788,6 @@ void InstallEditDrawing()
         if (CurrentDC)
             CurrentDC->FillRect(DevRect{r.left, r.top, r.right, r.bottom}, Brush::Solid(GetSysColour(SysColour::Window)));
     };
-    u.hasOffWorld = [] { return hasOffWorld != 0 && OffWorldDC != nullptr; };
     u.drawingToWindow = [] { return CurrentDC == WindowDC; };
     u.moveOffWorld = [] { MoveOffWorld(); };
     u.moveOnWorld = [] { MoveOnWorld(); };
@@ -800,11 +799,6 @@ void InstallEditDrawing()
     };
     u.drawLabel = [](GeoObject* obj) { DrawLabel(obj); };
     u.pointMarkSize = [] { return PointMarkSize; };
-    u.setSelectionMarksHidden = [](uint8_t hidden) { SelectionMarksHidden = hidden; };
-    u.updateMeasurementValue = [](GeoObject* text, uint8_t force, uint8_t withText) {
-        UpdateMeasurementValue(text, force, withText);
-    };
-    u.measureCaption = [](GeoObject* text) { MeasureCaption(text, true); };
     // Line weight and colour keep the drawing's default unless Shift was
     // held when the menu opened (their ticks are the menus' hooks).
     u.shiftDown = [] { return ShiftDown != 0; };

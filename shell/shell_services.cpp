@@ -155,7 +155,6 @@ void InstallShellServices()
         return p;
     };
 
-    GetDragEngineHooks().selectionMarksHidden = [] { return SelectionMarksHidden; };
 
     ShellHooks& h = GetShellHooks();
     h.endInteractionModes = [](int16_t keep) { EndInteractionModes(static_cast<uint16_t>(keep)); };
@@ -174,12 +173,8 @@ void InstallDrawingFileServices()
     // a drawing is read: values, names and programs of measurements and
     // calculations, table layouts, the installed fonts, hiding and dropping.
     DrawingFileHooks& f = GetDrawingFileHooks();
-    f.updateMeasurementValue = [](GeoObject* m, uint8_t force, uint8_t withText) {
-        UpdateMeasurementValue(m, force, withText);
-    };
     f.rebuildMeasurementName = RebuildMeasurementName;
     f.compileCalculation = CompileCalculation;
-    f.layoutTable = LayoutTable;
     f.fontCount = [] { return FontCount; };
     f.defaultFontIndex = [] { return DefaultFontIndex; };
     f.fontName = [](int16_t index) {
