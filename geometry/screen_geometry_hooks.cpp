@@ -82,11 +82,6 @@ void MeasureCaption(GeoObject& text, bool remeasureName)
     render::MeasureCaption(&text, remeasureName);
 }
 
-int16_t PointHitMargin()
-{
-    if (auto& f = GetScreenGeometryHooks().pointHitMargin) return f();
-    return -4;
-}
 
 } // namespace geohooks
 

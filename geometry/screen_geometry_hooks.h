@@ -47,12 +47,6 @@ struct ScreenGeometryHooks {
     // LabelGap: pixels between a circle and its label (changed only while
     // drawing scaled). Least: 9.
     Service<int16_t()> labelGap{"labelGap"};
-    // FormatMeasurementText: the value text of a measurement or calculation.
-    // Least: nothing.
-    // MeasureCaption: the layout of a caption or measurement text. Least: nothing.
-    // PointHitMargin: minus the screen width divided by 160. Least: -4 (a
-    // 640-pixel screen).
-    Service<int16_t()> pointHitMargin{"pointHitMargin"};
 };
 
 // The installed hooks; members left empty fall back to the least behaviour.
@@ -74,7 +68,6 @@ POINT GetPolygonLabelPoint(const GeoObject& interior, float t);
 int16_t LabelGap();
 void FormatMeasurementText(GeoObject& text, uint8_t mathFormat);
 void MeasureCaption(GeoObject& text, bool remeasureName);
-int16_t PointHitMargin();
 } // namespace geohooks
 
 } // namespace vistrel

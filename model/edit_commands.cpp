@@ -8,6 +8,7 @@
 #include "model/payload_records.h"
 #include "model/render_hooks.h"
 #include "model/services_hooks.h"
+#include "model/shell_hooks.h"
 #include "model/undo_engine.h"
 
 namespace vistrel {
@@ -292,7 +293,7 @@ void SetSelectionLineWeight(uint8_t weight)
         h.checkMenuCommand(cmThin, weight == lwThin);
         h.checkMenuCommand(cmDashed, weight == lwDashed);
     }
-    if (!undohooks::ShiftDown())
+    if (ShiftDown == 0)
         CurrentDravel->newLineWeight = weight;
     if (changed)
         undohooks::RedrawObjectsInRect(area, false);
@@ -342,7 +343,7 @@ void SetSelectionColour(uint8_t style)
     if (changed)
         undohooks::RedrawObjectsInRect(area, false);
     render::HiliteSelection();
-    if (!undohooks::ShiftDown())
+    if (ShiftDown == 0)
         CurrentDravel->newObjectStyle = style;
     if (auto& f = GetUndoEngineHooks().showColourSubmenu) {
         if (summary == -1)

@@ -5,6 +5,14 @@
 
 namespace vistrel {
 
+uint8_t ShiftDown = 0;
+uint8_t ColourDisplay = 1;
+uint8_t ThickPenWidth = 2;
+uint8_t PrintMode = 0;
+RECT ScaledClipRect;
+// Until start-up measures the screen: the margin of a 640-pixel screen.
+int16_t PointHitMargin = -4;
+
 VISTREL_SERVICE_TABLE(ShellHooks, GetShellHooks)
 
 namespace shell {

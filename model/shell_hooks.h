@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/handles.h"
+#include "platform/screen_types.h"
 #include "platform/service.h"
 
 namespace vistrel {
@@ -21,6 +22,14 @@ enum DocFlag : uint8_t {
 
 constexpr int32_t cmSave = 24333;
 constexpr int32_t cmSaveAs = 24334;
+
+// State the shell keeps and the other layers read.
+extern uint8_t ShiftDown;        // Shift was held when the command began
+extern uint8_t ColourDisplay;    // the screen shows colours
+extern uint8_t ThickPenWidth;    // 2 except while printing
+extern uint8_t PrintMode;        // 1 printing a page, 2 copying to the clipboard, 0 otherwise
+extern RECT ScaledClipRect;      // the part of the drawing being output
+extern int16_t PointHitMargin;   // minus the screen width / 160 (start-up)
 
 struct ShellHooks {
     // Ends every interaction mode whose bit is not in keep.

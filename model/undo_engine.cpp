@@ -163,11 +163,6 @@ void LayoutTable(GeoObject* table)
 {
     services::LayoutTable(table);
 }
-bool ShiftDown()
-{
-    auto& f = GetUndoEngineHooks().shiftDown;
-    return f ? f() : false;
-}
 Script* SteppingScript()
 {
     auto& f = GetUndoEngineHooks().steppingScript;
@@ -1021,8 +1016,8 @@ void RedoSteps(bool single)
     FinishMarks();
 }
 
-void UndoCommand() { UndoSteps(!undohooks::ShiftDown()); }
-void RedoCommand() { RedoSteps(!undohooks::ShiftDown()); }
+void UndoCommand() { UndoSteps(ShiftDown == 0); }
+void RedoCommand() { RedoSteps(ShiftDown == 0); }
 
 void UndoAllCommand()
 {

@@ -70,7 +70,6 @@ struct UndoEngineHooks {
     // The row count of a table, changed by delta.
     Service<void(GeoObject* table, int delta)> changeTableRows{"changeTableRows"};
     // Shell ---------------------------------------------------------------------------
-    Service<bool()> shiftDown{"shiftDown"};
     Service<void(int32_t command, bool check)> checkMenuCommand{"checkMenuCommand"};
     // ShowColourSubmenu(style, interior).
     Service<void(int style, bool interior)> showColourSubmenu{"showColourSubmenu"};
@@ -155,7 +154,6 @@ void SetEraseMode(uint8_t erase);
 void UpdateMeasurementValue(GeoObject* text, uint8_t force, uint8_t withText);
 void MeasureCaption(GeoObject* text);
 void LayoutTable(GeoObject* table);
-bool ShiftDown();
 Script* SteppingScript();
 } // namespace undohooks
 

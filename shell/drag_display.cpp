@@ -71,8 +71,6 @@ void InstallDragDisplay()
     m.hasDragBuffer = [] { return DragBufferDC != nullptr; };
     m.selectionDragging = [] { return PointerMode == pmSelectionDrag; };
     m.tracesShown = [] { return (InteractionModes & imTracesShown) != 0; };
-    m.thickPenWidth = [] { return static_cast<int>(ThickPenWidth); };
-    m.labelRect = [](const GeoObject* o, RECT& r) { GetLabelRect(*o, r); };
     m.drawTraceIntoDragBuffer = [](GeoObject* o) {
         if (!DragBufferDC)
             return;

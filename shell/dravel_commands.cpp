@@ -801,7 +801,6 @@ void InstallEditDrawing()
     u.pointMarkSize = [] { return PointMarkSize; };
     // Line weight and colour keep the drawing's default unless Shift was
     // held when the menu opened (their ticks are the menus' hooks).
-    u.shiftDown = [] { return ShiftDown != 0; };
 }
 
 } // namespace

@@ -26,15 +26,13 @@ protected:
     void SetUp() override
     {
         GetServiceHooks().beep = [this] { ++beeps; };
-        GetUndoEngineHooks().shiftDown = [this] { return shift; };
     }
     void TearDown() override
     {
         GetServiceHooks().beep = nullptr;
-        GetUndoEngineHooks().shiftDown = nullptr;
+        ShiftDown = 0;
     }
     int beeps = 0;
-    bool shift = false;
 };
 
 TEST_F(EditCommands, ClearDeletesDependantsAndUndoGivesThemBack)
@@ -193,7 +191,7 @@ TEST_F(EditCommands, WithShiftColourAndWeightChangeOnlyTheSelection)
     s.Select({ab});
     uint8_t style = s.dravel().newObjectStyle;
     uint8_t weight = s.dravel().newLineWeight;
-    shift = true;
+    ShiftDown = 1;
     SetSelectionColour(0x0F);
     SetSelectionLineWeight(lwDashed);
     EXPECT_EQ(ab->styleByte, 0x0C);   // the shade bits only for interiors
