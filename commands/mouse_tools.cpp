@@ -56,8 +56,7 @@ bool PreparePanePress(POINT p, PressKeys keys)
     Dravel* d = CurrentDravel;
     if (!d)
         return false;
-    if (H().endInteractionModes)
-        H().endInteractionModes(d->tool == tkInfo && !keys.control && !keys.tab ? 0x2 : 0x804);
+    shell::EndInteractionModes(d->tool == tkInfo && !keys.control && !keys.tab ? 0x2 : 0x804);
     if (!Inside(p, d->visibleRect))
         return false;
     if (H().scriptToolActive && H().scriptToolActive()) {

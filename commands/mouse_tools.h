@@ -38,7 +38,6 @@ struct MouseToolHooks {
     Service<bool(POINT)> labelAt{"labelAt"};                    // FindObjectOrLabelAt found a label there
     Service<void()> endTextEdit{"endTextEdit"};                     // the caption editor commits
     Service<bool()> textEditing{"textEditing"};                     // imTextEditing
-    Service<void(uint16_t keep)> endInteractionModes{"endInteractionModes"};
     Service<int()> scriptPlayerCount{"scriptPlayerCount"};
     Service<bool()> scriptToolActive{"scriptToolActive"};                // PointerMode is pmScriptTool
     Service<void()> describeToolLocation{"describeToolLocation"};

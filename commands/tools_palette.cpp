@@ -163,8 +163,7 @@ bool ToolsPalette::SelectTool(uint8_t kind)
 int ToolsPalette::Press(int x, int y, bool& holdable)
 {
     holdable = false;
-    if (H().endInteractionModes)
-        H().endInteractionModes(0x202);
+    shell::EndInteractionModes(0x202);
     if (x > 35)
         return 0;
     const int n = ButtonAt(y);
@@ -188,8 +187,7 @@ void ToolsPalette::HandleToolKey(int32_t command)
         target = command - (cmToolArrow - 1);
     else
         return;
-    if (H().endInteractionModes)
-        H().endInteractionModes(currentButton_ == 7 && target == 7 ? 0xA02 : 0x202);
+    shell::EndInteractionModes(currentButton_ == 7 && target == 7 ? 0xA02 : 0x202);
     ToolButtonState& cur = buttons_[currentButton_ - 1];
     if (cur.HasVariants() && ((right && cur.currentVariant != 3) || (left && cur.currentVariant != 1)))
         target = currentButton_;

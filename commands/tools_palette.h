@@ -56,7 +56,6 @@ struct ToolsPaletteHooks {
     Service<void(Dravel*, int cursorIndex)> setCursor{"setCursor"};     // ToolCursors entry (button - 1)
     Service<void()> endTextEditIfActive{"endTextEditIfActive"};                    // while a caption is edited
     Service<bool()> editingCaptionOutsideScript{"editingCaptionOutsideScript"};            // imTextEditing and not imScriptWindowActive
-    Service<void(uint16_t keep)> endInteractionModes{"endInteractionModes"};
     // Renames Construct command 404 for the straight kind (string 944 + kind).
     Service<void(uint8_t straightKind)> renameStraightCommand{"renameStraightCommand"};
     Service<void(int button)> repaintCell{"repaintCell"};

@@ -24,6 +24,7 @@
 #include "model/shell_hooks.h"
 #include "model/undo_engine.h"
 #include "model/undo_records.h"
+#include "model/geometry_hooks.h"
 #include "platform/motion_loop.h"
 
 namespace vistrel {
@@ -857,8 +858,8 @@ void BeginDrag(uint8_t byCommand)
     }
     SetDragging(true);
     bool underlay = false;
-    if (d.coordSystem && GetVisitState(d.coordSystem) == vsUntouched && h.beginCoordinateSystemUnderlay) {
-        h.beginCoordinateSystemUnderlay(d.visibleRect);
+    if (d.coordSystem && GetVisitState(d.coordSystem) == vsUntouched) {
+        geometry::BeginCoordinateSystemUnderlay(d.visibleRect);
         underlay = true;
     }
     bool traces = false;
@@ -880,7 +881,7 @@ void BeginDrag(uint8_t byCommand)
         }
     }
     if (underlay)
-        Call(h.endCoordinateSystemUnderlay);
+        geometry::EndCoordinateSystemUnderlay();
     if (traces || motiondisplay::TracesShown())
         motiondisplay::RecordTraceSample(0);
     LastDragPoint = DragDownPoint;

@@ -68,8 +68,6 @@ struct DragEngineHooks {
     // R2_COPYPEN, the normal text colour and InteriorRop R2_MASKPEN.
     Service<void()> restoreDrawingModes{"restoreDrawingModes"};
     Service<void(const RECT& rect)> copyDragBufferToWindow{"copyDragBufferToWindow"};
-    Service<void(const RECT& visible)> beginCoordinateSystemUnderlay{"beginCoordinateSystemUnderlay"};
-    Service<void()> endCoordinateSystemUnderlay{"endCoordinateSystemUnderlay"};
     Service<void(GeoObject* obj)> addTracedObject{"addTracedObject"};
     Service<void(bool shown)> setTracesShown{"setTracesShown"};
     Service<bool(RECT& area)> traceArea{"traceArea"};

@@ -1,10 +1,10 @@
 #include "geometry/moving_redraw.h"
 
-#include "geometry/screen_geometry_hooks.h"
-
+#include "geometry/drag_engine.h"
 #include "geometry/drag_propagation.h"
 #include "geometry/recompute.h"
 #include "geometry/screen_geometry.h"
+#include "geometry/screen_geometry_hooks.h"
 #include "geometry/transform_geometry.h"
 #include "model/dravel.h"
 #include "model/messages.h"
@@ -23,7 +23,7 @@ bool HasDragBuffer()
 }
 bool SelectionDragging()
 {
-    auto& f = GetMotionDisplayHooks().selectionDragging;
+    auto& f = GetDragEngineHooks().selectionDragging;
     return f ? f() : false;
 }
 bool TracesShown()

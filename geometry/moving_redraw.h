@@ -36,7 +36,6 @@ struct MotionDisplayHooks {
     Service<bool()> tracesShown{"tracesShown"};
     Service<void(int flag)> recordTraceSample{"recordTraceSample"};
     // PointerMode is pmSelectionDrag.
-    Service<bool()> selectionDragging{"selectionDragging"};
 };
 MotionDisplayHooks& GetMotionDisplayHooks();
 

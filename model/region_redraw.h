@@ -48,8 +48,6 @@ struct RegionHooks {
     Service<void(GeoObject* obj, bool copyInterior)> eraseObject{"eraseObject"};
     // Grid and axes of the drawing's coordinate system drawn first, and the
     // end of that pass. Least: nothing.
-    Service<void(const RECT& rect)> beginCoordinateSystemUnderlay{"beginCoordinateSystemUnderlay"};
-    Service<void()> endCoordinateSystemUnderlay{"endCoordinateSystemUnderlay"};
     // The traces of this drawing that meet rect. Least: nothing.
     Service<void(const RECT& rect)> redrawTracesInRect{"redrawTracesInRect"};
     // The box of a locus's samples when it traces a line or ray, whose own

@@ -707,8 +707,7 @@ bool ConfirmScriptConflict(GeoObject* chain, bool forUndo)
                 undohooks::MoveOffWorld();
             if (answer == idYes) {
                 shell::UpdateMainWindow();
-                if (h.stopScript)
-                    h.stopScript(script);
+                services::StopScript(script, 0);
                 return false;
             }
             return true;
@@ -855,8 +854,7 @@ void UndoSteps(bool single)
         ShowRect(rect);
         if (d.recordingScript) {
             if (d.recordingStartUndo == d.redoList) {
-                if (h.stopScript)
-                    h.stopScript(d.recordingScript);
+                services::StopScript(d.recordingScript, 0);
             } else if (h.setRecordedState) {
                 ScriptRecordingState state;
                 if (d.undoList) {

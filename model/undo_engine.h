@@ -91,7 +91,6 @@ struct UndoEngineHooks {
     Service<void(Script* script, const ScriptRecordingState& state, bool atStart)> setRecordedState{"setRecordedState"};
     // Whether one of the steps first..last (1-based) is a loop step.
     Service<bool(Script* script, int16_t first, int16_t last)> stepsHaveLoop{"stepsHaveLoop"};
-    Service<void(Script* script)> stopScript{"stopScript"};
 };
 UndoEngineHooks& GetUndoEngineHooks();
 

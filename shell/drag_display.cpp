@@ -69,7 +69,6 @@ void InstallDragDisplay()
 
     MotionDisplayHooks& m = GetMotionDisplayHooks();
     m.hasDragBuffer = [] { return DragBufferDC != nullptr; };
-    m.selectionDragging = [] { return PointerMode == pmSelectionDrag; };
     m.tracesShown = [] { return (InteractionModes & imTracesShown) != 0; };
     m.drawTraceIntoDragBuffer = [](GeoObject* o) {
         if (!DragBufferDC)

@@ -156,8 +156,8 @@ bool SurveyCurrentDravel(bool& scrollRangesChanged)
     }
     if (hasHidden != (d->anyHidden != 0)) {
         d->anyHidden = hasHidden;
-        if (Call(h.activeChildIsDrawing, false) && h.enableMenuCommand)
-            h.enableMenuCommand(cmShowAllHidden, hasHidden);
+        if (Call(h.activeChildIsDrawing, false))
+            shell::EnableMenuCommand(cmShowAllHidden, hasHidden);
     }
     d->stamp = kStampUndecided;
     if (GeoObject* cs = d->coordSystem) {
@@ -175,10 +175,9 @@ bool SurveyCurrentDravel(bool& scrollRangesChanged)
         if (!found && !MayGoOn(scrollRangesChanged))
             return false;
     }
-    if (!found && h.enableMenuCommand)
-        h.enableMenuCommand(cmMakeScript, false);
-    if (h.enableMenuCommand)
-        h.enableMenuCommand(cmLinks, hasLinks && Call(h.isTopmostChild, false, d));
+    if (!found)
+        shell::EnableMenuCommand(cmMakeScript, false);
+    shell::EnableMenuCommand(cmLinks, hasLinks && Call(h.isTopmostChild, false, d));
     return true;
 }
 

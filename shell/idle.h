@@ -57,7 +57,6 @@ struct IdleHooks {
     Service<void(Dravel* dravel)> postScrollRangeUpdate{"postScrollRangeUpdate"};
     Service<bool()> activeChildIsDrawing{"activeChildIsDrawing"};
     Service<bool(Dravel* dravel)> isTopmostChild{"isTopmostChild"};
-    Service<void(int32_t id, bool enable)> enableMenuCommand{"enableMenuCommand"};
     Service<void(GeoObject* button)> runSeriesStep{"runSeriesStep"};
     Service<void(GeoObject* button)> performActionButton{"performActionButton"};
     Service<bool(GeoObject* button)> isSeriesButton{"isSeriesButton"};

@@ -1,6 +1,7 @@
 #include "shell/interaction_modes.h"
 
 #include "model/dravel.h"
+#include "model/shell_hooks.h"
 #include "shell/status_prompt.h"
 
 namespace vistrel {
@@ -34,7 +35,7 @@ void EndInteractionModes(uint16_t keep)
         case imTracesShown: Run(a.stopAnimation); break;
         case imTextEditing: Run(a.endTextEditIfActive); break;
         case imBalloonShown: Run(a.eraseHoverBalloon); break;
-        case imLogoShown: Run(a.closeLogoWindow); break;
+        case imLogoShown: shell::CloseLogoWindow(); break;
         case imTypedCommand:
             TypedCommandEnded = true;
             Run(a.resetTypedCommand);

@@ -40,7 +40,6 @@ struct InteractionModeActions {
     Service<void()> stopAnimation{"stopAnimation"};
     Service<void()> endTextEditIfActive{"endTextEditIfActive"};
     Service<void()> eraseHoverBalloon{"eraseHoverBalloon"};
-    Service<void()> closeLogoWindow{"closeLogoWindow"};
     Service<void()> resetTypedCommand{"resetTypedCommand"};
     Service<void(int)> endScriptTool{"endScriptTool"};
 };

@@ -245,7 +245,6 @@ void MainApplication::InstallWindowServices()
     idle.isTopmostChild = [](Dravel* d) {
         return TheFrame() && TheFrame()->ActiveDravelWindow() && &TheFrame()->ActiveDravelWindow()->dravel == d;
     };
-    idle.enableMenuCommand = [](int32_t id, bool enable) { MenuEnableCommand(id, enable); };
     idle.refreshMenusForSelection = [] { RefreshMenusForSelection(); };
     idle.sendStatusBlink = [] {
         if (TheFrame())
@@ -312,7 +311,6 @@ void MainApplication::InstallWindowServices()
         if (GetInteractionModeActions().endTextEditIfActive)
             GetInteractionModeActions().endTextEditIfActive();
     };
-    tools.endInteractionModes = [](uint16_t keep) { EndInteractionModes(keep); };
     tools.scriptToolActive = [] { return PointerMode == pmScriptTool; };
     tools.describeToolLocation = [] { DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : static_cast<uint8_t>(tkNone)); };
     // What lies under the mouse: the pane's position in drawing pixels and

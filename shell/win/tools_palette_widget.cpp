@@ -377,7 +377,6 @@ void InstallToolsPalette()
         if (GetInteractionModeActions().endTextEditIfActive)
             GetInteractionModeActions().endTextEditIfActive();
     };
-    h.endInteractionModes = [](uint16_t keep) { EndInteractionModes(keep); };
     h.renameStraightCommand = [](uint8_t kind) {
         auto text = res::FindString(944 + kind);
         const MenuItem* item = MenuFindCommand(404);

@@ -328,7 +328,7 @@ TEST_F(EditCommands, UndoAsksBeforeTakingAnObjectFromAScriptBeingPlayed)
         loop.clear();
         return o == ab;
     };
-    h.stopScript = [&](Script*) { stopped = true; };
+    GetServiceHooks().stopScript = [&](Script*, int16_t) { stopped = true; };
     UndoSteps(true);
     EXPECT_TRUE(InList(s.dravel(), ab));
     ASSERT_EQ(box.shown().size(), 1u);
@@ -340,7 +340,7 @@ TEST_F(EditCommands, UndoAsksBeforeTakingAnObjectFromAScriptBeingPlayed)
     EXPECT_TRUE(stopped);
     h.steppingScript = nullptr;
     h.findStepReference = nullptr;
-    h.stopScript = nullptr;
+    GetServiceHooks().stopScript = nullptr;
 }
 
 } // namespace
@@ -396,7 +396,7 @@ TEST_F(EditCommands, UndoCutsTheRecordedScriptBackAndStopsItAtItsFirstRecord)
         return true;
     };
     h.setRecordedState = [&](Script*, const ScriptRecordingState& st, bool) { cuts.push_back(st.stepCount); };
-    h.stopScript = [&](Script*) { stopped = true; };
+    GetServiceHooks().stopScript = [&](Script*, int16_t) { stopped = true; };
     PointObject* a = s.Point(10, 10);
     PointObject* b = s.Point(60, 10);
     s.dravel().recordingScript = script;
@@ -415,7 +415,7 @@ TEST_F(EditCommands, UndoCutsTheRecordedScriptBackAndStopsItAtItsFirstRecord)
     s.dravel().recordingScript = nullptr;
     services.recordingState = nullptr;
     h.setRecordedState = nullptr;
-    h.stopScript = nullptr;
+    GetServiceHooks().stopScript = nullptr;
 }
 
 } // namespace

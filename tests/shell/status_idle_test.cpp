@@ -12,6 +12,7 @@
 #include "shell/interaction_modes.h"
 #include "shell/message_layout.h"
 #include "shell/status_prompt.h"
+#include "model/shell_hooks.h"
 
 namespace vistrel {
 namespace {
@@ -122,13 +123,14 @@ protected:
         CurrentDravel = &dravel;
         GetIdleHooks() = {};
         GetIdleHooks().objectExtentRect = [](GeoObject* o) { return o->bounds; };
-        GetIdleHooks().enableMenuCommand = [this](int32_t id, bool on) { enabled.push_back({id, on}); };
+        GetShellHooks().enableMenuCommand = [this](int32_t id, bool on) { enabled.push_back({id, on}); };
         GetIdleHooks().activeChildIsDrawing = [] { return true; };
     }
     void TearDown() override
     {
         CurrentDravel = nullptr;
         GetIdleHooks() = {};
+        GetShellHooks().enableMenuCommand = nullptr;
     }
     GeoObject* Add(RECT bounds, bool hidden = false)
     {
