@@ -124,7 +124,6 @@ void EditObjectTextAt(POINT) {}
 void InstallCommandsServices()
 {
     // A double click on a point or a line, and a drag that chose its centre, mark it.
-    GetMouseToolHooks().markCentre = MarkCentre;
     GetMouseToolHooks().markMirror = MarkMirror;
     GetDragEngineHooks().markCentre = MarkCentre;
     ServiceHooks& hooks = GetServiceHooks();

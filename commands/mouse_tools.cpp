@@ -207,8 +207,8 @@ POINT TrackToolBand(uint8_t tool)
                         AutoScrollPane(end);
                     DrawBand(tool, ToolDragAnchor, end);
                     drawn = true;
-                    if (H().describeToolLocation)
-                        H().describeToolLocation();
+                    if (auto& f = GetDragEngineHooks().describeToolLocation)
+                        f();
                 }
             }
             if (e.kind == MotionEventKind::buttonUp)
@@ -344,8 +344,8 @@ void TrackMarquee(PressKeys)
             if (e.kind == MotionEventKind::buttonUp)
                 break;
         }
-        if (H().describeToolLocation)
-            H().describeToolLocation();
+        if (auto& f = GetDragEngineHooks().describeToolLocation)
+            f();
         if (drawn)
             DrawMarquee(ToolDragAnchor, end);
     }
@@ -428,8 +428,9 @@ void InitPaneMouseUnit()
 
 void EndTextEditIfActive()
 {
-    if (H().textEditing && H().textEditing() && H().endTextEdit)
-        H().endTextEdit();
+    if (H().textEditing && H().textEditing())
+        if (auto& end = GetToolsPaletteHooks().endTextEditIfActive)
+            end();
 }
 
 void PaneMouseDown(POINT p, PressKeys keys)
@@ -501,12 +502,12 @@ void PaneDoubleClick(POINT p, PressKeys keys)
         switch (obj->kind) {
         case okText:
             if (static_cast<TextObject*>(obj)->isMeasurement && H().runCalculatorDialog)
-                H().runCalculatorDialog();
+                H().runCalculatorDialog(false, false);
             break;
         case okPoint:
             obj->scratchNext = nullptr;
-            if (H().markCentre)
-                H().markCentre(obj);
+            if (auto& f = GetDragEngineHooks().markCentre)
+                f(obj);
             break;
         case okStraight:
         case okAxis:
@@ -530,7 +531,7 @@ void PaneDoubleClick(POINT p, PressKeys keys)
             break;
         case okPicture:
             if (H().activateOleObject)
-                H().activateOleObject(obj);
+                H().activateOleObject(obj, 0);
             break;
         default:
             PaneMouseDown(p, keys);
@@ -796,8 +797,8 @@ void TrackCaptionBoxDrag(POINT p, GeoObject* caption)
                 drawn = true;
             }
         }
-        if (H().describeToolLocation)
-            H().describeToolLocation();
+        if (auto& f = GetDragEngineHooks().describeToolLocation)
+            f();
         if (drawn)
             DrawMarquee(p, end);
     }

@@ -6,6 +6,8 @@
 #include "commands/construct_commands.h"
 #include "commands/marks.h"
 #include "commands/measurements.h"
+#include "commands/mouse_tools.h"
+#include "commands/tools_palette.h"
 #include "geometry/intersection_objects.h"
 #include "geometry/points_on_objects.h"
 #include "model/edit_commands.h"
@@ -272,7 +274,7 @@ void PreferencesDialog(const Invocation&) { Call(H().preferencesDialog); }
 void ObjectInfo(const Invocation&)
 {
     if (SelectionCount() == 1)
-        Call(H().showObjectInfo, Newest());
+        Call(GetMouseToolHooks().showObjectInfo, Newest());
     else
         services::Beep();
 }
@@ -475,7 +477,7 @@ void Tabulate(const Invocation&)
 void AddEntry(const Invocation&)
 {
     if (Newest())
-        Call(H().addTableEntry, Newest());
+        Call(GetMouseToolHooks().addTableEntry, Newest());
 }
 
 void Axes(const Invocation&) { Call(H().defineCoordinateSystem); }
@@ -586,8 +588,7 @@ void ScriptToolComments(const Invocation&)
     Prefs.dirty = 1;
     if (InteractionModes & imScriptTool)
         Call(H().showScriptToolComment);
-    if (PointerMode != pmScriptTool && H().scriptToolLoaded && H().scriptToolLoaded() && H().startScriptTool &&
-        H().startScriptTool())
+    if (PointerMode != pmScriptTool && H().scriptToolLoaded && H().scriptToolLoaded() && GetToolsPaletteHooks().startScriptTool && GetToolsPaletteHooks().startScriptTool())
         Call(H().leaveScriptTool);
 }
 
@@ -840,7 +841,6 @@ void InstallDravelCommands()
             return H().captionEditorStyle().styleBits;
         return CommonSelectionTextStyle(CurrentDravel ? CurrentDravel->selection : nullptr).styleBits;
     };
-    f.stopAnimation = [] { StopAnimation(); };
 
     InstallEditDrawing();
 }

@@ -1,5 +1,6 @@
 #include "shell/idle.h"
 
+#include "commands/mouse_tools.h"
 #include "scripts/script_record.h"
 
 #include "model/dravel.h"
@@ -245,8 +246,8 @@ bool IdleStep()
                     h.runSeriesStep(button);
             } else {
                 d->pendingButton = nullptr;
-                if (h.performActionButton)
-                    h.performActionButton(button);
+                if (auto& perform = GetMouseToolHooks().performActionButton)
+                    perform(button);
             }
             workDone = false;
         }

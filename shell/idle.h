@@ -58,7 +58,6 @@ struct IdleHooks {
     Service<bool()> activeChildIsDrawing{"activeChildIsDrawing"};
     Service<bool(Dravel* dravel)> isTopmostChild{"isTopmostChild"};
     Service<void(GeoObject* button)> runSeriesStep{"runSeriesStep"};
-    Service<void(GeoObject* button)> performActionButton{"performActionButton"};
     Service<bool(GeoObject* button)> isSeriesButton{"isSeriesButton"};
     Service<void()> showRecordingStoppedMessage{"showRecordingStoppedMessage"};
     Service<bool()> processOleWorkList{"processOleWorkList"};           // false when the list is empty

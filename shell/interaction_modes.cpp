@@ -1,5 +1,7 @@
 #include "shell/interaction_modes.h"
 
+#include "commands/tools_palette.h"
+#include "geometry/drag_engine.h"
 #include "model/dravel.h"
 #include "model/shell_hooks.h"
 #include "shell/status_prompt.h"
@@ -32,8 +34,8 @@ void EndInteractionModes(uint16_t keep)
         if (!(InteractionModes & bit) || (keep & bit))
             continue;
         switch (bit) {
-        case imTracesShown: Run(a.stopAnimation); break;
-        case imTextEditing: Run(a.endTextEditIfActive); break;
+        case imTracesShown: Run(GetDragEngineHooks().stopAnimation); break;
+        case imTextEditing: Run(GetToolsPaletteHooks().endTextEditIfActive); break;
         case imBalloonShown: Run(a.eraseHoverBalloon); break;
         case imLogoShown: shell::CloseLogoWindow(); break;
         case imTypedCommand:

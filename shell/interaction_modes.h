@@ -37,8 +37,6 @@ extern bool TypedCommandEnded;
 // End actions of the modes owned by later layers (animation, caption editor,
 // balloon, logo, typed commands, script tool). Empty: the bit is only cleared.
 struct InteractionModeActions {
-    Service<void()> stopAnimation{"stopAnimation"};
-    Service<void()> endTextEditIfActive{"endTextEditIfActive"};
     Service<void()> eraseHoverBalloon{"eraseHoverBalloon"};
     Service<void()> resetTypedCommand{"resetTypedCommand"};
     Service<void(int)> endScriptTool{"endScriptTool"};

@@ -307,12 +307,10 @@ void MainApplication::InstallWindowServices()
     InstallToolsPalette();
     MouseToolHooks& tools = GetMouseToolHooks();
     tools.textEditing = [] { return (InteractionModes & imTextEditing) != 0; };
-    tools.endTextEdit = [] {
-        if (GetInteractionModeActions().endTextEditIfActive)
-            GetInteractionModeActions().endTextEditIfActive();
-    };
     tools.scriptToolActive = [] { return PointerMode == pmScriptTool; };
-    tools.describeToolLocation = [] { DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : static_cast<uint8_t>(tkNone)); };
+    GetDragEngineHooks().describeToolLocation = [] {
+        DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : static_cast<uint8_t>(tkNone));
+    };
     // What lies under the mouse: the pane's position in drawing pixels and
     // the input state. The pick routines come with the tools.
     ToolLocationHooks& where = GetToolLocationHooks();

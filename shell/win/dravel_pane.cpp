@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "commands/tools_palette.h"
 #include "model/dravel.h"
 #include "model/geo_object.h"
 #include "model/render_hooks.h"
@@ -246,8 +247,8 @@ void DravelPane::mousePressEvent(QMouseEvent* event)
         return;
     MakeCurrent();
     setFocus();
-    if (GetInteractionModeActions().endTextEditIfActive)
-        GetInteractionModeActions().endTextEditIfActive();
+    if (auto& end = GetToolsPaletteHooks().endTextEditIfActive)
+        end();
     if (GetPaneHooks().mouseDown)
         GetPaneHooks().mouseDown(dravel_, ToDrawing(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier,
                                  event->modifiers() & Qt::ControlModifier);

@@ -373,10 +373,6 @@ void InstallToolsPalette()
     h.editingCaptionOutsideScript = [] {
         return (InteractionModes & imTextEditing) && !(InteractionModes & imScriptWindowActive);
     };
-    h.endTextEditIfActive = [] {
-        if (GetInteractionModeActions().endTextEditIfActive)
-            GetInteractionModeActions().endTextEditIfActive();
-    };
     h.renameStraightCommand = [](uint8_t kind) {
         auto text = res::FindString(944 + kind);
         const MenuItem* item = MenuFindCommand(404);

@@ -359,9 +359,9 @@ TEST_F(MouseToolsTest, ADoubleClickActsByTheKindOfTheObject)
 {
     std::vector<std::pair<const char*, GeoObject*>> calls;
     MouseToolHooks& h = GetMouseToolHooks();
-    h.markCentre = [&](GeoObject* o) { calls.push_back({"centre", o}); };
+    GetDragEngineHooks().markCentre = [&](GeoObject* o) { calls.push_back({"centre", o}); };
     h.markMirror = [&](GeoObject* o) { calls.push_back({"mirror", o}); };
-    h.runCalculatorDialog = [&] { calls.push_back({"calculator", nullptr}); };
+    h.runCalculatorDialog = [&](bool, bool) { calls.push_back({"calculator", nullptr}); };
     h.performActionButton = [&](GeoObject* o) { calls.push_back({"button", o}); };
     PointObject* a = Point(100, 100);
     StraightObject* s = Join(Point(300, 50), Point(300, 250));
@@ -412,6 +412,7 @@ TEST_F(MouseToolsTest, ADoubleClickActsByTheKindOfTheObject)
     }
     caption->isMeasurement = 0;
     dravel.pendingButton = nullptr;
+    GetDragEngineHooks().markCentre = nullptr;
 }
 
 TEST(MouseToolCorners, HandlesByZoneAndKind)

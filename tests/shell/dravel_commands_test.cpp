@@ -13,6 +13,7 @@
 
 #include "commands/construct_commands.h"
 #include "commands/measurements.h"
+#include "commands/mouse_tools.h"
 #include "geometry/coord_system.h"
 #include "geometry/points_on_objects.h"
 #include "geometry/recompute.h"
@@ -199,7 +200,6 @@ TEST_F(DravelCommandsTest, start_up_installs_the_window_commands_and_the_frame_h
     EXPECT_TRUE(f.createMeasurement);
     EXPECT_TRUE(f.measureSelection);
     EXPECT_TRUE(f.setSelectionColour);
-    EXPECT_TRUE(f.stopAnimation);
     // Ids of the frame, of other windows and unknown ids are not the drawing window's.
     for (int32_t id : {0, 100, 106, 24333, 24334, 215, 601, 3020, 99999, -1})
         EXPECT_FALSE(DravelCommand(&dravel, id, false)) << id;
@@ -676,7 +676,7 @@ TEST_F(DravelCommandsTest, measure_length_through_the_frame_follows_its_segment)
 TEST_F(DravelCommandsTest, object_info_needs_exactly_one_object)
 {
     std::vector<GeoObject*> shown;
-    GetDravelCommandHooks().showObjectInfo = [&](GeoObject* o) { shown.push_back(o); };
+    GetMouseToolHooks().showObjectInfo = [&](GeoObject* o) { shown.push_back(o); };
     PointObject* a = Point(0, 0);
     PointObject* b = Point(10, 0);
     struct Case {

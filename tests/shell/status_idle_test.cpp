@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "model/dravel.h"
+#include "commands/tools_palette.h"
+#include "geometry/drag_engine.h"
 #include "model/geo_object.h"
 #include "model/messages.h"
 #include "model/object_list.h"
@@ -89,8 +91,8 @@ TEST_F(StatusTest, EndInteractionModesRunsEachEndActionOutsideTheKeepMask)
 {
     std::vector<std::string> ran;
     InteractionModeActions& a = GetInteractionModeActions();
-    a.stopAnimation = [&] { ran.push_back("animation"); };
-    a.endTextEditIfActive = [&] { ran.push_back("edit"); };
+    GetDragEngineHooks().stopAnimation = [&] { ran.push_back("animation"); };
+    GetToolsPaletteHooks().endTextEditIfActive = [&] { ran.push_back("edit"); };
     a.endScriptTool = [&](int) { ran.push_back("script"); };
     a.resetTypedCommand = [&] { ran.push_back("typed"); };
 
@@ -111,6 +113,8 @@ TEST_F(StatusTest, EndInteractionModesRunsEachEndActionOutsideTheKeepMask)
     EXPECT_EQ(InteractionModes, 0);
     CurrentDravel = nullptr;
     a = {};
+    GetDragEngineHooks().stopAnimation = nullptr;
+    GetToolsPaletteHooks().endTextEditIfActive = nullptr;
 }
 
 // A drawing with objects built by hand: the survey only reads the head.
