@@ -1,5 +1,6 @@
 #include "shell/dravel_commands.h"
 
+#include <optional>
 #include <vector>
 
 #include "commands/commands_services.h"
@@ -55,6 +56,13 @@ bool ShiftNow()
 }
 bool MenuShift() { return ShiftDown != 0; }
 bool Editing() { return (InteractionModes & imTextEditing) != 0; }
+
+// The caption editor's style while a caption is edited in place.
+std::optional<TextStyle> EditorStyle()
+{
+    auto& f = GetMenuRuleHooks().captionEditorStyle;
+    return Editing() && f ? f() : std::nullopt;
+}
 
 Dravel& D() { return *CurrentDravel; }
 GeoObject* Newest() { return D().selection; }
@@ -163,8 +171,8 @@ void LineWeight(const Invocation& c)
 void TextSizeOther(const Invocation&)
 {
     int16_t start = 0;
-    if (Editing() && H().captionEditorStyle) {
-        start = H().captionEditorStyle().pointSize;
+    if (const auto editor = EditorStyle()) {
+        start = editor->pointSize;
         ResumeEditingAfterDialog = 1;
     } else {
         start = CommonSelectionTextStyle(D().selection).pointSize;
@@ -180,8 +188,8 @@ void TextSizeOther(const Invocation&)
 void ChooseFont(const Invocation&)
 {
     TextStyle style;
-    if (Editing() && H().captionEditorStyle) {
-        style = H().captionEditorStyle();
+    if (const auto editor = EditorStyle()) {
+        style = *editor;
         ResumeEditingAfterDialog = 1;
     } else {
         style = CommonSelectionTextStyle(D().selection);
@@ -837,8 +845,8 @@ void InstallDravelCommands()
             SetSelectionColour(static_cast<uint8_t>(colour));
     };
     f.currentStyleBits = [] {
-        if (Editing() && H().captionEditorStyle)
-            return H().captionEditorStyle().styleBits;
+        if (const auto editor = EditorStyle())
+            return editor->styleBits;
         return CommonSelectionTextStyle(CurrentDravel ? CurrentDravel->selection : nullptr).styleBits;
     };
 

@@ -41,7 +41,6 @@ struct DravelCommandHooks {
 
     // The caption editor while a caption is edited in place.
     Service<void()> selectAllCaptionText{"selectAllCaptionText"};
-    Service<TextStyle()> captionEditorStyle{"captionEditorStyle"};
     Service<void()> refitCaptionEditor{"refitCaptionEditor"};
 
     // Dialogs. The text size dialog answers the size chosen, 0 when cancelled.
