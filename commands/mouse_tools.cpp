@@ -364,8 +364,8 @@ void SwitchToTextToolFor(POINT p, bool edit)
     PreviousTool = CurrentDravel->tool;
     if (ToolsPalette* palette = PaletteOfDravel(CurrentDravel))
         palette->SelectTool(tkText);
-    if (H().setPaneCursor)
-        H().setPaneCursor(10);
+    if (auto& set = GetToolsPaletteHooks().setCursor)
+        set(CurrentDravel, 10);
     if (edit) {
         if (H().editObjectTextAt)
             H().editObjectTextAt(p);

@@ -53,7 +53,6 @@ struct MouseToolHooks {
     Service<void()> saveScriptCounters{"saveScriptCounters"};
     Service<void()> restoreScriptCounters{"restoreScriptCounters"};
     // The pane's cursor := ToolCursors entry (10: the text tool over a label).
-    Service<void(int entry)> setPaneCursor{"setPaneCursor"};
     // Status prompt n (block 4100).
     Service<void(int n)> setStatusPrompt{"setStatusPrompt"};
     // The caption editor: the pane's press is ended at p (logical), then the

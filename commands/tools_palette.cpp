@@ -8,6 +8,7 @@
 #include "model/messages.h"
 #include "model/shell_hooks.h"
 #include "model/undo_records.h"
+#include "platform/key_state.h"
 #include "platform/text_encoding.h"
 
 namespace vistrel {
@@ -247,7 +248,7 @@ void ToolsPalette::RunScriptToolMenu()
         r = H().showScriptToolMenu(*this, POINT{35, 211});
     if (r.chosen) {
         // Shift chooses a script without staying in the tool.
-        if (H().shiftHeld && H().shiftHeld())
+        if (ShiftHeld())
             LeaveScriptTool();
         return;
     }

@@ -1,4 +1,5 @@
 #include "model/shell_hooks.h"
+#include "platform/key_state.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -63,7 +64,7 @@ std::optional<std::string> WindowClassName(WindowHandle window)
 }
 
 int16_t ScreenResolution() { return H().screenResolution ? H().screenResolution() : 96; }
-bool IsMouseDown() { return H().isMouseDown ? H().isMouseDown() : false; }
+bool IsMouseDown() { return MouseButtonDown(); }
 bool IsNumLockOn() { return H().isNumLockOn ? H().isNumLockOn() : false; }
 
 uint32_t TickCount()

@@ -51,8 +51,6 @@ struct ShellHooks {
     Service<std::optional<std::string>(WindowHandle window)> windowClassName{"windowClassName"};
     // Preferences.resolution: screen pixels per inch.
     Service<int16_t()> screenResolution{"screenResolution"};
-    // Asynchronous input state.
-    Service<bool()> isMouseDown{"isMouseDown"};   // logical left button
     Service<bool()> isNumLockOn{"isNumLockOn"};
     // Cursor and clock for the busy cursor.
     Service<uint32_t()> tickCount{"tickCount"};                       // milliseconds

@@ -19,6 +19,7 @@
 #include "model/services_hooks.h"
 #include "model/undo_engine.h"
 #include "model/undo_records.h"
+#include "platform/key_state.h"
 #include "platform/text_encoding.h"
 #include "geometry/find_construction.h"
 #include "render/draw_object.h"
@@ -49,11 +50,7 @@ void Call(const F& f, Args&&... args)
         f(std::forward<Args>(args)...);
 }
 
-bool ShiftNow()
-{
-    auto& held = GetToolLocationHooks().shiftHeld;
-    return held && held();
-}
+bool ShiftNow() { return ShiftHeld(); }
 bool MenuShift() { return ShiftDown != 0; }
 bool Editing() { return (InteractionModes & imTextEditing) != 0; }
 

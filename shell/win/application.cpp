@@ -1,6 +1,8 @@
 #include "commands/marks.h"
 #include "commands/mouse_tools.h"
+#include "platform/key_state.h"
 #include "platform/motion_loop.h"
+#include "platform/qt/qt_key_state.h"
 #include "platform/qt/qt_motion_loop.h"
 #include "shell/pane_hooks.h"
 #include "shell/command_enabling.h"
@@ -160,6 +162,13 @@ void MainApplication::InstallWindowServices()
 {
     InstallShellServices();
     InstallLocaleProvider(UserLocaleSettings);
+    InstallQtKeyState();
+    // A press running its own loop knows its button before the window system does.
+    GetKeyStateServices().mouseButtonDown = [] {
+        if (PaneLoop)
+            return PaneLoop->IsButtonDown();
+        return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
+    };
     ShellHooks& h = GetShellHooks();
     h.activeWindow = [] { return HandleOf(QApplication::activeWindow()); };
     h.topDocumentWindow = [] {
@@ -188,11 +197,6 @@ void MainApplication::InstallWindowServices()
         if (!w)
             return std::nullopt;
         return w->objectName().toStdString();
-    };
-    h.isMouseDown = [] {
-        if (PaneLoop)
-            return PaneLoop->IsButtonDown();
-        return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
     };
     h.tickCount = [] {
         static QElapsedTimer clock;
@@ -322,23 +326,6 @@ void MainApplication::InstallWindowServices()
             p.y = static_cast<int16_t>(std::clamp(local.y() + d->visibleRect.top, -32767, 32767));
         }
         return p;
-    };
-    where.mouseDown = [] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; };
-    where.shiftHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
-    where.ctrlHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0; };
-    where.setCursor = [](int cursor) {
-        DravelWindow* w = WindowOfDravel(CurrentDravel);
-        if (!w)
-            return;
-        // The tool cursors of the resources take these places when they exist.
-        Qt::CursorShape shape = Qt::CrossCursor;
-        if (cursor == kCursorIBeam)
-            shape = Qt::IBeamCursor;
-        else if (cursor == 0)
-            shape = Qt::ArrowCursor;
-        else if (cursor == 9)
-            shape = Qt::PointingHandCursor;
-        w->Pane()->viewport()->setCursor(shape);
     };
 
     InstallBlinkService([](int op, GeoObject* object) {

@@ -14,6 +14,7 @@
 #include "model/shell_hooks.h"
 #include "model/undo_engine.h"
 #include "model/undo_records.h"
+#include "platform/key_state.h"
 
 namespace vistrel::testing {
 
@@ -78,7 +79,7 @@ DragScene::DragScene()
     InstallDragEngineHooks();
     LoadPropagationTables();
     SetMotionLoop(&loop_);
-    GetShellHooks().isMouseDown = [this] { return loop_.IsButtonDown(); };
+    GetKeyStateServices().mouseButtonDown = [this] { return loop_.IsButtonDown(); };
 }
 
 DragScene::~DragScene()
@@ -86,7 +87,7 @@ DragScene::~DragScene()
     ClearDravel(dravel_);
     SelectCurrentDravel(previous_);
     SetMotionLoop(nullptr);
-    GetShellHooks().isMouseDown = nullptr;
+    GetKeyStateServices().mouseButtonDown = nullptr;
     FreePropagationTables();
 }
 

@@ -8,6 +8,7 @@
 
 #include "model/memory.h"
 #include "model/shell_hooks.h"
+#include "platform/key_state.h"
 #include "platform/text_encoding.h"
 #include "resources/resources.h"
 #include "tests/support/recording_message_box.h"
@@ -582,7 +583,7 @@ TEST(InputState, defaults_without_a_shell_are_up_and_off)
 {
     EXPECT_FALSE(IsMouseDown());
     EXPECT_FALSE(IsNumLockOn());
-    GetShellHooks().isMouseDown = [] { return true; };
+    GetKeyStateServices().mouseButtonDown = [] { return true; };
     EXPECT_TRUE(IsMouseDown());
     GetShellHooks() = ShellHooks{};
 }

@@ -26,6 +26,7 @@
 #include "model/services_hooks.h"
 #include "model/undo_engine.h"
 #include "model/undo_records.h"
+#include "platform/key_state.h"
 #include "shell/app_globals.h"
 #include "shell/command_dispatch.h"
 #include "shell/command_enabling.h"
@@ -61,7 +62,7 @@ protected:
         ClearDravel(dravel);
         SelectCurrentDravel(nullptr);
         GetDravelCommandHooks() = {};
-        GetToolLocationHooks().shiftHeld = nullptr;
+        GetKeyStateServices().shiftHeld = nullptr;
         GetPaneHooks() = {};
         GetFrameCommandHooks() = {};
         GetServiceHooks().beep = nullptr;
@@ -538,7 +539,7 @@ TEST_F(DravelCommandsTest, equation_forms_change_the_family_and_with_shift_only_
     };
     for (const Case& c : cases) {
         Select({coords, line});
-        GetToolLocationHooks().shiftHeld = [&] { return c.shift; };
+        GetKeyStateServices().shiftHeld = [&] { return c.shift; };
         ASSERT_TRUE(Command(c.id));
         EXPECT_EQ(coords->equationForm, c.coordsForm) << c.id;
         EXPECT_EQ(line->equationForm, c.lineForm) << c.id;
@@ -698,7 +699,7 @@ TEST_F(DravelCommandsTest, work_of_other_parts_goes_through_the_hooks_with_its_a
     std::vector<std::string> calls;
     DravelCommandHooks& h = GetDravelCommandHooks();
     bool shiftNow = true;
-    GetToolLocationHooks().shiftHeld = [&] { return shiftNow; };
+    GetKeyStateServices().shiftHeld = [&] { return shiftNow; };
     h.cutOrCopy = [&](bool cut, bool shift) { calls.push_back(std::string(cut ? "cut" : "copy") + (shift ? "+" : "")); };
     h.pasteObjects = [&] { calls.push_back("paste"); };
     h.transformSelection = [&](int kind, bool shift) {
