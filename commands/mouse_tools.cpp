@@ -10,6 +10,7 @@
 #include "geometry/drag_engine.h"
 #include "geometry/find_construction.h"
 #include "geometry/hit_tests.h"
+#include "geometry/screen_geometry.h"
 #include "model/dravel.h"
 #include "model/label_class.h"
 #include "model/link_cells.h"
@@ -233,9 +234,9 @@ void UndoFirstPoint()
         RemoveToolPoint(ToolFirstPoint);
     } else if (FirstPointOrigin == coReshown) {
         RECT area = ToolFirstPoint->bounds;
-        if (ToolFirstPoint->labelShown && GetRegionHooks().getLabelRect) {
+        if (ToolFirstPoint->labelShown) {
             RECT label{};
-            GetRegionHooks().getLabelRect(*ToolFirstPoint, label);
+            GetLabelRect(*ToolFirstPoint, label);
             if (label.right > label.left && label.bottom > label.top)
                 area = Union(area, label);
         }

@@ -134,12 +134,6 @@ bool IsUnmovedKind(uint8_t kind)
     return kind == okCoordSystem || kind == okAxis || kind == okCurveLocus || kind == okPointLocus;
 }
 
-bool IsPointOnPathKind(uint8_t c)
-{
-    return c == ckPointOnStraight || c == ckPointOnCircle || c == ckPointOnArc || c == ckPointOnLocus ||
-           c == ckPointOnPerimeter;
-}
-
 // The parameter of a point on a path follows its new place, and the place is
 // then the one its parameter gives: recomputing the point later (from scratch,
 // after a file is read) puts it exactly where the drag left it.
@@ -838,7 +832,7 @@ void BeginDrag(uint8_t byCommand)
     }
     render::HiliteSelection();
     bool haveBuffer = false;
-    bool offWorld = h.hasOffWorld ? h.hasOffWorld() : true;
+    bool offWorld = render::HasOffWorld();
     if (offWorld) {
         if (!d.selection)
             return;
@@ -1005,14 +999,6 @@ void InstallDragEngineHooks()
     InstallUndoRecordHooks();
     UndoEngineHooks& u = GetUndoEngineHooks();
     u.propagateMove = [](GeoObject* chain, uint8_t mode, uint8_t include) { PropagateMove(chain, mode, include); };
-    // Undo and redo refresh objects that were just recomputed or given back
-    // their stored place: a point's parameter is the one that goes with it.
-    u.updateObjectScreenGeometry = [](GeoObject* o) {
-        int32_t parameter = o->param1.number;
-        UpdateObjectScreenGeometry(*o);
-        if (o->kind == okPoint && IsPointOnPathKind(o->construction))
-            o->param1.number = parameter;
-    };
     u.updatePointScreenPosition = [](GeoObject* o) { UpdatePointScreenPosition(*AsPoint(o)); };
     u.updateStraightScreenGeometry = [](GeoObject* o) { UpdateStraightScreenGeometry(*AsStraight(o)); };
     u.updateCircleScreenGeometry = [](GeoObject* o) {

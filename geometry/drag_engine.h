@@ -59,7 +59,6 @@ struct DragEngineHooks {
     Service<void(int32_t title, int32_t text, GeoObject* blink)> showMessageBlinkingObject{"showMessageBlinkingObject"};
     // The off-screen world: CreateDragBuffer (filled with BackgroundBrush,
     // CurrentDC := DragBufferDC), FreeDragBuffer, and the current DC.
-    Service<bool()> hasOffWorld{"hasOffWorld"};
     Service<bool()> createDragBuffer{"createDragBuffer"};
     Service<void()> freeDragBuffer{"freeDragBuffer"};
     Service<void()> useWindowDC{"useWindowDC"};

@@ -49,8 +49,8 @@ bool PtInRect(const RECT& r, POINT p)
 void LabelRect(const GeoObject& obj, RECT& rect)
 {
     rect = RECT{};
-    if (auto& f = GetRegionHooks().getLabelRect)
-        f(obj, rect);
+    if (auto& f = GetGeometryHooks().getLabelRect)
+        f(&obj, rect);
 }
 
 bool LabelMeets(const GeoObject& obj, const RECT& r, RECT* common = nullptr)

@@ -42,7 +42,6 @@ struct RegionHooks {
     // A straight object or polygon interior meets the rectangle. Least: its bounds do.
     Service<bool(const GeoObject& obj, const RECT& rect)> objectIntersectsRect{"objectIntersectsRect"};
     // The screen rectangle of the object's label. Least: empty.
-    Service<void(const GeoObject& obj, RECT& rect)> getLabelRect{"getLabelRect"};
     // Draws the object in the window colour; copyInterior: interiors are
     // painted over rather than masked. Least: nothing.
     Service<void(GeoObject* obj, bool copyInterior)> eraseObject{"eraseObject"};

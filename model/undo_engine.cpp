@@ -80,8 +80,12 @@ void RecomputeObject(GeoObject* obj)
 }
 void UpdateObjectScreenGeometry(GeoObject* obj)
 {
-    if (auto& f = GetUndoEngineHooks().updateObjectScreenGeometry)
-        f(obj);
+    // Undo and redo refresh objects that were just recomputed or given back
+    // their stored place: a point's parameter is the one that goes with it.
+    const int32_t parameter = obj->param1.number;
+    geometry::UpdateObjectScreenGeometry(obj);
+    if (obj->kind == okPoint && IsPointOnPathKind(obj->construction))
+        obj->param1.number = parameter;
 }
 void RedrawObjectsInRect(const RECT& rect, bool withMarks)
 {

@@ -32,7 +32,6 @@ struct UndoEngineHooks {
     // Geometry -------------------------------------------------------------------
     // PropagateMove(chain, mode, includeMeasurements): fills Dravel.moveList.
     Service<void(GeoObject* chain, uint8_t mode, uint8_t includeMeasurements)> propagateMove{"propagateMove"};
-    Service<void(GeoObject* obj)> updateObjectScreenGeometry{"updateObjectScreenGeometry"};
     Service<void(GeoObject* obj)> updatePointScreenPosition{"updatePointScreenPosition"};
     Service<void(GeoObject* obj)> updateStraightScreenGeometry{"updateStraightScreenGeometry"};
     Service<void(GeoObject* obj)> updateCircleScreenGeometry{"updateCircleScreenGeometry"};

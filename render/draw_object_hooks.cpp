@@ -48,7 +48,6 @@ void InstallObjectDrawingHooks()
 
     RegionHooks& region = GetRegionHooks();
     region.objectIntersectsRect = [](const GeoObject& obj, const RECT& r) { return ObjectIntersectsRect(obj, r); };
-    region.getLabelRect = [](const GeoObject& obj, RECT& r) { GetLabelRect(obj, r); };
     region.eraseObject = EraseObject;
 }
 

@@ -38,7 +38,6 @@ void InstallDragDisplay()
     DragEngineHooks& d = GetDragEngineHooks();
     d.selectionDragging = [] { return PointerMode == pmSelectionDrag; };
     d.setSelectionDragging = [](bool on) { PointerMode = on ? pmSelectionDrag : pmIdle; };
-    d.hasOffWorld = [] { return hasOffWorld != 0 && OffWorldDC && WindowDC; };
     d.createDragBuffer = [] {
         if (!WindowDC || !OffWorldDC || !CreateDragBuffer())
             return false;

@@ -11,6 +11,7 @@
 #include "geometry/screen_geometry.h"
 #include "model/link_cells.h"
 #include "model/object_list.h"
+#include "model/render_hooks.h"
 #include "model/shell_hooks.h"
 #include "model/undo_engine.h"
 #include "model/undo_records.h"
@@ -80,6 +81,8 @@ DragScene::DragScene()
     LoadPropagationTables();
     SetMotionLoop(&loop_);
     GetKeyStateServices().mouseButtonDown = [this] { return loop_.IsButtonDown(); };
+    // Drags draw through an off-screen world; this one has no pixels.
+    GetRenderHooks().hasOffWorld = [] { return true; };
 }
 
 DragScene::~DragScene()
@@ -88,6 +91,7 @@ DragScene::~DragScene()
     SelectCurrentDravel(previous_);
     SetMotionLoop(nullptr);
     GetKeyStateServices().mouseButtonDown = nullptr;
+    GetRenderHooks().hasOffWorld = nullptr;
     FreePropagationTables();
 }
 
