@@ -60,7 +60,7 @@ bool PreparePanePress(POINT p, PressKeys keys)
     shell::EndInteractionModes(d->tool == tkInfo && !keys.control && !keys.tab ? 0x2 : 0x804);
     if (!Inside(p, d->visibleRect))
         return false;
-    if (H().scriptToolActive && H().scriptToolActive()) {
+    if (PointerMode == pmScriptTool) {
         if (H().runScriptTool)
             H().runScriptTool(p);
         return false;
@@ -429,7 +429,7 @@ void InitPaneMouseUnit()
 
 void EndTextEditIfActive()
 {
-    if (H().textEditing && H().textEditing())
+    if (InteractionModes & imTextEditing)
         if (auto& end = GetToolsPaletteHooks().endTextEditIfActive)
             end();
 }

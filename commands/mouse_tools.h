@@ -36,9 +36,7 @@ struct MouseToolHooks {
     Service<void(POINT, GeoObject*)> showObjectBalloon{"showObjectBalloon"};
     Service<void(POINT)> runScriptTool{"runScriptTool"};              // a press while the script tool is active
     Service<bool(POINT)> labelAt{"labelAt"};                    // FindObjectOrLabelAt found a label there
-    Service<bool()> textEditing{"textEditing"};                     // imTextEditing
     Service<int()> scriptPlayerCount{"scriptPlayerCount"};
-    Service<bool()> scriptToolActive{"scriptToolActive"};                // PointerMode is pmScriptTool
     Service<void(GeoObject*, POINT fixedCorner)> resizeOleObject{"resizeOleObject"};
     Service<void(GeoObject*)> markMirror{"markMirror"};
     Service<void(GeoObject*)> addTableEntry{"addTableEntry"};

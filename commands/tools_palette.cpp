@@ -96,7 +96,7 @@ int ToolsPalette::ButtonAt(int y)
 void ToolsPalette::ApplyPaletteTool()
 {
     currentKind_ = buttons_[currentButton_ - 1].CurrentKind();
-    if (H().editingCaptionOutsideScript && H().editingCaptionOutsideScript() && H().endTextEditIfActive)
+    if ((InteractionModes & imTextEditing) && !(InteractionModes & imScriptWindowActive) && H().endTextEditIfActive)
         H().endTextEditIfActive();
     if (dravel_) {
         dravel_->tool = currentKind_;

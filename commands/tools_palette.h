@@ -60,7 +60,6 @@ struct ToolsPaletteHooks {
     // kCursorDrawing.
     Service<void(Dravel*, int cursor)> setCursor{"setCursor"};
     Service<void()> endTextEditIfActive{"endTextEditIfActive"};                    // while a caption is edited
-    Service<bool()> editingCaptionOutsideScript{"editingCaptionOutsideScript"};            // imTextEditing and not imScriptWindowActive
     // Renames Construct command 404 for the straight kind (string 944 + kind).
     Service<void(uint8_t straightKind)> renameStraightCommand{"renameStraightCommand"};
     Service<void(int button)> repaintCell{"repaintCell"};

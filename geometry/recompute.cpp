@@ -8,6 +8,7 @@
 #include "model/dravel.h"
 #include "model/link_cells.h"
 #include "model/services_hooks.h"
+#include "model/shell_hooks.h"
 
 namespace vistrel {
 
@@ -274,8 +275,7 @@ void RefreshTableLastRow(GeoObject& table)
 
 bool ScriptToolRunning()
 {
-    auto& f = GetRecomputeHooks().scriptToolRunning;
-    return f ? f() : false;
+    return (InteractionModes & imScriptTool) != 0;
 }
 
 void RecomputeLocus(GeoObject& locus)

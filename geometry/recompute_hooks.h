@@ -21,8 +21,6 @@ struct RecomputeHooks {
     Service<void(GeoObject& object)> moveObjectByDragStep{"moveObjectByDragStep"};
     // RefreshTableLastRow(table).
     Service<void(GeoObject& table)> refreshTableLastRow{"refreshTableLastRow"};
-    // The imScriptTool bit of InteractionModes.
-    Service<bool()> scriptToolRunning{"scriptToolRunning"};
     // RecomputeLocus(locus): samples the locus again.
     Service<void(GeoObject& locus)> recomputeLocus{"recomputeLocus"};
     // GetPointOnLocus(locus, t, P); may rewrite t.

@@ -6,6 +6,7 @@
 
 namespace vistrel {
 
+uint16_t InteractionModes = 0;
 uint8_t ShiftDown = 0;
 uint8_t ColourDisplay = 1;
 uint8_t ThickPenWidth = 2;
@@ -79,8 +80,8 @@ CursorHandle CurrentCursor() { return H().currentCursor ? H().currentCursor() : 
 
 void SetCursor(CursorHandle cursor)
 {
-    if (H().setCursor)
-        H().setCursor(cursor);
+    if (H().setCurrentCursor)
+        H().setCurrentCursor(cursor);
 }
 
 void CloseLogoWindow()

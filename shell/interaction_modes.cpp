@@ -8,7 +8,6 @@
 
 namespace vistrel {
 
-uint16_t InteractionModes = 0;
 bool TypedCommandEnded = false;
 
 VISTREL_SERVICE_TABLE(InteractionModeActions, GetInteractionModeActions)

@@ -310,8 +310,6 @@ void MainApplication::InstallWindowServices()
     pane.mouseUp = [](Dravel*, POINT) { DragStartDeadline = 0; };
     InstallToolsPalette();
     MouseToolHooks& tools = GetMouseToolHooks();
-    tools.textEditing = [] { return (InteractionModes & imTextEditing) != 0; };
-    tools.scriptToolActive = [] { return PointerMode == pmScriptTool; };
     GetDragEngineHooks().describeToolLocation = [] {
         DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : static_cast<uint8_t>(tkNone));
     };

@@ -381,9 +381,6 @@ void InstallToolsPalette()
         }
         w->Pane()->viewport()->setCursor(ToolCursor(cursor));
     };
-    h.editingCaptionOutsideScript = [] {
-        return (InteractionModes & imTextEditing) && !(InteractionModes & imScriptWindowActive);
-    };
     h.renameStraightCommand = [](uint8_t kind) {
         auto text = res::FindString(944 + kind);
         const MenuItem* item = MenuFindCommand(404);

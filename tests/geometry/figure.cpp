@@ -28,7 +28,6 @@ Figure::Figure()
     };
     hooks.moveObjectByDragStep = [this](GeoObject& o) { dragSteps.push_back(&o); };
     hooks.refreshTableLastRow = [this](GeoObject& t) { tableRefreshes.push_back(&t); };
-    hooks.scriptToolRunning = [this] { return scriptToolRunning; };
     hooks.recomputeLocus = [this](GeoObject& l) { locusSamplings.push_back(&l); };
     hooks.getPointOnLocus = [this](GeoObject&, float&, RealPoint& p) {
         if (!locusPoint)

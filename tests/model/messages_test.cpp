@@ -432,7 +432,7 @@ TEST_F(Messages, the_busy_cursor_cycles_through_its_frames_and_restores_the_curs
     CursorHandle current = FakeHandle<CursorObject>(99);
     uint32_t now = 1000;
     GetShellHooks().currentCursor = [&] { return current; };
-    GetShellHooks().setCursor = [&](CursorHandle c) { current = c; };
+    GetShellHooks().setCurrentCursor = [&](CursorHandle c) { current = c; };
     GetShellHooks().tickCount = [&] { return now; };
     for (int i = 0; i < kBusyCursorCount; ++i)
         BusyCursors[i] = FakeHandle<CursorObject>(static_cast<uintptr_t>(i + 1));
