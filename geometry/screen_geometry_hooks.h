@@ -18,8 +18,9 @@ namespace vistrel {
 
 struct ScreenGeometryHooks {
     // The value of a measurement or calculation; false while it has none.
-    // Least: the record's value and valueDefined (Measurement).
-    Service<bool(const GeoObject& measurement, double& value)> measuredValue{"measuredValue"};
+    // A seam for the tests, not a service: empty reads the record's value
+    // and valueDefined (Measurement).
+    std::function<bool(const GeoObject& measurement, double& value)> measuredValue;
     // UpdateLineLabelAnchors: the label anchors of a straight object or axis
     // against the visible rectangle. Least: nothing.
     // GetAxisBounds: the screen band of an axis with its ticks and numbers
