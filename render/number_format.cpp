@@ -167,7 +167,11 @@ UnitSettings PreferenceUnits()
     return source ? source() : services::GetNewObjectPreferences().units;
 }
 
-VISTREL_SERVICE_TABLE(UnitSources, GetUnitSources)
+UnitSources& GetUnitSources()
+{
+    static UnitSources sources;
+    return sources;
+}
 
 void LoadLocaleTextSettings()
 {

@@ -3,6 +3,7 @@
 // entry in the match frame.
 #include "scripts/step_player.h"
 
+#include <algorithm>
 #include <string>
 
 #include "commands/commands_services.h"
@@ -305,6 +306,40 @@ void AppendEqualsSign(size_t maxLength, std::string& text)
 }
 
 int16_t StepWordsNeeded(uint8_t kind) { return StepActionOf(kind).minWords; }
+
+bool FindStepReference(Script* script, GeoObject* obj, int16_t& step, std::string& loopText)
+{
+    if (!script || !obj || !script->topFrame || !script->steps)
+        return false;
+    const MatchFrame* frame = script->topFrame;
+    for (int16_t n = std::max<int16_t>(frame->position, 1); n <= script->stepCount; ++n) {
+        const ScriptStep* s = script->steps[n];
+        int16_t first = 0;
+        int16_t last = 0;
+        if (!s || !GetStepReferenceRange(s, 1, first, last))
+            continue;
+        const int32_t words = s->length > 7 ? (s->length - 7) / 2 : 0;
+        for (int k = std::max<int>(first, 1); k <= last && k <= words; ++k) {
+            const int16_t i = s->refs()[k - 1];
+            if (i >= 1 && i <= script->objectCount && i <= frame->capacity && frame->entries()[i - 1].object == obj) {
+                step = n;
+                loopText = script->loopDepth > 0 ? " <" + IntToText(script->loopDepth) + ">" : std::string();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void ClearMatchReference(Script* script, GeoObject* obj, bool deleted)
+{
+    if (!script || !obj)
+        return;
+    for (MatchFrame* f = script->topFrame; f; f = f->below)
+        for (int32_t i = 0; i < f->capacity; ++i)
+            if (f->entries()[i].object == obj)
+                f->entries()[i].object = deleted ? FailedCreationMark : nullptr;
+}
 
 bool PlayScriptStep(ScriptStep* step, Dravel*, Script* script)
 {

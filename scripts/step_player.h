@@ -33,6 +33,14 @@ StepPlayerServices& GetStepPlayerServices();
 // playback sets the top frame's position to 0.
 bool PlayScriptStep(ScriptStep* step, Dravel* drawing, Script* script);
 
+// The first step still to be played (from the top frame's position on)
+// whose references name obj: its number, and " <depth>" while the script
+// loops. Undo and delete ask before they take such an object away.
+bool FindStepReference(Script* script, GeoObject* obj, int16_t& step, std::string& loopText);
+// Takes obj out of every match frame of the script: the failure mark for a
+// delete (later steps skip it), nil for an undo.
+void ClearMatchReference(Script* script, GeoObject* obj, bool deleted);
+
 // Appends " = " unless text ends with it already or would reach maxLength
 // characters.
 void AppendEqualsSign(size_t maxLength, std::string& text);

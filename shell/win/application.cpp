@@ -1,10 +1,13 @@
 #include "commands/marks.h"
 #include "commands/mouse_tools.h"
+#include "platform/key_state.h"
 #include "platform/motion_loop.h"
+#include "platform/qt/qt_key_state.h"
 #include "platform/qt/qt_motion_loop.h"
 #include "shell/pane_hooks.h"
 #include "shell/command_enabling.h"
 #include "shell/dravel_commands.h"
+#include "shell/pending_services.h"
 #include "shell/win/application.h"
 
 #include "scripts/step_player.h"
@@ -25,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -162,6 +166,13 @@ void MainApplication::InstallWindowServices()
 {
     InstallShellServices();
     InstallLocaleProvider(UserLocaleSettings);
+    InstallQtKeyState();
+    // A press running its own loop knows its button before the window system does.
+    GetKeyStateServices().mouseButtonDown = [] {
+        if (PaneLoop)
+            return PaneLoop->IsButtonDown();
+        return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
+    };
     ShellHooks& h = GetShellHooks();
     h.activeWindow = [] { return HandleOf(QApplication::activeWindow()); };
     h.topDocumentWindow = [] {
@@ -190,11 +201,6 @@ void MainApplication::InstallWindowServices()
         if (!w)
             return std::nullopt;
         return w->objectName().toStdString();
-    };
-    h.isMouseDown = [] {
-        if (PaneLoop)
-            return PaneLoop->IsButtonDown();
-        return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
     };
     h.tickCount = [] {
         static QElapsedTimer clock;
@@ -247,7 +253,6 @@ void MainApplication::InstallWindowServices()
     idle.isTopmostChild = [](Dravel* d) {
         return TheFrame() && TheFrame()->ActiveDravelWindow() && &TheFrame()->ActiveDravelWindow()->dravel == d;
     };
-    idle.enableMenuCommand = [](int32_t id, bool enable) { MenuEnableCommand(id, enable); };
     idle.refreshMenusForSelection = [] { RefreshMenusForSelection(); };
     idle.sendStatusBlink = [] {
         if (TheFrame())
@@ -312,14 +317,9 @@ void MainApplication::InstallWindowServices()
     pane.mouseUp = [](Dravel*, POINT) { DragStartDeadline = 0; };
     InstallToolsPalette();
     MouseToolHooks& tools = GetMouseToolHooks();
-    tools.textEditing = [] { return (InteractionModes & imTextEditing) != 0; };
-    tools.endTextEdit = [] {
-        if (GetInteractionModeActions().endTextEditIfActive)
-            GetInteractionModeActions().endTextEditIfActive();
+    GetDragEngineHooks().describeToolLocation = [] {
+        DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : static_cast<uint8_t>(tkNone));
     };
-    tools.endInteractionModes = [](uint16_t keep) { EndInteractionModes(keep); };
-    tools.scriptToolActive = [] { return PointerMode == pmScriptTool; };
-    tools.describeToolLocation = [] { DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : static_cast<uint8_t>(tkNone)); };
     // What lies under the mouse: the pane's position in drawing pixels and
     // the input state. The pick routines come with the tools.
     ToolLocationHooks& where = GetToolLocationHooks();
@@ -331,23 +331,6 @@ void MainApplication::InstallWindowServices()
             p.y = static_cast<int16_t>(std::clamp(local.y() + d->visibleRect.top, -32767, 32767));
         }
         return p;
-    };
-    where.mouseDown = [] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; };
-    where.shiftHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
-    where.ctrlHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0; };
-    where.setCursor = [](int cursor) {
-        DravelWindow* w = WindowOfDravel(CurrentDravel);
-        if (!w)
-            return;
-        // The tool cursors of the resources take these places when they exist.
-        Qt::CursorShape shape = Qt::CrossCursor;
-        if (cursor == kCursorIBeam)
-            shape = Qt::IBeamCursor;
-        else if (cursor == 0)
-            shape = Qt::ArrowCursor;
-        else if (cursor == 9)
-            shape = Qt::PointingHandCursor;
-        w->Pane()->viewport()->setCursor(shape);
     };
 
     InstallBlinkService([](int op, GeoObject* object) {
@@ -400,6 +383,9 @@ bool MainApplication::Start()
     frame_->ListenForSecondInstance(InstanceServerName());
     frame_->show();
     frame_->OpenStartupDocuments(args_);
+    // A service that nothing provides would quietly do nothing: say so.
+    for (const std::string& missing : CheckServices().unprovided)
+        std::fprintf(stderr, "vistrel: no layer provides the service %s\n", missing.c_str());
 
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [this] { ScheduleIdle(); });
