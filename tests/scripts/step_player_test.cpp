@@ -19,6 +19,7 @@
 #include "geometry/transform_geometry.h"
 #include "model/dravel.h"
 #include "model/link_cells.h"
+#include "model/memory.h"
 #include "model/messages.h"
 #include "model/object_list.h"
 #include "model/payload_records.h"
@@ -748,6 +749,45 @@ TEST_F(StepPlayer, equals_signs_are_added_once_and_within_the_length)
     std::string longer(248, 'x');
     AppendEqualsSign(250, longer);
     EXPECT_EQ(longer.size(), 248u);
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST_F(StepPlayer, an_object_a_step_still_needs_is_found_and_forgotten_when_deleted)
+{
+    Load(LittleEndianFigure());
+    for (int16_t n = 1; n <= 3; ++n)
+        ASSERT_TRUE(Play(n));
+    script->topFrame->position = 4;  // paused before step 4
+    GeoObject* segment = Made(kSegment);
+    int16_t step = 0;
+    std::string loop;
+    // Step 4, the perpendicular, is the first still to play that uses the segment.
+    ASSERT_TRUE(FindStepReference(script, segment, step, loop));
+    EXPECT_EQ(step, 4);
+    EXPECT_EQ(loop, "");
+    // The midpoint is used by no step from 4 on.
+    EXPECT_FALSE(FindStepReference(script, Made(kMidpoint), step, loop));
+    script->loopDepth = 2;
+    ASSERT_TRUE(FindStepReference(script, c, step, loop));
+    EXPECT_EQ(step, 4);
+    EXPECT_EQ(loop, " <2>");
+    script->loopDepth = 0;
+    // A loop frame below the top one forgets the object too.
+    ASSERT_TRUE(NewMatchFrame(script, 60));
+    script->topFrame->entries()[0].object = segment;
+    ClearMatchReference(script, segment, true);
+    EXPECT_EQ(script->topFrame->entries()[0].object, FailedCreationMark);
+    EXPECT_EQ(script->topFrame->below->entries()[kSegment - 1].object, FailedCreationMark);
+    ClearMatchReference(script, c, false);
+    EXPECT_EQ(script->topFrame->below->entries()[kC - 1].object, nullptr);
+    MatchFrame* top = script->topFrame;
+    script->topFrame = top->below;
+    FreeMemory(top);
 }
 
 } // namespace
