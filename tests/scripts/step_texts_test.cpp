@@ -152,6 +152,8 @@ TEST_F(StepTexts, every_step_kind_has_its_sentence)
         {24, 3, Words({kMeasure, 1, kA, kB}), "1. Let 度量值 d = 距离(B到A)."},
         {24, 4, Words({kMeasure, 4, kA, kB, kC}), "1. Let 度量值 d = 角(C-B-A)."},
         {24, 2, Words({kMeasure, 12, kM1, 3, -100, -3, 2}), "1. Let 度量值 d = m*2."},
+        // A constant's real is held high half first, unlike a step's own reals.
+        {24, 2, Words({kMeasure, 12, kM1, 5, -100, -1, -26, 0x4020, 0}), "1. Let 度量值 d = m + 2.5像素."},
         {24, 2, Words({kMeasure, 16, kA}), "1. Let d = 点 A的坐标."},
         {24, 2, Words({kMeasure, 21, kA}), ""},
         {25, 4, Words({kMid, kA, kB, kC}), "1. Let M = 点 A以向量B->C平移的像."},
