@@ -4,6 +4,7 @@
 #include "model/region_redraw.h"
 #include "model/render_hooks.h"
 #include "render/draw_object.h"
+#include "render/large_curves.h"
 #include "render/markup/text_device.h"
 #include "render/selection_marks.h"
 #include "render/straight_clip.h"
@@ -33,6 +34,7 @@ void InstallObjectDrawingHooks()
     render.clipLineToView = [](RealPoint p1, RealPoint p2) { return ClipLineToView(p1, p2); };
     render.toggleSelectionMarks = [](GeoObject* obj) { ToggleSelectionMarks(obj); };
     render.hiliteSelection = [] { HiliteSelection(); };
+    InstallLargeCurveDrawing();
 
     ScreenGeometryHooks& geo = GetScreenGeometryHooks();
     geo.updateLineLabelAnchors = [](GeoObject& obj) {
