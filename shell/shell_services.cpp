@@ -38,8 +38,6 @@ namespace vistrel {
 uint8_t ShiftDown = 0;
 uint8_t ColourDisplay = 1;
 uint8_t ThickPenWidth = 2;
-uint8_t PrintMode = 0;
-RECT ScaledClipRect;
 int16_t PointHitMargin = 0;
 uint8_t ResumeEditingAfterDialog = 0;
 

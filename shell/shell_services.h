@@ -11,6 +11,7 @@
 #include "model/dravel.h"
 #include "model/geo_object.h"
 #include "platform/screen_types.h"
+#include "render/scaled_drawing.h"
 #include "shell/interaction_modes.h"
 
 namespace vistrel {
@@ -18,8 +19,6 @@ namespace vistrel {
 extern uint8_t ShiftDown;
 extern uint8_t ColourDisplay;
 extern uint8_t ThickPenWidth;     // 2 except while printing
-extern uint8_t PrintMode;         // 1 printing a page, 2 copying to the clipboard, 0 otherwise
-extern RECT ScaledClipRect;       // the part of the drawing being output
 extern int16_t PointHitMargin;    // minus the screen width / 160
 extern uint8_t ResumeEditingAfterDialog;
 
