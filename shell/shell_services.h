@@ -61,7 +61,6 @@ void UpdateUndoRedoEnable();
 void RefreshMenusForSelection();
 void DescribeToolLocation(Dravel* dravel);
 void UpdateClipRect();
-RECT GetVisibleBounds();
 void ReleaseOleObject(GeoObject* obj, bool close);
 void DrawOleObject(GeoObject* picture);
 void InvertOleObjectHandles(GeoObject* picture);

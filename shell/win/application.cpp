@@ -35,6 +35,7 @@
 #include "model/shell_hooks.h"
 #include "platform/locale.h"
 #include "platform/message_box.h"
+#include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_device_context.h"
 #include "render/markup/text_device.h"
 #include "render/offworld.h"
@@ -354,6 +355,9 @@ void MainApplication::InstallWindowServices()
             w->Pane()->Blink(boTick, nullptr);
     };
 
+    clipboard_ = std::make_unique<QtClipboard>();
+    InstallClipboard(clipboard_.get());
+
     messageBox_ = std::make_unique<ShellMessageBox>([](WindowHandle h) { return WidgetOf(h); });
     InstallMessageBox(messageBox_.get());
 }
@@ -432,6 +436,8 @@ void MainApplication::Done()
     DoneApplicationGlobals();
     InstallMessageBox(nullptr);
     messageBox_.reset();
+    InstallClipboard(nullptr);
+    clipboard_.reset();
     GetIdleHooks() = {};
     DoneMessages();
 }

@@ -15,6 +15,7 @@ namespace vistrel {
 
 class MainFrame;
 class ShellMessageBox;
+class QtClipboard;
 
 class MainApplication : public QObject {
     Q_OBJECT
@@ -45,6 +46,7 @@ private:
     CommandLine line_;
     std::unique_ptr<MainFrame> frame_;
     std::unique_ptr<ShellMessageBox> messageBox_;
+    std::unique_ptr<QtClipboard> clipboard_;
     bool started_ = false;
     bool inIdle_ = false;
     bool idleMore_ = false;

@@ -1,5 +1,7 @@
 #include "shell/win/main_frame.h"
 
+#include "platform/clipboard.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QCloseEvent>
@@ -268,6 +270,8 @@ void MainFrame::EditPopupOpening()
 {
     EditPopupState s;
     s.captionEditing = InteractionModes & imTextEditing;
+    s.clipboardHasText = CurrentClipboard().HasText();
+    s.clipboardHasDrawing = CurrentClipboard().HasPrivate();
     if (DravelWindow* w = ActiveDravelWindow()) {
         s.drawingActive = true;
         s.tracesShown = InteractionModes & imTracesShown;
