@@ -16,6 +16,7 @@ namespace vistrel {
 class MainFrame;
 class ShellMessageBox;
 class QtClipboard;
+class QtPrinter;
 
 class MainApplication : public QObject {
     Q_OBJECT
@@ -33,7 +34,9 @@ public:
     bool Start();
     void Done();
 
+    QtPrinter* PrinterDevice() const { return printer_.get(); }
     MainFrame* Frame() const { return frame_.get(); }
+    QtPrinter* PrinterDevice() const { return printer_.get(); }
     const CommandLine& Line() const { return line_; }
     // One idle pass, as the event loop runs it.
     bool RunIdleStep();
@@ -47,6 +50,7 @@ private:
     std::unique_ptr<MainFrame> frame_;
     std::unique_ptr<ShellMessageBox> messageBox_;
     std::unique_ptr<QtClipboard> clipboard_;
+    std::unique_ptr<QtPrinter> printer_;
     bool started_ = false;
     bool inIdle_ = false;
     bool idleMore_ = false;
