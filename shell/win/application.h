@@ -36,7 +36,6 @@ public:
 
     QtPrinter* PrinterDevice() const { return printer_.get(); }
     MainFrame* Frame() const { return frame_.get(); }
-    QtPrinter* PrinterDevice() const { return printer_.get(); }
     const CommandLine& Line() const { return line_; }
     // One idle pass, as the event loop runs it.
     bool RunIdleStep();
