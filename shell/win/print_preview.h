@@ -42,6 +42,8 @@ public:
     QLineEdit* ScaleEdit() const;
     // The scale shown and applied; updateRadios also moves the radio buttons.
     void SetScaleValue(int value, bool updateRadios);
+    // What a click on the button does.
+    void PressButton(int32_t id) { ButtonPressed(id); }
 
 protected:
     void ButtonPressed(int32_t id) override;
