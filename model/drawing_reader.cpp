@@ -7,6 +7,7 @@
 #include "model/dravel.h"
 #include "model/drawing_file_format.h"
 #include "model/drawing_file_hooks.h"
+#include "model/geometry_hooks.h"
 #include "model/extension_records.h"
 #include "model/file_stream.h"
 #include "model/geo_object.h"
@@ -18,6 +19,7 @@
 #include "model/payload_records.h"
 #include "model/record_reader.h"
 #include "model/render_hooks.h"
+#include "model/services_hooks.h"
 #include "model/result_codes.h"
 #include "model/shell_hooks.h"
 #include "model/undo_hooks.h"
@@ -81,12 +83,7 @@ bool ReadFileHeaderRest(DravelFileHeader& header, const RecordReadContext& ctx)
 void AfterReading(GeoObject* obj, const RecordReadContext& ctx, int16_t& result, bool& failed)
 {
     auto& hooks = GetDrawingFileHooks();
-    auto measureLabel = [&] {
-        if (hooks.measureLabel)
-            hooks.measureLabel(obj);
-        else
-            render::MeasureLabel(obj);
-    };
+    auto measureLabel = [&] { render::MeasureLabel(obj); };
     switch (obj->kind) {
     case okText:
         if (AsText(obj)->isMeasurement) {
@@ -98,31 +95,25 @@ void AfterReading(GeoObject* obj, const RecordReadContext& ctx, int16_t& result,
                 failed = true;
                 return;
             }
-            if (hooks.updateMeasurementValue)
-                hooks.updateMeasurementValue(obj, 1, 1);
+            services::UpdateMeasurementValue(obj, 1, 1);
         }
-        if (hooks.measureCaption)
-            hooks.measureCaption(obj, true);
+        render::MeasureCaption(obj, true);
         break;
     case okPoint:
-        if (ctx.version < 12 && obj->construction == ckPointOnStraight && hooks.updateObjectScreenGeometry)
-            hooks.updateObjectScreenGeometry(obj);
+        if (ctx.version < 12 && obj->construction == ckPointOnStraight)
+            geometry::UpdateObjectScreenGeometry(obj);
         measureLabel();
         break;
     case okStraight:
         if (ctx.version < 12 && AsStraight(obj)->straightKind == strLine && obj->construction != ckFree) {
-            if (hooks.recomputeObject)
-                hooks.recomputeObject(obj);
-            if (hooks.updateObjectScreenGeometry)
-                hooks.updateObjectScreenGeometry(obj);
+            geometry::RecomputeObject(obj);
+            geometry::UpdateObjectScreenGeometry(obj);
         }
-        if (hooks.updateLineLabelAnchors)
-            hooks.updateLineLabelAnchors(obj);
+        render::UpdateLineLabelAnchors(obj);
         measureLabel();
         break;
     case okTable:
-        if (hooks.layoutTable)
-            hooks.layoutTable(obj);
+        services::LayoutTable(obj);
         break;
     case okInterior:
         UpdateInteriorBounds(AsInterior(obj));
@@ -139,16 +130,13 @@ void AfterReading(GeoObject* obj, const RecordReadContext& ctx, int16_t& result,
     case okAxis:
         obj->param2.pointer = CurrentDravel->coordSystem;
         obj->param1.number = obj->construction == ckAxisY ? 0 : 1;
-        if (hooks.updateLineLabelAnchors)
-            hooks.updateLineLabelAnchors(obj);
+        render::UpdateLineLabelAnchors(obj);
         measureLabel();
         break;
     case okCurveLocus:
     case okPointLocus:
-        if (hooks.recomputeObject)
-            hooks.recomputeObject(obj);
-        if (hooks.updateObjectScreenGeometry)
-            hooks.updateObjectScreenGeometry(obj);
+        geometry::RecomputeObject(obj);
+        geometry::UpdateObjectScreenGeometry(obj);
         break;
     default:
         measureLabel();

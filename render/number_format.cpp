@@ -167,7 +167,11 @@ std::string FixedForm(int n, long double x)
 
 } // namespace
 
-VISTREL_SERVICE_TABLE(UnitSources, GetUnitSources)
+UnitSources& GetUnitSources()
+{
+    static UnitSources sources;
+    return sources;
+}
 
 void LoadLocaleTextSettings()
 {

@@ -47,9 +47,11 @@ extern const uint8_t UnitLayoutTable[9];
 
 // Where the formatters find units: those of the current drawing and those of
 // the preferences. The shell installs them; until then both are the defaults.
+// Seams for the tests, not services: empty gives the current drawing's
+// units and the preferences'.
 struct UnitSources {
-    Service<UnitSettings()> documentUnits{"documentUnits"};
-    Service<UnitSettings()> preferenceUnits{"preferenceUnits"};
+    std::function<UnitSettings()> documentUnits;
+    std::function<UnitSettings()> preferenceUnits;
 };
 UnitSources& GetUnitSources();
 

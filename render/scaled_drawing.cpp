@@ -17,8 +17,6 @@
 
 namespace vistrel {
 
-uint8_t PrintMode = 0;
-RECT ScaledOutputRect;
 uint8_t PrintCancelled = 0;
 
 VISTREL_SERVICE_TABLE(ScaledDrawServices, GetScaledDrawServices)
@@ -98,11 +96,7 @@ bool SolidArrowheads()
     return f ? f() : true;
 }
 
-int ThickWidth()
-{
-    auto& f = GetDrawServices().thickPenWidth;
-    return f ? f() : 2;
-}
+int ThickWidth() { return ThickPenWidth; }
 
 // The grey box that stands for a text, table or button drawn without texts.
 void GreyBox(const RECT& bounds)
@@ -368,7 +362,7 @@ bool DrawObjectScaledOnce(GeoObject* obj, const ScaledDrawParams& params, bool a
         break;
     case okCoordSystem:
         if (services.drawGridScaled)
-            services.drawGridScaled(obj, m, MapRect(ScaledOutputRect, m));
+            services.drawGridScaled(obj, m, MapRect(ScaledClipRect, m));
         break;
     case okCurveLocus:
     case okPointLocus:
@@ -425,7 +419,7 @@ void DrawStraightScaled(GeoObject* obj, const PointMapping& m, bool arrowheads)
     ScaleSizePair(s.labelOffsetX, s.labelOffsetY, m.scaleX, m.scaleY);
     UpdateStraightScreenGeometry(s);
 
-    const RECT R = MapRect(ScaledOutputRect, m);
+    const RECT R = MapRect(ScaledClipRect, m);
     const POINT P = FirstVisiblePoint(s, R);
     const POINT Q = LastVisiblePoint(s, R);
     if (obj->kind == okAxis) {

@@ -7,23 +7,21 @@
 // pass changes in an object or in the shared metrics is put back before the
 // next object is drawn, so the window is unaffected.
 //
-// The caller makes CurrentDC the target, sets PrintMode and
-// ScaledOutputRect, and passes the part of the drawing and the mapping.
+// The caller makes CurrentDC the target, sets PrintMode (1 printing: points
+// and arrowheads sized in thousandths of an inch; 2 the clipboard's picture)
+// and ScaledClipRect (model/shell_hooks.h: the part of the drawing being
+// output, across which lines, rays and axes are drawn), and passes the part
+// of the drawing and the mapping.
 #include <cstdint>
 
 #include "model/geo_object.h"
 #include "model/numeric_helpers.h"
+#include "model/shell_hooks.h"
 #include "platform/screen_types.h"
 #include "platform/service.h"
 
 namespace vistrel {
 
-// 1 while printing (points and arrowheads are sized in thousandths of an
-// inch), 2 while the clipboard's picture is made, 0 otherwise.
-extern uint8_t PrintMode;
-// The part of the drawing being output, in drawing pixels; lines, rays and
-// axes are drawn across it.
-extern RECT ScaledOutputRect;
 // Set by the print loop when the user cancels a print job; the walk stops at
 // the next object.
 extern uint8_t PrintCancelled;

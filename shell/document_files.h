@@ -21,17 +21,20 @@ struct FileProbe {
 
 constexpr int16_t kReadError = -110;
 
+// The window tests replace the model's reader and writer (probe, readDravel,
+// writeDravel: empty is the model's own); the export and the script window
+// are services of later layers.
 struct DocumentFileHooks {
     // The file's kind by its content; a file without magic keeps the kind its
     // extension gives (isScriptByName).
-    Service<FileProbe(const std::string& path, bool isScriptByName)> probe{"probe"};
+    std::function<FileProbe(const std::string& path, bool isScriptByName)> probe;
     // Reads a drawing file into CurrentDravel (the new window's drawing);
     // true when it was read. result: 0, or -111..-113 when objects of another
     // version were dropped; the code of the failure otherwise (0 when the
     // stream has reported it already).
-    Service<bool(const std::string& path, bool includeWork, int16_t& result)> readDravel{"readDravel"};
+    std::function<bool(const std::string& path, bool includeWork, int16_t& result)> readDravel;
     // Writes CurrentDravel; true when the whole file was written.
-    Service<bool(const std::string& path)> writeDravel{"writeDravel"};
+    std::function<bool(const std::string& path)> writeDravel;
     Service<bool(const std::string& path)> writeMetafile{"writeMetafile"};
     // Opens a script file in a new script window.
     Service<bool(const std::string& path)> openScript{"openScript"};

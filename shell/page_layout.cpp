@@ -159,7 +159,7 @@ LayoutDrawCallback DravelPrintCallback(Dravel& dravel)
     return [d](DeviceContext& dc, const RECT& drawingRect, const RECT& clipRect, const PointMapping& mapping,
                bool isPreview) {
         Dravel* previous = SelectCurrentDravel(d);
-        ScaledOutputRect = clipRect;
+        ScaledClipRect = clipRect;
         // A thick line keeps its weight on paper: a 48th of an inch.
         ThickPenWidth = static_cast<uint8_t>(std::clamp(dc.GetDeviceCaps(DeviceCap::LogPixelsX) / 12 / 4, 1, 255));
         PrintMode = 1;

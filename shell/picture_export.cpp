@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "commands/mouse_tools.h"
 #include "geometry/screen_geometry.h"
 #include "model/drawing_writer.h"
 #include "model/file_stream.h"
@@ -65,8 +66,7 @@ private:
 
 RECT GetVisibleBounds(bool includeObjects, bool clipTraces)
 {
-    if (auto& end = GetInteractionModeActions().endTextEditIfActive)
-        end();
+    EndTextEditIfActive();
     RECT r = kEmptyBounds;
     Dravel* d = CurrentDravel;
     if (!d)
@@ -137,7 +137,7 @@ std::optional<ClipPicture> RecordPicture(const RECT& rect, bool allObjects, uint
         CurrentDCScope scope(&metafile);
         metafile.SetWindowOrg({rect.left, rect.top});
         metafile.SetWindowExt({rect.right - rect.left, rect.bottom - rect.top});
-        ScaledOutputRect = rect;
+        ScaledClipRect = rect;
         const uint8_t previousMode = PrintMode;
         PrintMode = printMode;
         const bool traces = (InteractionModes & imTracesShown) != 0;
@@ -187,7 +187,7 @@ bool WritePlaceableMetafile(Dravel& dravel, const std::string& path)
         box = dravel.visibleRect;
     const bool arrows = Prefs.includeSolidArrowheads || Prefs.includeTracedArrowheads;
     box = Inflated(box, DrawingHasLinesOrRays(false) && arrows ? 24 : 3);
-    ScaledOutputRect = box;
+    ScaledClipRect = box;
     const std::optional<ClipPicture> picture = RecordPicture(box, true, PrintMode);
     bool written = false;
     if (picture) {

@@ -36,10 +36,6 @@
 
 namespace vistrel {
 
-uint8_t ShiftDown = 0;
-uint8_t ColourDisplay = 1;
-uint8_t ThickPenWidth = 2;
-int16_t PointHitMargin = 0;
 uint8_t ResumeEditingAfterDialog = 0;
 
 namespace {
@@ -153,7 +149,6 @@ void InstallShellServices()
         return p;
     };
 
-    GetDragEngineHooks().selectionMarksHidden = [] { return SelectionMarksHidden; };
 
     ShellHooks& h = GetShellHooks();
     h.endInteractionModes = [](int16_t keep) { EndInteractionModes(static_cast<uint16_t>(keep)); };
@@ -174,12 +169,8 @@ void InstallDrawingFileServices()
     // a drawing is read: values, names and programs of measurements and
     // calculations, table layouts, the installed fonts, hiding and dropping.
     DrawingFileHooks& f = GetDrawingFileHooks();
-    f.updateMeasurementValue = [](GeoObject* m, uint8_t force, uint8_t withText) {
-        UpdateMeasurementValue(m, force, withText);
-    };
     f.rebuildMeasurementName = RebuildMeasurementName;
     f.compileCalculation = CompileCalculation;
-    f.layoutTable = LayoutTable;
     f.fontCount = [] { return FontCount; };
     f.defaultFontIndex = [] { return DefaultFontIndex; };
     f.fontName = [](int16_t index) {

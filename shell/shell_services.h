@@ -10,16 +10,13 @@
 
 #include "model/dravel.h"
 #include "model/geo_object.h"
+#include "model/shell_hooks.h"  // ShiftDown, PrintMode and the other shared state
 #include "platform/screen_types.h"
 #include "render/scaled_drawing.h"
 #include "shell/interaction_modes.h"
 
 namespace vistrel {
 
-extern uint8_t ShiftDown;
-extern uint8_t ColourDisplay;
-extern uint8_t ThickPenWidth;     // 2 except while printing
-extern int16_t PointHitMargin;    // minus the screen width / 160
 extern uint8_t ResumeEditingAfterDialog;
 
 // The client side of a picture's OLE object (OleObjectRecord.client).

@@ -1,6 +1,8 @@
 #include "commands/marks.h"
 #include "commands/mouse_tools.h"
+#include "platform/key_state.h"
 #include "platform/motion_loop.h"
+#include "platform/qt/qt_key_state.h"
 #include "platform/qt/qt_motion_loop.h"
 #include "shell/pane_hooks.h"
 #include "shell/command_enabling.h"
@@ -163,6 +165,13 @@ void MainApplication::InstallWindowServices()
 {
     InstallShellServices();
     InstallLocaleProvider(UserLocaleSettings);
+    InstallQtKeyState();
+    // A press running its own loop knows its button before the window system does.
+    GetKeyStateServices().mouseButtonDown = [] {
+        if (PaneLoop)
+            return PaneLoop->IsButtonDown();
+        return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
+    };
     ShellHooks& h = GetShellHooks();
     h.activeWindow = [] { return HandleOf(QApplication::activeWindow()); };
     h.topDocumentWindow = [] {
@@ -191,11 +200,6 @@ void MainApplication::InstallWindowServices()
         if (!w)
             return std::nullopt;
         return w->objectName().toStdString();
-    };
-    h.isMouseDown = [] {
-        if (PaneLoop)
-            return PaneLoop->IsButtonDown();
-        return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
     };
     h.tickCount = [] {
         static QElapsedTimer clock;
@@ -248,7 +252,6 @@ void MainApplication::InstallWindowServices()
     idle.isTopmostChild = [](Dravel* d) {
         return TheFrame() && TheFrame()->ActiveDravelWindow() && &TheFrame()->ActiveDravelWindow()->dravel == d;
     };
-    idle.enableMenuCommand = [](int32_t id, bool enable) { MenuEnableCommand(id, enable); };
     idle.refreshMenusForSelection = [] { RefreshMenusForSelection(); };
     idle.sendStatusBlink = [] {
         if (TheFrame())
@@ -310,14 +313,9 @@ void MainApplication::InstallWindowServices()
     pane.mouseUp = [](Dravel*, POINT) { DragStartDeadline = 0; };
     InstallToolsPalette();
     MouseToolHooks& tools = GetMouseToolHooks();
-    tools.textEditing = [] { return (InteractionModes & imTextEditing) != 0; };
-    tools.endTextEdit = [] {
-        if (GetInteractionModeActions().endTextEditIfActive)
-            GetInteractionModeActions().endTextEditIfActive();
+    GetDragEngineHooks().describeToolLocation = [] {
+        DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : static_cast<uint8_t>(tkNone));
     };
-    tools.endInteractionModes = [](uint16_t keep) { EndInteractionModes(keep); };
-    tools.scriptToolActive = [] { return PointerMode == pmScriptTool; };
-    tools.describeToolLocation = [] { DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : static_cast<uint8_t>(tkNone)); };
     // What lies under the mouse: the pane's position in drawing pixels and
     // the input state. The pick routines come with the tools.
     ToolLocationHooks& where = GetToolLocationHooks();
@@ -329,23 +327,6 @@ void MainApplication::InstallWindowServices()
             p.y = static_cast<int16_t>(std::clamp(local.y() + d->visibleRect.top, -32767, 32767));
         }
         return p;
-    };
-    where.mouseDown = [] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; };
-    where.shiftHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
-    where.ctrlHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0; };
-    where.setCursor = [](int cursor) {
-        DravelWindow* w = WindowOfDravel(CurrentDravel);
-        if (!w)
-            return;
-        // The tool cursors of the resources take these places when they exist.
-        Qt::CursorShape shape = Qt::CrossCursor;
-        if (cursor == kCursorIBeam)
-            shape = Qt::IBeamCursor;
-        else if (cursor == 0)
-            shape = Qt::ArrowCursor;
-        else if (cursor == 9)
-            shape = Qt::PointingHandCursor;
-        w->Pane()->viewport()->setCursor(shape);
     };
 
     InstallBlinkService([](int op, GeoObject* object) {

@@ -7,8 +7,10 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "commands/tools_palette.h"
 #include "model/dravel.h"
 #include "model/geo_object.h"
+#include "model/region_redraw.h"
 #include "model/render_hooks.h"
 #include "model/shell_hooks.h"
 #include "render/markup/text_device.h"
@@ -122,19 +124,7 @@ void DravelPane::RefreshInvalid()
     dc.FillRect(logical, Brush::Solid(GetSysColour(SysColour::Window)));
     const RECT area{static_cast<int16_t>(logical.left), static_cast<int16_t>(logical.top),
                     static_cast<int16_t>(logical.right), static_cast<int16_t>(logical.bottom)};
-    if (GetPaneHooks().redrawObjectsInRect) {
-        GetPaneHooks().redrawObjectsInRect(dravel_, area);
-    } else {
-        // Oldest first, so newer objects lie on top; each object is drawn by
-        // the renderer.
-        std::vector<GeoObject*> meeting;
-        for (GeoObject* o = dravel_->objects; o; o = o->next)
-            if (!o->hidden && o->defined && o->bounds.left < area.right && o->bounds.right > area.left &&
-                o->bounds.top < area.bottom && o->bounds.bottom > area.top)
-                meeting.push_back(o);
-        for (auto it = meeting.rbegin(); it != meeting.rend(); ++it)
-            render::DrawObject(*it);
-    }
+    RedrawObjectsInRect(area, true);
     dc.RestoreDC(-1);
     CurrentDC = previousDC;
     if (previous != dravel_)
@@ -246,8 +236,8 @@ void DravelPane::mousePressEvent(QMouseEvent* event)
         return;
     MakeCurrent();
     setFocus();
-    if (GetInteractionModeActions().endTextEditIfActive)
-        GetInteractionModeActions().endTextEditIfActive();
+    if (auto& end = GetToolsPaletteHooks().endTextEditIfActive)
+        end();
     if (GetPaneHooks().mouseDown)
         GetPaneHooks().mouseDown(dravel_, ToDrawing(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier,
                                  event->modifiers() & Qt::ControlModifier);

@@ -11,6 +11,7 @@
 #include "model/messages.h"
 #include "model/object_list.h"
 #include "model/shell_hooks.h"
+#include "model/undo_records.h"
 #include "shell/document_files.h"
 #include "shell/app_globals.h"
 #include "shell/document_names.h"
@@ -20,6 +21,7 @@
 #include "shell/interaction_modes.h"
 #include "shell/pane_hooks.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/status_prompt.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/qt_text.h"
@@ -264,8 +266,9 @@ bool DravelWindow::WriteDocument(const std::string& name, bool asMetafile)
         if (written) {
             EnableSaveFor(HandleOf(this), false);
             state = 0;
-            if (GetPaneHooks().clearUndoList)
-                GetPaneHooks().clearUndoList(&dravel);
+            // A saved drawing cannot be undone past its save.
+            ClearUndoList();
+            UpdateUndoRedoEnable();
             SelectionChanged = 1;
         }
     }

@@ -18,6 +18,9 @@
 
 #include <fstream>
 
+#include "commands/mouse_tools.h"
+#include "commands/tools_palette.h"
+#include "geometry/drag_engine.h"
 #include "model/dravel.h"
 #include "model/memory.h"
 #include "model/messages.h"
@@ -436,8 +439,8 @@ void MainFrame::SubWindowActivated(QMdiSubWindow* sub)
 
 DravelWindow* MainFrame::NewDravelWindow(const std::string& name, int width, int height)
 {
-    if (GetInteractionModeActions().endTextEditIfActive)
-        GetInteractionModeActions().endTextEditIfActive();
+    if (auto& end = GetToolsPaletteHooks().endTextEditIfActive)
+        end();
     auto* window = new DravelWindow(nullptr, name, width, height,
                                     [this](const std::string& t) { return IsTitleFree(t); });
     QMdiSubWindow* sub = mdi_->addSubWindow(window);
@@ -529,13 +532,14 @@ void MainFrame::FrameCommand(int32_t id, bool fromAccelerator)
         route = RouteFrameCommand(id, c);
     }
     FrameCommandHooks& h = GetFrameCommandHooks();
-    if ((InteractionModes & imTracesShown) && CommandStopsAnimation(id) && h.stopAnimation)
-        h.stopAnimation();
+    if ((InteractionModes & imTracesShown) && CommandStopsAnimation(id))
+        if (auto& stop = GetDragEngineHooks().stopAnimation)
+            stop();
     switch (route.target) {
     case FrameTarget::Refused: return;
     case FrameTarget::OleVerb:
-        if (h.activateOleObject && CurrentDravel && CurrentDravel->selection)
-            h.activateOleObject(CurrentDravel->selection, route.argument);
+        if (auto& activate = GetMouseToolHooks().activateOleObject; activate && CurrentDravel && CurrentDravel->selection)
+            activate(CurrentDravel->selection, route.argument);
         return;
     case FrameTarget::ActionButton:
         if (h.actionButtonCommand)
@@ -567,8 +571,8 @@ void MainFrame::FrameCommand(int32_t id, bool fromAccelerator)
     case FrameTarget::Calculate:
         if (!Prefs.measureMenuEnabled && fromAccelerator)
             Beep();
-        else if (h.runCalculatorDialog)
-            h.runCalculatorDialog(QApplication::keyboardModifiers() & Qt::ShiftModifier,
+        else if (auto& calc = GetMouseToolHooks().runCalculatorDialog)
+            calc(QApplication::keyboardModifiers() & Qt::ShiftModifier,
                                   QApplication::keyboardModifiers() & Qt::ControlModifier);
         return;
     case FrameTarget::ScriptToolMenu:

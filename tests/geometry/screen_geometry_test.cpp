@@ -12,6 +12,7 @@
 #include "geomath_fixture.h"
 #include "model/payload_records.h"
 #include "model/render_hooks.h"
+#include "model/services_hooks.h"
 
 namespace vistrel {
 namespace {
@@ -239,12 +240,11 @@ TEST_F(ScreenGeometryTest, hidden_measurement_gets_its_value_text_here)
     m.pendingPlacement = 1;
     int formatted = 0, laidOut = 0;
     uint8_t mathFormat = 0;
-    auto& hooks = GetScreenGeometryHooks();
-    hooks.formatMeasurementText = [&](GeoObject&, uint8_t math) {
+    GetServiceHooks().formatMeasurementText = [&](GeoObject*, uint8_t math) {
         ++formatted;
         mathFormat = math;
     };
-    hooks.measureCaption = [&](GeoObject&, bool) { ++laidOut; };
+    GetRenderHooks().measureCaption = [&](GeoObject*, bool) { ++laidOut; };
     UpdateObjectScreenGeometry(m);
     EXPECT_EQ(formatted, 0);
     EXPECT_EQ(m.pendingPlacement, 0);
@@ -253,6 +253,8 @@ TEST_F(ScreenGeometryTest, hidden_measurement_gets_its_value_text_here)
     EXPECT_EQ(formatted, 1);
     EXPECT_EQ(laidOut, 1);
     EXPECT_EQ(mathFormat, 1);
+    GetServiceHooks().formatMeasurementText = nullptr;
+    GetRenderHooks().measureCaption = nullptr;
 }
 
 TEST_F(ScreenGeometryTest, arc_bounds_and_parameters_by_construction)

@@ -240,18 +240,25 @@ TEST(ClipboardOtherProgramTest, XclipReadsThePictureAndTheTextOnAnXDisplay)
 {
     VISTREL_NEED_TOOL("Xvfb");
     VISTREL_NEED_TOOL("xclip");
-    const std::string display = ":" + std::to_string(90 + ::getpid() % 400);
+    App();
+    // Xvfb picks a free display and names it on its standard output.
     QProcess xvfb;
-    xvfb.start("Xvfb", {QString::fromStdString(display), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
     ASSERT_TRUE(xvfb.waitForStarted(5000));
-    QThread::msleep(800);
+    QByteArray number;
+    for (int i = 0; i < 100 && !number.contains('\n'); ++i) {
+        xvfb.waitForReadyRead(100);
+        number += xvfb.readAllStandardOutput();
+    }
+    ASSERT_TRUE(number.contains('\n'));
+    const std::string display = ":" + number.trimmed().toStdString();
     QProcess helper;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", QString::fromStdString(display));
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("VISTREL_CLIPBOARD_HELPER", "1");
     helper.setProcessEnvironment(env);
-    helper.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ClipboardHelper.*"});
+    helper.start(QStringLiteral("/proc/self/exe"), {"--gtest_filter=ClipboardHelper.*"});
     ASSERT_TRUE(helper.waitForStarted(5000));
     const bool finished = helper.waitForFinished(120000);
     const std::string out = helper.readAllStandardOutput().toStdString();

@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "model/dravel.h"
+#include "commands/mouse_tools.h"
 #include "model/messages.h"
 #include "platform/text_encoding.h"
 #include "shell/app_globals.h"
@@ -371,7 +372,7 @@ TEST_F(ShellWindowTest, AcceleratorsReachTheirCommandsAndTypedKeysReachTheTool)
     MainFrame* frame = Start();
     DravelPane* pane = frame->ActiveDravelWindow()->Pane();
     int calculator = 0;
-    GetFrameCommandHooks().runCalculatorDialog = [&](bool, bool) { ++calculator; };
+    GetMouseToolHooks().runCalculatorDialog = [&](bool, bool) { ++calculator; };
     int32_t button = 0;
     GetFrameCommandHooks().actionButtonCommand = [&](int32_t id) { button = id; };
     std::vector<int> typed;
