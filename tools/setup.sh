@@ -9,7 +9,6 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev
   fonts-wqy-microhei
   clang libclang-rt-14-dev
-  qt6-base-dev-tools libqt6printsupport6
   # The output tests hand the program's files to other programs: LibreOffice
   # draws the metafiles, libwmf converts them, poppler reads the PDF files,
   # and xclip reads the clipboard on a virtual X display.

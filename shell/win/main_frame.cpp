@@ -1,6 +1,7 @@
 #include "shell/win/main_frame.h"
 
 #include "platform/clipboard.h"
+#include "shell/win/clipboard_viewer.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -630,7 +631,7 @@ void MainFrame::FrameCommand(int32_t id, bool fromAccelerator)
         return;
     case cmNewScript: return;   // script windows come with the scripts
     case cmOpen: OpenCommand(); return;
-    case cmShowClipboard: return;
+    case cmShowClipboard: ShowClipboardViewer(mdi_, clipViewerWindow); return;
     case cmAbout: {
         SimpleMessageRequest r;
         r.owner = HandleOf(this);

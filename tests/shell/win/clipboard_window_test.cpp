@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProcess>
 #include <QThread>
 
@@ -22,6 +23,8 @@
 #include "platform/qt/qt_clipboard.h"
 #include "platform/text_encoding.h"
 #include "shell/clipboard_transfer.h"
+#include "shell/picture_export.h"
+#include "shell/win/clipboard_viewer.h"
 #include "shell/dravel_commands.h"
 #include "shell/preferences.h"
 #include "tests/shell/win/frame_test_support.h"
@@ -230,6 +233,42 @@ TEST_F(ClipboardWindowTest, ACaptionCopiedGivesItsTextToOtherPrograms)
     Select(window_, {c});
     Command(window_, cmCopy);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "三角形 ABC");
+}
+
+TEST_F(ClipboardWindowTest, TheViewerShowsTextThenThePictureOfACopyAtItsSize)
+{
+    test::RecordingMessageBox box;
+    QGuiApplication::clipboard()->setText("plain words");
+    Pump();
+    frame_->FrameCommand(216, false);
+    Pump();
+    QPointer<ClipViewerWindow> viewer = frame_->clipViewerWindow;
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->windowTitle().toStdString(), "剪贴板");
+    EXPECT_FALSE(viewer->ShowsPicture());
+    EXPECT_TRUE(viewer->TextLabel()->isVisible());
+    EXPECT_EQ(viewer->TextLabel()->text().toStdString(), "plain words");
+
+    Figure f = BuildFigure(window_);
+    Select(window_, {f.segment});
+    Command(window_, cmCopy);
+    Pump();
+    ASSERT_TRUE(viewer->ShowsPicture());
+    EXPECT_FALSE(viewer->TextLabel()->isVisible());
+    // One drawing pixel is one screen pixel: the segment's box and its margin.
+    const RECT bounds = GetTransferBounds(SelectionAsChain(false));
+    EXPECT_NEAR(viewer->PictureSize().width(), bounds.right - bounds.left, 1);
+    EXPECT_NEAR(viewer->PictureSize().height(), bounds.bottom - bounds.top, 1);
+    const QImage shown = viewer->viewport()->grab().toImage();
+    EXPECT_TRUE(InkBounds(shown));
+
+    // A second command brings the same window forward.
+    frame_->FrameCommand(216, false);
+    Pump();
+    EXPECT_EQ(frame_->clipViewerWindow, viewer);
+    viewer->parentWidget()->close();
+    Pump();
+    EXPECT_FALSE(frame_->clipViewerWindow);
 }
 
 // Another program reads what the program put on the clipboard of a real X
