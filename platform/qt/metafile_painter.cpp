@@ -21,6 +21,7 @@ namespace vistrel {
 namespace {
 
 constexpr size_t kMaxObjects = 4096;
+constexpr double kLargestCachedGlyph = 1000;
 
 QColor ColourOf(int16_t lo, int16_t hi)
 {
@@ -191,8 +192,24 @@ class Player {
       p_.fillRect(*clip, s_.bk);
     else if (s_.opaque)
       p_.fillRect(QRectF(at.x(), baseline - fm.ascent(), width, fm.height()), s_.bk);
-    p_.setPen(s_.text);
-    p_.drawText(QPointF(at.x(), baseline), text);
+    // Only upright glyphs of a sensible size go through the painter's glyph
+    // cache, which does not survive huge, flattened or mirrored ones; the
+    // others are drawn as outlines.
+    const QTransform& t = p_.worldTransform();
+    const double scale = std::sqrt(std::fabs(t.determinant()));
+    const double onDevice = f.pixelSize() * scale;
+    const bool upright = t.m12() == 0 && t.m21() == 0 && t.m11() > 0 && t.m22() > 0 &&
+                         t.m11() / t.m22() > 0.5 && t.m11() / t.m22() < 2;
+    if (std::isfinite(onDevice) && onDevice >= 1 && onDevice < 1e5) {
+        if (upright && onDevice <= kLargestCachedGlyph) {
+            p_.setPen(s_.text);
+            p_.drawText(QPointF(at.x(), baseline), text);
+        } else {
+            QPainterPath path;
+            path.addText(QPointF(at.x(), baseline), f, text);
+            p_.fillPath(path, s_.text);
+        }
+    }
     p_.restore();
     if (s_.align & TextAlign::kUpdateCp)
       s_.position.rx() += width;
