@@ -664,6 +664,14 @@ std::optional<TransferBlockInfo> CheckTransferBlock(const uint8_t* data, size_t 
 
 namespace {
 
+int16_t Clamped(double v) { return static_cast<int16_t>(std::clamp(v, -32767.0, 32767.0)); }
+
+// The square around a centre, clamped to the screen's coordinates.
+RECT SquareAround(RealPoint c, int16_t r)
+{
+    return {Clamped(double(c.x) - r), Clamped(double(c.y) - r), Clamped(double(c.x) + r), Clamped(double(c.y) + r)};
+}
+
 RealPoint Moved(const uint8_t* p, int16_t dx, int16_t dy)
 {
     return {static_cast<float>(Get16(p) + dx), static_cast<float>(Get16(p + 2) + dy)};
@@ -671,8 +679,7 @@ RealPoint Moved(const uint8_t* p, int16_t dx, int16_t dy)
 
 RECT MovedRect(const uint8_t* p, int16_t dx, int16_t dy)
 {
-    return {static_cast<int16_t>(Get16(p) + dx), static_cast<int16_t>(Get16(p + 2) + dy),
-            static_cast<int16_t>(Get16(p + 4) + dx), static_cast<int16_t>(Get16(p + 6) + dy)};
+    return {Clamped(Get16(p) + dx), Clamped(Get16(p + 2) + dy), Clamped(Get16(p + 4) + dx), Clamped(Get16(p + 6) + dy)};
 }
 
 void ReadString(const uint8_t*& p, char* out, size_t capacity)
@@ -803,10 +810,9 @@ GeoObject* BuildObject(const uint8_t* r, int16_t dx, int16_t dy, bool& dropped, 
     case okCircle:
         if (free) {
             const RealPoint c = Moved(f, dx, dy);
-            const int16_t rad = Get16(f + 4);
+            const int16_t rad = std::max<int16_t>(0, Get16(f + 4));
             const int32_t inner = rad > 3 ? (rad - 3) * (rad - 3) : 0;
-            const RECT square{static_cast<int16_t>(c.x - rad), static_cast<int16_t>(c.y - rad),
-                              static_cast<int16_t>(c.x + rad), static_cast<int16_t>(c.y + rad)};
+            const RECT square = SquareAround(c, rad);
             o = NewCircle(c, rad, inner, (rad + 3) * (rad + 3), square, typeId, ckFree);
         } else {
             o = NewCircle(placeholder, 1.0f, 1, 1, RECT{0, 0, 1, 1}, typeId, construction);
@@ -816,9 +822,8 @@ GeoObject* BuildObject(const uint8_t* r, int16_t dx, int16_t dy, bool& dropped, 
     case okArcInterior:
         if (free) {
             const RealPoint c = Moved(f, dx, dy);
-            const int16_t rad = Get16(f + 4);
-            const RECT square{static_cast<int16_t>(c.x - rad), static_cast<int16_t>(c.y - rad),
-                              static_cast<int16_t>(c.x + rad), static_cast<int16_t>(c.y + rad)};
+            const int16_t rad = std::max<int16_t>(0, Get16(f + 4));
+            const RECT square = SquareAround(c, rad);
             ArcObject* a = NewArc(c, rad, Moved(f + 6, dx, dy), Moved(f + 10, dx, dy), 0, 0,
                                   rad > 3 ? (rad - 3) * (rad - 3) : 0, (rad + 3) * (rad + 3), square, square, typeId,
                                   ckFree, 0);
@@ -973,9 +978,8 @@ bool ReadTransferBlock(const std::vector<uint8_t>& block, const TransferBlockInf
             LayoutTable(o);
         } else if (kind == okButton) {
             MeasureLabel(o);
-            o->bounds.right = static_cast<int16_t>(o->bounds.left + o->labelWidth + 6 + ButtonIconWidth);
-            o->bounds.bottom =
-                static_cast<int16_t>(o->bounds.top + std::max<int>(o->labelHeight + 5, ButtonIconWidth - 1));
+            o->bounds.right = Clamped(o->bounds.left + o->labelWidth + 6 + ButtonIconWidth);
+            o->bounds.bottom = Clamped(o->bounds.top + std::max<int>(o->labelHeight + 5, ButtonIconWidth - 1));
         }
         const uint8_t c = o->construction;
         if (c != ckFree && c != 27 && c != 28 && c != 30 && c != 31) {
