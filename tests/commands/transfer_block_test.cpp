@@ -19,6 +19,7 @@
 #include "model/object_list.h"
 #include "model/payload_records.h"
 #include "model/type_tree.h"
+#include "model/undo_records.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -37,6 +38,11 @@ protected:
     }
     void TearDown() override
     {
+        for (Dravel* d : {&source, &target}) {
+            SelectCurrentDravel(d);
+            ClearUndoList();
+            ClearRedoList();
+        }
         ClearDravel(source);
         ClearDravel(target);
         SelectCurrentDravel(nullptr);

@@ -296,7 +296,11 @@ TEST(ClipboardOtherProgramTest, XclipReadsThePictureAndTheTextOnAnXDisplay)
     env.insert("DISPLAY", QString::fromStdString(display));
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("VISTREL_CLIPBOARD_HELPER", "1");
+    // The X keyboard library reads its names with strndup past their
+    // terminators, which the strict string checks take for an overflow.
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS").replace("strict_string_checks=1", "strict_string_checks=0"));
     helper.setProcessEnvironment(env);
+    helper.setProcessChannelMode(QProcess::MergedChannels);
     helper.start(QStringLiteral("/proc/self/exe"), {"--gtest_filter=ClipboardHelper.*"});
     ASSERT_TRUE(helper.waitForStarted(5000));
     const bool finished = helper.waitForFinished(120000);
