@@ -16,6 +16,8 @@ namespace vistrel {
 
 namespace {
 
+constexpr double kLargestImageSide = 4096;
+
 QClipboard* System()
 {
   return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
@@ -96,8 +98,12 @@ bool QtClipboard::PutPicture(const ClipPicture& picture, bool emptyFirst)
     std::vector<uint8_t> file = PlaceableMetafileHeader(picture.window, perInch);
     file.insert(file.end(), picture.metafile.begin(), picture.metafile.end());
     forms_[QString::fromLatin1(kMetafileClipMime)] = Bytes(file);
-    const int w = std::clamp(picture.window.Width(), 1, 8192);
-    const int h = std::clamp(picture.window.Height(), 1, 8192);
+    // One drawing pixel to one image pixel, a very large picture scaled down
+    // to a side of kLargestImageSide.
+    const double side = std::max(picture.window.Width(), picture.window.Height());
+    const double scale = side > kLargestImageSide ? kLargestImageSide / side : 1.0;
+    const int w = std::max(1, int(picture.window.Width() * scale));
+    const int h = std::max(1, int(picture.window.Height() * scale));
     const QImage image = RenderMetafileImage(*parsed, picture.window, w, h);
     QByteArray png;
     QBuffer buffer(&png);
