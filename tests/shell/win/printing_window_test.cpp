@@ -4,6 +4,7 @@
 // poppler's pdfinfo and pdftotext read the files back.
 #include <QLabel>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -162,6 +163,49 @@ TEST_F(PrintingWindowTest, CancellingThePreviewLeavesTheScaleAsItWas)
         d.PressButton(2);
     });
     EXPECT_EQ(window_->pageLayout.scale, 100);
+}
+
+TEST_F(PrintingWindowTest, ATypedScaleIsTakenAfterTwoSecondsAndABadOneIsRefused)
+{
+    test::RecordingMessageBox box;
+    BuildFigure(window_);
+    Preview([&](PrintPreviewDialog& d) {
+        QLineEdit* edit = d.ScaleEdit();
+        edit->setFocus();
+        edit->setText("300");
+        Q_EMIT edit->textEdited(edit->text());
+        QElapsedTimer t;
+        t.start();
+        while (d.WorkingCopy().scale != 300 && t.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(d.WorkingCopy().scale, 300);
+        EXPECT_GE(t.elapsed(), 1900);
+        EXPECT_TRUE(d.GetItemCheck(203));
+        // Out of range: leaving the field says so and puts the scale back.
+        for (const char* bad : {"9", "1000"}) {
+            SCOPED_TRACE(bad);
+            box.Clear();
+            edit->setFocus();
+            QApplication::processEvents();
+            edit->setText(bad);
+            d.Control(1)->setFocus();
+            QApplication::processEvents();
+            ASSERT_EQ(box.shown().size(), 1u);
+            EXPECT_NE(box.last().TextUtf8().find("10 至 999"), std::string::npos);
+            EXPECT_EQ(edit->text().toStdString(), "300");
+        }
+        for (const char* good : {"10", "999"}) {
+            box.Clear();
+            edit->setFocus();
+            QApplication::processEvents();
+            edit->setText(good);
+            d.Control(1)->setFocus();
+            QApplication::processEvents();
+            EXPECT_TRUE(box.shown().empty()) << good;
+            EXPECT_EQ(d.WorkingCopy().scale, std::stoi(good));
+        }
+        d.PressButton(2);
+    });
 }
 
 TEST_F(PrintingWindowTest, AnEmptyDrawingHasNothingToPrint)
