@@ -292,6 +292,17 @@ bool PrintPreviewDialog::eventFilter(QObject* watched, QEvent* event)
     return TemplateDialog::eventFilter(watched, event);
 }
 
+void PrintPreviewDialog::mousePressEvent(QMouseEvent* event)
+{
+    if (const std::optional<int> s = TypedScale()) {
+        if (*s != copy_.scale)
+            SetScaleValue(*s, true);
+    } else {
+        QApplication::beep();
+    }
+    TemplateDialog::mousePressEvent(event);
+}
+
 bool PrintPreviewDialog::Accept()
 {
     const std::optional<int> s = TypedScale();

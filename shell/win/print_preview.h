@@ -48,6 +48,8 @@ public:
 protected:
     void ButtonPressed(int32_t id) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A click in the dialog takes a typed scale, or beeps at one out of range.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void UpdateRadios();
