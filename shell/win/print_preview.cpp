@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "model/messages.h"
+#include "model/services_hooks.h"
 #include "platform/metafile_device_context.h"
 #include "platform/printer.h"
 #include "platform/qt/metafile_painter.h"
@@ -270,7 +271,7 @@ bool PrintPreviewDialog::eventFilter(QObject* watched, QEvent* event)
         const QString text = key->text();
         // Digits only; keys without text (arrows, deletion) pass.
         if (!text.isEmpty() && text[0].unicode() >= 32 && !text[0].isDigit()) {
-            QApplication::beep();
+            services::Beep();
             return true;
         }
     }
@@ -298,7 +299,7 @@ void PrintPreviewDialog::mousePressEvent(QMouseEvent* event)
         if (*s != copy_.scale)
             SetScaleValue(*s, true);
     } else {
-        QApplication::beep();
+        services::Beep();
     }
     TemplateDialog::mousePressEvent(event);
 }
