@@ -7,6 +7,7 @@
 #include "shell/pane_hooks.h"
 #include "shell/command_enabling.h"
 #include "shell/dravel_commands.h"
+#include "shell/pending_services.h"
 #include "shell/win/application.h"
 
 #include <QAbstractEventDispatcher>
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -385,6 +387,9 @@ bool MainApplication::Start()
     frame_->ListenForSecondInstance(InstanceServerName());
     frame_->show();
     frame_->OpenStartupDocuments(args_);
+    // A service that nothing provides would quietly do nothing: say so.
+    for (const std::string& missing : CheckServices().unprovided)
+        std::fprintf(stderr, "vistrel: no layer provides the service %s\n", missing.c_str());
 
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [this] { ScheduleIdle(); });
