@@ -41,7 +41,9 @@
 #include "model/shell_hooks.h"
 #include "platform/locale.h"
 #include "platform/message_box.h"
+#include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_device_context.h"
+#include "platform/qt/qt_printer.h"
 #include "render/markup/text_device.h"
 #include "render/offworld.h"
 #include "render/text_styles.h"
@@ -55,6 +57,7 @@
 #include "shell/win/dravel_window.h"
 #include "shell/win/main_frame.h"
 #include "shell/win/message_dialog.h"
+#include "shell/win/print_preview.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/status_panel.h"
 #include "shell/win/tools_palette_widget.h"
@@ -342,6 +345,12 @@ void MainApplication::InstallWindowServices()
             w->Pane()->Blink(boTick, nullptr);
     };
 
+    clipboard_ = std::make_unique<QtClipboard>();
+    InstallClipboard(clipboard_.get());
+    printer_ = std::make_unique<QtPrinter>();
+    InstallPrinter(printer_.get());
+    InstallPrinting();
+
     messageBox_ = std::make_unique<ShellMessageBox>([](WindowHandle h) { return WidgetOf(h); });
     InstallMessageBox(messageBox_.get());
 }
@@ -423,6 +432,10 @@ void MainApplication::Done()
     DoneApplicationGlobals();
     InstallMessageBox(nullptr);
     messageBox_.reset();
+    InstallClipboard(nullptr);
+    clipboard_.reset();
+    InstallPrinter(nullptr);
+    printer_.reset();
     GetIdleHooks() = {};
     DoneMessages();
 }
