@@ -478,8 +478,8 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
         // A button that was the only selected object runs at the next idle step.
         if (dravel.selection && !dravel.selection->selNext && dravel.selection->kind == okButton) {
             ActionButton* b = AsButton(dravel.selection);
-            b->nextSeries = dravel.pendingButton;
-            b->nextSeriesStep = dravel.pendingButtonStep;
+            b->outerSeries = dravel.pendingButton;
+            b->outerPosition = dravel.pendingButtonStep;
             dravel.pendingButton = b;
         }
         if (placeholder)

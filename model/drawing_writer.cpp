@@ -120,7 +120,7 @@ void WriteMeasurementPayload(const Measurement* m, ByteWriter& w)
     w.I16(m->marginX);
     w.I16(m->marginY);
     w.U8(m->measureKind);
-    w.U8(m->equationForm);
+    w.U8(m->form);
     w.U8(m->nameIsAutomatic);
     WriteCountedText(w, m->nameText, kMeasureNameMax);
     WriteCountedText(w, m->labelText, kMeasureLabelMax);
@@ -172,8 +172,8 @@ void WriteButtonPayload(const ActionButton* b, ByteWriter& w)
     w.I32(ButtonStoredLength(b));
     w.U8(b->buttonType);
     w.I16(b->count);
-    w.Zeros(4); // next button of a running series: no meaning in a file
-    w.I16(b->nextSeriesStep);
+    w.Zeros(4); // the outer series of a running series: no meaning in a file
+    w.I16(b->outerPosition);
     const StoredAnimationEntry* e = ButtonEntries(b);
     for (int i = 0; i < b->entryCount; ++i) {
         // The entries name their point and path by number in the file; the

@@ -19,7 +19,7 @@ namespace vistrel {
 
 namespace {
 
-constexpr int kMaxMeasureKind = mkCalculation;
+constexpr int kMaxMeasureKind = kMeasureKindCount - 1;
 constexpr int kMaxEquationForm = 6;
 
 int32_t BytesLeft(const RecordReadContext& ctx) { return ctx.streamSize - FileRecordPosition(); }
@@ -322,7 +322,7 @@ bool ReadMeasurementPayload(const ObjectRecordHeader& h, const RecordReadContext
         return true;
     m->kind = h.kind;
     m->measureKind = measureKind;
-    m->equationForm = form;
+    m->form = form;
     m->nameIsAutomatic = nameAuto;
     std::memcpy(m->nameText, name, sizeof name);
     std::memcpy(m->labelText, label, sizeof label);
@@ -407,7 +407,7 @@ bool ReadButtonPayload(const ObjectRecordHeader& h, const RecordReadContext& ctx
     ByteReader r(b);
     uint8_t type = r.U8();
     int16_t count = r.I16();
-    r.I32(); // next button of a series when written
+    r.I32(); // the outer series when written
     int16_t seriesStep = r.I16();
     if (type > abPlaySound)
         return false;
@@ -424,7 +424,7 @@ bool ReadButtonPayload(const ObjectRecordHeader& h, const RecordReadContext& ctx
         return false;
     btn->buttonType = type;
     btn->count = count;
-    btn->nextSeriesStep = seriesStep;
+    btn->outerPosition = seriesStep;
     StoredAnimationEntry* e = ButtonEntries(btn);
     for (int i = 0; i < entries; ++i) {
         e[i].point = ctx.numberMap.At(r.I32());

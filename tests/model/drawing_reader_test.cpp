@@ -224,6 +224,37 @@ TEST_F(DrawingReaderTest, FreeRecordAlwaysReadsAsFreeAndHeaderValuesAreKeptInRan
     EXPECT_EQ(objs[1]->construction, ckCircleByPoint);
 }
 
+TEST_F(DrawingReaderTest, EveryMeasureKindAndFormIsReadBack)
+{
+    // One measurement of each kind; coordinates and equations with a form.
+    PointObject* a = Point(1, 1, "A");
+    for (uint8_t kind = 0; kind < kMeasureKindCount; ++kind) {
+        Measurement* m = NewMeasurementRecord(tiMeasurement, ckMeasurement, kind == mkCalculation ? 0 : -1);
+        m->measureKind = kind;
+        m->form = kind >= mkCoordinates && kind <= mkCircleEquation ? efCircleGeneral : 0;
+        Add(m, {a}, "m");
+    }
+    std::vector<uint8_t> bytes = SaveBytes();
+    CloseDrawing();
+    EXPECT_EQ(ReadBytesAsFile(bytes), rcOk);
+    auto objs = ObjectsOldestFirst(second);
+    ASSERT_EQ(objs.size(), 1u + kMeasureKindCount);
+    std::vector<int> seen(kMeasureKindCount, 0);
+    for (size_t i = 1; i < objs.size(); ++i) {
+        const Measurement* m = AsMeasurement(objs[i]);
+        ASSERT_LT(m->measureKind, kMeasureKindCount);
+        ++seen[m->measureKind];
+        EXPECT_EQ(m->form, m->measureKind >= mkCoordinates && m->measureKind <= mkCircleEquation ? efCircleGeneral : 0);
+    }
+    EXPECT_EQ(seen, std::vector<int>(kMeasureKindCount, 1));
+    // A kind beyond the last is damage: the record after the point's.
+    const size_t kindAt = 326 + 116 + 12 + 116 + 4;
+    ASSERT_LT(bytes[kindAt], kMeasureKindCount);
+    bytes[kindAt] = kMeasureKindCount;
+    CloseDrawing();
+    EXPECT_EQ(ReadBytesAsFile(bytes), rcDamaged);
+}
+
 TEST_F(DrawingReaderTest, RecordsLongerThanKnownAreSkipped)
 {
     PointObject* a = Point(1, 1, "A");
@@ -299,7 +330,7 @@ TEST_F(DrawingReaderTest, OnlySelectedButtonBecomesThePendingButton)
     EXPECT_EQ(ReadBytesAsFile(bytes), rcOk);
     ASSERT_NE(second.pendingButton, nullptr);
     EXPECT_EQ(second.pendingButton->kind, okButton);
-    EXPECT_EQ(AsButton(second.pendingButton)->nextSeries, nullptr);
+    EXPECT_EQ(AsButton(second.pendingButton)->outerSeries, nullptr);
 }
 
 } // namespace

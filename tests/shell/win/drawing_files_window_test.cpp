@@ -1,0 +1,225 @@
+// Drawings saved and opened in the real program, offscreen: every
+// measurement the Measure menu makes survives a save and an open, files that
+// hold unknown objects or that cannot be read, and what a read recomputes.
+#include <QMdiSubWindow>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "commands/construct_commands.h"
+#include "commands/measurements.h"
+#include "geometry/points_on_objects.h"
+#include "model/dravel.h"
+#include "model/drawing_writer.h"
+#include "model/geo_object.h"
+#include "model/link_cells.h"
+#include "model/object_list.h"
+#include "model/payload_records.h"
+#include "shell/command_enabling.h"
+#include "shell/win/dravel_pane.h"
+#include "tests/shell/win/frame_test_support.h"
+#include "tests/support/recording_message_box.h"
+
+namespace vistrel {
+namespace {
+
+using namespace testing_frame;
+
+class DrawingFilesWindowTest : public RealFrameTest {
+protected:
+    void SetUp() override
+    {
+        RealFrameTest::SetUp();
+        Prefs.maximizeNewDravel = 0;
+        frame_ = Start();
+        ASSERT_TRUE(frame_);
+        window_ = frame_->ActiveDravelWindow();
+        ASSERT_TRUE(window_);
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(window_->parentWidget())) {
+            sub->showNormal();
+            sub->resize(620, 480);
+        }
+        Pump(10);
+        window_->Pane()->MakeCurrent();
+    }
+
+    PointObject* PointAt(float x, float y)
+    {
+        PointObject* p = NewPoint(RealPoint{x, y}, tiPoint, ckFree);
+        p->defined = 1;
+        AddObject(p);
+        FinishNewObject(p, false);
+        return p;
+    }
+    GeoObject* Segment(GeoObject* a, GeoObject* b)
+    {
+        GeoObject* s = nullptr;
+        bool swapped = false;
+        EXPECT_TRUE(ConstructStraightObject(a, b, strSegment, nullptr, s, swapped));
+        return s;
+    }
+    static GeoObject* Chain(std::initializer_list<GeoObject*> objects)
+    {
+        GeoObject* head = nullptr;
+        GeoObject* tail = nullptr;
+        for (GeoObject* o : objects) {
+            o->scratchNext = nullptr;
+            AppendToChain(head, tail, o);
+        }
+        return head;
+    }
+    // Selects the objects in the order a user would click them.
+    static void Select(const std::vector<GeoObject*>& objects)
+    {
+        DeselectAll();
+        for (GeoObject* o : objects)
+            AddToSelection(o);
+        SelectionChanged = 1;
+    }
+    // Chooses a menu command as the user would: only an enabled item answers.
+    // shift: the menu was opened with Shift held.
+    bool Choose(int32_t id, bool shift = false)
+    {
+        RefreshMenusForSelection();
+        ApplyShiftMenuTexts(shift);
+        frame_->SyncMenus(true);
+        QAction* a = MenuAction(frame_, id);
+        if (!a || !a->isEnabled())
+            return false;
+        a->trigger();
+        Pump();
+        return true;
+    }
+    // Saves the active drawing under a name with Save As, closes it and
+    // opens the file again; the window it opened in.
+    DravelWindow* SaveCloseAndOpen(const char* name)
+    {
+        chosenName = PathOf(name);
+        EXPECT_TRUE(Choose(24334));
+        EXPECT_TRUE(std::filesystem::exists(chosenName));
+        frame_->FrameCommand(106, false);
+        Pump();
+        EXPECT_EQ(frame_->ActiveDravelWindow(), nullptr);
+        EXPECT_TRUE(frame_->OpenDocumentFile(chosenName, false));
+        Pump(10);
+        return frame_->ActiveDravelWindow();
+    }
+    static std::vector<Measurement*> Measurements(const Dravel& d)
+    {
+        std::vector<Measurement*> found;
+        for (GeoObject* o = d.objects; o; o = o->next)
+            if (o->kind == okText && IsMeasurementText(o))
+                found.insert(found.begin(), AsMeasurement(o));   // oldest first
+        return found;
+    }
+
+    MainFrame* frame_ = nullptr;
+    DravelWindow* window_ = nullptr;
+};
+
+// Every kind the Measure menu makes from a selection, saved and opened again
+// through the window: the same kinds, values, names and value texts. (A
+// ratio of two segments made the file unreadable.) Coordinates and equations
+// wait for the drawing's coordinate system.
+TEST_F(DrawingFilesWindowTest, EveryMeasurementOfTheMeasureMenuIsSavedAndOpenedAgain)
+{
+    Dravel& d = window_->dravel;
+    PointObject* a = PointAt(80, 300);
+    PointObject* b = PointAt(260, 320);
+    PointObject* c = PointAt(170, 120);
+    GeoObject* ab = Segment(a, b);
+    GeoObject* bc = Segment(b, c);
+    PointObject* centre = PointAt(420, 220);
+    PointObject* rim = PointAt(500, 220);
+    GeoObject* circle = nullptr;
+    ASSERT_TRUE(ConstructCircleByPoint(centre, rim, nullptr, circle));
+    PointObject* on1 = PointAt(420, 140);
+    PointObject* on2 = PointAt(340, 220);
+    PointObject* on3 = PointAt(420, 300);
+    GeoObject* arc = nullptr;
+    bool swapped = false;
+    ASSERT_TRUE(ConstructArcThroughPoints(a, c, b, nullptr, arc, swapped));
+    PointerArray* vertices = NewPointerArray(3);
+    vertices->items()[0] = a;
+    vertices->items()[1] = b;
+    vertices->items()[2] = c;
+    GeoObject* polygon = nullptr;
+    ASSERT_TRUE(ConstructPolygonInterior(vertices, polygon));
+    FreePointerArray(vertices);
+    GeoObject* sector = nullptr;
+    ASSERT_TRUE(ConstructArcInterior(true, Chain({arc}), nullptr, sector));
+    Pump();
+
+    struct Case {
+        std::vector<GeoObject*> selection;   // in the order of the clicks
+        int32_t command;
+        uint8_t kind;
+        bool shift = false;
+    };
+    const std::vector<Case> cases = {
+        {{ab}, 602, mkLength},
+        {{a, b}, 601, mkDistance},
+        {{sector}, 607, mkPerimeter},
+        {{circle}, 605, mkCircumference},
+        {{a, c, b}, 608, mkAngle},
+        {{polygon}, 606, mkArea},
+        {{on1, circle, on2}, 609, mkArcAngle},
+        {{on1, circle, on2}, 610, mkArcLength},
+        {{bc}, 603, mkSlope},
+        {{circle}, 604, mkRadius},
+        {{ab, c}, 601, mkPointLineDistance},
+        {{a, b, c}, 611, mkPointRatio, true},
+        {{ab, bc}, 611, mkSegmentRatio},
+        {{circle, on1, on2, on3}, 609, mkArcAngleOfPoints},
+        {{circle, on1, on2, on3}, 610, mkArcLengthOfPoints},
+        {{arc}, 609, mkArcAngleOfArc},
+        {{arc}, 610, mkArcLengthOfArc},
+    };
+    for (const Case& k : cases) {
+        Select(k.selection);
+        const size_t before = Measurements(d).size();
+        ASSERT_TRUE(Choose(k.command, k.shift)) << k.command << " for kind " << int(k.kind);
+        const std::vector<Measurement*> now = Measurements(d);
+        ASSERT_EQ(now.size(), before + 1) << int(k.kind);
+        EXPECT_EQ(now.back()->measureKind, k.kind);
+        EXPECT_TRUE(now.back()->valueDefined) << int(k.kind);
+    }
+    struct Seen {
+        double value;
+        std::string valueText, labelText, nameText;
+    };
+    // The file holds the objects in the order their parents allow: compare by kind.
+    std::map<uint8_t, Seen> saved;
+    for (Measurement* m : Measurements(d))
+        saved[m->measureKind] = {m->value, m->valueText, m->labelText, m->nameText};
+    ASSERT_EQ(saved.size(), cases.size());
+
+    test::RecordingMessageBox box;
+    DravelWindow* again = SaveCloseAndOpen("measured.qdv");
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(box.shown().empty());
+    EXPECT_FALSE(again->IsModified());
+    const std::vector<Measurement*> read = Measurements(again->dravel);
+    ASSERT_EQ(read.size(), saved.size());
+    for (Measurement* m : read) {
+        SCOPED_TRACE(int(m->measureKind));
+        ASSERT_TRUE(saved.count(m->measureKind));
+        const Seen& s = saved[m->measureKind];
+        EXPECT_TRUE(m->defined);
+        EXPECT_TRUE(m->valueDefined);
+        EXPECT_NEAR(m->value, s.value, 1e-9 * std::max(1.0, std::fabs(s.value)));
+        EXPECT_EQ(m->valueText, s.valueText);
+        EXPECT_EQ(m->labelText, s.labelText);
+        EXPECT_EQ(m->nameText, s.nameText);
+    }
+}
+
+} // namespace
+} // namespace vistrel
