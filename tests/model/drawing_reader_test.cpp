@@ -75,15 +75,27 @@ TEST_F(DrawingReaderTest, DamagedFilesGiveTheirCodes)
 
 TEST_F(DrawingReaderTest, PlaceholderAndItsDependantsAreDropped)
 {
-    std::string folder = std::string(VISTREL_TEST_DATA) + "/damaged/";
-    CloseDrawing();
-    bool ok = false;
-    EXPECT_EQ(ReadFile(folder + "unknown_kind_dropped.qdv", &ok), rcDroppedUnknown);
-    EXPECT_TRUE(ok);
-    auto objs = ObjectsOldestFirst(second);
-    ASSERT_EQ(objs.size(), 2u);
-    EXPECT_EQ(objs[0]->kind, okPoint);
-    EXPECT_STREQ(objs[1]->label.text, "C");
+    // The second file holds a segment from the unknown object and a point,
+    // and the segment's midpoint: both go, and the point is left free.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"unknown_kind_dropped.qdv", {"A", "C"}},
+        {"unknown_kind_with_dependants.qdv", {"A", "C"}},
+    };
+    for (const auto& [file, labels] : cases) {
+        SCOPED_TRACE(file);
+        CloseDrawing();
+        bool ok = false;
+        EXPECT_EQ(ReadFile(std::string(VISTREL_TEST_DATA) + "/damaged/" + file, &ok), rcDroppedUnknown);
+        EXPECT_TRUE(ok);
+        std::vector<std::string> read;
+        for (GeoObject* o : ObjectsOldestFirst(second)) {
+            read.push_back(o->label.text);
+            EXPECT_EQ(o->kind, okPoint);
+            EXPECT_EQ(o->childChain, 0);
+        }
+        EXPECT_EQ(read, labels);
+        EXPECT_EQ(second.undoList, nullptr);
+    }
 }
 
 TEST_F(DrawingReaderTest, UnknownKindBecomesPlaceholderLabelledX)

@@ -1,13 +1,17 @@
 // Drawings saved and opened in the real program, offscreen: every
 // measurement the Measure menu makes survives a save and an open, files that
 // hold unknown objects or that cannot be read, and what a read recomputes.
+#include <QApplication>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
@@ -24,6 +28,7 @@
 #include "model/payload_records.h"
 #include "shell/command_enabling.h"
 #include "shell/win/dravel_pane.h"
+#include "shell/win/template_dialog.h"
 #include "tests/shell/win/frame_test_support.h"
 #include "tests/support/recording_message_box.h"
 
@@ -219,6 +224,56 @@ TEST_F(DrawingFilesWindowTest, EveryMeasurementOfTheMeasureMenuIsSavedAndOpenedA
         EXPECT_EQ(m->labelText, s.labelText);
         EXPECT_EQ(m->nameText, s.nameText);
     }
+}
+
+// Presses the button of the next modal dialog once it shows; seen receives
+// the dialog first.
+void AnswerModal(const QString& buttonName, std::function<void(QWidget*)> seen = {})
+{
+    QTimer::singleShot(5, [buttonName, seen] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            AnswerModal(buttonName, seen);
+            return;
+        }
+        if (seen)
+            seen(w);
+        if (auto* b = w->findChild<QPushButton*>(buttonName))
+            b->click();
+        else
+            ADD_FAILURE() << "no button " << buttonName.toStdString();
+    });
+}
+
+// A file with an object of a kind this program does not know, a segment
+// drawn from it and the segment's midpoint: the unknown object goes with
+// everything made from it, the free points stay, and the drawing opens
+// untitled and modified, so closing it asks to save.
+TEST_F(DrawingFilesWindowTest, ObjectsOfUnknownKindsGoWithTheirDependants)
+{
+    const std::string file = std::string(VISTREL_TEST_DATA) + "/damaged/unknown_kind_with_dependants.qdv";
+    test::RecordingMessageBox box;
+    ASSERT_TRUE(frame_->OpenDocumentFile(file, false));
+    Pump(10);
+    DravelWindow* w = frame_->ActiveDravelWindow();
+    ASSERT_TRUE(w);
+    ASSERT_NE(w, window_);
+    std::vector<std::string> labels;
+    for (GeoObject* o = w->dravel.objects; o; o = o->next)
+        labels.insert(labels.begin(), o->label.text);
+    EXPECT_EQ(labels, (std::vector<std::string>{"A", "C"}));
+    for (GeoObject* o = w->dravel.objects; o; o = o->next)
+        EXPECT_EQ(o->construction, ckFree);
+    EXPECT_EQ(w->dravel.undoList, nullptr);   // the deletion cannot be undone
+    ASSERT_EQ(box.shown().size(), 1u);         // the notice that objects were dropped
+    EXPECT_EQ(w->state, dfUntitled | dfModified);
+    EXPECT_TRUE(w->IsModified());
+    EXPECT_NE(w->fileName, file);
+
+    QWidget* asked = nullptr;
+    AnswerModal(TemplateDialog::ControlName(2), [&](QWidget* d) { asked = d; });   // Cancel
+    EXPECT_FALSE(w->CanClose());
+    EXPECT_TRUE(asked);
 }
 
 } // namespace
