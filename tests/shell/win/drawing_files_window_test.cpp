@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "commands/construct_commands.h"
@@ -224,6 +226,86 @@ TEST_F(DrawingFilesWindowTest, EveryMeasurementOfTheMeasureMenuIsSavedAndOpenedA
         EXPECT_EQ(m->labelText, s.labelText);
         EXPECT_EQ(m->nameText, s.nameText);
     }
+}
+
+// What a read lays out again is what the program laid out before the save:
+// where the labels of straight objects hang, the measurement's name and
+// text box, the label sizes.
+TEST_F(DrawingFilesWindowTest, AReadDrawingIsLaidOutAsItWasSaved)
+{
+    Dravel& d = window_->dravel;
+    PointObject* a = PointAt(120, 300);
+    PointObject* b = PointAt(300, 250);
+    PointObject* c = PointAt(200, 120);
+    std::vector<GeoObject*> straights;
+    for (auto [p, q, kind] : {std::tuple{a, b, strSegment}, {b, c, strRay}, {c, a, strLine}}) {
+        GeoObject* s = nullptr;
+        bool swapped = false;
+        ASSERT_TRUE(ConstructStraightObject(p, q, kind, nullptr, s, swapped));
+        straights.push_back(s);
+    }
+    Select({straights[0], straights[1], straights[2]});
+    ASSERT_TRUE(Choose(308));   // Show Labels
+    Select({straights[0]});
+    ASSERT_TRUE(Choose(602));   // Length
+    Measurement* m = Measurements(d).at(0);
+    ASSERT_GT(m->nameWidth, 0);
+    // Saved scrolled: the labels of lines and rays hang in the view the
+    // drawing opens in.
+    d.contentExtent = RECT{-200, -200, 2000, 2000};
+    window_->Pane()->UpdateScrollRanges();
+    window_->Pane()->horizontalScrollBar()->setValue(window_->Pane()->horizontalScrollBar()->value() + 5);
+    window_->Pane()->verticalScrollBar()->setValue(window_->Pane()->verticalScrollBar()->value() + 3);
+    Pump();
+    ASSERT_NE(d.visibleRect.left, 0);
+
+    struct Laid {
+        RECT bounds;
+        int16_t labelWidth, labelHeight;
+        POINT anchor1, anchor2;
+        int16_t nameAbove, nameWidth, nameBelow;
+    };
+    auto laid = [](GeoObject* o) {
+        Laid l{o->bounds, o->labelWidth, o->labelHeight, {}, {}, 0, 0, 0};
+        if (o->kind == okStraight) {
+            l.anchor1 = AsStraight(o)->labelAnchor1;
+            l.anchor2 = AsStraight(o)->labelAnchor2;
+        }
+        if (o->kind == okText && IsMeasurementText(o)) {
+            l.nameAbove = AsMeasurement(o)->nameAbove;
+            l.nameWidth = AsMeasurement(o)->nameWidth;
+            l.nameBelow = AsMeasurement(o)->nameBelow;
+        }
+        return l;
+    };
+    const RECT d0 = d.visibleRect;
+    std::map<std::string, Laid> before;
+    for (GeoObject* o = d.objects; o; o = o->next)
+        before[std::to_string(o->kind) + o->label.text] = laid(o);
+
+    DravelWindow* again = SaveCloseAndOpen("laid_out.qdv");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->dravel.visibleRect.left, d0.left);
+    EXPECT_EQ(again->dravel.visibleRect.top, d0.top);
+    int seen = 0;
+    for (GeoObject* o = again->dravel.objects; o; o = o->next, ++seen) {
+        const std::string key = std::to_string(o->kind) + o->label.text;
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(before.count(key));
+        const Laid& was = before[key];
+        const Laid now = laid(o);
+        EXPECT_EQ(std::memcmp(&now.bounds, &was.bounds, sizeof now.bounds), 0);
+        EXPECT_EQ(now.labelWidth, was.labelWidth);
+        EXPECT_EQ(now.labelHeight, was.labelHeight);
+        EXPECT_EQ(now.anchor1.x, was.anchor1.x);
+        EXPECT_EQ(now.anchor1.y, was.anchor1.y);
+        EXPECT_EQ(now.anchor2.x, was.anchor2.x);
+        EXPECT_EQ(now.anchor2.y, was.anchor2.y);
+        EXPECT_EQ(now.nameAbove, was.nameAbove);
+        EXPECT_EQ(now.nameWidth, was.nameWidth);
+        EXPECT_EQ(now.nameBelow, was.nameBelow);
+    }
+    EXPECT_EQ(seen, static_cast<int>(before.size()));
 }
 
 // Presses the button of the next modal dialog once it shows; seen receives
