@@ -26,6 +26,7 @@
 #include "model/drawing_writer.h"
 #include "model/geo_object.h"
 #include "model/link_cells.h"
+#include "model/messages.h"
 #include "model/object_list.h"
 #include "model/payload_records.h"
 #include "shell/command_enabling.h"
@@ -306,6 +307,37 @@ TEST_F(DrawingFilesWindowTest, AReadDrawingIsLaidOutAsItWasSaved)
         EXPECT_EQ(now.nameBelow, was.nameBelow);
     }
     EXPECT_EQ(seen, static_cast<int>(before.size()));
+}
+
+// A file that is there but cannot be opened is reported with the stream's
+// own message and reason, once; "cannot be found" is for missing files only.
+TEST_F(DrawingFilesWindowTest, AFileThatCannotBeOpenedIsReportedWithItsReason)
+{
+    const std::string loop = PathOf("loop.qdv");   // a link to itself: there, and never opens
+    ASSERT_EQ(::symlink(loop.c_str(), loop.c_str()), 0);
+    const std::string locked = PathOf("locked.qdv");
+    std::ofstream(locked, std::ios::binary) << "QDVk";
+    ::chmod(locked.c_str(), 0);
+    std::vector<std::string> names = {loop, PathOf("loop")};
+    if (::geteuid() != 0)   // permissions do not stop the superuser
+        names.push_back(locked);
+    const std::string initialise = ResString(914);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        test::RecordingMessageBox box;
+        frame_->OpenDocumentFile(name, false);
+        Pump();
+        EXPECT_EQ(frame_->ActiveDravelWindow(), window_);
+        ASSERT_EQ(box.shown().size(), 1u);
+        const std::string& text = box.last().text;
+        EXPECT_NE(text.find(initialise), std::string::npos) << box.last().TextUtf8();
+        EXPECT_NE(text.find("loop"), std::string::npos) << box.last().TextUtf8();
+    }
+    // A missing file is not found.
+    test::RecordingMessageBox box;
+    EXPECT_TRUE(frame_->OpenDocumentFile(PathOf("missing.qdv"), false));
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(box.last().text.find(initialise), std::string::npos);
 }
 
 // Presses the button of the next modal dialog once it shows; seen receives
