@@ -19,6 +19,8 @@
 #include <tuple>
 #include <vector>
 
+#include "commands/calculations.h"
+#include "commands/commands_services.h"
 #include "commands/construct_commands.h"
 #include "commands/measurements.h"
 #include "geometry/points_on_objects.h"
@@ -307,6 +309,47 @@ TEST_F(DrawingFilesWindowTest, AReadDrawingIsLaidOutAsItWasSaved)
         EXPECT_EQ(now.nameBelow, was.nameBelow);
     }
     EXPECT_EQ(seen, static_cast<int>(before.size()));
+}
+
+// A calculation shows the unit of its result only while "show units" is on,
+// as a drawing file keeps it.
+TEST_F(DrawingFilesWindowTest, ACalculationShowsItsUnitOnlyWhenUnitsAreShown)
+{
+    Dravel& d = window_->dravel;
+    GeoObject* ab = Segment(PointAt(100, 100), PointAt(244, 100));
+    Select({ab});
+    ASSERT_TRUE(Choose(602));
+    Measurement* length = Measurements(d).at(0);
+    const std::string unit = ResString(1056 + d.units.distanceUnit);
+    ASSERT_NE(std::string(length->valueText).find(unit), std::string::npos);
+    for (uint8_t shown : {1, 0}) {
+        PointerArray* parents = NewPointerArray(1);
+        parents->items()[0] = length;
+        GeoObject* calc = nullptr;
+        const std::vector<int16_t> keys = {kcMeasure - 1, kcMultiply, 2};
+        ASSERT_TRUE(CreateCalculation(parents, keys, calc, shown ? "shown" : "hidden", nullptr, 0));
+        FreePointerArray(parents);
+        AsCalculation(calc)->unit.hasUnit = shown;
+        UpdateMeasurementValue(calc, 1, 1);
+    }
+    auto check = [&](const Dravel& drawing) {
+        int calculations = 0;
+        for (Measurement* m : Measurements(drawing)) {
+            if (m->measureKind != mkCalculation)
+                continue;
+            ++calculations;
+            const bool shown = AsCalculation(m)->unit.hasUnit != 0;
+            SCOPED_TRACE(shown);
+            EXPECT_EQ(AsCalculation(m)->unit.lengthPower, 1);
+            EXPECT_EQ(std::string(m->valueText).find(unit) != std::string::npos, shown) << m->valueText;
+            EXPECT_EQ(std::string(m->valueText).find(' ') != std::string::npos, shown) << m->valueText;
+        }
+        EXPECT_EQ(calculations, 2);
+    };
+    check(d);
+    DravelWindow* again = SaveCloseAndOpen("units.qdv");
+    ASSERT_TRUE(again);
+    check(again->dravel);
 }
 
 // A file that is there but cannot be opened is reported with the stream's
