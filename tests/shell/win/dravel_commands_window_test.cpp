@@ -209,6 +209,58 @@ TEST_F(DravelCommandsWindowTest, ConstructCommandsFromTheMenuAndFromTheirKeys)
     EXPECT_EQ(GetNthParent(d.objects, 1), ab);
 }
 
+// A sector and an arc segment made from an arc go the way the arc goes, for
+// arcs drawn either way round: the interior covers the arc's side of the
+// circle and nothing of the other.
+TEST_F(DravelCommandsWindowTest, ArcInteriorsTakeTheirArcsDirection)
+{
+    Dravel& d = window_->dravel;
+    auto choose = [&](int32_t id) {
+        RefreshMenusForSelection();
+        frame_->SyncMenus(true);
+        Pump();
+        QAction* a = BarAction(id);
+        if (!a || !a->isEnabled())
+            return false;
+        a->trigger();
+        Pump();
+        return true;
+    };
+    // Through a point above the chord: the arc bulges up.
+    GeoObject* left = PointAt(100, 200);
+    GeoObject* top = PointAt(200, 100);
+    GeoObject* right = PointAt(300, 200);
+    for (bool reversed : {false, true}) {
+        for (int32_t command : {416, 417}) {
+            SCOPED_TRACE(std::to_string(command) + (reversed ? " reversed" : ""));
+            DeselectAll();
+            AddToSelection(reversed ? right : left);
+            AddToSelection(top);
+            AddToSelection(reversed ? left : right);
+            ASSERT_TRUE(choose(411));
+            ArcObject* arc = AsArc(d.selection);
+            ASSERT_EQ(arc->kind, okArc);
+            ASSERT_TRUE(choose(command));
+            ASSERT_EQ(d.selection->kind, okArcInterior);
+            EXPECT_EQ(AsArc(d.selection)->pointsInOrder, arc->pointsInOrder);
+            d.selection->hidden = 0;
+            window_->Pane()->Backing().Invalidate({0, 0, 400, 300});
+            window_->Pane()->RefreshInvalid();
+            Pump();
+            const QImage image = window_->Pane()->Backing().Image();
+            EXPECT_NE(QColor(image.pixel(200, 140)), QColor(Qt::white));   // between chord and arc
+            EXPECT_EQ(QColor(image.pixel(200, 280)), QColor(Qt::white));   // the circle's other side
+            // Undone, with the arc, so the next pass starts from the points.
+            RefreshMenusForSelection();
+            frame_->FrameCommand(cmUndo, false);
+            Pump();
+            RefreshMenusForSelection();
+            frame_->FrameCommand(cmUndo, false);
+            Pump();
+        }
+    }
+}
+
 TEST_F(DravelCommandsWindowTest, HideClearsTheObjectFromThePaneAndUndoDrawsItAgain)
 {
     Dravel& d = window_->dravel;
