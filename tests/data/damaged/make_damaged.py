@@ -123,6 +123,7 @@ cases = [
     ('unknown_kind_dropped.qdv', header(3) + unknown(20, 0) + point() + point(label=b'C'), -113),
     ('unknown_kind_with_dependants.qdv', header(5) + unknown(20, 0) + point() + segment([1, 2]) + midpoint(3) +
      point(7, 8, label=b'C'), -113),
+    ('left_out_parents.qdv', header(3) + point(label=b'B') + segment([-1, 1]) + button(1, point_no=-1, path_no=2), 0),
     ('mac_only_kind_dropped.qdv', header(2) + point() + unknown(9, 0), -111),
     ('bad_type_id.qdv', header(1) + obj_header(1, 99, 12, 0) + struct.pack('<ffhh', 0, 0, 9, 6), -110),
     ('bad_construction.qdv', header(1) + obj_header(1, 3, 12, 0, construction=200) + struct.pack('<ffhh', 0, 0, 9, 6), -110),

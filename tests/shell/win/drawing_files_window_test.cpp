@@ -384,13 +384,14 @@ TEST_F(DrawingFilesWindowTest, AFileThatCannotBeOpenedIsReportedWithItsReason)
 }
 
 // Presses the button of the next modal dialog once it shows; seen receives
-// the dialog first.
-void AnswerModal(const QString& buttonName, std::function<void(QWidget*)> seen = {})
+// the dialog first. Gives up after a second without one.
+void AnswerModal(const QString& buttonName, std::function<void(QWidget*)> seen = {}, int tries = 200)
 {
-    QTimer::singleShot(5, [buttonName, seen] {
+    QTimer::singleShot(5, [buttonName, seen, tries] {
         QWidget* w = QApplication::activeModalWidget();
         if (!w) {
-            AnswerModal(buttonName, seen);
+            if (tries > 0)
+                AnswerModal(buttonName, seen, tries - 1);
             return;
         }
         if (seen)
