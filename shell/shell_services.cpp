@@ -167,7 +167,7 @@ void InstallDrawingFileServices()
 {
     // What the file reader and writer ask of the layers above the model once
     // a drawing is read: values, names and programs of measurements and
-    // calculations, table layouts, the installed fonts, hiding and dropping.
+    // calculations, table layouts, the installed fonts, hiding.
     DrawingFileHooks& f = GetDrawingFileHooks();
     f.rebuildMeasurementName = RebuildMeasurementName;
     f.compileCalculation = CompileCalculation;
@@ -178,9 +178,6 @@ void InstallDrawingFileServices()
                                                                           : std::string();
     };
     f.hideObjects = [](GeoObject* chain) { HideObjects(chain, false, nullptr); };
-    f.deleteObjectsWithDependants = [](GeoObject* chain) {
-        DeleteObjectsWithDependants(chain, kTagUserDelete, nullptr, false);
-    };
 }
 
 } // namespace vistrel

@@ -303,7 +303,9 @@ bool DravelWindow::LoadDravelDocument(bool includeWork)
         if (includeWork)
             MessageDialog(HandleOf(window()), 1271, 1272, kOkInfo, 0, 0);
         requestedName.clear();
-        state = dfUntitled;
+        // What was dropped is not in the file: closing asks to save.
+        state = dfUntitled | dfModified;
+        EnableSaveFor(HandleOf(this), true);
     }
     EndInteractionModes(imTracesShown);
     pane_->Backing().Invalidate({0, 0, pane_->Backing().Size().cx, pane_->Backing().Size().cy});
