@@ -463,7 +463,7 @@ bool MainFrame::OpenDocumentFile(const std::string& typed, bool includeWork)
                                                           openFilePattern.find(".QDS") != std::string::npos,
                                                Opens);
     if (!r.found || !Opens(r.name)) {
-        SetMessageParams(r.name);
+        SetMessageParams(FileNameText(r.name));
         MessageDialog(HandleOf(this), 917, 918, 0x3001, 0, 0);
         return true;
     }
