@@ -147,10 +147,14 @@ bool MainApplication::HandOverToRunningInstance()
     socket.connectToServer(InstanceServerName());
     if (!socket.waitForConnected(500))
         return false;
+    // Nothing is set up yet in this process: the question needs a real box.
+    ShellMessageBox box([](WindowHandle h) { return WidgetOf(h); });
+    MessageBoxService* previous = InstallMessageBox(&box);
     const int16_t answer = MessageDialog(nullptr, 1650, 1651, static_cast<uint16_t>(0x0006 | MessageIcon(1)), 0, 0);
+    InstallMessageBox(previous);
     if (answer == idYes)
         return false;
-    const std::optional<std::string> file = FirstFileArgument(args_);
+    const std::optional<std::string> file = HandOverFileName(args_);
     if (file) {
         socket.write(file->data(), static_cast<qint64>(file->size()));
         socket.flush();
