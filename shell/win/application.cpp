@@ -54,6 +54,7 @@
 #include "shell/win/main_frame.h"
 #include "shell/win/message_dialog.h"
 #include "shell/win/qt_text.h"
+#include "shell/win/qt_translations.h"
 #include "shell/win/status_panel.h"
 #include "shell/win/tools_palette_widget.h"
 
@@ -125,6 +126,7 @@ bool IsFrameWidget(QWidget* w)
 MainApplication::MainApplication(std::vector<std::string> args) : args_(std::move(args))
 {
     line_ = ParseCommandLine(args_);
+    InstallQtTranslations();
 }
 
 MainApplication::~MainApplication()
