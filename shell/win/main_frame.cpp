@@ -727,6 +727,12 @@ bool MainFrame::ListenForSecondInstance(const QString& serverName)
                 if (buffer->size() <= limit)
                     buffer->append(socket->readAll());
                 socket->deleteLater();
+                // A second start without a file only brings this copy forward.
+                if (buffer->isEmpty()) {
+                    activateWindow();
+                    raise();
+                    return;
+                }
                 // The peer is another program: only a path to a file is opened.
                 const std::optional<std::string> name =
                     AcceptHandedOverName(std::string_view(buffer->constData(), static_cast<size_t>(buffer->size())));
