@@ -161,7 +161,9 @@ bool RecordMeasureStep(GeoObject* measurement, const PointerArray* parents, cons
     words.push_back(self);
     words.push_back(m->measureKind);
     for (int i = 0; i < n; ++i) {
-        GeoObject* p = GetNthParent(measurement, i + 1);  // in the order of the parent chain
+        // In the order the parents were given (before the kind's swaps), which
+        // is the order a replay gives them back to CreateMeasurement in.
+        GeoObject* p = parents->items()[i];
         int16_t hint = i < static_cast<int>(hints.size()) ? hints[static_cast<size_t>(i)] : int16_t{tiAnyMeasurement};
         if (hint == tiAnyMeasurement && p)
             hint = p->typeId;

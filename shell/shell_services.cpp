@@ -1,5 +1,6 @@
 #include "shell/shell_services.h"
 
+#include "shell/clipboard_transfer.h"
 #include "shell/command_enabling.h"
 #include "shell/drag_display.h"
 #include "shell/dravel_commands.h"
@@ -120,7 +121,6 @@ void UpdateClipRect()
         ExtendClipRect(*CurrentDravel);
 }
 
-RECT GetVisibleBounds() { return CurrentDravel ? CurrentDravel->visibleRect : RECT{}; }
 
 void ReleaseOleObject(GeoObject* obj, bool)
 {
@@ -159,6 +159,8 @@ void InstallShellServices()
     InstallMenuHooks();
     InstallDravelCommands();
     InstallDrawingFileServices();
+    InstallClipboardTransfer();
+    GetScaledDrawServices().solidArrowheads = [] { return Prefs.includeSolidArrowheads != 0; };
 }
 
 void InstallDrawingFileServices()

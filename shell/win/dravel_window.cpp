@@ -183,6 +183,7 @@ DravelWindow::DravelWindow(QWidget* parent, const std::string& name, int width, 
     dravel.tool = tkTranslateArrow;
     InitDravel(dravel, 1);
     dravel.contentExtent = kEmptyContentExtent;
+    pageLayout.drawCallback = DravelPrintCallback(dravel);
     pane_ = new DravelPane(this, &dravel);
     if (PaletteFactory())
         tools_ = PaletteFactory()(this, &dravel);

@@ -1,5 +1,8 @@
 #include "shell/win/main_frame.h"
 
+#include "platform/clipboard.h"
+#include "shell/win/clipboard_viewer.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QCloseEvent>
@@ -271,6 +274,8 @@ void MainFrame::EditPopupOpening()
 {
     EditPopupState s;
     s.captionEditing = InteractionModes & imTextEditing;
+    s.clipboardHasText = CurrentClipboard().HasText();
+    s.clipboardHasDrawing = CurrentClipboard().HasPrivate();
     if (DravelWindow* w = ActiveDravelWindow()) {
         s.drawingActive = true;
         s.tracesShown = InteractionModes & imTracesShown;
@@ -626,7 +631,7 @@ void MainFrame::FrameCommand(int32_t id, bool fromAccelerator)
         return;
     case cmNewScript: return;   // script windows come with the scripts
     case cmOpen: OpenCommand(); return;
-    case cmShowClipboard: return;
+    case cmShowClipboard: ShowClipboardViewer(mdi_, clipViewerWindow); return;
     case cmAbout: {
         SimpleMessageRequest r;
         r.owner = HandleOf(this);
