@@ -23,6 +23,8 @@
 
 namespace vistrel {
 
+VISTREL_SERVICE_TABLE(TransferBlockServices, GetTransferBlockServices)
+
 namespace {
 
 // Head offsets of a record.
@@ -111,6 +113,10 @@ int32_t PayloadLength(const GeoObject* o)
         return o->construction == ckFree ? 8 * AsInterior(o)->vertexCount : 0;
     case okButton:
         return o->construction == ckFree ? 0 : kStoredAnimationEntryLength * AsButton(o)->entryCount;
+    case okPicture: {
+        auto& size = GetTransferBlockServices().pictureDataSize;
+        return size ? size(o) : 0;
+    }
     default:
         return 0;
     }
@@ -308,6 +314,10 @@ struct BlockWriter {
                     block[at + 15] = e[i].direction;
                 }
             }
+            break;
+        case okPicture:
+            if (auto& write = GetTransferBlockServices().writePictureData; write && PayloadLength(o) > 0)
+                write(&block[at], const_cast<GeoObject*>(o));
             break;
         default:
             (void)root;
@@ -598,6 +608,11 @@ struct Checker {
                 return Fail("interior payload");
             break;
         }
+        case okPicture:
+            // The stream header, its class name ending within it, and the stream.
+            if (payload < kPictureStreamHeader || !std::memchr(data + body + 17, 0, kPictureStreamHeader - 17))
+                return Fail("picture payload");
+            break;
         case okButton:
             if (payload % kStoredAnimationEntryLength != 0 || payload / kStoredAnimationEntryLength > 1000)
                 return Fail("button entries");
@@ -889,9 +904,22 @@ GeoObject* BuildObject(const uint8_t* r, int16_t dx, int16_t dy, bool& dropped, 
         o = b;
         break;
     }
+    case okPicture: {
+        auto& read = GetTransferBlockServices().readPicture;
+        if (!read) {
+            dropped = true;
+            return nullptr;
+        }
+        o = read(body, static_cast<size_t>(Get32(r + kPayloadAt)), typeId);
+        if (o) {
+            o->construction = construction;
+            o->bounds = MovedRect(r + kBoundsAt, dx, dy);
+        }
+        break;
+    }
     default:
-        // Pictures, coordinate systems, axes and loci are made by the parts
-        // that own them; without them the record is left out.
+        // Coordinate systems, axes and loci are made by the parts that own
+        // them; without them the record is left out.
         dropped = true;
         return nullptr;
     }

@@ -20,6 +20,7 @@
 #include "shell/ini_profile.h"
 #include "shell/interaction_modes.h"
 #include "shell/preferences.h"
+#include "shell/ole_objects.h"
 
 namespace vistrel {
 
@@ -190,6 +191,7 @@ StartupResult InitApplicationGlobals(int bitsPerPixel, int16_t screenResolution,
 
 void DoneApplicationGlobals()
 {
+    DoneOle();
     DoneMemoryReserve();
     MeasureNameTexts.clear();
     NumberTexts.clear();

@@ -30,6 +30,7 @@
 #include "shell/app_globals.h"
 #include "shell/idle.h"
 #include "shell/menu_model.h"
+#include "shell/ole_objects.h"
 #include "shell/pane_hooks.h"
 #include "shell/preferences.h"
 #include "shell/status_prompt.h"
@@ -84,8 +85,6 @@ void RemarkObjectStamps(Dravel& d)
     d.stamp = kStampUndecided;
 }
 
-void InitOle() { DravelSerialCounter = 0; }
-
 void InstallBlinkService(BlinkService service) { Blink() = service; }
 
 void BlinkObject(int op, GeoObject* object)
@@ -122,19 +121,9 @@ void UpdateClipRect()
 }
 
 
-void ReleaseOleObject(GeoObject* obj, bool)
-{
-    // Without an OLE client library a picture holds only the data its file gave.
-    FreePayloadData(obj);
-}
-
-void DrawOleObject(GeoObject*) {}
-void InvertOleObjectHandles(GeoObject*) {}
-
 void InstallShellServices()
 {
     ServiceHooks& s = GetServiceHooks();
-    s.releaseOleObject = ReleaseOleObject;
     s.resetStatusPrompt = [] { ResetStatusPrompt(); };
     s.newObjectPreferences = [] {
         NewObjectPreferences p;
@@ -160,6 +149,7 @@ void InstallShellServices()
     InstallDravelCommands();
     InstallDrawingFileServices();
     InstallClipboardTransfer();
+    InstallOleObjects();
     GetScaledDrawServices().solidArrowheads = [] { return Prefs.includeSolidArrowheads != 0; };
 }
 

@@ -43,6 +43,7 @@
 #include "platform/message_box.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_device_context.h"
+#include "platform/qt/qt_pictures.h"
 #include "platform/qt/qt_printer.h"
 #include "render/markup/text_device.h"
 #include "render/offworld.h"
@@ -50,6 +51,7 @@
 #include "shell/app_globals.h"
 #include "shell/idle.h"
 #include "shell/interaction_modes.h"
+#include "shell/ole_objects.h"
 #include "shell/preferences.h"
 #include "shell/shell_services.h"
 #include "shell/status_prompt.h"
@@ -57,6 +59,7 @@
 #include "shell/win/dravel_window.h"
 #include "shell/win/main_frame.h"
 #include "shell/win/message_dialog.h"
+#include "shell/win/ole_dialogs.h"
 #include "shell/win/print_preview.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/qt_translations.h"
@@ -353,6 +356,8 @@ void MainApplication::InstallWindowServices()
 
     clipboard_ = std::make_unique<QtClipboard>();
     InstallClipboard(clipboard_.get());
+    InstallQtPictureServices();
+    InstallOleDialogs();
     printer_ = std::make_unique<QtPrinter>();
     InstallPrinter(printer_.get());
     InstallPrinting();
@@ -404,6 +409,12 @@ bool MainApplication::Start()
 
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [this] { ScheduleIdle(); });
+    // Not while a press runs its own loop: the news would draw into its feedback.
+    connect(&objectWatch_, &QTimer::timeout, this, [] {
+        if (!PaneLoop && OleWatchingObjects())
+            PollOleObjects();
+    });
+    objectWatch_.start(1000);
     return true;
 }
 
@@ -434,6 +445,7 @@ void MainApplication::Done()
     if (!started_)
         return;
     started_ = false;
+    objectWatch_.stop();
     frame_.reset();
     DoneApplicationGlobals();
     InstallMessageBox(nullptr);
