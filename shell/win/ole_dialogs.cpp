@@ -153,7 +153,8 @@ LinksDialog::LinksDialog(QWidget* parent, const DialogTemplate& t, GeoObject* ch
         return;
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setItemDelegate(new ColumnsDelegate(list));
-    columnWidth_ = std::max(1, list->viewport()->width() / 4);
+    // A quarter of what the list shows, frame left out.
+    columnWidth_ = std::max(1, list->contentsRect().width() / 4);
     for (size_t i = 0; i < model_.Count(); ++i) {
         list->addItem(QString());
         FillLine(i);
