@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -28,9 +29,11 @@
 
 #include "commands/tools_palette.h"
 #include "model/drawing_file_format.h"
+#include "model/link_cells.h"
 #include "model/memory.h"
 #include "model/object_list.h"
 #include "model/payload_records.h"
+#include "model/undo_records.h"
 #include "platform/dib.h"
 #include "platform/file_opener.h"
 #include "platform/ole_client.h"
@@ -654,6 +657,128 @@ TEST_F(OleWindowTest, AFileThatIsNotAnImageIsNotInsertedAsOne)
     std::string expected = ResString(1766);
     SubstituteParams(expected);
     EXPECT_EQ(box.last().text, expected);
+}
+
+TEST_F(OleWindowTest, ResizingWithShiftKeepsTheShapeAndNoSideGetsBelowFifteenPixels)
+{
+    test::RecordingMessageBox box;
+    const std::string image = PathOf("wide.png");
+    WriteImage(image, 60, 40, kBlue);
+    Dravel& d = window_->dravel;
+    Insert(window_, 1761, image, false);
+    OleObjectRecord* p = PictureOf(d);
+    ASSERT_TRUE(p && p->selPrev);
+    QWidget* pane = window_->Pane()->viewport();
+    const POINT anchor{p->bounds.left, p->bounds.top};
+    // Shift held: the pointer far to the right only, the box grows as a whole.
+    const QPoint handle(p->bounds.right - 2, p->bounds.bottom - 2);
+    QApplication::postEvent(pane, new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier));
+    Drag(pane, handle, {handle + QPoint(30, 0)}, handle + QPoint(60, 0), Qt::ShiftModifier);
+    QApplication::postEvent(pane, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier));
+    Pump();
+    const int w = p->bounds.right - p->bounds.left, h = p->bounds.bottom - p->bounds.top;
+    EXPECT_EQ(p->bounds.left, anchor.x);
+    EXPECT_EQ(p->bounds.top, anchor.y);
+    EXPECT_GT(w, 80);
+    EXPECT_NEAR(double(w) / h, 1.5, 0.05);
+    // Pulled onto its own top-left corner: 15 x 15.
+    const QPoint again(p->bounds.right - 2, p->bounds.bottom - 2);
+    Drag(pane, again, {QPoint(anchor.x + 20, anchor.y + 20)}, QPoint(anchor.x + 1, anchor.y + 1));
+    EXPECT_EQ(p->bounds.right - p->bounds.left, 15);
+    EXPECT_EQ(p->bounds.bottom - p->bounds.top, 15);
+    // The library knows the size the picture has now.
+    OleBounds b;
+    ASSERT_EQ(OleQueryBounds(static_cast<OleClientBlock*>(p->client)->object, &b), oleOk);
+    EXPECT_EQ(b.right - b.left, 397);   // 15 pixels at 96 per inch
+    EXPECT_TRUE(box.shown().empty());
+}
+
+TEST_F(OleWindowTest, AnInsertedPictureHangsFromTheSelectedPointOrSpansTwo)
+{
+    test::RecordingMessageBox box;
+    const std::string image = PathOf("flag.png");
+    WriteImage(image, 30, 20, kRed);
+    Dravel& d = window_->dravel;
+    QWidget* pane = window_->Pane()->viewport();
+    ChooseTool(window_, 2);
+    Click(pane, QPoint(100, 100));
+    ASSERT_TRUE(d.selection && d.selection->kind == okPoint);
+    GeoObject* a = d.selection;
+    ChooseTool(window_, 1);
+    Insert(window_, 1761, image, false);
+    OleObjectRecord* p = PictureOf(d);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->construction, ckAttached);
+    EXPECT_EQ(GetNthParent(p, 1), a);
+    EXPECT_EQ(p->bounds.left, 100);
+    EXPECT_EQ(p->bounds.top, 100);
+    EXPECT_EQ(p->bounds.right, 130);
+    // The notice waits for the idle step.
+    EXPECT_TRUE(box.shown().empty());
+    app_->RunIdleStep();
+    ASSERT_EQ(box.shown().size(), 1u);
+    SetMessageParams(std::string(), GetObjectLabel(a), std::string(), window_->Title());
+    std::string text = ResString(1712);
+    SubstituteParams(text);
+    EXPECT_EQ(box.last().text, text);
+    // The point moves, the picture with it.
+    Deselect(window_);
+    Drag(pane, QPoint(100, 100), {QPoint(120, 110)}, QPoint(150, 130));
+    EXPECT_EQ(p->bounds.left, 150);
+    EXPECT_EQ(p->bounds.top, 130);
+    EXPECT_EQ(p->bounds.right - p->bounds.left, 30);
+
+    // Two points: the picture spans them.
+    ChooseTool(window_, 2);
+    Click(pane, QPoint(300, 60));
+    Click(pane, QPoint(380, 160));
+    window_->Pane()->MakeCurrent();
+    GeoObject* c = d.selection;
+    GeoObject* e = c->next;   // the point made just before
+    ASSERT_TRUE(e && e->kind == okPoint);
+    DeselectAll();
+    AddToSelection(e);
+    AddToSelection(c);
+    ChooseTool(window_, 1);
+    box.Clear();
+    Insert(window_, 1761, image, false);
+    OleObjectRecord* q = PictureOf(d);
+    ASSERT_NE(q, p);
+    EXPECT_EQ(q->construction, ckPlacedBetween);
+    EXPECT_EQ(q->bounds, (RECT{300, 60, 380, 160}));
+    app_->RunIdleStep();
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_NE(box.last().text.find(GetObjectLabel(e)), std::string::npos);
+}
+
+TEST_F(OleWindowTest, TheEditMenuOffersTheOneVerbOfAPictureAndItOpensIt)
+{
+    test::RecordingMessageBox box;
+    const std::string notes = PathOf("notes.txt");
+    std::ofstream(notes) << "notes";
+    Insert(window_, 1762, notes, false);
+    OleObjectRecord* p = PictureOf(window_->dravel);
+    ASSERT_TRUE(p && p->selPrev);
+    RefreshMenusForSelection();
+    frame_->SyncMenus(true);
+    const MenuItem& item = EditPopup->items[kObjectItemPosition];
+    EXPECT_EQ(item.id, 260);
+    EXPECT_TRUE(item.IsEnabled());
+    EXPECT_EQ(item.text, ResString(1763) + " " + ResString(1762) + ResString(2121));
+    QAction* verb = MenuAction(frame_, 260);
+    ASSERT_TRUE(verb);
+    ASSERT_TRUE(verb->isEnabled());
+    verb->trigger();
+    Pump();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(fs::path(opened[0]).filename(), "notes.txt");
+    // Another object selected: the item is the greyed popup of objects again.
+    ChooseTool(window_, 2);
+    Click(window_->Pane()->viewport(), QPoint(40, 40));
+    RefreshMenusForSelection();
+    EXPECT_TRUE(EditPopup->items[kObjectItemPosition].popup);
+    EXPECT_FALSE(EditPopup->items[kObjectItemPosition].IsEnabled());
+    EXPECT_TRUE(box.shown().empty());
 }
 
 } // namespace
