@@ -36,6 +36,7 @@
 #include "model/undo_records.h"
 #include "platform/dib.h"
 #include "platform/file_opener.h"
+#include "platform/metafile_records.h"
 #include "platform/ole_client.h"
 #include "platform/qt/qt_clipboard.h"
 #include "shell/dravel_commands.h"
@@ -506,6 +507,13 @@ TEST_F(OleWindowTest, CopiedFilesAreEmbeddedOrLinkedAndAPictureTravelsToAnotherD
     AddToSelection(pasted);
     Command(other, cmCopyItem);
     ASSERT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(kPrivateClipMime));
+    // Its picture for other programs holds the image as a stretched bitmap.
+    const QByteArray wmf = QGuiApplication::clipboard()->mimeData()->data(kMetafileClipMime);
+    const std::optional<ParsedMetafile> m =
+        ParseMetafile(reinterpret_cast<const uint8_t*>(wmf.constData()), static_cast<size_t>(wmf.size()));
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(std::any_of(m->records.begin(), m->records.end(),
+                            [](const MetafileRecord& r) { return r.function == wmfStretchDib; }));
     Command(window_, cmPasteItem);
     ASSERT_EQ(Pictures(d), 3);
     OleObjectRecord* travelled = PictureOf(d, 0);
@@ -513,6 +521,16 @@ TEST_F(OleWindowTest, CopiedFilesAreEmbeddedOrLinkedAndAPictureTravelsToAnotherD
     EXPECT_EQ(GetOleDataSize(travelled), GetOleDataSize(source));
     Deselect(window_);
     EXPECT_EQ(Pixel(window_, Centre(travelled->bounds)), kBlue);
+
+    // Cut alone, it leaves the drawing only once its object is on the clipboard.
+    window_->Pane()->MakeCurrent();
+    DeselectAll();
+    AddToSelection(travelled);
+    Command(window_, 24320);
+    EXPECT_EQ(Pictures(d), 2);
+    ASSERT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(kObjectClipMime));
+    Command(window_, cmPasteItem);
+    EXPECT_EQ(Pictures(d), 3);
 }
 
 TEST_F(OleWindowTest, TheLinksDialogUpdatesCancelsAndRepointsLinksAndCancelPutsThemBack)
@@ -779,6 +797,69 @@ TEST_F(OleWindowTest, TheEditMenuOffersTheOneVerbOfAPictureAndItOpensIt)
     EXPECT_TRUE(EditPopup->items[kObjectItemPosition].popup);
     EXPECT_FALSE(EditPopup->items[kObjectItemPosition].IsEnabled());
     EXPECT_TRUE(box.shown().empty());
+}
+
+TEST_F(OleWindowTest, ALinkOfAnotherProgramIsListedWithoutAReadableNameAndCannotBeUpdated)
+{
+    test::RecordingMessageBox box(idNo);
+    window_->Pane()->MakeCurrent();
+    OleStreamObject paint;
+    paint.type = otLink;
+    paint.className = "PBrush";
+    paint.topic = "C:\\PAINT\\HOUSE.BMP";
+    paint.updateOption = oleUpdateAlways;
+    paint.presentation = BitmapPresentation(Bitmap::Create(4, 4, false, Rgb(0, 160, 0)), 106, 106);
+    const std::vector<uint8_t> stream = BuildOleStream(paint);
+    OleObjectRecord* o = NewPictureRecord(tiLinkedObject, ckFree);
+    ASSERT_TRUE(o);
+    o->oleState = osLink;
+    std::strcpy(o->className, "PBrush");
+    o->bounds = RECT{20, 20, 60, 60};
+    void* data = nullptr;
+    ASSERT_TRUE(AllocMemorySized(data, stream.size()));
+    std::memcpy(data, stream.data(), stream.size());
+    o->data = static_cast<uint8_t*>(data);
+    o->dataSize = static_cast<int32_t>(stream.size());
+    AddObject(o);
+    const std::string image = PathOf("mine.png");
+    WriteImage(image, 20, 20, kRed);
+    Insert(window_, 1761, image, true);
+    DravelWindow* w = SaveCloseAndOpen(window_, PathOf("foreign-link.qdv"));
+    ASSERT_TRUE(w);
+    // Its source cannot be had here: the question is asked (and answered No).
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(box.last().text, ResString(1760));
+    box.Clear();
+    WhenDialogShows([&](QDialog* dialog) {
+        auto* list = ControlOf<QListWidget>(dialog, 103);
+        ASSERT_EQ(list->count(), 2);
+        // Lines in the order of the file; the foreign one has no readable name.
+        int foreign = list->item(0)->text().startsWith(QLatin1Char('\t')) ? 0 : 1;
+        EXPECT_TRUE(list->item(foreign)->text().startsWith(QLatin1Char('\t')));
+        EXPECT_TRUE(list->item(foreign)->text().contains(QStringLiteral("HOUSE.BMP")));
+        list->item(foreign)->setSelected(true);
+        list->item(1 - foreign)->setSelected(false);
+        Press(dialog, 104);
+        // It could not be updated: said so, and the line says it is unavailable.
+        ASSERT_EQ(box.shown().size(), 1u);
+        EXPECT_NE(box.last().text.find("33"), std::string::npos);
+        EXPECT_TRUE(list->item(foreign)->text().endsWith(FromGbk(ResString(1740))));
+        // Turned static, it sits beside a live link: the actions need live links only.
+        Press(dialog, 105);
+        list->selectAll();
+        EXPECT_FALSE(ControlOf<QWidget>(dialog, 104)->isEnabled());
+        EXPECT_FALSE(ControlOf<QWidget>(dialog, 105)->isEnabled());
+        EXPECT_FALSE(ControlOf<QWidget>(dialog, 106)->isEnabled());
+        EXPECT_FALSE(ControlOf<QWidget>(dialog, 108)->isEnabled());
+        Press(dialog, 1);
+    });
+    Command(w, cmLinks);
+    OleObjectRecord* turned = PictureOfClass(w->dravel, "PBrush");
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(turned->typeId, tiPicture);
+    w->Pane()->viewport()->repaint();
+    Pump();
+    EXPECT_EQ(Pixel(w, Centre(turned->bounds)), kGreen);
 }
 
 } // namespace
