@@ -573,6 +573,10 @@ struct Checker {
         const uint8_t* f = r + kFieldsAt;
         switch (kind) {
         case okText:
+            // Whether a text is a measurement is told by its type as well:
+            // the two must agree, or a caption would be taken for one.
+            if ((f[4] != 0) != IsTypeOrSubtype(typeId, tiAnyMeasurement))
+                return Fail("text flag and type");
             if (f[4]) {
                 if (payload < kMeasureFixed + 3)
                     return Fail("measurement payload");

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 
 #include "platform/dib.h"
@@ -37,10 +38,16 @@ Bitmap DecodePictureFile(const uint8_t* bytes, size_t size)
 {
   if (!bytes || size == 0 || size > (size_t(1) << 30))
     return Bitmap();
-  QImage image;
-  if (!image.loadFromData(bytes, int(size)))
+  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(size));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  // A photograph shows the way up its camera recorded.
+  reader.setAutoTransform(true);
+  const QSize s = reader.size();
+  if (s.isValid() && int64_t(s.width()) * s.height() > kMaxDibPixels)
     return Bitmap();
-  return BitmapFromImage(image);
+  return BitmapFromImage(reader.read());
 }
 
 Bitmap RenderMetafileBitmap(const ParsedMetafile& metafile, const DevRect& window, int width, int height)
