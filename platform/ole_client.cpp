@@ -23,6 +23,7 @@ struct OleClientDoc {
 };
 
 struct OleObject {
+  uint64_t serial = 0;           // tells a live object from a new one at the same address
   OleClient* client = nullptr;
   OleClientDoc* doc = nullptr;
   std::string name;
@@ -225,7 +226,9 @@ OleStatus ReadDocument(const std::string& path, std::vector<uint8_t>& bytes)
 
 OleObject* NewObject(OleClient* client, OleClientDoc* doc, const char* name)
 {
+  static uint64_t serials = 0;
   auto* o = new OleObject;
+  o->serial = ++serials;
   o->client = client;
   o->doc = doc;
   o->name = name ? name : "";
@@ -947,15 +950,19 @@ OleStatus OleSetData(OleObject* o, OleDataFormat format, const std::vector<char>
 void OlePollObjects()
 {
   ReapDefaultProgramOpeners();
-  const std::vector<OleObject*> objects = Live();
-  for (OleObject* o : objects) {
-    if (IsLive(o) && o->announce) {
+  // A client may delete objects, its own among them, while it hears of one.
+  std::vector<std::pair<OleObject*, uint64_t>> objects;
+  for (OleObject* o : Live())
+    objects.emplace_back(o, o->serial);
+  auto live = [](OleObject* o, uint64_t serial) { return IsLive(o) && o->serial == serial; };
+  for (const auto& [o, serial] : objects) {
+    if (live(o, serial) && o->announce) {
       o->announce = false;
       Notify(o, oleChanged);
     }
-    if (IsLive(o) && !o->copyPath.empty())
+    if (live(o, serial) && !o->copyPath.empty())
       TakeCopyBack(o);
-    if (IsLive(o) && o->understood && o->parts.type == otLink && o->parts.updateOption == oleUpdateAlways &&
+    if (live(o, serial) && o->understood && o->parts.type == otLink && o->parts.updateOption == oleUpdateAlways &&
         o->sourceStamp) {
       const std::optional<FileStamp> now = StampOf(o->parts.topic);
       if (now && !(*now == *o->sourceStamp))
