@@ -1082,8 +1082,9 @@ bool RasterDeviceContext::StretchBitmap(const DevRect& dest, const Bitmap& src) 
   const uint32_t* sp = src.Pixels();
   // A box of ordinary size is scaled whole (averaged or blended); a huge one
   // takes the nearest source pixel for what shows of it.
+  constexpr int64_t kLargestScaledBox = int64_t(2048) * 2048;
   Bitmap scaled;
-  if (w * h <= kMaxDibPixels) scaled = ScaleBitmap(src, int(w), int(h));
+  if (w * h <= kLargestScaledBox) scaled = ScaleBitmap(src, int(w), int(h));
   const bool dstMono = target_.IsMonochrome();
   uint32_t* px = target_.Pixels();
   for (int y = vis.top; y < vis.bottom; ++y) {
