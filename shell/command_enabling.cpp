@@ -1043,9 +1043,7 @@ int MenuBarPosition(int popup, bool ignoreMaximised)
         if (kDetachable[i].number < popup)
             --position;
     }
-    auto& maximised = GetMenuRuleHooks().activeChildMaximised;
-    if (!ignoreMaximised && maximised && maximised())
-        return position;
+    (void)ignoreMaximised;
     return position - 1;
 }
 

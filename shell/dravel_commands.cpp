@@ -594,7 +594,7 @@ void ScriptToolComments(const Invocation&)
     if (InteractionModes & imScriptTool)
         Call(H().showScriptToolComment);
     if (PointerMode != pmScriptTool && H().scriptToolLoaded && H().scriptToolLoaded() && GetToolsPaletteHooks().startScriptTool && GetToolsPaletteHooks().startScriptTool())
-        Call(H().leaveScriptTool);
+        LeaveScriptTool();
 }
 
 void ScriptToolFolder(const Invocation&)
@@ -617,7 +617,7 @@ void ScriptToolFolder(const Invocation&)
         Prefs.scriptToolFolder = folder;
         Prefs.dirty = 1;
     }
-    Call(H().leaveScriptTool);
+    LeaveScriptTool();
 }
 
 // The table ---------------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/tools_palette.h"
+
 #include <cmath>
 #include <set>
 #include <string>
@@ -744,8 +746,10 @@ TEST_F(DravelCommandsTest, script_tool_folder_keeps_the_preference_within_its_li
     Prefs.hasScriptToolFolder = 0;
     Prefs.scriptToolFolder.clear();
     Prefs.dirty = 0;
-    int left = 0;
-    GetDravelCommandHooks().leaveScriptTool = [&] { ++left; };
+    // The drawing's palette holds the script tool: the command leaves it.
+    ToolsPalette palette(&dravel, true);
+    palette.SelectTool(tkScriptTool);
+    ASSERT_EQ(palette.currentButton(), 7);
     // 78 ASCII bytes and then a two-byte character that would end past byte 79.
     const std::string chosen = std::string(78, 'a') + "\xB5\xE3" + "b";
     GetDravelCommandHooks().chooseScriptToolFolder = [&](uint8_t& has, std::string& folder) {
@@ -757,7 +761,8 @@ TEST_F(DravelCommandsTest, script_tool_folder_keeps_the_preference_within_its_li
     EXPECT_EQ(Prefs.hasScriptToolFolder, 1);
     EXPECT_EQ(Prefs.scriptToolFolder, std::string(78, 'a'));
     EXPECT_EQ(Prefs.dirty, 1);
-    EXPECT_EQ(left, 1);
+    EXPECT_EQ(palette.currentButton(), 1);
+    EXPECT_EQ(palette.currentKind(), tkTranslateArrow);
     Prefs.hasScriptToolFolder = 0;
     Prefs.scriptToolFolder.clear();
     Prefs.dirty = 0;

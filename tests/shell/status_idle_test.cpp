@@ -126,7 +126,6 @@ protected:
         dravel.visibleRect = {0, 0, 400, 300};
         CurrentDravel = &dravel;
         GetIdleHooks() = {};
-        GetIdleHooks().objectExtentRect = [](GeoObject* o) { return o->bounds; };
         GetShellHooks().enableMenuCommand = [this](int32_t id, bool on) { enabled.push_back({id, on}); };
         GetIdleHooks().activeChildIsDrawing = [] { return true; };
     }
