@@ -1,5 +1,7 @@
 #include "shell/command_enabling.h"
 
+#include "model/edit_commands.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -40,7 +42,6 @@ uint8_t MovePairsAllowed = 0;
 uint8_t AnimateAllowed = 0;
 uint8_t TraceAll = 0;
 uint8_t TraceAllDots = 0;
-uint8_t LabelsAllShown = 0;
 TextStyle CommonTextStyle{};
 std::string TraceTypeName;
 uint8_t MenusForDrawing = 1;
@@ -542,7 +543,7 @@ void ApplySelectionToMenus(const SelectionSummary& s)
     TraceAll = s.traceAll && s.geometricCount > 0;
     TraceTypeName = s.traceableCount > 0 ? CutText(LoadTypeName(s.traceType, s.tracePlural != 0), 80) : std::string();
     TraceAllDots = s.traceAllDots;
-    LabelsAllShown = s.labelsAllShown;
+    SelectionLabelsShown = s.labelsAllShown;
 
     const bool any = s.objectCount > 0;
     for (int32_t id : {2102, 212, 213})
@@ -571,7 +572,7 @@ void ApplySelectionToMenus(const SelectionSummary& s)
             text = StringText(2099 + shownPart);
         MenuSetCommandText(308, text, true);
     } else {
-        LabelsAllShown = 0;
+        SelectionLabelsShown = 0;
         MenuEnableCommand(308, false);
     }
 

@@ -129,7 +129,8 @@ extern uint8_t MovePairsAllowed;
 extern uint8_t AnimateAllowed;
 extern uint8_t TraceAll;
 extern uint8_t TraceAllDots;
-extern uint8_t LabelsAllShown;
+// Whether every selected label shows: SelectionLabelsShown (model/edit_commands.h),
+// which Show/Hide Labels toggles.
 extern TextStyle CommonTextStyle;   // font -1 and size 0 mean mixed
 extern std::string TraceTypeName;   // at most 80 characters
 extern uint8_t MenusForDrawing;     // the last menu-bar state by window kind

@@ -119,10 +119,11 @@ void WalkBudget::BeginPass(uint32_t now)
 
 PendingInput WalkBudget::Poll(uint32_t now)
 {
+    if (gaveWay_)
+        return PendingInput::Other;   // the rest of this pass gives way as well
     if (now - passStart_ <= budget_)
         return PendingInput::None;
-    if (!gaveWay_)
-        budget_ = std::min(budget_ * 2, kLargestBudget);
+    budget_ = std::min(budget_ * 2, kLargestBudget);
     gaveWay_ = true;
     return PendingInput::Other;
 }

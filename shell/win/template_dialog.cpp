@@ -17,6 +17,7 @@
 #include "model/shell_hooks.h"
 #include "shell/app_globals.h"
 #include "shell/interaction_modes.h"
+#include "shell/win/dialog_controls.h"
 #include "shell/win/qt_text.h"
 
 namespace vistrel {
@@ -108,6 +109,23 @@ TemplateDialog::TemplateDialog(QWidget* parent, const DialogTemplate& t, bool su
     }
 }
 
+void TemplateDialog::ReplaceControl(int32_t id, QWidget* widget)
+{
+    QWidget* old = Control(id);
+    if (!old || !widget)
+        return;
+    widget->setObjectName(old->objectName());
+    widget->setGeometry(old->geometry());
+    if (auto* from = qobject_cast<QAbstractButton*>(old))
+        if (auto* to = qobject_cast<QAbstractButton*>(widget))
+            to->setText(from->text());
+    widget->setEnabled(old->isEnabled());
+    widget->setVisible(!old->isHidden());
+    controls_.insert(id, widget);
+    old->deleteLater();
+    old->hide();
+}
+
 void TemplateDialog::ButtonPressed(int32_t id)
 {
     if (id == 998) {
@@ -185,6 +203,8 @@ void TemplateDialog::SelectAllItemText(int32_t id)
 
 void TemplateDialog::PlaceBesideContent()
 {
+    if (auto* ok = qobject_cast<QAbstractButton*>(Control(1)))
+        TabReleaseButton::Attach(ok);
     Dravel* d = CurrentDravel;
     if (!d || !d->paneHandle)
         return;

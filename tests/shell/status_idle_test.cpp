@@ -299,3 +299,32 @@ TEST(MessageLayoutTest, ButtonsRunRightToLeftInBitOrderAndTheDialogGrows)
 
 } // namespace
 } // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// The survey gives way once it has held the loop past its budget; a walk that
+// gave way gets twice the time at the next pass, and a pass that got through
+// brings the first budget back.
+TEST(WalkBudgetTest, GivesWayPastItsBudgetAndDoublesItForTheNextPass)
+{
+    WalkBudget b;
+    const uint32_t first = WalkBudget::kFirstBudget;
+    b.BeginPass(1000);
+    EXPECT_EQ(b.Poll(1000 + first), PendingInput::None);
+    EXPECT_EQ(b.Poll(1001 + first), PendingInput::Other);
+    EXPECT_EQ(b.Poll(1002 + first), PendingInput::Other);   // still giving way, the budget doubled once
+    EXPECT_EQ(b.Budget(), 2 * first);
+    b.BeginPass(5000);
+    EXPECT_EQ(b.Poll(5000 + 2 * first), PendingInput::None);
+    b.BeginPass(9000);   // the last pass got through
+    EXPECT_EQ(b.Budget(), first);
+    for (int i = 0; i < 20; ++i) {
+        b.BeginPass(20000 + 10000 * i);
+        b.Poll(20000 + 10000 * i + 9999);
+    }
+    EXPECT_EQ(b.Budget(), WalkBudget::kLargestBudget);
+}
+
+} // namespace
+} // namespace vistrel
