@@ -39,6 +39,7 @@
 #include "model/undo_records.h"
 #include "platform/qt/screen_palette.h"
 #include "platform/text_encoding.h"
+#include "render/auto_labels.h"
 #include "render/draw_object.h"
 #include "render/number_format.h"
 #include "render/object_colours.h"
@@ -50,6 +51,7 @@
 #include "shell/command_enabling.h"
 #include "shell/idle.h"
 #include "shell/interaction_modes.h"
+#include "shell/preferences.h"
 #include "shell/status_prompt.h"
 #include "shell/tool_location.h"
 #include "shell/win/status_panel.h"
@@ -394,6 +396,27 @@ TEST_F(ConnectedServicesTest, ShowLabelsFollowsTheSelection)
     EXPECT_TRUE(a->labelShown);
     ASSERT_TRUE(Choose(308));   // now every selected label shows: the command hides them
     EXPECT_FALSE(b->labelShown);
+}
+
+// A label given a style makes that style the one later labels take.
+TEST_F(ConnectedServicesTest, ALabelsNewStyleIsTheStyleOfLaterLabels)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    Dravel& d = w->dravel;
+    ChooseTool(w, 2);
+    Click(pane_, QPoint(100, 100));
+    GeoObject* a = d.selection;
+    ASSERT_TRUE(a);
+    ObjectLabel label = a->label;
+    const TextStyle style{tsBold, a->textStyle.fontIndex, 18};
+    ASSERT_FALSE(Prefs.labelStyle == style);
+    ApplyObjectLabel(a, label, style, 231);
+    EXPECT_TRUE(a->textStyle == style);
+    EXPECT_TRUE(Prefs.labelStyle == style);
+    Click(pane_, QPoint(300, 100));
+    ASSERT_NE(d.selection, a);
+    EXPECT_TRUE(d.selection->textStyle == style);
 }
 
 // While the selection arrow drags, points are drawn hollow: what lies under
