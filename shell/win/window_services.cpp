@@ -164,8 +164,10 @@ void WaitForMouseRelease()
     MouseSwallower swallow;
     swallow.buttonDown = MouseButtonDown();
     qApp->installEventFilter(&swallow);
+    // Only what is queued is delivered: the loop never blocks, so no idle pass
+    // runs inside the command that waits.
     while (swallow.buttonDown && MouseButtonDown()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents();
         if (swallow.buttonDown)
             QThread::msleep(2);
     }
