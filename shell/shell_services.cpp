@@ -32,6 +32,7 @@
 #include "shell/pane_hooks.h"
 #include "shell/preferences.h"
 #include "shell/status_prompt.h"
+#include "shell/transform_commands_shell.h"
 
 namespace vistrel {
 
@@ -158,6 +159,7 @@ void InstallShellServices()
     h.screenResolution = [] { return Prefs.screenResolution; };
     InstallMenuHooks();
     InstallDravelCommands();
+    InstallTransformCommands();
     InstallDrawingFileServices();
 }
 
