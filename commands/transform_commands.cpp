@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <unordered_set>
 #include <vector>
 
@@ -28,6 +29,11 @@
 namespace vistrel {
 
 float DuplicateParameter2 = 0;
+float TranslateFirstValue = 0;
+float TranslateSecondValue = 1;
+float LastRotationAngle = static_cast<float>(std::numbers::pi / 4);
+float DilateNumerator = 2;
+float DilateDenominator = 1;
 
 VISTREL_SERVICE_TABLE(TransformCommandHooks, GetTransformCommandHooks)
 

@@ -27,6 +27,15 @@ enum TransformType : uint8_t {
 // search compares; the first is DuplicateParameter (geometry/find_construction.h).
 extern float DuplicateParameter2;
 
+// What the transformation dialogs keep between openings: the Translate
+// dialog's two values (shown in the drawing's units), the last fixed angle of
+// rotation (radians) and the last fixed ratio of dilation.
+extern float TranslateFirstValue;
+extern float TranslateSecondValue;
+extern float LastRotationAngle;
+extern float DilateNumerator;
+extern float DilateDenominator;
+
 // A translation request whose measured direction and distance lie in the
 // vector slots; its images are stored as ckTranslateMeasuredPolar.
 constexpr uint8_t kTranslateMeasuredVectorPolar = 49;

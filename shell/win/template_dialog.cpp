@@ -118,6 +118,16 @@ void TemplateDialog::ButtonPressed(int32_t id)
         done(id);
 }
 
+void TemplateDialog::ReplaceControl(int32_t id, QWidget* w)
+{
+    if (QWidget* old = Control(id)) {
+        w->setGeometry(old->geometry());
+        delete old;
+    }
+    w->setObjectName(ControlName(id));
+    controls_.insert(id, w);
+}
+
 void TemplateDialog::SetItemCheck(int32_t id, bool check)
 {
     if (auto* b = qobject_cast<QAbstractButton*>(Control(id)))
