@@ -543,7 +543,8 @@ void ApplyCustomTransformation(int index)
     // Each image shows its label exactly when the recorded one did, whatever
     // the preferences say: the new-object preferences are overridden meanwhile.
     ServiceHooks& services = GetServiceHooks();
-    const std::function<NewObjectPreferences()> preferences = services.newObjectPreferences;
+    using PreferencesSource = std::function<NewObjectPreferences()>;
+    const PreferencesSource preferences = static_cast<const PreferencesSource&>(services.newObjectPreferences);
     uint8_t labelShown = 0;
     services.newObjectPreferences = [&preferences, &labelShown] {
         NewObjectPreferences p = preferences ? preferences() : NewObjectPreferences{};
