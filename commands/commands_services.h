@@ -18,7 +18,6 @@
 
 namespace vistrel {
 
-struct FileStream;  // the drawing file stream (model)
 
 // The payloads of measurements, calculations, tables, buttons and pictures
 // are in model/payload_records.h: the drawing file carries them.

@@ -177,9 +177,19 @@ TEST_F(TransformWindowTest, typed_translation_makes_an_image_that_follows_its_po
     Select({QPoint(100, 200)});
     ASSERT_EQ(d.selection, pts[0]);
 
-    bool refused = false;
+    bool refused = false, tooFar = false;
+    QString firstText, secondText;
+    bool polarAtFirst = false;
     InDialog([&](PickDialog* dialog) {
+        // The first opening: polar, no angle, 100 pixels.
+        polarAtFirst = Checked(dialog, 102);
+        firstText = dialog->findChild<QLineEdit*>(TemplateDialog::ControlName(111))->text();
+        secondText = dialog->findChild<QLineEdit*>(TemplateDialog::ControlName(121))->text();
         Press(dialog, 101);                 // rectangular
+        Type(dialog, 111, "1600");
+        Type(dialog, 121, "0");
+        Press(dialog, 1);                   // farther than 1500 pixels
+        tooFar = dialog->isVisible();
         EXPECT_TRUE(Shown(dialog, 111));
         EXPECT_TRUE(Shown(dialog, 121));
         Type(dialog, 111, "0");
@@ -191,6 +201,10 @@ TEST_F(TransformWindowTest, typed_translation_makes_an_image_that_follows_its_po
         Press(dialog, 1);
     });
     ASSERT_TRUE(Choose(501));
+    EXPECT_TRUE(polarAtFirst);
+    EXPECT_EQ(firstText.toDouble(), 0);
+    EXPECT_EQ(secondText.toDouble(), 100);
+    EXPECT_TRUE(tooFar);
     EXPECT_TRUE(refused);
     GeoObject* image = PointAt(d, QPointF(140, 170));   // dy is upward
     ASSERT_TRUE(image);
@@ -467,6 +481,25 @@ TEST_F(TransformWindowTest, a_custom_transformation_is_defined_applied_saved_and
     ASSERT_TRUE(Choose(515));
     // 200 right of the centre: turned to 200 above it, then 50 to the right.
     EXPECT_TRUE(PointAt(*d, QPointF(200, -50)));
+
+    // Deleted: the menu loses the definition, its Delete item and the separator.
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(dialog);
+        auto* names = dialog->findChild<QComboBox*>(TemplateDialog::ControlName(103));
+        ASSERT_TRUE(names);
+        EXPECT_EQ(names->count(), 1);
+        Press(dialog, 1);
+    });
+    ASSERT_TRUE(Choose(514));
+    EXPECT_EQ(d->customTransforms, nullptr);
+    EXPECT_EQ(TransformPopup->items.size(), 14u);
+    Select({QPoint(250, 150)});
+    QKeyEvent ctrl1Again(QEvent::KeyPress, Qt::Key_1, Qt::ControlModifier);
+    const int before = CountKind(*d, okPoint);
+    QApplication::sendEvent(pane_, &ctrl1Again);   // nothing to apply: a beep
+    Pump();
+    EXPECT_EQ(CountKind(*d, okPoint), before);
 }
 
 TEST_F(TransformWindowTest, picking_takes_the_newest_shown_object_and_the_help_button_answers)
