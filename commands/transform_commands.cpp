@@ -28,7 +28,6 @@
 
 namespace vistrel {
 
-float DuplicateParameter2 = 0;
 float TranslateFirstValue = 0;
 float TranslateSecondValue = 1;
 float LastRotationAngle = static_cast<float>(std::numbers::pi / 4);

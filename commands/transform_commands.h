@@ -23,10 +23,6 @@ enum TransformType : uint8_t {
     ttReflect = 3,
 };
 
-// The second fixed parameter an image stores (param2) and the duplicate
-// search compares; the first is DuplicateParameter (geometry/find_construction.h).
-extern float DuplicateParameter2;
-
 // What the transformation dialogs keep between openings: the Translate
 // dialog's two values (shown in the drawing's units), the last fixed angle of
 // rotation (radians) and the last fixed ratio of dilation.

@@ -17,6 +17,7 @@
 namespace vistrel {
 
 float DuplicateParameter = 0;
+float DuplicateParameter2 = 0;
 
 namespace {
 

@@ -58,6 +58,9 @@ struct DuplicateKey {
 
 // The real that mtGlobalParameter compares param1 with; set before the call.
 extern float DuplicateParameter;
+// The second fixed parameter of a construction being made (a fixed
+// translation's second offset).
+extern float DuplicateParameter2;
 
 // The existing object, or nullptr; key.outcome is always written.
 GeoObject* FindExistingConstruction(DuplicateKey& key);

@@ -54,6 +54,8 @@ struct UnitSources {
     std::function<UnitSettings()> preferenceUnits;
 };
 UnitSources& GetUnitSources();
+// The units of the preferences (texts that belong to no drawing use them).
+UnitSettings PreferenceUnits();
 
 // Loads the locale globals from the string table and the platform's locale
 // settings, with "." and "," when the locale leaves a separator unset.

@@ -8,6 +8,7 @@
 #include "model/dravel.h"
 #include "model/messages.h"
 #include "model/object_list.h"
+#include "scripts/step_routines.h"
 #include "shell/app_globals.h"
 #include "shell/command_dispatch.h"
 #include "shell/dravel_commands.h"
@@ -78,6 +79,10 @@ void InstallTransformCommands()
     h.defineTransformation = DefineTransformationCommand;
     h.deleteTransformation = DeleteTransformationCommand;
     GetFrameCommandHooks().applyCustomTransformation = ApplyCustomTransformation;
+    // The script players make their images as the commands do.
+    GetStepRoutines().buildTransformedImages = [](GeoObject* chain, int type, uint8_t kind, GeoObject*& image) {
+        return BuildTransformedImages(chain, static_cast<uint8_t>(type), kind, image);
+    };
     GetCustomTransformHooks().rebuildTransformMenu = [] { RebuildTransformMenuFor(CurrentDravel); };
 }
 

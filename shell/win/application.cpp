@@ -10,6 +10,8 @@
 #include "shell/pending_services.h"
 #include "shell/win/application.h"
 
+#include "scripts/step_player.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
@@ -39,7 +41,9 @@
 #include "model/shell_hooks.h"
 #include "platform/locale.h"
 #include "platform/message_box.h"
+#include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_device_context.h"
+#include "platform/qt/qt_printer.h"
 #include "render/markup/text_device.h"
 #include "render/offworld.h"
 #include "render/text_styles.h"
@@ -53,6 +57,7 @@
 #include "shell/win/dravel_window.h"
 #include "shell/win/main_frame.h"
 #include "shell/win/message_dialog.h"
+#include "shell/win/print_preview.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/status_panel.h"
 #include "shell/win/tools_palette_widget.h"
@@ -305,6 +310,9 @@ void MainApplication::InstallWindowServices()
         });
     };
     GetDravelCommandHooks().showHelpTopic = [](int32_t context) { ShowHelpContext(context); };
+    GetStepPlayerServices().runTextDialog = [](int32_t dialog, int32_t helpContext) {
+        return RunTextDialog(QApplication::activeWindow(), static_cast<unsigned>(dialog), helpContext);
+    };
     // A mark's animation blocks the program: each frame is shown at once.
     GetMarkHooks().showNow = [] {
         if (DravelWindow* w = WindowOfDravel(CurrentDravel))
@@ -338,6 +346,12 @@ void MainApplication::InstallWindowServices()
         if (DravelWindow* w = WindowOfDravel(CurrentDravel))
             w->Pane()->Blink(boTick, nullptr);
     };
+
+    clipboard_ = std::make_unique<QtClipboard>();
+    InstallClipboard(clipboard_.get());
+    printer_ = std::make_unique<QtPrinter>();
+    InstallPrinter(printer_.get());
+    InstallPrinting();
 
     messageBox_ = std::make_unique<ShellMessageBox>([](WindowHandle h) { return WidgetOf(h); });
     InstallMessageBox(messageBox_.get());
@@ -422,6 +436,10 @@ void MainApplication::Done()
     DoneApplicationGlobals();
     InstallMessageBox(nullptr);
     messageBox_.reset();
+    InstallClipboard(nullptr);
+    clipboard_.reset();
+    InstallPrinter(nullptr);
+    printer_.reset();
     GetIdleHooks() = {};
     DoneMessages();
 }

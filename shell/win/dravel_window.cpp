@@ -178,6 +178,7 @@ DravelWindow::DravelWindow(QWidget* parent, const std::string& name, int width, 
     dravel.tool = tkTranslateArrow;
     InitDravel(dravel, 1);
     dravel.contentExtent = kEmptyContentExtent;
+    pageLayout.drawCallback = DravelPrintCallback(dravel);
     pane_ = new DravelPane(this, &dravel);
     if (PaletteFactory())
         tools_ = PaletteFactory()(this, &dravel);
@@ -302,7 +303,9 @@ bool DravelWindow::LoadDravelDocument(bool includeWork)
         if (includeWork)
             MessageDialog(HandleOf(window()), 1271, 1272, kOkInfo, 0, 0);
         requestedName.clear();
-        state = dfUntitled;
+        // What was dropped is not in the file: closing asks to save.
+        state = dfUntitled | dfModified;
+        EnableSaveFor(HandleOf(this), true);
     }
     EndInteractionModes(imTracesShown);
     pane_->Backing().Invalidate({0, 0, pane_->Backing().Size().cx, pane_->Backing().Size().cy});

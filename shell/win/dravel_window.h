@@ -8,6 +8,7 @@
 
 #include "model/dravel.h"
 #include "model/shell_hooks.h"
+#include "shell/page_layout.h"
 
 namespace vistrel {
 
@@ -56,6 +57,8 @@ public:
     ~DravelWindow() override;
 
     Dravel dravel;
+    // The pages of Print and Print Preview; the scale stays between runs.
+    PageLayout pageLayout;
     DravelPane* Pane() const { return pane_; }
     QWidget* ToolsPalette() const { return tools_; }
 

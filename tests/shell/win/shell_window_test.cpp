@@ -39,6 +39,8 @@
 #include "shell/win/message_dialog.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/status_panel.h"
+#include "scripts/step_player.h"
+#include "tests/scripts/script_bytes.h"
 #include "tests/shell/win/frame_test_support.h"
 
 namespace vistrel {
@@ -161,6 +163,88 @@ TEST_F(ShellWindowTest, AScriptOnTheCommandLineComesWithAnEmptyDrawing)
     Start({PathOf("s.qds")});
     EXPECT_EQ(opened, PathOf("s.qds"));
     EXPECT_EQ(Titles(), std::vector<std::string>{"绘图01.qdv"});
+}
+
+// A script file of two givens and one segment, as the file layout has it.
+test::Bytes SegmentScript()
+{
+    test::Bytes b;
+    b.raw("QDVc").words({14, 0, 0, 0, 0, 0, 5, 3, 1});
+    b.i32(0);
+    test::NoCoordinates(b);
+    test::Step(b, 1, 3, {3, 2, 1});
+    test::Object(b, {.label = "A", .typeId = 3, .isGiven = 1});
+    test::Object(b, {.label = "B", .typeId = 3, .isGiven = 1});
+    test::Object(b, {.label = "s", .typeId = 10});
+    return b;
+}
+
+std::string MessageText(int32_t id, const std::string& p0 = {}, const std::string& p1 = {})
+{
+    SetMessageParams(p0, p1);
+    std::string text = ResString(id);
+    SubstituteParams(text);
+    return GbkToUtf8(text);
+}
+
+TEST_F(ShellWindowTest, AnOpenedScriptIsReadAndTheUserToldItCannotBeShownYet)
+{
+    MainFrame* frame = Start();
+    const std::string path = PathOf("segment.qds");
+    {
+        std::ofstream out(path, std::ios::binary);
+        const test::Bytes script = SegmentScript();
+        const auto& bytes = script.data();
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    QString text;
+    AnswerModal(MessageBoxDialog::ButtonName(idOk), [&](QWidget* w) {
+        if (auto* label = w->findChild<QLabel*>(TemplateDialog::ControlName(34)))
+            text = label->text();
+    });
+    frame->OpenDocumentFile(path, false);
+    Pump();
+    EXPECT_EQ(text.toStdString(), MessageText(kScriptNotShownText, "segment.qds", "1"));
+    EXPECT_EQ(Titles(), std::vector<std::string>{"绘图01.qdv"});
+}
+
+TEST_F(ShellWindowTest, ADamagedScriptGetsTheFileProblemMessage)
+{
+    MainFrame* frame = Start();
+    test::Bytes damaged = SegmentScript();
+    damaged.data().resize(damaged.size() - 10);
+    const std::string path = PathOf("cut.qds");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(damaged.data().data()), static_cast<std::streamsize>(damaged.size()));
+    }
+    QString text;
+    AnswerModal(MessageBoxDialog::ButtonName(idCancel), [&](QWidget* w) {
+        if (auto* label = w->findChild<QLabel*>(TemplateDialog::ControlName(34)))
+            text = label->text();
+    });
+    frame->OpenDocumentFile(path, false);
+    Pump();
+    EXPECT_EQ(text.toStdString(), MessageText(1151));
+}
+
+TEST_F(ShellWindowTest, TheMeasureDimensionQuestionIsDialog184)
+{
+    Start();
+    auto& dialog = GetStepPlayerServices().runTextDialog;
+    ASSERT_TRUE(dialog);
+    SetMessageParams("n", ResString(3430), "3", "");
+    QString text;
+    QString caption;
+    AnswerModal(TemplateDialog::ControlName(1), [&](QWidget* w) {
+        caption = w->windowTitle();
+        if (auto* label = w->findChild<QLabel*>(TemplateDialog::ControlName(100)))
+            text = label->text();
+    });
+    EXPECT_EQ(dialog(kDimensionDialog, kDimensionHelpContext), 1);
+    EXPECT_EQ(caption, QStringLiteral("度量值不匹配"));
+    EXPECT_TRUE(text.contains(QStringLiteral("第 3 步"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("但 n 不 是"))) << text.toStdString();
 }
 
 TEST_F(ShellWindowTest, AMissingFileIsReportedWithItsName)
