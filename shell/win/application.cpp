@@ -59,6 +59,7 @@
 #include "shell/win/message_dialog.h"
 #include "shell/win/print_preview.h"
 #include "shell/win/qt_text.h"
+#include "shell/win/qt_translations.h"
 #include "shell/win/status_panel.h"
 #include "shell/win/tools_palette_widget.h"
 #include "shell/win/transform_dialogs.h"
@@ -131,6 +132,7 @@ bool IsFrameWidget(QWidget* w)
 MainApplication::MainApplication(std::vector<std::string> args) : args_(std::move(args))
 {
     line_ = ParseCommandLine(args_);
+    InstallQtTranslations();
 }
 
 MainApplication::~MainApplication()
@@ -153,10 +155,14 @@ bool MainApplication::HandOverToRunningInstance()
     socket.connectToServer(InstanceServerName());
     if (!socket.waitForConnected(500))
         return false;
+    // Nothing is set up yet in this process: the question needs a real box.
+    ShellMessageBox box([](WindowHandle h) { return WidgetOf(h); });
+    MessageBoxService* previous = InstallMessageBox(&box);
     const int16_t answer = MessageDialog(nullptr, 1650, 1651, static_cast<uint16_t>(0x0006 | MessageIcon(1)), 0, 0);
+    InstallMessageBox(previous);
     if (answer == idYes)
         return false;
-    const std::optional<std::string> file = FirstFileArgument(args_);
+    const std::optional<std::string> file = HandOverFileName(args_);
     if (file) {
         socket.write(file->data(), static_cast<qint64>(file->size()));
         socket.flush();

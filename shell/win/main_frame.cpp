@@ -464,7 +464,7 @@ bool MainFrame::OpenDocumentFile(const std::string& typed, bool includeWork)
                                                           openFilePattern.find(".QDS") != std::string::npos,
                                                NameIsPresent);
     if (!r.found || !NameIsPresent(r.name)) {
-        SetMessageParams(r.name);
+        SetMessageParams(FileNameText(r.name));
         MessageDialog(HandleOf(this), 917, 918, 0x3001, 0, 0);
         return true;
     }
@@ -718,19 +718,32 @@ bool MainFrame::ListenForSecondInstance(const QString& serverName)
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
             auto buffer = std::make_shared<QByteArray>();
+            constexpr qsizetype limit = static_cast<qsizetype>(kMaxHandedOverName);
             connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
                 buffer->append(socket->readAll());
-                if (buffer->size() > 4096)
+                if (buffer->size() > limit)
                     socket->abort();   // no file name is that long
             });
             connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
-                buffer->append(socket->readAll());
+                if (buffer->size() <= limit)
+                    buffer->append(socket->readAll());
                 socket->deleteLater();
-                if (buffer->isEmpty() || buffer->size() > 4096)
+                // A second start without a file only brings this copy forward.
+                if (buffer->isEmpty()) {
+                    activateWindow();
+                    raise();
                     return;
+                }
+                // The peer is another program: only a path to a file is opened.
+                const std::optional<std::string> name =
+                    AcceptHandedOverName(std::string_view(buffer->constData(), static_cast<size_t>(buffer->size())));
+                if (!name) {
+                    Beep();
+                    return;
+                }
                 activateWindow();
                 raise();
-                OpenDocumentFile(buffer->toStdString(), false);
+                OpenDocumentFile(*name, false);
             });
         }
     });
