@@ -34,6 +34,7 @@
 #include "shell/preferences.h"
 #include "shell/status_prompt.h"
 #include "shell/tool_location.h"
+#include "shell/transform_commands_shell.h"
 
 namespace vistrel {
 
@@ -164,6 +165,7 @@ void InstallShellServices()
     h.screenResolution = [] { return Prefs.screenResolution; };
     InstallMenuHooks();
     InstallDravelCommands();
+    InstallTransformCommands();
     InstallDrawingFileServices();
     InstallClipboardTransfer();
     GetScaledDrawServices().solidArrowheads = [] { return Prefs.includeSolidArrowheads != 0; };

@@ -63,6 +63,7 @@
 #include "shell/win/status_panel.h"
 #include "shell/win/tools_palette_widget.h"
 #include "shell/win/window_services.h"
+#include "shell/win/transform_dialogs.h"
 
 namespace vistrel {
 
@@ -326,6 +327,7 @@ void MainApplication::InstallWindowServices()
     };
     pane.mouseUp = [](Dravel*, POINT) { DragStartDeadline = 0; };
     InstallToolsPalette();
+    InstallTransformDialogs();
     MouseToolHooks& tools = GetMouseToolHooks();
     GetDragEngineHooks().describeToolLocation = [] {
         DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : static_cast<uint8_t>(tkNone));
@@ -385,6 +387,8 @@ bool MainApplication::Start()
     Prefs.noMorePrefsSwitch = line_.noMorePrefsSwitch;
 
     frame_ = std::make_unique<MainFrame>(FromGbk(ResString(32000)), MainMenu, LoadAcceleratorResource(1));
+    // Shift+arrows are the frame's accelerators: the key watcher must see them first.
+    RaiseQtKeyWatcher();
     frame_->ListenForSecondInstance(InstanceServerName());
     frame_->show();
     frame_->OpenStartupDocuments(args_);
