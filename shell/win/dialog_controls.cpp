@@ -52,9 +52,13 @@ PopupButton::PopupButton(QWidget* parent) : QPushButton(parent), menu_(std::make
 
 PopupButton* PopupButton::Attach(TemplateDialog& dialog, int32_t id)
 {
-    if (!dialog.Control(id))
+    QWidget* old = dialog.Control(id);
+    if (!old)
         return nullptr;
     auto* button = new PopupButton(&dialog);
+    if (auto* from = qobject_cast<QAbstractButton*>(old))
+        button->setText(from->text());
+    button->setEnabled(old->isEnabled());
     dialog.ReplaceControl(id, button);
     return button;
 }

@@ -120,23 +120,6 @@ TemplateDialog::TemplateDialog(QWidget* parent, const DialogTemplate& t, bool su
     }
 }
 
-void TemplateDialog::ReplaceControl(int32_t id, QWidget* widget)
-{
-    QWidget* old = Control(id);
-    if (!old || !widget)
-        return;
-    widget->setObjectName(old->objectName());
-    widget->setGeometry(old->geometry());
-    if (auto* from = qobject_cast<QAbstractButton*>(old))
-        if (auto* to = qobject_cast<QAbstractButton*>(widget))
-            to->setText(from->text());
-    widget->setEnabled(old->isEnabled());
-    widget->setVisible(!old->isHidden());
-    controls_.insert(id, widget);
-    old->deleteLater();
-    old->hide();
-}
-
 void TemplateDialog::ButtonPressed(int32_t id)
 {
     if (id == 998) {
