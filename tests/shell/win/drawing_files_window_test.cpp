@@ -468,6 +468,24 @@ TEST_F(DrawingFilesWindowTest, ALineIsClippedAgainWhenTheViewScrollsFar)
     EXPECT_NE(QColor(image.pixel(x, y)), QColor(Qt::white));
 }
 
+// Showing a label is a change undo cannot take back: after a save it keeps
+// Save enabled, and closing the drawing asks whether to save it.
+TEST_F(DrawingFilesWindowTest, AChangeUndoCannotTakeBackAsksAtClose)
+{
+    PointObject* a = PointAt(100, 100);
+    chosenName = PathOf("labels.qdv");
+    ASSERT_TRUE(Choose(24334));
+    ASSERT_FALSE(window_->IsModified());
+    Select({a});
+    ASSERT_TRUE(Choose(308));   // Show Labels
+    ASSERT_TRUE(a->labelShown);
+    EXPECT_TRUE(window_->IsModified());
+    QWidget* asked = nullptr;
+    AnswerModal(TemplateDialog::ControlName(2), [&](QWidget* d) { asked = d; });   // Cancel
+    EXPECT_FALSE(window_->CanClose());
+    EXPECT_TRUE(asked);
+}
+
 // A saved drawing cannot be undone past its save: Save frees the undo list
 // and Undo is greyed.
 TEST_F(DrawingFilesWindowTest, SavingFreesTheUndoList)
