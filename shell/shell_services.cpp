@@ -34,6 +34,8 @@
 #include "shell/pane_hooks.h"
 #include "shell/preferences.h"
 #include "shell/status_prompt.h"
+#include "shell/tool_location.h"
+#include "shell/transform_commands_shell.h"
 
 namespace vistrel {
 
@@ -139,6 +141,11 @@ void InstallShellServices()
     };
 
 
+    GetDragEngineHooks().showMessageBlinkingObject = ShowMessageBlinkingObject;
+    GetLabelServiceHooks().setPreferenceLabelStyle = [](const TextStyle& style) { Prefs.labelStyle = style; };
+    GetIdleHooks().peekInput = [](bool) { return IdleWalkBudget().Poll(shell::TickCount()); };
+    InstallToolLocationServices();
+
     ShellHooks& h = GetShellHooks();
     h.endInteractionModes = [](int16_t keep) { EndInteractionModes(static_cast<uint16_t>(keep)); };
     h.prepareModalDialog = [] {
@@ -147,6 +154,7 @@ void InstallShellServices()
     h.screenResolution = [] { return Prefs.screenResolution; };
     InstallMenuHooks();
     InstallDravelCommands();
+    InstallTransformCommands();
     InstallDrawingFileServices();
     InstallClipboardTransfer();
     InstallOleObjects();
