@@ -392,6 +392,8 @@ TEST_F(OleWindowTest, OpeningAnEmbeddedPictureHandsOverAPrivateCopyWhoseChangesC
     // A double click opens it in the default program, never the file it came from.
     QWidget* pane = window_->Pane()->viewport();
     const QPoint at = Centre(p->bounds);
+    // Press, release, the second press as a double click, release.
+    Click(pane, at);
     PostMouse(pane, QEvent::MouseButtonRelease, at);
     QMouseEvent twice(QEvent::MouseButtonDblClick, at, pane->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
