@@ -327,10 +327,25 @@ TEST_F(OleWindowTest, ALinkedFileIsAnIconAndALinkedImageFollowsItsSourceWhenOpen
     EXPECT_EQ(Pixel(window_, Centre(image->bounds)), kGreen);
     EXPECT_TRUE(box.shown().empty());
 
+    // The icon drawn larger by its corner.
+    window_->Pane()->MakeCurrent();
+    DeselectAll();
+    AddToSelection(icon);
+    const QPoint corner(icon->bounds.right - 2, icon->bounds.bottom - 2);
+    Drag(window_->Pane()->viewport(), corner, {corner + QPoint(10, 5)}, corner + QPoint(48, 36));
+    EXPECT_EQ(icon->bounds.right - icon->bounds.left, 144);
+    EXPECT_EQ(icon->bounds.bottom - icon->bounds.top, 108);
+    const RECT iconBox = icon->bounds;
+
     DravelWindow* again = SaveCloseAndOpen(window_, PathOf("links.qdv"));
     ASSERT_TRUE(again);
     EXPECT_TRUE(box.shown().empty());   // every source there: updated without a question
     EXPECT_EQ(Pictures(again->dravel), 2);
+    OleObjectRecord* iconAgain = PictureOfClass(again->dravel, kFileClass);
+    ASSERT_TRUE(iconAgain);
+    EXPECT_EQ(iconAgain->bounds, iconBox);
+    EXPECT_EQ(iconAgain->typeId, tiLinkedObject);
+    EXPECT_FALSE(again->IsModified());
     const std::string saved = PathOf("links.qdv");
 
     // The source changes while the drawing is closed: it shows the new one.
