@@ -24,6 +24,7 @@
 #include "geometry/drag_engine.h"
 #include "geometry/moving_redraw.h"
 #include "model/dravel.h"
+#include "model/drawing_file_hooks.h"
 #include "model/drawing_reader.h"
 #include "model/drawing_writer.h"
 #include "model/extension_records.h"
@@ -61,7 +62,12 @@ public:
             FillFontList(*catalog);
         started_ = InitApplicationGlobals(32, 96, kPaneWidth) == StartupResult::Ok;
         pane_ = std::make_unique<BackingImage>(kPaneWidth, kPaneHeight);
+        // What the drawing's window tells of its pane.
         GetPaneServices().clientRect = [](WindowHandle) { return RECT{0, 0, kPaneWidth, kPaneHeight}; };
+        GetDrawingFileHooks().paneClientSize = [](int16_t& width, int16_t& height) {
+            width = kPaneWidth;
+            height = kPaneHeight;
+        };
     }
     ~Program() { std::filesystem::remove_all(dir_); }
 
