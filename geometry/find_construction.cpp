@@ -202,13 +202,13 @@ void CompactConstructionUndo(UndoRecord*& record, uint8_t allCreatedAction)
     }
     if (created == n || reshown == n) {
         uint8_t action = created == n ? allCreatedAction : static_cast<uint8_t>(uaShow);
-        UndoRecord* plain = AllocUndoRecord(action, static_cast<uint16_t>(kUndoHeadSize + 4 * n),
+        UndoRecord* plain = AllocUndoRecord(action, static_cast<int32_t>(kUndoHeadSize + 4 * n),
                                             sizeof(GeoObject*) * n);
         // Without memory for the smaller copy the tagged record serves as it is.
         if (plain) {
             plain->commonType = record->commonType;
             plain->plural = record->plural;
-            plain->count = static_cast<uint16_t>(n);
+            plain->count = n;
             for (int i = 0; i < n; ++i)
                 plain->plain()[i] = record->tagged()[i].object;
             FreeUndoRecord(record, false, false);

@@ -189,7 +189,7 @@ void HideObjects(GeoObject* chain, bool erase, RECT* rect)
     }
     undohooks::SetEraseMode(0);
     if (record) {
-        record->count = static_cast<uint16_t>(i);
+        record->count = static_cast<int32_t>(i);
         record->commonType = commonType;
         record->plural = plural;
     }
@@ -239,7 +239,7 @@ void ShowAllHidden()
         }
     }
     if (record) {
-        record->count = static_cast<uint16_t>(i);
+        record->count = static_cast<int32_t>(i);
         MergeEntriesCommonType(record, i, record->plural, record->commonType);
         PushUndoRecord(record);
     }

@@ -8,6 +8,7 @@
 // The objects are made by the constructors the commands use (automatic
 // labels, measured), linked both ways and recomputed, in the current drawing.
 // Header only: the tests and the benchmarks build the same figure.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -32,17 +33,29 @@ constexpr int32_t ObjectsOf(int32_t spokes) { return 1 + 3 * spokes; }
 constexpr int32_t kLargestSpokes = (MaxFileObjects - 1) / 3;
 static_assert(ObjectsOf(kLargestSpokes) + 2 == MaxFileObjects, "a half spoke fills the file");
 
-inline RealPoint SpokeEnd(int32_t i, int32_t spokes)
+// The far ends: the centres of a grid over the pane, 10 pixels from its
+// edges, as fine as the spokes need, leaving out the cells within 30 pixels
+// of P0 so that a press on P0 takes P0 and not a midpoint next to it.
+inline std::vector<RealPoint> SpokeEnds(int32_t spokes)
 {
-    // A grid over the pane with as many cells as spokes, 10 pixels from its edges.
-    int32_t columns = 1;
-    while (columns * columns * kPaneHeight < spokes * kPaneWidth)
-        ++columns;
-    const int32_t rows = (spokes + columns - 1) / columns;
-    const float cx = static_cast<float>(kPaneWidth - 20) / static_cast<float>(columns);
-    const float cy = static_cast<float>(kPaneHeight - 20) / static_cast<float>(rows);
-    return RealPoint{10 + cx * static_cast<float>(i % columns) + cx / 2,
-                     10 + cy * static_cast<float>(i / columns) + cy / 2};
+    auto nearRoot = [](RealPoint p) {
+        const float dx = p.x - kRoot.x, dy = p.y - kRoot.y;
+        return dx * dx + dy * dy < 30.0f * 30.0f;
+    };
+    for (int32_t columns = 1;; ++columns) {
+        const int32_t rows = std::max<int32_t>(1, columns * kPaneHeight / kPaneWidth);
+        const float cx = static_cast<float>(kPaneWidth - 20) / static_cast<float>(columns);
+        const float cy = static_cast<float>(kPaneHeight - 20) / static_cast<float>(rows);
+        std::vector<RealPoint> ends;
+        for (int32_t j = 0; j < rows && static_cast<int32_t>(ends.size()) < spokes; ++j)
+            for (int32_t i = 0; i < columns && static_cast<int32_t>(ends.size()) < spokes; ++i) {
+                RealPoint p{10 + cx * static_cast<float>(i) + cx / 2, 10 + cy * static_cast<float>(j) + cy / 2};
+                if (!nearRoot(p))
+                    ends.push_back(p);
+            }
+        if (static_cast<int32_t>(ends.size()) == spokes)
+            return ends;
+    }
 }
 
 inline void Link(GeoObject* obj, std::initializer_list<GeoObject*> parents)
@@ -67,9 +80,9 @@ inline PointObject* BuildFan(int32_t spokes, bool halfSpoke = false)
 {
     PointObject* root = NewPoint(kRoot, tiPoint, ckFree);
     AddObject(root);
-    const int32_t ends = spokes + (halfSpoke ? 1 : 0);
-    for (int32_t i = 0; i < ends; ++i) {
-        PointObject* end = NewPoint(SpokeEnd(i, ends), tiPoint, ckFree);
+    const std::vector<RealPoint> ends = SpokeEnds(spokes + (halfSpoke ? 1 : 0));
+    for (int32_t i = 0; i < static_cast<int32_t>(ends.size()); ++i) {
+        PointObject* end = NewPoint(ends[static_cast<size_t>(i)], tiPoint, ckFree);
         AddObject(end);
         StraightObject* segment = NewStraight(root->position, end->position, strSegment, tiSegment, ckJoin);
         Link(segment, {root, end});
