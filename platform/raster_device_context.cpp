@@ -128,7 +128,12 @@ std::vector<Span> PixelsToSpans(const std::vector<DevPoint>& pixels) {
 // ey = half the height give an ellipse; zero radii a rectangle.
 // Only rows rowLo..rowHi - 1 are made (the clip plus one row each side, so
 // that the edge of a clipped shape is still found).
-std::vector<Span> RoundBoxSpans(double l, double t, double r, double b, double ex, double ey, int rowLo, int rowHi) {
+// shiftSafe, when given, is cleared when moving the box by whole pixels could
+// move a span end by other than the same amount: a corner inset whose
+// fraction lies within a hair of a pixel centre rounds one way or the other
+// depending on the magnitude of the box's coordinates.
+std::vector<Span> RoundBoxSpans(double l, double t, double r, double b, double ex, double ey, int rowLo, int rowHi,
+                                bool* shiftSafe = nullptr) {
   std::vector<Span> spans;
   if (r - l <= 0 || b - t <= 0) return spans;
   ex = std::clamp(ex, 0.0, (r - l) / 2);
@@ -147,6 +152,12 @@ std::vector<Span> RoundBoxSpans(double l, double t, double r, double b, double e
         double q = dy / ey;
         if (q >= 1) continue;
         inset = ex - ex * std::sqrt(1 - q * q);
+        if (shiftSafe) {
+          // Exact halves stay exact at any coordinate; anything else must
+          // keep well clear of them.
+          const double f = (inset - 0.5) - std::floor(inset - 0.5);
+          if (f != 0 && (f < 1e-7 || f > 1 - 1e-7)) *shiftSafe = false;
+        }
       }
     }
     double lo = l + inset;
@@ -357,6 +368,18 @@ double ScreenAngle(double dx, double dy) {
   return a;
 }
 
+// How many steps a linear value v, changing by step each time, is sure to
+// stay on its side of 0 with more than margin to spare (one step held back
+// for rounding); 0 when it is within the margin already.
+int PixelsClear(double v, double step, double margin) {
+  constexpr int kRowLimit = 1 << 20;
+  const double room = std::abs(v) - margin;
+  if (!(room > 0)) return 0;
+  if (step == 0 || (v > 0) == (step > 0)) return kRowLimit;
+  const double k = std::floor(room / std::abs(step)) - 1;
+  return k <= 0 ? 0 : k >= kRowLimit ? kRowLimit : int(k);
+}
+
 bool TouchesSource(Rop3 rop) {
   unsigned t = (rop >> 16) & 0xFF;
   return ((t >> 2) & 0x33) != (t & 0x33);
@@ -520,8 +543,8 @@ uint32_t RasterDeviceContext::BrushPixel(int x, int y, bool* paint) const {
   return 0;
 }
 
-void RasterDeviceContext::PaintSpansPen(const std::vector<Span>& spans) {
-  if (s_.pen.IsNull() || spans.empty() || target_.IsNull()) return;
+void RasterDeviceContext::PaintSpansPen(const Span* spans, size_t count, int dx, int dy) {
+  if (s_.pen.IsNull() || count == 0 || target_.IsNull()) return;
   const DevRect clip = DeviceClip();
   uint32_t* px = target_.Pixels();
   const int w = target_.Width();
@@ -529,34 +552,41 @@ void RasterDeviceContext::PaintSpansPen(const std::vector<Span>& spans) {
   uint32_t pen = PenPixel();
   if (mono) pen = MonoPixel(pen);
   Bounds bounds;
-  for (const Span& s : spans) {
-    if (s.y < clip.top || s.y >= clip.bottom) continue;
-    int x0 = std::max(s.x0, clip.left), x1 = std::min(s.x1, clip.right);
+  for (size_t i = 0; i < count; ++i) {
+    const int y = spans[i].y + dy;
+    if (y < clip.top || y >= clip.bottom) continue;
+    int x0 = std::max(spans[i].x0 + dx, clip.left), x1 = std::min(spans[i].x1 + dx, clip.right);
     if (x1 <= x0) continue;
-    uint32_t* row = px + size_t(s.y) * w;
+    uint32_t* row = px + size_t(y) * w;
     if (x1 - x0 == 1) {
       row[x0] = CombinePixel(row[x0], pen, s_.rop2); // most runs of a steep line are one pixel
     } else {
       CombineRun(row, x0, x1, pen, s_.rop2);
     }
-    bounds.Add(x0, s.y, x1);
+    bounds.Add(x0, y, x1);
   }
   if (!bounds.Rect().IsEmpty()) Damage(bounds.Rect());
 }
 
-void RasterDeviceContext::PaintSpansBrush(const std::vector<Span>& spans, const Brush& brush, Rop2 rop) {
-  if (brush.IsNull() || spans.empty() || target_.IsNull()) return;
-  Brush saved = s_.brush;
-  s_.brush = brush;
+void RasterDeviceContext::PaintSpansBrush(const Span* spans, size_t count, const Brush& brush, Rop2 rop, int dx,
+                                          int dy) {
+  if (brush.IsNull() || count == 0 || target_.IsNull()) return;
+  const bool solid = brush.style == BrushStyle::Solid;
+  // Only a patterned brush is read back through BrushPixel.
+  Brush saved;
+  if (!solid) {
+    saved = s_.brush;
+    s_.brush = brush;
+  }
   const DevRect clip = DeviceClip();
   uint32_t* px = target_.Pixels();
   const int w = target_.Width();
   const bool mono = target_.IsMonochrome();
   Bounds bounds;
-  const bool solid = brush.style == BrushStyle::Solid;
   uint32_t solidPixel = ToPixel(brush.colour);
   if (mono) solidPixel = MonoPixel(solidPixel);
-  for (const Span& s : spans) {
+  for (size_t i = 0; i < count; ++i) {
+    const Span s{spans[i].y + dy, spans[i].x0 + dx, spans[i].x1 + dx};
     if (s.y < clip.top || s.y >= clip.bottom) continue;
     int x0 = std::max(s.x0, clip.left), x1 = std::min(s.x1, clip.right);
     if (x1 <= x0) continue;
@@ -574,7 +604,7 @@ void RasterDeviceContext::PaintSpansBrush(const std::vector<Span>& spans, const 
       row[x] = kOpaqueBits | ApplyRop2(rop, b, row[x]);
     }
   }
-  s_.brush = saved;
+  if (!solid) s_.brush = saved;
   if (!bounds.Rect().IsEmpty()) Damage(bounds.Rect());
 }
 
@@ -651,7 +681,7 @@ void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b) {
   // Only the visible pixels are kept; the dash phase counts them all.
   const std::vector<int>& pattern = DashPattern(s_.pen.style);
   if (pattern.empty()) {
-    PaintSpansPen(RunsOf(LinePixels(da, db, &clip)));
+    ThinSolidSegment(da, db, clip);
     return;
   }
   std::vector<DevPoint> on, off;
@@ -666,6 +696,28 @@ void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b) {
     PaintSpansPen(RunsOf(off));
     s_.pen = saved;
   }
+}
+
+// A solid one-pixel line combines each of its pixels straight into the image:
+// every pixel of a line is a different one, so this is what painting its runs
+// does, without collecting them first.
+bool RasterDeviceContext::ThinSolidSegment(DevPoint a, DevPoint b, const DevRect& clip) {
+  if (target_.IsNull()) return false;
+  uint32_t* px = target_.Pixels();
+  const int w = target_.Width();
+  uint32_t pen = PenPixel();
+  if (target_.IsMonochrome()) pen = MonoPixel(pen);
+  const Rop2 rop = s_.rop2;
+  Bounds bounds;
+  ForLinePixels(a, b, [&](int x, int y, int) {
+    if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return;
+    uint32_t& p = px[size_t(y) * w + x];
+    p = CombinePixel(p, pen, rop);
+    bounds.Add(x, y, x + 1);
+  });
+  const DevRect changed = bounds.Rect();
+  if (!changed.IsEmpty()) Damage(changed);
+  return true;
 }
 
 void RasterDeviceContext::WideSegment(DevPoint a, DevPoint b) {
@@ -732,12 +784,13 @@ struct ShapeCoverage {
   std::vector<Span> interior;
 };
 
-ShapeCoverage BoxShape(const DevRect& d, double ex, double ey, const Pen& pen, const DevRect& clip) {
+ShapeCoverage BoxShape(const DevRect& d, double ex, double ey, const Pen& pen, const DevRect& clip,
+                       bool* shiftSafe = nullptr) {
   // ex, ey: corner radii as fractions of the box (-1 = ellipse).
   ShapeCoverage c;
   auto spans = [&](double l, double t, double r, double b) {
     double rx = ex < 0 ? (r - l) / 2 : ex, ry = ey < 0 ? (b - t) / 2 : ey;
-    return RoundBoxSpans(l, t, r, b, rx, ry, clip.top - 1, clip.bottom + 1);
+    return RoundBoxSpans(l, t, r, b, rx, ry, clip.top - 1, clip.bottom + 1, shiftSafe);
   };
   if (pen.IsNull()) {
     // One pixel less in width and height without a pen.
@@ -784,6 +837,34 @@ void RasterDeviceContext::RoundRect(const DevRect& r, int cw, int ch) {
   PaintOutline(c.outline, cx, cy, ScreenAngle(d.left - cx, d.top - cy));
 }
 
+// The shape of an ellipse depends only on its box's size when every span end
+// moves with the box (see RoundBoxSpans); a styled one-pixel outline also
+// depends on where its dashes start, and is never kept.
+const RasterDeviceContext::ShapeSpans* RasterDeviceContext::SmallEllipse(int width, int height) {
+  constexpr int kLargest = 64;
+  constexpr size_t kEntries = 1024;
+  const Pen& pen = s_.pen;
+  const bool thinStyled = !pen.IsNull() && pen.width <= 1 && !DashPattern(pen.style).empty();
+  if (width <= 0 || height <= 0 || width > kLargest || height > kLargest || thinStyled || pen.width > kLargest)
+    return nullptr;
+  const int penWidth = pen.IsNull() ? 0 : std::max(1, pen.width);
+  const bool inside = pen.style == PenStyle::InsideFrame && penWidth > 1;
+  const uint64_t key = uint64_t(width) | uint64_t(height) << 8 | uint64_t(penWidth) << 16 | uint64_t(inside) << 24;
+  auto it = ellipses_.find(key);
+  if (it != ellipses_.end()) return it->second.get();
+  if (ellipses_.size() >= kEntries) ellipses_.clear();
+  bool shiftSafe = true;
+  const DevRect everything{-(1 << 20), -(1 << 20), 1 << 20, 1 << 20};
+  ShapeCoverage c = BoxShape({0, 0, width, height}, -1, -1, pen, everything, &shiftSafe);
+  std::unique_ptr<ShapeSpans> shape;
+  if (shiftSafe) {
+    shape = std::make_unique<ShapeSpans>();
+    shape->outline = std::move(c.outline);
+    shape->interior = std::move(c.interior);
+  }
+  return ellipses_.emplace(key, std::move(shape)).first->second.get();
+}
+
 bool RasterDeviceContext::Ellipse(const DevRect& r) {
   DevRect n = Normalised(r);
   if (!InDeviceRange(n)) return false;
@@ -792,6 +873,11 @@ bool RasterDeviceContext::Ellipse(const DevRect& r) {
   DevRect clip = DeviceClip();
   int grow = std::max(1, s_.pen.width);
   if (IntersectRects(d.Inflate(grow, grow), clip).IsEmpty()) return true;
+  if (const ShapeSpans* shape = SmallEllipse(d.Width(), d.Height())) {
+    PaintSpansBrush(shape->interior.data(), shape->interior.size(), s_.brush, s_.rop2, d.left, d.top);
+    PaintSpansPen(shape->outline.data(), shape->outline.size(), d.left, d.top);
+    return true;
+  }
   ShapeCoverage c = BoxShape(d, -1, -1, s_.pen, clip);
   PaintSpansBrush(c.interior, s_.brush, s_.rop2);
   PaintOutline(c.outline, (d.left + d.right) / 2.0, (d.top + d.bottom) / 2.0, 0);
@@ -820,10 +906,29 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
   const double ae = ScreenAngle(de.x + 0.5 - cx, de.y + 0.5 - cy);
   double sweep = ae - as;
   while (sweep <= 0) sweep += 2 * std::numbers::pi;
-  auto inSweep = [&](double x, double y) {
+  auto angleInSweep = [&](double x, double y) {
     double t = ScreenAngle(x - cx, y - cy) - as;
     while (t < 0) t += 2 * std::numbers::pi;
     return t <= sweep + 1e-12;
+  };
+  // A pixel clear of both radial lines is on one side of each, and the sides
+  // decide without its angle: counter-clockwise of the start and clockwise of
+  // the end for a sweep below a half turn, not the other way round for a
+  // larger one. Within a quarter pixel of a line (or of the centre) the angle
+  // decides, as it always did; farther away no rounding of it could change
+  // the answer. `same` tells how many pixels to the right are sure to be
+  // decided alike: each step right changes a side by -u.y, and the sides
+  // hold while both stay half a pixel clear.
+  const double usx = std::cos(as), usy = std::sin(as), uex = std::cos(ae), uey = std::sin(ae);
+  const bool wideSweep = sweep > std::numbers::pi;
+  const bool halfTurn = std::abs(sweep - std::numbers::pi) < 1e-6;
+  auto inSweep = [&](double x, double y, int& same) {
+    const double vx = x - cx, vy = cy - y;
+    const double fromStart = usx * vy - usy * vx, fromEnd = uex * vy - uey * vx;
+    same = 0;
+    if (halfTurn || std::abs(fromStart) <= 0.25 || std::abs(fromEnd) <= 0.25) return angleInSweep(x, y);
+    same = std::min(PixelsClear(fromStart, -usy, 0.5), PixelsClear(fromEnd, -uey, 0.5));
+    return wideSweep ? !(fromEnd > 0 && fromStart < 0) : (fromStart > 0 && fromEnd < 0);
   };
   // Where the radial lines meet the curve.
   auto onCurve = [&](double ang) {
@@ -837,16 +942,20 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
   auto pix = [](double x, double y) { return DevPoint{int(std::floor(x)), int(std::floor(y))}; };
   DevPoint ps = pix(sx, sy), pe = pix(ex, ey), pc = pix(cx, cy);
 
+  // keep(x, y, same) decides a pixel centre and tells how many pixels after
+  // it are decided alike, so a long stretch is taken in one step.
   auto filterSpans = [&](const std::vector<Span>& spans, auto&& keep) {
     std::vector<Span> out;
     for (const Span& s : spans) {
       if (s.y < clip.top || s.y >= clip.bottom) continue;
       const int xa = std::max(s.x0, clip.left), xb = std::min(s.x1, clip.right);
       int run = -1;
-      for (int x = xa; x < xb; ++x) {
-        bool k = keep(x + 0.5, s.y + 0.5);
+      for (int x = xa; x < xb;) {
+        int same = 0;
+        bool k = keep(x + 0.5, s.y + 0.5, same);
         if (k && run < 0) run = x;
         if (!k && run >= 0) { out.push_back({s.y, run, x}); run = -1; }
+        x = int(std::min<int64_t>(xb, int64_t(x) + 1 + same));
       }
       if (run >= 0) out.push_back({s.y, run, xb});
     }
@@ -868,8 +977,13 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
     const double mx = middle.first, my = middle.second;
     auto side = [&](double x, double y) { return (ex - sx) * (y - sy) - (ey - sy) * (x - sx); };
     double ms = side(mx, my);
-    region = filterSpans(c.interior, [&](double x, double y) {
+    region = filterSpans(c.interior, [&](double x, double y, int& same) {
       double v = side(x, y);
+      // v is linear along the row; far more than its rounding from 0 it
+      // keeps its sign for as many pixels as its slope allows.
+      const double error = 1e-9 * (std::abs(ex - sx) * (std::abs(y - sy) + 1) +
+                                   std::abs(ey - sy) * (std::abs(x - sx) + 65536)) + 1e-6;
+      same = PixelsClear(v, -(ey - sy), error);
       return ms >= 0 ? v >= 0 : v <= 0;
     });
   }
@@ -974,7 +1088,17 @@ void RasterDeviceContext::FillRect(const DevRect& r, const Brush& brush) { FillD
 
 void RasterDeviceContext::FillDeviceRect(const DevRect& device, const Brush& brush) {
   DevRect d = IntersectRects(device, DeviceClip());
-  PaintSpansBrush(RectSpans(d), brush, Rop2::CopyPen);
+  if (brush.style != BrushStyle::Solid) {
+    PaintSpansBrush(RectSpans(d), brush, Rop2::CopyPen);
+    return;
+  }
+  if (d.IsEmpty() || target_.IsNull()) return;
+  uint32_t p = ToPixel(brush.colour);
+  if (target_.IsMonochrome()) p = MonoPixel(p);
+  uint32_t* px = target_.Pixels();
+  const int w = target_.Width();
+  for (int y = d.top; y < d.bottom; ++y) std::fill(px + size_t(y) * w + d.left, px + size_t(y) * w + d.right, p);
+  Damage(d);
 }
 
 void RasterDeviceContext::FrameRect(const DevRect& r, const Brush& brush) {
@@ -995,6 +1119,28 @@ bool RasterDeviceContext::PatBlt(const DevRect& r, Rop3 rop) {
   uint32_t* px = target_.Pixels();
   const int w = target_.Width();
   const bool mono = target_.IsMonochrome();
+  if (!usesPattern || s_.brush.style == BrushStyle::Solid) {
+    // One pattern colour for every pixel.
+    uint32_t p = 0;
+    if (usesPattern) {
+      p = ToPixel(s_.brush.colour);
+      if (mono) p = MonoPixel(p);
+    }
+    const unsigned table = (rop >> 16) & 0xFFu;
+    for (int y = d.top; y < d.bottom; ++y) {
+      uint32_t* row = px + size_t(y) * w;
+      switch (table) {
+        case 0xF0: std::fill(row + d.left, row + d.right, kOpaqueBits | (p & 0x00FFFFFFu)); break;
+        case 0x55: for (int x = d.left; x < d.right; ++x) row[x] = kOpaqueBits | ~row[x]; break;
+        case 0x5A: for (int x = d.left; x < d.right; ++x) row[x] = kOpaqueBits | ((row[x] ^ p) & 0x00FFFFFFu); break;
+        default:
+          for (int x = d.left; x < d.right; ++x) row[x] = kOpaqueBits | ApplyRop3(rop, p, 0, row[x]);
+          break;
+      }
+    }
+    Damage(d);
+    return true;
+  }
   for (int y = d.top; y < d.bottom; ++y) {
     uint32_t* row = px + size_t(y) * w;
     for (int x = d.left; x < d.right; ++x) {
@@ -1031,6 +1177,27 @@ bool RasterDeviceContext::BitBlt(int x, int y, int width, int height, const Devi
   dst = IntersectRects(dst, {d0.x - so.x, d0.y - so.y, d0.x - so.x + sb.Width(), d0.y - so.y + sb.Height()});
   if (dst.IsEmpty() || target_.IsNull()) return true;
   const int w = dst.Width(), h = dst.Height();
+  if (!sb.IsMonochrome() && !target_.IsMonochrome() && !TouchesPattern(rop) && !sb.SameAs(target_)) {
+    // Colour to colour from another surface: straight from the source, row by row.
+    const unsigned table = (rop >> 16) & 0xFFu;
+    const uint32_t* sp = sb.Pixels();
+    uint32_t* px = target_.Pixels();
+    for (int j = 0; j < h; ++j) {
+      const uint32_t* s = sp + size_t(dst.top + j - d0.y + so.y) * sb.Width() + (dst.left - d0.x + so.x);
+      uint32_t* d = px + size_t(dst.top + j) * target_.Width() + dst.left;
+      switch (table) {
+        case 0xCC: for (int i = 0; i < w; ++i) d[i] = kOpaqueBits | (s[i] & 0x00FFFFFFu); break;
+        case 0x88: for (int i = 0; i < w; ++i) d[i] = kOpaqueBits | (s[i] & d[i] & 0x00FFFFFFu); break;
+        case 0xEE: for (int i = 0; i < w; ++i) d[i] = kOpaqueBits | ((s[i] | d[i]) & 0x00FFFFFFu); break;
+        case 0x66: for (int i = 0; i < w; ++i) d[i] = kOpaqueBits | ((s[i] ^ d[i]) & 0x00FFFFFFu); break;
+        default:
+          for (int i = 0; i < w; ++i) d[i] = kOpaqueBits | ApplyRop3(rop, 0, s[i], d[i]);
+          break;
+      }
+    }
+    Damage(dst);
+    return true;
+  }
   // Copy the source block first, so a blit within one bitmap may overlap.
   std::vector<uint32_t> block(size_t(w) * h);
   const uint32_t* sp = sb.Pixels();
@@ -1096,18 +1263,18 @@ void RasterDeviceContext::PaintGlyphs(DevPoint topLeft, std::string_view gbk, co
   uint32_t colour = ToPixel(s_.textColour);
   if (target_.IsMonochrome()) colour = MonoPixel(colour);
   uint32_t* px = target_.Pixels();
-  DevRect changed{};
+  Bounds changed;
   for (int y = box.top; y < box.bottom; ++y) {
     const uint8_t* m = mask.coverage.data() + size_t(y - topLeft.y) * mask.width;
     uint32_t* row = px + size_t(y) * target_.Width();
     for (int x = box.left; x < box.right; ++x) {
       if (m[x - topLeft.x]) {
         row[x] = colour;
-        changed = UnionRects(changed, {x, y, x + 1, y + 1});
+        changed.Add(x, y, x + 1);
       }
     }
   }
-  if (!changed.IsEmpty()) Damage(changed);
+  if (!changed.Rect().IsEmpty()) Damage(changed.Rect());
 }
 
 void RasterDeviceContext::TextOut(DevPoint p, std::string_view gbk) { ExtTextOut(p, 0, nullptr, gbk, nullptr); }

@@ -3,8 +3,10 @@
 // carried out here pixel by pixel, so the result is the same on every machine
 // and does not depend on a painting library's rasteriser. Text comes from a
 // FontEngine: the installed fonts (platform/qt) or fixed metrics for tests.
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/device_context.h"
@@ -136,14 +138,28 @@ class RasterDeviceContext final : public DeviceContext {
     PaletteHandle palette;
   };
 
+  // The spans of a small ellipse relative to the top-left of its box, for one
+  // pen: points and small circles are drawn again and again in the same sizes.
+  struct ShapeSpans {
+    std::vector<Span> outline;
+    std::vector<Span> interior;
+  };
+
   DevRect DeviceClip() const;
   DevRect DeviceRect(const DevRect& logical) const { return LPtoDP(logical); }
   void FillDeviceRect(const DevRect& device, const Brush& brush);
   void Damage(const DevRect& device);
   uint32_t PenPixel() const;
   uint32_t BrushPixel(int dx, int dy, bool* paint) const;
-  void PaintSpansPen(const std::vector<Span>& spans);
-  void PaintSpansBrush(const std::vector<Span>& spans, const Brush& brush, Rop2 rop);
+  // Spans moved by (dx, dy) device pixels.
+  void PaintSpansPen(const Span* spans, size_t count, int dx = 0, int dy = 0);
+  void PaintSpansPen(const std::vector<Span>& spans) { PaintSpansPen(spans.data(), spans.size()); }
+  void PaintSpansBrush(const Span* spans, size_t count, const Brush& brush, Rop2 rop, int dx = 0, int dy = 0);
+  void PaintSpansBrush(const std::vector<Span>& spans, const Brush& brush, Rop2 rop) {
+    PaintSpansBrush(spans.data(), spans.size(), brush, rop);
+  }
+  const ShapeSpans* SmallEllipse(int width, int height);
+  bool ThinSolidSegment(DevPoint a, DevPoint b, const DevRect& clip);
   void PaintPixelsPen(const std::vector<DevPoint>& pixels, bool styled);
   void PaintOutline(const std::vector<Span>& outline, double cx, double cy, double fromAngle);
   void DrawSegment(DevPoint a, DevPoint b);
@@ -159,6 +175,9 @@ class RasterDeviceContext final : public DeviceContext {
   std::vector<State> saved_;
   int dpiX_ = 96;
   int dpiY_ = 96;
+  // Small ellipses by size and pen; an entry without spans is a shape whose
+  // pixels depend on where it lies (kept so it is not tried again).
+  std::unordered_map<uint64_t, std::unique_ptr<ShapeSpans>> ellipses_;
 };
 
 } // namespace vistrel

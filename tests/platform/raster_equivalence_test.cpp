@@ -296,6 +296,75 @@ std::string ShapeName(const ::testing::TestParamInfo<int>& info)
 
 INSTANTIATE_TEST_SUITE_P(Shapes, RasterTable, ::testing::Range(0, int(std::size(kShapes))), ShapeName);
 
+// Every small ellipse the program keeps by its size, at places near and far
+// from the origin of the surface, with the pens that keep it.
+TEST(RasterSmallEllipses, match_the_reference_in_every_size_and_place)
+{
+    const Pen pens[] = {Pen::Null(), Pen::Solid(Rgb(9, 9, 200)), Pen::Solid(Rgb(200, 9, 9), 2),
+                        Pen::Solid(Rgb(9, 200, 9), 3), Pen{PenStyle::InsideFrame, 4, Rgb(90, 90, 0)}};
+    for (const Pen& pen : pens)
+        for (int w = 1; w <= 40; ++w) {
+            Pair pair(1200, 140, uint32_t(w));
+            pair.Apply([&](DeviceContext& dc) {
+                dc.SelectPen(pen);
+                dc.SelectBrush(Brush::Solid(Rgb(250, 200, 20)));
+                for (int h = 1; h <= 40; ++h) {
+                    dc.Ellipse({h * 28 - 20, 3, h * 28 - 20 + w, 3 + h});
+                    dc.Ellipse({h * 28 - 27, 92 - h / 2, h * 28 - 27 + w, 92 - h / 2 + h});
+                    // Far from the surface's origin and only partly on it.
+                    dc.SetWindowOrg({-1100 - h, 5000});
+                    dc.Ellipse({-1100 - h - w / 2, 5130, -1100 - h - w / 2 + w, 5130 + h});
+                    dc.SetWindowOrg({0, 0});
+                }
+            });
+            ASSERT_EQ(pair.Compare(), "") << "width " << w << ", pen width " << pen.width;
+        }
+}
+
+// Arcs, pies and chords of every size with their ends anywhere, on the axes,
+// on the diagonals, together and opposite: the pixels next to the radial
+// lines and the chord are where a fast decision could differ.
+TEST(RasterSweeps, match_the_reference_for_many_ends_and_sizes)
+{
+    std::mt19937 rng(2024);
+    auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 60; ++round) {
+        Pair pair(400, 300, uint32_t(round));
+        pair.Apply([&](DeviceContext& dc) { dc.SetRop2(Rop2::XorPen); });
+        for (int k = 0; k < 12; ++k) {
+            const int r = in(0, 3) == 0 ? in(150, 900) : in(1, 120);
+            const int cx = in(-100, 500), cy = in(-100, 400);
+            const int odd = in(0, 1);
+            const DevRect box{cx - r, cy - r, cx + r + odd, cy + r + in(0, 1)};
+            auto end = [&]() -> DevPoint {
+                switch (in(0, 5)) {
+                case 0: return {cx + in(-r, r), cy};                  // on the horizontal axis
+                case 1: return {cx, cy + in(-r, r)};                  // on the vertical axis
+                case 2: { const int d = in(-r, r); return {cx + d, cy + d}; }
+                case 3: { const int d = in(-r, r); return {cx + d, cy - d}; }
+                default: return {cx + in(-2 * r, 2 * r), cy + in(-2 * r, 2 * r)};
+                }
+            };
+            DevPoint a = end(), b = end();
+            if (k % 5 == 0)
+                b = a;                                                // a whole turn
+            if (k % 7 == 0)
+                b = {2 * cx - a.x, 2 * cy - a.y};                     // a half turn
+            const Pen pen = k % 3 == 0 ? Pen::Null() : Pen::Solid(Rgb(uint8_t(k * 20), 60, 200), k % 4 == 1 ? 3 : 1);
+            pair.Apply([&](DeviceContext& dc) {
+                dc.SelectPen(pen);
+                dc.SelectBrush(Brush::Solid(Rgb(40, uint8_t(k * 19), 90)));
+                switch (k % 3) {
+                case 0: dc.Pie(box, a, b); break;
+                case 1: dc.Chord(box, a, b); break;
+                default: dc.Arc(box, a, b); break;
+                }
+            });
+        }
+        ASSERT_EQ(pair.Compare(), "") << "round " << round;
+    }
+}
+
 // --- block transfers ------------------------------------------------------------
 
 struct BlitCase {
