@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "platform/text_encoding.h"
@@ -380,6 +381,80 @@ int PixelsClear(double v, double step, double margin) {
   return k <= 0 ? 0 : k >= kRowLimit ? kRowLimit : int(k);
 }
 
+// The angle of a pixel centre counter-clockwise from fromAngle, in [0, 2 pi).
+double AngleFrom(int x, int y, double cx, double cy, double fromAngle) {
+  double t = ScreenAngle(x + 0.5 - cx, y + 0.5 - cy) - fromAngle;
+  while (t < 0) t += 2 * std::numbers::pi;
+  return t;
+}
+
+// The pixels of an outline in the order its dashes run: by their angle
+// counter-clockwise from fromAngle seen from (cx, cy), then top to bottom and
+// left to right. The order is the one of the angles as computed; computing
+// them all costs more than the whole outline, so two pixels are compared by
+// the sign of the cross product of their directions (exact: the directions
+// are multiples of half a pixel), which the computed angles can never
+// contradict for distinct directions. The computed angle still decides where
+// it alone can: pixels on one ray, and pixels on the line of fromAngle, where
+// the angle's rounding puts a pixel at the start or at the end.
+void OrderOutline(const std::vector<Span>& outline, double cx, double cy, double fromAngle, std::vector<DevPoint>& out) {
+  struct Pixel {
+    double vx, vy;   // direction, y upwards
+    int x, y;
+    int half;        // 0 for angles below a half turn, 1 from it on
+    double t;        // the computed angle, NaN until needed
+  };
+  const double fx = std::cos(fromAngle), fy = std::sin(fromAngle);
+  std::vector<Pixel> first, middle, last;
+  bool centre = false;
+  for (const Span& s : outline)
+    for (int x = s.x0; x < s.x1; ++x) {
+      Pixel p{x + 0.5 - cx, -(s.y + 0.5 - cy), x, s.y, 0, std::numeric_limits<double>::quiet_NaN()};
+      if (p.vx == 0 && p.vy == 0) centre = true;
+      const double c = fx * p.vy - fy * p.vx, d = fx * p.vx + fy * p.vy;
+      if (std::abs(c) <= 1e-7 * (std::abs(p.vx) + std::abs(p.vy))) {
+        p.t = AngleFrom(x, s.y, cx, cy, fromAngle);
+        if (d > 0) {
+          (p.t < std::numbers::pi ? first : last).push_back(p);
+          continue;
+        }
+        p.half = p.t < std::numbers::pi ? 0 : 1;
+      } else {
+        p.half = c > 0 ? 0 : 1;
+      }
+      middle.push_back(p);
+    }
+  out.clear();
+  if (centre) {
+    // A pixel at the centre has an angle of its own making: order by angles.
+    std::vector<std::pair<double, DevPoint>> order;
+    for (const Span& s : outline)
+      for (int x = s.x0; x < s.x1; ++x) order.push_back({AngleFrom(x, s.y, cx, cy, fromAngle), {x, s.y}});
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first < b.first
+                                : (a.second.y != b.second.y ? a.second.y < b.second.y : a.second.x < b.second.x);
+    });
+    for (auto& o : order) out.push_back(o.second);
+    return;
+  }
+  auto byAngle = [&](Pixel& a, Pixel& b) {
+    if (std::isnan(a.t)) a.t = AngleFrom(a.x, a.y, cx, cy, fromAngle);
+    if (std::isnan(b.t)) b.t = AngleFrom(b.x, b.y, cx, cy, fromAngle);
+    return a.t != b.t ? a.t < b.t : (a.y != b.y ? a.y < b.y : a.x < b.x);
+  };
+  std::sort(first.begin(), first.end(), byAngle);
+  std::sort(last.begin(), last.end(), byAngle);
+  std::sort(middle.begin(), middle.end(), [&](Pixel& a, Pixel& b) {
+    if (a.half != b.half) return a.half < b.half;
+    const double cross = a.vx * b.vy - a.vy * b.vx;
+    if (cross != 0) return cross > 0;
+    return byAngle(a, b);
+  });
+  out.reserve(first.size() + middle.size() + last.size());
+  for (const auto* group : {&first, &middle, &last})
+    for (const Pixel& p : *group) out.push_back({p.x, p.y});
+}
+
 bool TouchesSource(Rop3 rop) {
   unsigned t = (rop >> 16) & 0xFF;
   return ((t >> 2) & 0x33) != (t & 0x33);
@@ -587,6 +662,14 @@ void RasterDeviceContext::PaintSpansBrush(const Span* spans, size_t count, const
   if (mono) solidPixel = MonoPixel(solidPixel);
   for (size_t i = 0; i < count; ++i) {
     const Span s{spans[i].y + dy, spans[i].x0 + dx, spans[i].x1 + dx};
+    // The rows of a shape lie a whole image row apart: ask for the coming
+    // ones early, so their memory is on its way while this one is filled.
+    if (i + 4 < count) {
+      const Span& ahead = spans[i + 4];
+      const int ay = ahead.y + dy, ax = ahead.x0 + dx;
+      if (ay >= clip.top && ay < clip.bottom && ax >= clip.left && ax < clip.right)
+        __builtin_prefetch(px + size_t(ay) * w + ax, 1);
+    }
     if (s.y < clip.top || s.y >= clip.bottom) continue;
     int x0 = std::max(s.x0, clip.left), x1 = std::min(s.x1, clip.right);
     if (x1 <= x0) continue;
@@ -641,19 +724,8 @@ void RasterDeviceContext::PaintOutline(const std::vector<Span>& outline, double 
     PaintSpansPen(outline);
     return;
   }
-  std::vector<std::pair<double, DevPoint>> order;
-  for (const Span& s : outline)
-    for (int x = s.x0; x < s.x1; ++x) {
-      double t = ScreenAngle(x + 0.5 - cx, s.y + 0.5 - cy) - fromAngle;
-      while (t < 0) t += 2 * std::numbers::pi;
-      order.push_back({t, {x, s.y}});
-    }
-  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first < b.first : (a.second.y != b.second.y ? a.second.y < b.second.y : a.second.x < b.second.x);
-  });
   std::vector<DevPoint> px;
-  px.reserve(order.size());
-  for (auto& o : order) px.push_back(o.second);
+  OrderOutline(outline, cx, cy, fromAngle, px);
   int saved = s_.styleCounter;
   s_.styleCounter = 0;
   PaintPixelsPen(px, true);
@@ -914,20 +986,22 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
   // A pixel clear of both radial lines is on one side of each, and the sides
   // decide without its angle: counter-clockwise of the start and clockwise of
   // the end for a sweep below a half turn, not the other way round for a
-  // larger one. Within a quarter pixel of a line (or of the centre) the angle
-  // decides, as it always did; farther away no rounding of it could change
-  // the answer. `same` tells how many pixels to the right are sure to be
-  // decided alike: each step right changes a side by -u.y, and the sides
-  // hold while both stay half a pixel clear.
+  // larger one. Within 1e-4 pixels of a line (or of the centre) the angle
+  // decides, as it always did; farther away the angle is more than 1e-9 from
+  // either line, far beyond its rounding, and could not answer otherwise.
+  // `same` tells how many pixels to the right are sure to be decided alike:
+  // each step right changes a side by -u.y, and the sides hold while both stay
+  // clear by twice that. The lines are those of the angles as computed, so
+  // a sweep of about a half turn needs no care: its two lines meet at so
+  // small an angle that only pixels next to them lie between them.
   const double usx = std::cos(as), usy = std::sin(as), uex = std::cos(ae), uey = std::sin(ae);
   const bool wideSweep = sweep > std::numbers::pi;
-  const bool halfTurn = std::abs(sweep - std::numbers::pi) < 1e-6;
   auto inSweep = [&](double x, double y, int& same) {
     const double vx = x - cx, vy = cy - y;
     const double fromStart = usx * vy - usy * vx, fromEnd = uex * vy - uey * vx;
     same = 0;
-    if (halfTurn || std::abs(fromStart) <= 0.25 || std::abs(fromEnd) <= 0.25) return angleInSweep(x, y);
-    same = std::min(PixelsClear(fromStart, -usy, 0.5), PixelsClear(fromEnd, -uey, 0.5));
+    if (std::abs(fromStart) <= 1e-4 || std::abs(fromEnd) <= 1e-4) return angleInSweep(x, y);
+    same = std::min(PixelsClear(fromStart, -usy, 2e-4), PixelsClear(fromEnd, -uey, 2e-4));
     return wideSweep ? !(fromEnd > 0 && fromStart < 0) : (fromStart > 0 && fromEnd < 0);
   };
   // Where the radial lines meet the curve.

@@ -365,6 +365,35 @@ TEST(RasterSweeps, match_the_reference_for_many_ends_and_sizes)
     }
 }
 
+// Dashed and dotted outlines: their dashes follow the pixels' order round the
+// shape, which depends on every pixel's angle, ties and the start included.
+TEST(RasterDashes, match_the_reference_for_outlines_of_every_size)
+{
+    const PenStyle styles[] = {PenStyle::Dot, PenStyle::Dash, PenStyle::DashDot, PenStyle::DashDotDot};
+    for (PenStyle style : styles)
+        for (int w = 1; w <= 70; ++w) {
+            Pair pair(760, 90, uint32_t(w) * 7 + uint32_t(style));
+            pair.Apply([&](DeviceContext& dc) {
+                dc.SelectPen({style, 1, Rgb(0, 0, 0xC1)});
+                dc.SelectBrush(Brush::Null());
+                dc.SetBkColour(Rgb(0xFF, 0xEE, 0x10));
+                dc.SetBkMode(w % 2 ? BkMode::Opaque : BkMode::Transparent);
+                const int heights[] = {w, w + 1, w / 2 + 1, 3, (w * 3) / 2};
+                int x = 2;
+                for (int h : heights) {
+                    dc.Ellipse({x, 2, x + w, 2 + h});
+                    dc.Rectangle({x + 3, 2, x + 3 + w, 2 + h});
+                    dc.RoundRect({x + 6, 2, x + 6 + w, 2 + h}, w / 3, h / 2);
+                    const int cx = x + w / 2, cy = 2 + h / 2;
+                    dc.Arc({x, 2, x + w, 2 + h}, {cx + w, cy}, {cx, cy - h});
+                    dc.Arc({x + 1, 3, x + w, 2 + h}, {cx - w, cy + w}, {cx + w, cy + w});
+                    x += 150;
+                }
+            });
+            ASSERT_EQ(pair.Compare(), "") << "width " << w << ", style " << int(style);
+        }
+}
+
 // --- block transfers ------------------------------------------------------------
 
 struct BlitCase {
