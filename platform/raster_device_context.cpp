@@ -455,6 +455,36 @@ void OrderOutline(const std::vector<Span>& outline, double cx, double cy, double
     for (const Pixel& p : *group) out.push_back({p.x, p.y});
 }
 
+// out := a AND b, opaque; the three rows are different images' rows. Kept
+// out of line so that the compiler, knowing they do not overlap, uses vectors.
+[[gnu::noinline]] void AndRow(uint32_t* __restrict out, const uint32_t* __restrict a, const uint32_t* __restrict b, int n) {
+  for (int i = 0; i < n; ++i) out[i] = kOpaqueBits | (a[i] & b[i] & 0x00FFFFFFu);
+}
+
+// row := blank, leaving alone the stretches of sixteen that are blank already,
+// so that only the cache lines something was drawn into are written.
+[[gnu::noinline]] void BlankRow(uint32_t* __restrict row, int n, uint32_t blank) {
+  for (int i = 0; i < n; i += 16) {
+    const int e = std::min(n, i + 16);
+    uint32_t any = 0;
+    for (int k = i; k < e; ++k) any |= row[k] ^ blank;
+    if (any)
+      for (int k = i; k < e; ++k) row[k] = blank;
+  }
+}
+
+// One row of a block transfer between two images for the operations that
+// need no pattern and come up all the time; false for the others.
+[[gnu::noinline]] bool BlitRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n, unsigned table) {
+  switch (table) {
+    case 0xCC: for (int i = 0; i < n; ++i) d[i] = kOpaqueBits | (s[i] & 0x00FFFFFFu); return true;
+    case 0x88: for (int i = 0; i < n; ++i) d[i] = kOpaqueBits | (s[i] & d[i] & 0x00FFFFFFu); return true;
+    case 0xEE: for (int i = 0; i < n; ++i) d[i] = kOpaqueBits | ((s[i] | d[i]) & 0x00FFFFFFu); return true;
+    case 0x66: for (int i = 0; i < n; ++i) d[i] = kOpaqueBits | ((s[i] ^ d[i]) & 0x00FFFFFFu); return true;
+    default: return false;
+  }
+}
+
 bool TouchesSource(Rop3 rop) {
   unsigned t = (rop >> 16) & 0xFF;
   return ((t >> 2) & 0x33) != (t & 0x33);
@@ -618,9 +648,8 @@ uint32_t RasterDeviceContext::BrushPixel(int x, int y, bool* paint) const {
   return 0;
 }
 
-void RasterDeviceContext::PaintSpansPen(const Span* spans, size_t count, int dx, int dy) {
+void RasterDeviceContext::PaintSpansPen(const Span* spans, size_t count, const DevRect& clip, int dx, int dy) {
   if (s_.pen.IsNull() || count == 0 || target_.IsNull()) return;
-  const DevRect clip = DeviceClip();
   uint32_t* px = target_.Pixels();
   const int w = target_.Width();
   const bool mono = target_.IsMonochrome();
@@ -643,8 +672,8 @@ void RasterDeviceContext::PaintSpansPen(const Span* spans, size_t count, int dx,
   if (!bounds.Rect().IsEmpty()) Damage(bounds.Rect());
 }
 
-void RasterDeviceContext::PaintSpansBrush(const Span* spans, size_t count, const Brush& brush, Rop2 rop, int dx,
-                                          int dy) {
+void RasterDeviceContext::PaintSpansBrush(const Span* spans, size_t count, const Brush& brush, Rop2 rop,
+                                          const DevRect& clip, int dx, int dy) {
   if (brush.IsNull() || count == 0 || target_.IsNull()) return;
   const bool solid = brush.style == BrushStyle::Solid;
   // Only a patterned brush is read back through BrushPixel.
@@ -653,7 +682,6 @@ void RasterDeviceContext::PaintSpansBrush(const Span* spans, size_t count, const
     saved = s_.brush;
     s_.brush = brush;
   }
-  const DevRect clip = DeviceClip();
   uint32_t* px = target_.Pixels();
   const int w = target_.Width();
   const bool mono = target_.IsMonochrome();
@@ -921,10 +949,18 @@ const RasterDeviceContext::ShapeSpans* RasterDeviceContext::SmallEllipse(int wid
     return nullptr;
   const int penWidth = pen.IsNull() ? 0 : std::max(1, pen.width);
   const bool inside = pen.style == PenStyle::InsideFrame && penWidth > 1;
-  const uint64_t key = uint64_t(width) | uint64_t(height) << 8 | uint64_t(penWidth) << 16 | uint64_t(inside) << 24;
+  const uint64_t key = uint64_t(width) | uint64_t(height) << 8 | uint64_t(penWidth) << 16 | uint64_t(inside) << 24 |
+                       uint64_t(1) << 32;
+  if (key == lastEllipseKey_) return lastEllipse_;
   auto it = ellipses_.find(key);
-  if (it != ellipses_.end()) return it->second.get();
-  if (ellipses_.size() >= kEntries) ellipses_.clear();
+  if (it != ellipses_.end()) {
+    lastEllipseKey_ = key;
+    return lastEllipse_ = it->second.get();
+  }
+  if (ellipses_.size() >= kEntries) {
+    ellipses_.clear();
+    lastEllipseKey_ = 0;
+  }
   bool shiftSafe = true;
   const DevRect everything{-(1 << 20), -(1 << 20), 1 << 20, 1 << 20};
   ShapeCoverage c = BoxShape({0, 0, width, height}, -1, -1, pen, everything, &shiftSafe);
@@ -934,7 +970,8 @@ const RasterDeviceContext::ShapeSpans* RasterDeviceContext::SmallEllipse(int wid
     shape->outline = std::move(c.outline);
     shape->interior = std::move(c.interior);
   }
-  return ellipses_.emplace(key, std::move(shape)).first->second.get();
+  lastEllipseKey_ = key;
+  return lastEllipse_ = ellipses_.emplace(key, std::move(shape)).first->second.get();
 }
 
 bool RasterDeviceContext::Ellipse(const DevRect& r) {
@@ -946,8 +983,8 @@ bool RasterDeviceContext::Ellipse(const DevRect& r) {
   int grow = std::max(1, s_.pen.width);
   if (IntersectRects(d.Inflate(grow, grow), clip).IsEmpty()) return true;
   if (const ShapeSpans* shape = SmallEllipse(d.Width(), d.Height())) {
-    PaintSpansBrush(shape->interior.data(), shape->interior.size(), s_.brush, s_.rop2, d.left, d.top);
-    PaintSpansPen(shape->outline.data(), shape->outline.size(), d.left, d.top);
+    PaintSpansBrush(shape->interior.data(), shape->interior.size(), s_.brush, s_.rop2, clip, d.left, d.top);
+    PaintSpansPen(shape->outline.data(), shape->outline.size(), clip, d.left, d.top);
     return true;
   }
   ShapeCoverage c = BoxShape(d, -1, -1, s_.pen, clip);
@@ -1259,15 +1296,8 @@ bool RasterDeviceContext::BitBlt(int x, int y, int width, int height, const Devi
     for (int j = 0; j < h; ++j) {
       const uint32_t* s = sp + size_t(dst.top + j - d0.y + so.y) * sb.Width() + (dst.left - d0.x + so.x);
       uint32_t* d = px + size_t(dst.top + j) * target_.Width() + dst.left;
-      switch (table) {
-        case 0xCC: for (int i = 0; i < w; ++i) d[i] = kOpaqueBits | (s[i] & 0x00FFFFFFu); break;
-        case 0x88: for (int i = 0; i < w; ++i) d[i] = kOpaqueBits | (s[i] & d[i] & 0x00FFFFFFu); break;
-        case 0xEE: for (int i = 0; i < w; ++i) d[i] = kOpaqueBits | ((s[i] | d[i]) & 0x00FFFFFFu); break;
-        case 0x66: for (int i = 0; i < w; ++i) d[i] = kOpaqueBits | ((s[i] ^ d[i]) & 0x00FFFFFFu); break;
-        default:
-          for (int i = 0; i < w; ++i) d[i] = kOpaqueBits | ApplyRop3(rop, 0, s[i], d[i]);
-          break;
-      }
+      if (!BlitRow(d, s, w, table))
+        for (int i = 0; i < w; ++i) d[i] = kOpaqueBits | ApplyRop3(rop, 0, s[i], d[i]);
     }
     Damage(dst);
     return true;
@@ -1300,6 +1330,50 @@ bool RasterDeviceContext::BitBlt(int x, int y, int width, int height, const Devi
     }
   }
   Damage(dst);
+  return true;
+}
+
+bool RasterDeviceContext::ComposeMovingArea(DeviceContext& window, DeviceContext& world, const DeviceContext& fixed,
+                                            int x, int y, int width, int height, const Brush& blank) {
+  auto* to = dynamic_cast<RasterDeviceContext*>(&window);
+  auto* scratch = dynamic_cast<RasterDeviceContext*>(&world);
+  const auto* still = dynamic_cast<const RasterDeviceContext*>(&fixed);
+  if (!to || !scratch || !still || blank.style != BrushStyle::Solid) return false;
+  const Bitmap& w = to->target_;
+  const Bitmap& s = scratch->target_;
+  const Bitmap& f = still->target_;
+  if (w.IsNull() || s.IsNull() || f.IsNull() || w.IsMonochrome() || s.IsMonochrome() || f.IsMonochrome()) return false;
+  if (w.SameAs(s) || w.SameAs(f) || s.SameAs(f)) return false;
+  if (w.Width() != s.Width() || w.Width() != f.Width() || w.Height() != s.Height() || w.Height() != f.Height())
+    return false;
+  if (to->s_.mapMode != MapMode::Text || scratch->s_.mapMode != MapMode::Text || still->s_.mapMode != MapMode::Text)
+    return false;
+  const DevPoint d = scratch->LPtoDP(DevPoint{x, y});
+  if (to->LPtoDP(DevPoint{x, y}) != d || still->LPtoDP(DevPoint{x, y}) != d) return false;
+  // Where each of the three calls would change pixels; they must agree.
+  const DevRect blanked = IntersectRects(scratch->LPtoDP(DevRect{x, y, x + width, y + height}), scratch->DeviceClip());
+  width = std::clamp(width, 0, 1 << 20);
+  height = std::clamp(height, 0, 1 << 20);
+  const DevRect area{d.x, d.y, d.x + width, d.y + height};
+  const DevRect surface{0, 0, s.Width(), s.Height()};
+  const DevRect anded = IntersectRects(IntersectRects(area, scratch->DeviceClip()), surface);
+  const DevRect copied = IntersectRects(IntersectRects(area, to->DeviceClip()), surface);
+  if (anded != copied || anded != blanked) return false;
+  if (anded.IsEmpty()) return true;
+  const uint32_t blankPixel = ToPixel(blank.colour);
+  uint32_t* wp = to->target_.Pixels();
+  uint32_t* sp = scratch->target_.Pixels();
+  const uint32_t* fp = f.Pixels();
+  const size_t stride = size_t(s.Width());
+  const int n = anded.Width();
+  for (int row = anded.top; row < anded.bottom; ++row) {
+    const size_t at = size_t(row) * stride + size_t(anded.left);
+    AndRow(wp + at, sp + at, fp + at, n);
+    BlankRow(sp + at, n, blankPixel);
+  }
+  scratch->Damage(anded);
+  to->Damage(anded);
+  scratch->Damage(anded);
   return true;
 }
 

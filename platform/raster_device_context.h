@@ -110,6 +110,17 @@ class RasterDeviceContext final : public DeviceContext {
   DevSize SurfaceSize() const override;
   bool IsMemoryDC() const override { return memory_; }
 
+  // The last part of a step of moving objects, in one pass over the pixels:
+  // over (x, y, width, height), logical as BitBlt takes it, exactly what
+  //   world.BitBlt(x, y, width, height, fixed, x, y, kSrcAnd);
+  //   window.BitBlt(x, y, width, height, world, x, y, kSrcCopy);
+  //   world.FillRect({x, y, x + width, y + height}, blank);
+  // do, damage included. False, with nothing done, unless all three are
+  // colour raster contexts of one size that put the rectangle on the same
+  // pixels and blank is solid; the caller then makes the three calls.
+  static bool ComposeMovingArea(DeviceContext& window, DeviceContext& world, const DeviceContext& fixed, int x, int y,
+                                int width, int height, const Brush& blank);
+
   // Row spans of device pixels, the unit every primitive is reduced to.
   struct Span {
     int y;
@@ -151,12 +162,13 @@ class RasterDeviceContext final : public DeviceContext {
   void Damage(const DevRect& device);
   uint32_t PenPixel() const;
   uint32_t BrushPixel(int dx, int dy, bool* paint) const;
-  // Spans moved by (dx, dy) device pixels.
-  void PaintSpansPen(const Span* spans, size_t count, int dx = 0, int dy = 0);
-  void PaintSpansPen(const std::vector<Span>& spans) { PaintSpansPen(spans.data(), spans.size()); }
-  void PaintSpansBrush(const Span* spans, size_t count, const Brush& brush, Rop2 rop, int dx = 0, int dy = 0);
+  // Spans moved by (dx, dy) device pixels, cut to clip (the device clip).
+  void PaintSpansPen(const Span* spans, size_t count, const DevRect& clip, int dx = 0, int dy = 0);
+  void PaintSpansPen(const std::vector<Span>& spans) { PaintSpansPen(spans.data(), spans.size(), DeviceClip()); }
+  void PaintSpansBrush(const Span* spans, size_t count, const Brush& brush, Rop2 rop, const DevRect& clip, int dx = 0,
+                       int dy = 0);
   void PaintSpansBrush(const std::vector<Span>& spans, const Brush& brush, Rop2 rop) {
-    PaintSpansBrush(spans.data(), spans.size(), brush, rop);
+    PaintSpansBrush(spans.data(), spans.size(), brush, rop, DeviceClip());
   }
   const ShapeSpans* SmallEllipse(int width, int height);
   bool ThinSolidSegment(DevPoint a, DevPoint b, const DevRect& clip);
@@ -178,6 +190,8 @@ class RasterDeviceContext final : public DeviceContext {
   // Small ellipses by size and pen; an entry without spans is a shape whose
   // pixels depend on where it lies (kept so it is not tried again).
   std::unordered_map<uint64_t, std::unique_ptr<ShapeSpans>> ellipses_;
+  uint64_t lastEllipseKey_ = 0;
+  const ShapeSpans* lastEllipse_ = nullptr;
 };
 
 } // namespace vistrel

@@ -453,6 +453,97 @@ std::string BlitName(const ::testing::TestParamInfo<int>& info)
 
 INSTANTIATE_TEST_SUITE_P(Blits, RasterBlits, ::testing::Range(0, int(std::size(kBlits))), BlitName);
 
+// --- the moving area of a drag step in one pass ------------------------------------
+
+struct ComposeCase {
+    const char* name;
+    DevRect area;        // logical x, y, right, bottom
+    DevPoint origin;     // of all three
+    DevPoint worldShift; // the world's origin differs by this
+    bool clipWindow;
+    bool mono;
+    bool fuses;          // ComposeMovingArea may do it in one pass
+};
+
+const ComposeCase kComposes[] = {
+    {"inside", {10, 12, 90, 70}, {0, 0}, {0, 0}, false, false, true},
+    {"whole surface", {0, 0, 120, 90}, {0, 0}, {0, 0}, false, false, true},
+    {"partly outside", {-20, 60, 200, 150}, {0, 0}, {0, 0}, false, false, true},
+    {"scrolled", {40, 30, 140, 99}, {33, 17}, {0, 0}, false, false, true},
+    {"odd widths", {3, 4, 20, 5}, {0, 0}, {0, 0}, false, false, true},
+    {"outside", {300, 300, 340, 320}, {0, 0}, {0, 0}, false, false, true},
+    {"clipped window", {10, 12, 90, 70}, {0, 0}, {0, 0}, true, false, false},
+    {"world elsewhere", {10, 12, 90, 70}, {0, 0}, {5, 0}, false, false, false},
+    {"monochrome", {10, 12, 90, 70}, {0, 0}, {0, 0}, false, true, false},
+};
+
+class RasterCompose : public ::testing::TestWithParam<int> {};
+
+TEST_P(RasterCompose, does_what_the_three_calls_do_or_nothing)
+{
+    const ComposeCase& c = kComposes[GetParam()];
+    Pair window(120, 90, 1), world(120, 90, 2, c.mono, true), fixed(120, 90, 3, false, true);
+    auto setUp = [&](DeviceContext& w, DeviceContext& o, DeviceContext& f) {
+        w.SetWindowOrg(c.origin);
+        f.SetWindowOrg(c.origin);
+        o.SetWindowOrg({c.origin.x + c.worldShift.x, c.origin.y + c.worldShift.y});
+        if (c.clipWindow)
+            w.IntersectClipRect({20, 20, 60, 60});
+    };
+    setUp(*window.program, *world.program, *fixed.program);
+    setUp(*window.reference, *world.reference, *fixed.reference);
+    const Brush blank = Brush::Solid(Rgb(250, 250, 248));
+    const int x = c.area.left, y = c.area.top, w = c.area.right - c.area.left, h = c.area.bottom - c.area.top;
+    const bool fused =
+        RasterDeviceContext::ComposeMovingArea(*window.program, *world.program, *fixed.program, x, y, w, h, blank);
+    EXPECT_EQ(fused, c.fuses);
+    if (!fused) {
+        EXPECT_EQ(window.Compare(), "");
+        EXPECT_EQ(world.Compare(), "");
+        return;
+    }
+    world.reference->BitBlt(x, y, w, h, *fixed.reference, x, y, kSrcAnd);
+    window.reference->BitBlt(x, y, w, h, *world.reference, x, y, kSrcCopy);
+    world.reference->FillRect({x, y, x + w, y + h}, blank);
+    EXPECT_EQ(window.Compare(), "");
+    EXPECT_EQ(world.Compare(), "");
+    EXPECT_EQ(fixed.Compare(), "");
+}
+
+std::string ComposeName(const ::testing::TestParamInfo<int>& info)
+{
+    std::string n = kComposes[info.param].name;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Areas, RasterCompose, ::testing::Range(0, int(std::size(kComposes))), ComposeName);
+
+// A world that is mostly blank, as between moving objects, keeps its blank
+// stretches unwritten and still ends blank everywhere.
+TEST(RasterCompose, a_mostly_blank_world_ends_blank)
+{
+    const Brush blank = Brush::Solid(kWhite);
+    Pair window(200, 50, 4), world(200, 50, 5, false, true), fixed(200, 50, 6, false, true);
+    for (Pair* p : {&world}) {
+        p->Apply([&](DeviceContext& dc) {
+            dc.FillRect({0, 0, 200, 50}, blank);
+            dc.SelectBrush(Brush::Solid(Rgb(200, 0, 0)));
+            for (int i = 0; i < 20; ++i)
+                dc.Ellipse({i * 9, i * 2, i * 9 + 5, i * 2 + 5});
+        });
+    }
+    ASSERT_TRUE(
+        RasterDeviceContext::ComposeMovingArea(*window.program, *world.program, *fixed.program, 1, 1, 190, 45, blank));
+    world.reference->BitBlt(1, 1, 190, 45, *fixed.reference, 1, 1, kSrcAnd);
+    window.reference->BitBlt(1, 1, 190, 45, *world.reference, 1, 1, kSrcCopy);
+    world.reference->FillRect({1, 1, 191, 46}, blank);
+    EXPECT_EQ(window.Compare(), "");
+    EXPECT_EQ(world.Compare(), "");
+}
+
 // --- random drawing ---------------------------------------------------------------
 
 // One random drawing call with random state, over a 160 x 120 surface seen
