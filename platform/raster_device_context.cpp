@@ -5,6 +5,10 @@
 #include <limits>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/text_encoding.h"
 
 namespace vistrel {
@@ -457,8 +461,23 @@ void OrderOutline(const std::vector<Span>& outline, double cx, double cy, double
 
 // out := a AND b, opaque; the three rows are different images' rows. Kept
 // out of line so that the compiler, knowing they do not overlap, uses vectors.
+// The window's row is written past the caches: it is not read again before
+// the screen copies it, and its old contents need not be fetched first.
 [[gnu::noinline]] void AndRow(uint32_t* __restrict out, const uint32_t* __restrict a, const uint32_t* __restrict b, int n) {
-  for (int i = 0; i < n; ++i) out[i] = kOpaqueBits | (a[i] & b[i] & 0x00FFFFFFu);
+  int i = 0;
+#if defined(__SSE2__)
+  while (i < n && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0) {
+    out[i] = kOpaqueBits | (a[i] & b[i] & 0x00FFFFFFu);
+    ++i;
+  }
+  const __m128i opaque = _mm_set1_epi32(int(kOpaqueBits));
+  for (; i + 4 <= n; i += 4) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_and_si128(va, vb), opaque));
+  }
+#endif
+  for (; i < n; ++i) out[i] = kOpaqueBits | (a[i] & b[i] & 0x00FFFFFFu);
 }
 
 // row := blank, leaving alone the stretches of sixteen that are blank already,
@@ -969,9 +988,43 @@ const RasterDeviceContext::ShapeSpans* RasterDeviceContext::SmallEllipse(int wid
     shape = std::make_unique<ShapeSpans>();
     shape->outline = std::move(c.outline);
     shape->interior = std::move(c.interior);
+    auto boxOf = [](const std::vector<Span>& spans) {
+      Bounds b;
+      for (const Span& s : spans) b.Add(s.x0, s.y, s.x1);
+      return b.Rect();
+    };
+    shape->outlineBox = boxOf(shape->outline);
+    shape->interiorBox = boxOf(shape->interior);
   }
   lastEllipseKey_ = key;
   return lastEllipse_ = ellipses_.emplace(key, std::move(shape)).first->second.get();
+}
+
+void RasterDeviceContext::PaintShapeSpans(const std::vector<Span>& spans, const DevRect& box, bool pen,
+                                          const DevRect& clip, int dx, int dy) {
+  if (spans.empty() || target_.IsNull()) return;
+  const DevRect at = box.Offset(dx, dy);
+  const bool inside = at.left >= clip.left && at.top >= clip.top && at.right <= clip.right && at.bottom <= clip.bottom;
+  if (!inside || target_.IsMonochrome()) {
+    if (pen)
+      PaintSpansPen(spans.data(), spans.size(), clip, dx, dy);
+    else
+      PaintSpansBrush(spans.data(), spans.size(), s_.brush, s_.rop2, clip, dx, dy);
+    return;
+  }
+  // Every span is painted whole, so the damage is the shape's box.
+  const uint32_t colour = pen ? PenPixel() : ToPixel(s_.brush.colour);
+  const Rop2 rop = s_.rop2;
+  uint32_t* px = target_.Pixels();
+  const int w = target_.Width();
+  for (const Span& s : spans) {
+    uint32_t* row = px + size_t(s.y + dy) * w;
+    if (s.x1 - s.x0 == 1)
+      row[s.x0 + dx] = CombinePixel(row[s.x0 + dx], colour, rop);
+    else
+      CombineRun(row, s.x0 + dx, s.x1 + dx, colour, rop);
+  }
+  Damage(at);
 }
 
 bool RasterDeviceContext::Ellipse(const DevRect& r) {
@@ -983,8 +1036,11 @@ bool RasterDeviceContext::Ellipse(const DevRect& r) {
   int grow = std::max(1, s_.pen.width);
   if (IntersectRects(d.Inflate(grow, grow), clip).IsEmpty()) return true;
   if (const ShapeSpans* shape = SmallEllipse(d.Width(), d.Height())) {
-    PaintSpansBrush(shape->interior.data(), shape->interior.size(), s_.brush, s_.rop2, clip, d.left, d.top);
-    PaintSpansPen(shape->outline.data(), shape->outline.size(), clip, d.left, d.top);
+    if (s_.brush.style == BrushStyle::Solid)
+      PaintShapeSpans(shape->interior, shape->interiorBox, false, clip, d.left, d.top);
+    else
+      PaintSpansBrush(shape->interior.data(), shape->interior.size(), s_.brush, s_.rop2, clip, d.left, d.top);
+    if (!s_.pen.IsNull()) PaintShapeSpans(shape->outline, shape->outlineBox, true, clip, d.left, d.top);
     return true;
   }
   ShapeCoverage c = BoxShape(d, -1, -1, s_.pen, clip);
@@ -1371,6 +1427,9 @@ bool RasterDeviceContext::ComposeMovingArea(DeviceContext& window, DeviceContext
     AndRow(wp + at, sp + at, fp + at, n);
     BlankRow(sp + at, n, blankPixel);
   }
+#if defined(__SSE2__)
+  _mm_sfence();  // the streamed rows are in memory before anyone reads them
+#endif
   scratch->Damage(anded);
   to->Damage(anded);
   scratch->Damage(anded);

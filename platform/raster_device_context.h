@@ -154,6 +154,8 @@ class RasterDeviceContext final : public DeviceContext {
   struct ShapeSpans {
     std::vector<Span> outline;
     std::vector<Span> interior;
+    DevRect outlineBox;   // the bounds of each, relative as the spans
+    DevRect interiorBox;
   };
 
   DevRect DeviceClip() const;
@@ -171,6 +173,11 @@ class RasterDeviceContext final : public DeviceContext {
     PaintSpansBrush(spans.data(), spans.size(), brush, rop, DeviceClip());
   }
   const ShapeSpans* SmallEllipse(int width, int height);
+  // A kept shape's spans at (dx, dy), with the pen (pen) or the current solid
+  // brush, as PaintSpansPen or PaintSpansBrush paint them; a shape wholly
+  // inside clip needs no cutting.
+  void PaintShapeSpans(const std::vector<Span>& spans, const DevRect& box, bool pen, const DevRect& clip, int dx,
+                       int dy);
   bool ThinSolidSegment(DevPoint a, DevPoint b, const DevRect& clip);
   void PaintPixelsPen(const std::vector<DevPoint>& pixels, bool styled);
   void PaintOutline(const std::vector<Span>& outline, double cx, double cy, double fromAngle);
