@@ -57,14 +57,17 @@ void WriteSelectionRecord(FileStream& stream)
     stream.Write(body.data(), body.size());
 }
 
-void WriteFontNamesRecord(FileStream& stream)
+void WriteFontNamesRecord(FileStream& stream, const std::vector<int16_t>* given)
 {
-    std::vector<int16_t> indexes;
-    for (GeoObject* o = CurrentDravel->objects; o; o = o->next) {
-        int16_t f = o->textStyle.fontIndex;
-        if (std::find(indexes.begin(), indexes.end(), f) == indexes.end())
-            indexes.push_back(f);
+    std::vector<int16_t> found;
+    if (!given) {
+        for (GeoObject* o = CurrentDravel->objects; o; o = o->next) {
+            int16_t f = o->textStyle.fontIndex;
+            if (std::find(found.begin(), found.end(), f) == found.end())
+                found.push_back(f);
+        }
     }
+    const std::vector<int16_t>& indexes = given ? *given : found;
     if (indexes.empty())
         return;
     std::vector<uint8_t> body;
@@ -245,7 +248,7 @@ void FreeStoredFontNames(Dravel& dravel)
     dravel.fontNames = nullptr;
 }
 
-int16_t WriteExtensionRecords(FileStream& stream)
+int16_t WriteExtensionRecords(FileStream& stream, const std::vector<int16_t>* fontIndexes)
 {
     if (!CurrentDravel)
         return 0;
@@ -255,7 +258,7 @@ int16_t WriteExtensionRecords(FileStream& stream)
         any = true;
     }
     if (CurrentDravel->objects && stream.status == stOk) {
-        WriteFontNamesRecord(stream);
+        WriteFontNamesRecord(stream, fontIndexes);
         any = true;
     }
     if (stream.status == stOk) {
