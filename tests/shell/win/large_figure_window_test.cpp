@@ -1,6 +1,10 @@
 // The largest figure a drawing file holds, in the real program offscreen:
 // written by the writer, opened from the File menu's path, its root point
 // dragged with the arrow, and the drag undone and redone from the menus.
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <tuple>
 #include <vector>
 
 #include "model/dravel.h"
@@ -36,6 +40,12 @@ GeoObject* FindRoot(const Dravel& d)
     return nullptr;
 }
 
+std::vector<char> FileBytes(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class LargeFigureWindowTest : public RealFrameTest {
 protected:
     // The largest fan, written by the drawing file writer.
@@ -53,6 +63,20 @@ protected:
         ClearDravel(d);
         SelectCurrentDravel(previous);
         return name;
+    }
+    // Opens a file in a window of its own, the pane large enough for the fan.
+    DravelWindow* OpenInWindow(const std::string& name)
+    {
+        if (!frame_->OpenDocumentFile(name, false))
+            return nullptr;
+        Pump(10);
+        DravelWindow* w = frame_->ActiveDravelWindow();
+        if (w) {
+            w->parentWidget()->showNormal();
+            w->parentWidget()->resize(fan::kPaneWidth + 40, fan::kPaneHeight + 60);
+            Pump(10);
+        }
+        return w;
     }
     bool Choose(int32_t id)
     {
@@ -109,6 +133,37 @@ TEST_F(LargeFigureWindowTest, TheLargestFigureAFileHoldsDragsAndItsDragIsUndoneA
     EXPECT_TRUE(fan::StoredPositions(d) == dragged);
     ASSERT_TRUE(Choose(24325));
     EXPECT_TRUE(fan::StoredPositions(d) == stored);
+    EXPECT_TRUE(box.shown().empty());
+}
+
+// Saved from the program twice, the two files are the same bytes; opened
+// again, the file holds every object where the window had it.
+TEST_F(LargeFigureWindowTest, TheLargestFigureSavedFromTheProgramReadsBackWhole)
+{
+    frame_ = Start();
+    const std::string name = WriteLargestFan();
+    test::RecordingMessageBox box;
+    DravelWindow* w = OpenInWindow(name);
+    ASSERT_TRUE(w);
+    chosenName = PathOf("first.qdv");
+    ASSERT_TRUE(Choose(24334));
+    const std::string first = chosenName;
+    chosenName = PathOf("second.qdv");
+    ASSERT_TRUE(Choose(24334));
+    const std::vector<char> a = FileBytes(first), b = FileBytes(chosenName);
+    EXPECT_GT(a.size(), size_t(1) << 20);
+    EXPECT_TRUE(a == b) << a.size() << " and " << b.size() << " bytes";
+    auto sorted = [](std::vector<fan::StoredPosition> v) {
+        std::sort(v.begin(), v.end(), [](const fan::StoredPosition& p, const fan::StoredPosition& q) {
+            return std::tie(p.x1, p.y1, p.x2, p.y2, p.defined) < std::tie(q.x1, q.y1, q.x2, q.y2, q.defined);
+        });
+        return v;
+    };
+    const std::vector<fan::StoredPosition> saved = sorted(fan::StoredPositions(w->dravel));
+    DravelWindow* again = OpenInWindow(first);
+    ASSERT_TRUE(again);
+    ASSERT_NE(again, w);
+    EXPECT_TRUE(sorted(fan::StoredPositions(again->dravel)) == saved);
     EXPECT_TRUE(box.shown().empty());
 }
 
