@@ -10,6 +10,7 @@
 #include "geometry/recompute.h"
 #include "model/dravel.h"
 #include "model/drawing_file_hooks.h"
+#include "model/geometry_hooks.h"
 #include "model/drawing_reader.h"
 #include "model/drawing_writer.h"
 #include "model/extension_records.h"
@@ -71,7 +72,7 @@ void CloseDrawing(Dravel& d)
 
 void RecomputeAll(Dravel& d)
 {
-    auto& hooks = GetDrawingFileHooks();
+    auto& hooks = GetGeometryHooks();
     // The geometry engine as the program installs it at start-up.
     if (!hooks.recomputeObject)
         hooks.recomputeObject = [](GeoObject* o) { RecomputeObject(*o); };

@@ -124,7 +124,6 @@ void EditObjectTextAt(POINT) {}
 void InstallCommandsServices()
 {
     // A double click on a point or a line, and a drag that chose its centre, mark it.
-    GetMouseToolHooks().markCentre = MarkCentre;
     GetMouseToolHooks().markMirror = MarkMirror;
     GetDragEngineHooks().markCentre = MarkCentre;
     ServiceHooks& hooks = GetServiceHooks();
@@ -146,9 +145,11 @@ void InstallCommandsServices()
     names.buildMeasurementName = BuildMeasurementName;
     names.trimNumberText = TrimNumberText;
     names.bracketCompoundText = [](int16_t size, std::string& text) { BracketCompoundText(size, text, 0); };
-    GetRecomputeHooks().updateMeasurementValue = [](GeoObject& m, uint8_t force, uint8_t withText) {
-        UpdateMeasurementValue(&m, force, withText);
+    hooks.updateMeasurementValue = [](GeoObject* m, uint8_t force, uint8_t withText) {
+        UpdateMeasurementValue(m, force, withText);
     };
+    hooks.formatMeasurementText = [](GeoObject* m, uint8_t mathFormat) { FormatMeasurementText(m, mathFormat); };
+    hooks.layoutTable = LayoutTable;
     // What the text layout shows of a measurement: its payload's texts.
     InstallMeasurementTextSource([](GeoObject* o, MeasurementTextView& view) {
         if (!o || o->kind != okText || !AsText(o)->isMeasurement)

@@ -10,6 +10,7 @@
 #include "geometry/drag_engine.h"
 #include "geometry/find_construction.h"
 #include "geometry/hit_tests.h"
+#include "geometry/screen_geometry.h"
 #include "model/dravel.h"
 #include "model/label_class.h"
 #include "model/link_cells.h"
@@ -56,11 +57,10 @@ bool PreparePanePress(POINT p, PressKeys keys)
     Dravel* d = CurrentDravel;
     if (!d)
         return false;
-    if (H().endInteractionModes)
-        H().endInteractionModes(d->tool == tkInfo && !keys.control && !keys.tab ? 0x2 : 0x804);
+    shell::EndInteractionModes(d->tool == tkInfo && !keys.control && !keys.tab ? 0x2 : 0x804);
     if (!Inside(p, d->visibleRect))
         return false;
-    if (H().scriptToolActive && H().scriptToolActive()) {
+    if (PointerMode == pmScriptTool) {
         if (H().runScriptTool)
             H().runScriptTool(p);
         return false;
@@ -208,8 +208,8 @@ POINT TrackToolBand(uint8_t tool)
                         AutoScrollPane(end);
                     DrawBand(tool, ToolDragAnchor, end);
                     drawn = true;
-                    if (H().describeToolLocation)
-                        H().describeToolLocation();
+                    if (auto& f = GetDragEngineHooks().describeToolLocation)
+                        f();
                 }
             }
             if (e.kind == MotionEventKind::buttonUp)
@@ -234,9 +234,9 @@ void UndoFirstPoint()
         RemoveToolPoint(ToolFirstPoint);
     } else if (FirstPointOrigin == coReshown) {
         RECT area = ToolFirstPoint->bounds;
-        if (ToolFirstPoint->labelShown && GetRegionHooks().getLabelRect) {
+        if (ToolFirstPoint->labelShown) {
             RECT label{};
-            GetRegionHooks().getLabelRect(*ToolFirstPoint, label);
+            GetLabelRect(*ToolFirstPoint, label);
             if (label.right > label.left && label.bottom > label.top)
                 area = Union(area, label);
         }
@@ -345,8 +345,8 @@ void TrackMarquee(PressKeys)
             if (e.kind == MotionEventKind::buttonUp)
                 break;
         }
-        if (H().describeToolLocation)
-            H().describeToolLocation();
+        if (auto& f = GetDragEngineHooks().describeToolLocation)
+            f();
         if (drawn)
             DrawMarquee(ToolDragAnchor, end);
     }
@@ -365,8 +365,8 @@ void SwitchToTextToolFor(POINT p, bool edit)
     PreviousTool = CurrentDravel->tool;
     if (ToolsPalette* palette = PaletteOfDravel(CurrentDravel))
         palette->SelectTool(tkText);
-    if (H().setPaneCursor)
-        H().setPaneCursor(10);
+    if (auto& set = GetToolsPaletteHooks().setCursor)
+        set(CurrentDravel, 10);
     if (edit) {
         if (H().editObjectTextAt)
             H().editObjectTextAt(p);
@@ -429,8 +429,9 @@ void InitPaneMouseUnit()
 
 void EndTextEditIfActive()
 {
-    if (H().textEditing && H().textEditing() && H().endTextEdit)
-        H().endTextEdit();
+    if (InteractionModes & imTextEditing)
+        if (auto& end = GetToolsPaletteHooks().endTextEditIfActive)
+            end();
 }
 
 void PaneMouseDown(POINT p, PressKeys keys)
@@ -502,12 +503,12 @@ void PaneDoubleClick(POINT p, PressKeys keys)
         switch (obj->kind) {
         case okText:
             if (static_cast<TextObject*>(obj)->isMeasurement && H().runCalculatorDialog)
-                H().runCalculatorDialog();
+                H().runCalculatorDialog(false, false);
             break;
         case okPoint:
             obj->scratchNext = nullptr;
-            if (H().markCentre)
-                H().markCentre(obj);
+            if (auto& f = GetDragEngineHooks().markCentre)
+                f(obj);
             break;
         case okStraight:
         case okAxis:
@@ -531,7 +532,7 @@ void PaneDoubleClick(POINT p, PressKeys keys)
             break;
         case okPicture:
             if (H().activateOleObject)
-                H().activateOleObject(obj);
+                H().activateOleObject(obj, 0);
             break;
         default:
             PaneMouseDown(p, keys);
@@ -797,8 +798,8 @@ void TrackCaptionBoxDrag(POINT p, GeoObject* caption)
                 drawn = true;
             }
         }
-        if (H().describeToolLocation)
-            H().describeToolLocation();
+        if (auto& f = GetDragEngineHooks().describeToolLocation)
+            f();
         if (drawn)
             DrawMarquee(p, end);
     }

@@ -25,6 +25,7 @@
 #include "model/shell_hooks.h"
 #include "model/undo_engine.h"
 #include "model/undo_records.h"
+#include "model/geometry_hooks.h"
 #include "platform/motion_loop.h"
 
 namespace vistrel {
@@ -132,12 +133,6 @@ bool IsRectangleKind(uint8_t kind)
 bool IsUnmovedKind(uint8_t kind)
 {
     return kind == okCoordSystem || kind == okAxis || kind == okCurveLocus || kind == okPointLocus;
-}
-
-bool IsPointOnPathKind(uint8_t c)
-{
-    return c == ckPointOnStraight || c == ckPointOnCircle || c == ckPointOnArc || c == ckPointOnLocus ||
-           c == ckPointOnPerimeter;
 }
 
 // The parameter of a point on a path follows its new place, and the place is
@@ -866,7 +861,7 @@ void BeginDrag(uint8_t byCommand)
     }
     render::HiliteSelection();
     bool haveBuffer = false;
-    bool offWorld = h.hasOffWorld ? h.hasOffWorld() : true;
+    bool offWorld = render::HasOffWorld();
     if (offWorld) {
         if (!d.selection)
             return;
@@ -886,8 +881,8 @@ void BeginDrag(uint8_t byCommand)
     }
     SetDragging(true);
     bool underlay = false;
-    if (d.coordSystem && GetVisitState(d.coordSystem) == vsUntouched && h.beginCoordinateSystemUnderlay) {
-        h.beginCoordinateSystemUnderlay(d.visibleRect);
+    if (d.coordSystem && GetVisitState(d.coordSystem) == vsUntouched) {
+        geometry::BeginCoordinateSystemUnderlay(d.visibleRect);
         underlay = true;
     }
     bool traces = false;
@@ -909,7 +904,7 @@ void BeginDrag(uint8_t byCommand)
         }
     }
     if (underlay)
-        Call(h.endCoordinateSystemUnderlay);
+        geometry::EndCoordinateSystemUnderlay();
     if (traces || motiondisplay::TracesShown())
         motiondisplay::RecordTraceSample(0);
     LastDragPoint = DragDownPoint;
@@ -999,7 +994,7 @@ void EndDrag(uint8_t byCommand)
     Call(h.useWindowDC);
     Call(h.freeDragBuffer);
     Call(h.invalidateTraces);
-    bool marksHidden = h.selectionMarksHidden ? h.selectionMarksHidden() : false;
+    const bool marksHidden = SelectionMarksHidden != 0;
     if (marksHidden) {
         for (GeoObject* o = d.selection; o;) {
             GeoObject* next = o->selNext;
@@ -1007,7 +1002,7 @@ void EndDrag(uint8_t byCommand)
                 RemoveFromSelection(o);
             o = next;
         }
-        undohooks::SetSelectionMarksHidden(0);
+        SelectionMarksHidden = 0;
     } else {
         for (GeoObject* o = d.selection; o;) {
             GeoObject* next = o->selNext;
@@ -1033,15 +1028,6 @@ void InstallDragEngineHooks()
     InstallUndoRecordHooks();
     UndoEngineHooks& u = GetUndoEngineHooks();
     u.propagateMove = [](GeoObject* chain, uint8_t mode, uint8_t include) { PropagateMove(chain, mode, include); };
-    u.recomputeObject = [](GeoObject* o) { RecomputeObject(*o); };
-    // Undo and redo refresh objects that were just recomputed or given back
-    // their stored place: a point's parameter is the one that goes with it.
-    u.updateObjectScreenGeometry = [](GeoObject* o) {
-        int32_t parameter = o->param1.number;
-        UpdateObjectScreenGeometry(*o);
-        if (o->kind == okPoint && IsPointOnPathKind(o->construction))
-            o->param1.number = parameter;
-    };
     u.updatePointScreenPosition = [](GeoObject* o) { UpdatePointScreenPosition(*AsPoint(o)); };
     u.updateStraightScreenGeometry = [](GeoObject* o) { UpdateStraightScreenGeometry(*AsStraight(o)); };
     u.updateCircleScreenGeometry = [](GeoObject* o) {
@@ -1050,14 +1036,12 @@ void InstallDragEngineHooks()
         if (o->kind == okCircle)
             CircleBoundsRect(c->position, c->radius, c->bounds);
     };
-    u.getLabelRect = [](const GeoObject* o, RECT& r) { GetLabelRect(*o, r); };
     u.coordSystemFields = [](GeoObject* o, double*& unit) -> RealPoint* {
         CoordSystemObject* cs = AsCoordSystem(o);
         unit = &cs->unitLength;
         return &cs->origin;
     };
     GetRecomputeHooks().moveObjectByDragStep = [](GeoObject& o) { MoveObjectByDragStep(&o, nullptr); };
-    GetPropagationHooks().getLabelRect = [](const GeoObject* o, RECT& r) { GetLabelRect(*o, r); };
 }
 
 } // namespace vistrel

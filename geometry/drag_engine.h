@@ -59,7 +59,6 @@ struct DragEngineHooks {
     Service<void(int32_t title, int32_t text, GeoObject* blink)> showMessageBlinkingObject{"showMessageBlinkingObject"};
     // The off-screen world: CreateDragBuffer (filled with BackgroundBrush,
     // CurrentDC := DragBufferDC), FreeDragBuffer, and the current DC.
-    Service<bool()> hasOffWorld{"hasOffWorld"};
     Service<bool()> createDragBuffer{"createDragBuffer"};
     Service<void()> freeDragBuffer{"freeDragBuffer"};
     Service<void()> useWindowDC{"useWindowDC"};
@@ -68,8 +67,6 @@ struct DragEngineHooks {
     // R2_COPYPEN, the normal text colour and InteriorRop R2_MASKPEN.
     Service<void()> restoreDrawingModes{"restoreDrawingModes"};
     Service<void(const RECT& rect)> copyDragBufferToWindow{"copyDragBufferToWindow"};
-    Service<void(const RECT& visible)> beginCoordinateSystemUnderlay{"beginCoordinateSystemUnderlay"};
-    Service<void()> endCoordinateSystemUnderlay{"endCoordinateSystemUnderlay"};
     Service<void(GeoObject* obj)> addTracedObject{"addTracedObject"};
     Service<void(bool shown)> setTracesShown{"setTracesShown"};
     Service<bool(RECT& area)> traceArea{"traceArea"};
@@ -77,7 +74,6 @@ struct DragEngineHooks {
     // Motion steps of animations and Move buttons: the leader's parameters.
     Service<void(GeoObject* leader, DragParameters& params)> animationStep{"animationStep"};
     Service<void(GeoObject* leader, DragParameters& params)> movementStep{"movementStep"};
-    Service<bool()> selectionMarksHidden{"selectionMarksHidden"};
 };
 DragEngineHooks& GetDragEngineHooks();
 

@@ -1,5 +1,7 @@
 #include "geometry/drag_propagation.h"
 
+#include "geometry/screen_geometry.h"
+
 #include <cstring>
 
 #include "model/dravel.h"
@@ -385,9 +387,8 @@ void AddToMovingArea(const GeoObject* o)
         return;
     IncludeRect(o->bounds, MovingArea);
     if (o->labelShown) {
-        RECT label{0, 0, -1, -1};
-        if (auto& f = GetPropagationHooks().getLabelRect)
-            f(o, label);
+        RECT label;
+        GetLabelRect(*o, label);
         if (label.left <= label.right && label.top <= label.bottom)
             IncludeRect(label, MovingArea);
     }

@@ -94,8 +94,6 @@ extern uint32_t MoveListGeneration;
 struct PropagationHooks {
     // The object a point locus traces (GeoObject.tracedObject); nullptr: none.
     Service<GeoObject*(GeoObject* locus)> tracedObject{"tracedObject"};
-    // The screen rectangle of a label; default none.
-    Service<void(const GeoObject* obj, RECT& rect)> getLabelRect{"getLabelRect"};
 };
 PropagationHooks& GetPropagationHooks();
 

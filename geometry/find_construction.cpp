@@ -17,11 +17,11 @@
 namespace vistrel {
 
 float DuplicateParameter = 0;
+float DuplicateParameter2 = 0;
 
 namespace {
 
 uint8_t OwnConstructingIntersection = 0;
-uint8_t OwnSelectionMarksHidden = 0;
 
 // The objects of the candidate's parent chain, slot by slot.
 struct ParentSlots {
@@ -267,11 +267,6 @@ double RandomReal()
     return RandomInteger() / 32767.0;
 }
 
-uint8_t& SelectionMarksHidden()
-{
-    auto& f = GetConstructionHooks().selectionMarksHidden;
-    return f ? f() : OwnSelectionMarksHidden;
-}
 
 bool NewPointOnLocus(GeoObject* locus, float t, bool select, GeoObject*& out)
 {
@@ -280,15 +275,15 @@ bool NewPointOnLocus(GeoObject* locus, float t, bool select, GeoObject*& out)
     return f ? f(locus, t, select, out) : false;
 }
 
-MarksOff::MarksOff() : saved_(SelectionMarksHidden())
+MarksOff::MarksOff() : saved_(SelectionMarksHidden)
 {
     render::HiliteSelection();
-    SelectionMarksHidden() = 1;
+    SelectionMarksHidden = 1;
 }
 
 MarksOff::~MarksOff()
 {
-    SelectionMarksHidden() = saved_;
+    SelectionMarksHidden = saved_;
     render::HiliteSelection();
 }
 

@@ -58,6 +58,9 @@ struct DuplicateKey {
 
 // The real that mtGlobalParameter compares param1 with; set before the call.
 extern float DuplicateParameter;
+// The second fixed parameter of a construction being made (a fixed
+// translation's second offset).
+extern float DuplicateParameter2;
 
 // The existing object, or nullptr; key.outcome is always written.
 GeoObject* FindExistingConstruction(DuplicateKey& key);
@@ -99,8 +102,6 @@ struct ConstructionHooks {
     // The run-time generator: an integer 0..32766 and a real in [0, 1).
     Service<int32_t()> randomInteger{"randomInteger"};
     Service<double()> randomReal{"randomReal"};
-    // SelectionMarksHidden of the renderer. Least: a flag of our own.
-    Service<uint8_t&()> selectionMarksHidden{"selectionMarksHidden"};
     // NewPointOnLocus: a point on a point locus at parameter t (t < 0: the
     // locus chooses). Least: nothing made, false.
     Service<bool(GeoObject* locus, float t, bool select, GeoObject*& out)> newPointOnLocus{"newPointOnLocus"};
@@ -114,7 +115,6 @@ int16_t RecordScriptObject(GeoObject* obj, uint8_t asGiven, int16_t typeId);
 void RecordScriptStep(uint8_t kind, int16_t count, int16_t r1, int16_t r2, int16_t r3);
 int32_t RandomInteger();
 double RandomReal();
-uint8_t& SelectionMarksHidden();
 bool NewPointOnLocus(GeoObject* locus, float t, bool select, GeoObject*& out);
 // Hides the selection marks for the scope (HiliteSelection with the flag
 // set), shows them again and restores the flag at the end.

@@ -6,6 +6,7 @@
 #include "geometry/recompute.h"
 #include "geometry/screen_geometry.h"
 #include "model/drawing_file_hooks.h"
+#include "model/geometry_hooks.h"
 
 namespace vistrel {
 
@@ -13,9 +14,12 @@ void InstallGeometryHooks()
 {
     InstallPathHooks();
 
+    GeometryHooks& g = GetGeometryHooks();
+    g.recomputeObject = [](GeoObject* o) { RecomputeObject(*o); };
+    g.updateObjectScreenGeometry = [](GeoObject* o) { UpdateObjectScreenGeometry(*o); };
+    g.getLabelRect = [](const GeoObject* o, RECT& r) { GetLabelRect(*o, r); };
+
     DrawingFileHooks& h = GetDrawingFileHooks();
-    h.recomputeObject = [](GeoObject* o) { RecomputeObject(*o); };
-    h.updateObjectScreenGeometry = [](GeoObject* o) { UpdateObjectScreenGeometry(*o); };
     h.computeArcAngles = [](GeoObject* o) {
         if (o->kind == okArc || o->kind == okArcInterior)
             ComputeArcAngles(*static_cast<ArcObject*>(o));

@@ -2,9 +2,11 @@
 
 #include <vector>
 
+#include "geometry/drag_engine.h"
 #include "geometry/drag_propagation.h"
 #include "geometry/recompute.h"
 #include "geometry/screen_geometry.h"
+#include "geometry/screen_geometry_hooks.h"
 #include "geometry/transform_geometry.h"
 #include "model/dravel.h"
 #include "model/link_cells.h"
@@ -24,7 +26,7 @@ bool HasDragBuffer()
 }
 bool SelectionDragging()
 {
-    auto& f = GetMotionDisplayHooks().selectionDragging;
+    auto& f = GetDragEngineHooks().selectionDragging;
     return f ? f() : false;
 }
 bool TracesShown()
@@ -44,10 +46,7 @@ void DrawTraceIntoDragBuffer(GeoObject* obj)
 }
 void LabelRect(const GeoObject* obj, RECT& rect)
 {
-    if (auto& f = GetMotionDisplayHooks().labelRect)
-        f(obj, rect);
-    else
-        GetLabelRect(*obj, rect);
+    GetLabelRect(*obj, rect);
 }
 } // namespace motiondisplay
 
@@ -79,8 +78,8 @@ void RefreshMovingBounds(GeoObject* o)
     auto& h = GetMotionDisplayHooks();
     switch (o->kind) {
     case okAxis:
-        if (h.axisBounds)
-            h.axisBounds(o, o->bounds);
+        geohooks::GetAxisBounds(o->construction == ckAxisY, o->bounds,
+                                CurrentDravel != nullptr ? CurrentDravel->coordSystem : nullptr);
         break;
     case okStraight: {
         StraightObject* s = AsStraight(o);
@@ -89,7 +88,7 @@ void RefreshMovingBounds(GeoObject* o)
         b.right = static_cast<int16_t>(b.right + 1);
         b.bottom = static_cast<int16_t>(b.bottom + 1);
         if (o->lineWeight == lwThick) {
-            int grow = ((h.thickPenWidth ? h.thickPenWidth() : 2) + 1) / 2;
+            int grow = (ThickPenWidth + 1) / 2;
             b.left = static_cast<int16_t>(b.left - grow);
             b.top = static_cast<int16_t>(b.top - grow);
             b.right = static_cast<int16_t>(b.right + grow);

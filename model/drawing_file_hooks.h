@@ -40,8 +40,6 @@ struct PointerArrayView {
 
 struct DrawingFileHooks {
     // Geometry --------------------------------------------------------------------
-    Service<void(GeoObject*)> recomputeObject{"recomputeObject"};
-    Service<void(GeoObject*)> updateObjectScreenGeometry{"updateObjectScreenGeometry"};
     // Puts a locus's parents in the file's order (toFile false) or back (true).
     Service<void(GeoObject*, bool)> flipLocusParents{"flipLocusParents"};
     Service<GeoObject*(uint8_t construction, const CoordSystemFileData&)> newCoordinateSystem{"newCoordinateSystem"};
@@ -57,9 +55,6 @@ struct DrawingFileHooks {
     Service<const RealPoint*(const GeoObject*)> getPolygonWorldVertices{"getPolygonWorldVertices"};
 
     // Text measuring ----------------------------------------------------------------
-    Service<void(GeoObject*)> measureLabel{"measureLabel"};
-    Service<void(GeoObject*, bool)> measureCaption{"measureCaption"};
-    Service<void(GeoObject*)> updateLineLabelAnchors{"updateLineLabelAnchors"};
     Service<int16_t()> buttonIconWidth{"buttonIconWidth"};
     // Installed fonts: FontCount, the face name of entry i, DefaultFontIndex.
     Service<int16_t()> fontCount{"fontCount"};
@@ -68,9 +63,7 @@ struct DrawingFileHooks {
 
     // Measurements, tables, custom transformations ----------------------------------
     Service<bool(GeoObject*)> compileCalculation{"compileCalculation"};      // default: true (nothing compiled)
-    Service<void(GeoObject*, uint8_t, uint8_t)> updateMeasurementValue{"updateMeasurementValue"};
     Service<void(GeoObject*)> rebuildMeasurementName{"rebuildMeasurementName"};
-    Service<void(GeoObject*)> layoutTable{"layoutTable"};
     Service<void(GeoObject*)> insertTableDescriptorRow{"insertTableDescriptorRow"};
     Service<int32_t(int16_t&)> getTransformationsRecordSize{"getTransformationsRecordSize"};  // default: 0
     Service<bool(int16_t, FileStream&)> writeTransformationsRecord{"writeTransformationsRecord"};
@@ -97,13 +90,8 @@ struct DrawingFileHooks {
     // hiding them without a record.
     Service<void(GeoObject* xAxis)> recordCoordSystemUndo{"recordCoordSystemUndo"};
     Service<void(GeoObject* chain)> hideObjects{"hideObjects"};
-    // Deletes a chain of objects with their dependants, redrawing nothing.
-    Service<void(GeoObject* chain)> deleteObjectsWithDependants{"deleteObjectsWithDependants"};
     // OLE client document saved.
     Service<void()> oleDocumentSaved{"oleDocumentSaved"};
-    // Sets SelectionMarksHidden (selection marks are not drawn while the
-    // selection record is read) and returns its former value.
-    Service<uint8_t(uint8_t hidden)> setSelectionMarksHidden{"setSelectionMarksHidden"};
     // A notice of an extension record for readers that do not know it.
     Service<void(const std::string& text)> showNotice{"showNotice"};
 };

@@ -7,6 +7,8 @@
 #include "model/dravel.h"
 #include "model/drawing_file_format.h"
 #include "model/drawing_file_hooks.h"
+#include "model/edit_commands.h"
+#include "model/geometry_hooks.h"
 #include "model/extension_records.h"
 #include "model/file_stream.h"
 #include "model/geo_object.h"
@@ -18,25 +20,18 @@
 #include "model/payload_records.h"
 #include "model/record_reader.h"
 #include "model/render_hooks.h"
+#include "model/services_hooks.h"
 #include "model/result_codes.h"
 #include "model/shell_hooks.h"
+#include "model/undo_engine.h"
 #include "model/undo_hooks.h"
+#include "model/undo_records.h"
 
 namespace vistrel {
 
 namespace {
 
 constexpr int32_t cmDisplayShowAllHidden = 307;
-
-enum LoadUndoAction : uint8_t {
-    uaDraw = 1,
-    uaDrawReflected = 2,
-    uaConstruct = 3,
-    uaConstructDilated = 6,
-    uaConstructTranslated = 15,
-    uaConstructRotated = 17,
-    uaWrite = 20,
-};
 
 void StepBusyCursorWhenDue()
 {
@@ -115,15 +110,12 @@ void AfterReading(GeoObject* obj, const RecordReadContext& ctx, int16_t& result,
 {
     auto& hooks = GetDrawingFileHooks();
     auto measureLabel = [&] {
-        if (hooks.measureLabel) {
-            hooks.measureLabel(obj);
-        } else if (!obj->labelShown && obj->kind != okButton) {
-            // A label that is not shown is measured when it is first needed:
-            // a large drawing holds thousands of them, each a text of its own.
+        // A label that is not shown is measured when it is first needed:
+        // a large drawing holds thousands of them, each a text of its own.
+        if (!obj->labelShown && obj->kind != okButton)
             obj->labelUnmeasured = 1;
-        } else {
+        else
             render::MeasureLabel(obj);
-        }
     };
     switch (obj->kind) {
     case okText:
@@ -136,31 +128,25 @@ void AfterReading(GeoObject* obj, const RecordReadContext& ctx, int16_t& result,
                 failed = true;
                 return;
             }
-            if (hooks.updateMeasurementValue)
-                hooks.updateMeasurementValue(obj, 1, 1);
+            services::UpdateMeasurementValue(obj, 1, 1);
         }
-        if (hooks.measureCaption)
-            hooks.measureCaption(obj, true);
+        render::MeasureCaption(obj, true);
         break;
     case okPoint:
-        if (ctx.version < 12 && obj->construction == ckPointOnStraight && hooks.updateObjectScreenGeometry)
-            hooks.updateObjectScreenGeometry(obj);
+        if (ctx.version < 12 && obj->construction == ckPointOnStraight)
+            geometry::UpdateObjectScreenGeometry(obj);
         measureLabel();
         break;
     case okStraight:
         if (ctx.version < 12 && AsStraight(obj)->straightKind == strLine && obj->construction != ckFree) {
-            if (hooks.recomputeObject)
-                hooks.recomputeObject(obj);
-            if (hooks.updateObjectScreenGeometry)
-                hooks.updateObjectScreenGeometry(obj);
+            geometry::RecomputeObject(obj);
+            geometry::UpdateObjectScreenGeometry(obj);
         }
-        if (hooks.updateLineLabelAnchors)
-            hooks.updateLineLabelAnchors(obj);
+        render::UpdateLineLabelAnchors(obj);
         measureLabel();
         break;
     case okTable:
-        if (hooks.layoutTable)
-            hooks.layoutTable(obj);
+        services::LayoutTable(obj);
         break;
     case okInterior:
         UpdateInteriorBounds(AsInterior(obj));
@@ -177,16 +163,13 @@ void AfterReading(GeoObject* obj, const RecordReadContext& ctx, int16_t& result,
     case okAxis:
         obj->param2.pointer = CurrentDravel->coordSystem;
         obj->param1.number = obj->construction == ckAxisY ? 0 : 1;
-        if (hooks.updateLineLabelAnchors)
-            hooks.updateLineLabelAnchors(obj);
+        render::UpdateLineLabelAnchors(obj);
         measureLabel();
         break;
     case okCurveLocus:
     case okPointLocus:
-        if (hooks.recomputeObject)
-            hooks.recomputeObject(obj);
-        if (hooks.updateObjectScreenGeometry)
-            hooks.updateObjectScreenGeometry(obj);
+        geometry::RecomputeObject(obj);
+        geometry::UpdateObjectScreenGeometry(obj);
         break;
     default:
         measureLabel();
@@ -312,13 +295,22 @@ int16_t DropPlaceholderObjects(GeoObject* placeholder)
         code = rcDroppedMacObjects;
     else if (kind6 && !kind9 && !kind16)
         code = rcDroppedKind6;
-    auto& hooks = GetDrawingFileHooks();
-    if (hooks.deleteObjectsWithDependants)
-        hooks.deleteObjectsWithDependants(head);
-    else
-        DeleteChainWithDependants(head);
+    if (!head)
+        return code;
+    // Everything made from an unknown object goes with it: nothing it was
+    // made of is left to rebuild it. Deleted as the user deletes, without a
+    // redraw; the record that keeps the objects is cleared below.
+    GeoObject* all = CollectWithDependants(head);
+    RECT untouched = kEmptyArea;
+    const uint8_t recording = UndoRecording;
+    UndoRecording = 1;
+    DeleteObjectsWithDependants(all, kTagUserDelete, &untouched, true);
+    UndoRecording = recording;
+    if (head->deletedTag != kTagUserDelete)
+        DeleteChainWithDependants(head);   // no memory for the record
     // The deletion cannot be undone.
-    undo::FreeUndoLists(*CurrentDravel);
+    ClearUndoList();
+    ClearRedoList();
     return code;
 }
 
@@ -531,8 +523,8 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
         // A button that was the only selected object runs at the next idle step.
         if (dravel.selection && !dravel.selection->selNext && dravel.selection->kind == okButton) {
             ActionButton* b = AsButton(dravel.selection);
-            b->nextSeries = dravel.pendingButton;
-            b->nextSeriesStep = dravel.pendingButtonStep;
+            b->outerSeries = dravel.pendingButton;
+            b->outerPosition = dravel.pendingButtonStep;
             dravel.pendingButton = b;
         }
         if (placeholder)

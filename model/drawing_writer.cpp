@@ -120,7 +120,7 @@ void WriteMeasurementPayload(const Measurement* m, ByteWriter& w)
     w.I16(m->marginX);
     w.I16(m->marginY);
     w.U8(m->measureKind);
-    w.U8(m->equationForm);
+    w.U8(m->form);
     w.U8(m->nameIsAutomatic);
     WriteCountedText(w, m->nameText, kMeasureNameMax);
     WriteCountedText(w, m->labelText, kMeasureLabelMax);
@@ -172,8 +172,8 @@ void WriteButtonPayload(const ActionButton* b, ByteWriter& w)
     w.I32(ButtonStoredLength(b));
     w.U8(b->buttonType);
     w.I16(b->count);
-    w.Zeros(4); // next button of a running series: no meaning in a file
-    w.I16(b->nextSeriesStep);
+    w.Zeros(4); // the outer series of a running series: no meaning in a file
+    w.I16(b->outerPosition);
     const StoredAnimationEntry* e = ButtonEntries(b);
     for (int i = 0; i < b->entryCount; ++i) {
         // The entries name their point and path by number in the file; the
@@ -386,13 +386,20 @@ WriteOrder NumberObjectsForWrite()
         return at >= 0 && static_cast<size_t>(at) < list.size() && list[static_cast<size_t>(at)] == o ? at : -1;
     };
 
-    // Each object's references as places in the list (-1: outside it) and
-    // whether it is left out by itself, found in one walk over the objects:
-    // the numbering below then reads only these arrays, not the objects
-    // scattered over the heap.
+    // Each object's references as places in the list (-1: outside it), what
+    // its own state decides and the place of the object a locus traces (-1:
+    // none in the list), found in one walk over the objects: the numbering
+    // below then reads only these arrays, not the objects scattered over the
+    // heap.
+    struct Own {
+        uint8_t writable = 0;
+        uint8_t defined = 0;
+        uint8_t free = 0;
+        int32_t traced = -1;
+    };
     std::vector<size_t> refStart(list.size() + 1, 0);
     std::vector<int32_t> refs;
-    std::vector<uint8_t> leftOutAlone(list.size(), 0);
+    std::vector<Own> own(list.size());
     refs.reserve(list.size() * 2);
     for (size_t i = 0; i < list.size(); ++i) {
         GeoObject* obj = list[i];
@@ -405,8 +412,15 @@ WriteOrder NumberObjectsForWrite()
                 __builtin_prefetch(c);
         refStart[i] = refs.size();
         ForEachReferencedObject(obj, [&](GeoObject* p) { refs.push_back(positionOf(p)); });
-        const bool free = obj->construction == ckFree;
-        leftOutAlone[i] = !IsWritableKind(obj->kind) || (!obj->defined && free);
+        own[i].writable = IsWritableKind(obj->kind);
+        own[i].defined = obj->defined != 0;
+        own[i].free = obj->construction == ckFree;
+        if (obj->kind == okCurveLocus || obj->kind == okPointLocus) {
+            auto& hooks = GetDrawingFileHooks();
+            LocusFileData data;
+            if (hooks.getLocus && hooks.getLocus(obj, data) && data.traced)
+                own[i].traced = positionOf(data.traced);
+        }
     }
     refStart[list.size()] = refs.size();
 
@@ -438,19 +452,24 @@ WriteOrder NumberObjectsForWrite()
             stack.pop_back();
             int32_t p = 1;
             bool parentLeftOut = false;
+            bool outside = false;   // names an object that is not in the drawing
             for (size_t k = first; k < end; ++k) {
                 const int32_t j = refs[k];
                 if (j < 0) {
-                    parentLeftOut = true; // a parent outside the drawing counts as left out
+                    outside = true;
                     continue;
                 }
                 p = std::max(p, j < i ? pass[j] : pass[j] + 1);
                 parentLeftOut |= leftOut[j] != 0;
             }
             pass[i] = p;
-            // An object whose parent is left out cannot be rebuilt from the
-            // file (a button or locus would even refuse it): it is left out too.
-            leftOut[i] = leftOutAlone[i] || parentLeftOut;
+            // An undefined object goes when it is free or a parent of it went.
+            // A defined one is written, its left-out parents as -1, and the
+            // reader reads it as undefined; only a locus has no record
+            // without the object it traces.
+            const Own& o = own[static_cast<size_t>(i)];
+            leftOut[i] = outside || !o.writable || (!o.defined && (o.free || parentLeftOut)) ||
+                         (o.traced >= 0 && leftOut[static_cast<size_t>(o.traced)]);
         }
     }
 

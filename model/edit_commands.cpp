@@ -1,12 +1,14 @@
 #include "model/edit_commands.h"
 
 #include "model/dravel.h"
+#include "model/geometry_hooks.h"
 #include "model/link_cells.h"
 #include "model/messages.h"
 #include "model/object_list.h"
 #include "model/payload_records.h"
 #include "model/render_hooks.h"
 #include "model/services_hooks.h"
+#include "model/shell_hooks.h"
 #include "model/undo_engine.h"
 
 namespace vistrel {
@@ -68,8 +70,7 @@ bool InvalidateDependentValues(GeoObject* obj, bool noRecurse, RECT& area)
     if (obj->construction == ckFree && m->measureKind == mkCalculation)
         return true;
     m->valueDefined = 0;
-    if (auto& f = GetUndoEngineHooks().formatMeasurementText)
-        f(obj);
+    services::FormatMeasurementText(obj, obj->label.hasSubscript);
     undohooks::MeasureCaption(obj);
     if (!noRecurse)
         ForEachInChain(obj->childChain, [&](GeoObject* d) {
@@ -216,7 +217,7 @@ void ShowAllHidden()
 {
     Dravel& d = *CurrentDravel;
     DeselectAll();
-    undohooks::SetSelectionMarksHidden(1);
+    SelectionMarksHidden = 1;
     UndoRecord* record = nullptr;
     if (UndoRecording) {
         int32_t n = 0;
@@ -243,7 +244,7 @@ void ShowAllHidden()
         MergeEntriesCommonType(record, i, record->plural, record->commonType);
         PushUndoRecord(record);
     }
-    undohooks::SetSelectionMarksHidden(0);
+    SelectionMarksHidden = 0;
     render::HiliteSelection();
 }
 
@@ -292,7 +293,7 @@ void SetSelectionLineWeight(uint8_t weight)
         h.checkMenuCommand(cmThin, weight == lwThin);
         h.checkMenuCommand(cmDashed, weight == lwDashed);
     }
-    if (!undohooks::ShiftDown())
+    if (ShiftDown == 0)
         CurrentDravel->newLineWeight = weight;
     if (changed)
         undohooks::RedrawObjectsInRect(area, false);
@@ -342,7 +343,7 @@ void SetSelectionColour(uint8_t style)
     if (changed)
         undohooks::RedrawObjectsInRect(area, false);
     render::HiliteSelection();
-    if (!undohooks::ShiftDown())
+    if (ShiftDown == 0)
         CurrentDravel->newObjectStyle = style;
     if (auto& f = GetUndoEngineHooks().showColourSubmenu) {
         if (summary == -1)
@@ -381,9 +382,8 @@ void ToggleSelectionLabels()
         o->labelShown = 1;
         if (h.drawLabel)
             h.drawLabel(o);
-        RECT label{0, 0, -1, -1};
-        if (h.getLabelRect)
-            h.getLabelRect(o, label);
+        RECT label;
+        geometry::GetLabelRect(o, label);
         GrowArea(area, label);
         o->labelShown = show;
     }

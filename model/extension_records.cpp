@@ -15,7 +15,9 @@
 #include "model/numeric_helpers.h"
 #include "model/object_list.h"
 #include "model/record_reader.h"
+#include "model/render_hooks.h"
 #include "model/result_codes.h"
+#include "model/services_hooks.h"
 #include "platform/message_box.h"
 
 namespace vistrel {
@@ -134,19 +136,19 @@ void RemeasureObject(GeoObject* o)
     auto& hooks = GetDrawingFileHooks();
     switch (o->kind) {
     case okText:
-        if (hooks.measureCaption)
-            hooks.measureCaption(o, true);
+        render::MeasureCaption(o, true);
         break;
     case okTable:
-        if (hooks.layoutTable)
-            hooks.layoutTable(o);
+        services::LayoutTable(o);
         break;
     case okPicture:
     case okCoordSystem:
         break;
     default:
-        if (hooks.measureLabel)
-            hooks.measureLabel(o);
+        // A label that waits to be measured is measured with the font it has
+        // then, the one given here.
+        if (!o->labelUnmeasured)
+            render::MeasureLabel(o);
         break;
     }
 }
@@ -292,7 +294,8 @@ int16_t ReadExtensionRecords(FileStream& stream, const PointerArrayView& numberM
 
         switch (tag) {
         case etSelection: {
-            uint8_t formerHidden = hooks.setSelectionMarksHidden ? hooks.setSelectionMarksHidden(1) : 0;
+            const uint8_t formerHidden = SelectionMarksHidden;
+            SelectionMarksHidden = 1;
             bool ok = true;
             for (int32_t i = 0; i < length / 4 && ok; ++i) {
                 uint8_t b[4];
@@ -305,8 +308,7 @@ int16_t ReadExtensionRecords(FileStream& stream, const PointerArrayView& numberM
                 if (o && !IsSelected(o))
                     AddToSelection(o);
             }
-            if (hooks.setSelectionMarksHidden)
-                hooks.setSelectionMarksHidden(formerHidden);
+            SelectionMarksHidden = formerHidden;
             if (!ok)
                 return result != 0 ? result : static_cast<int16_t>(rcStreamReadPastEnd);
             SeekFileRecord(bodyStart + length);

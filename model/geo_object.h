@@ -422,6 +422,8 @@ extern uint8_t ForceLabelsShown;  // new points, straights, circles, arcs, inter
 // Types -----------------------------------------------------------------------
 // a equals b or descends from it.
 bool IsTypeOrSubtype(int16_t a, int16_t b);
+// A point that lies on a path by its parameter (param1).
+bool IsPointOnPathKind(uint8_t construction);
 // 8 strLine, 9 strRay, 10 strSegment; 2 and 4 the straightedge's current kind.
 StraightKind StraightKindOfType(int16_t typeId);
 

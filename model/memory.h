@@ -44,8 +44,9 @@ struct MemoryHooks {
     Service<void()> stopSteppingScript{"stopSteppingScript"};
     // Free heap bytes and largest free block after compaction; default: the
     // platform's available memory.
-    Service<int64_t()> freeHeap{"freeHeap"};
-    Service<int64_t()> largestFreeBlock{"largestFreeBlock"};
+    // Seams for the tests, not services: empty is the platform's own count.
+    std::function<int64_t()> freeHeap;
+    std::function<int64_t()> largestFreeBlock;
     // Asks the main window to close, letting the user save (shell); default: nothing.
     Service<void()> closeMainWindow{"closeMainWindow"};
     // Three beeps and a quit message when the reserves cannot be made at start-up.

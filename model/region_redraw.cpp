@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "model/dravel.h"
+#include "model/geometry_hooks.h"
 #include "model/object_list.h"
 #include "model/render_hooks.h"
 #include "model/shell_hooks.h"
@@ -48,8 +49,8 @@ bool PtInRect(const RECT& r, POINT p)
 void LabelRect(const GeoObject& obj, RECT& rect)
 {
     rect = RECT{};
-    if (auto& f = GetRegionHooks().getLabelRect)
-        f(obj, rect);
+    if (auto& f = GetGeometryHooks().getLabelRect)
+        f(&obj, rect);
 }
 
 bool LabelMeets(const GeoObject& obj, const RECT& r, RECT* common = nullptr)
@@ -332,16 +333,16 @@ void RedrawObjectsInRect(const RECT& rect, bool withMarks)
     const RECT r{Clamp16(rect.left - 2), Clamp16(rect.top - 2), Clamp16(rect.right + 2), Clamp16(rect.bottom + 2)};
     RegionHooks& hooks = GetRegionHooks();
     const bool underlay = d->coordSystem != nullptr;
-    if (underlay && hooks.beginCoordinateSystemUnderlay)
-        hooks.beginCoordinateSystemUnderlay(r);
+    if (underlay)
+        geometry::BeginCoordinateSystemUnderlay(r);
     for (GeoObject* obj = d->objects; obj != nullptr; obj = obj->next) {
         if (!obj->defined || obj->hidden)
             continue;
         if (RectsMeet(obj->bounds, r) || LabelMeets(*obj, r))
             render::DrawObject(obj);
     }
-    if (underlay && hooks.endCoordinateSystemUnderlay)
-        hooks.endCoordinateSystemUnderlay();
+    if (underlay)
+        geometry::EndCoordinateSystemUnderlay();
     if (hooks.redrawTracesInRect)
         hooks.redrawTracesInRect(r);
     if (!withMarks)

@@ -33,6 +33,12 @@ struct RenderHooks {
     Service<void(GeoObject* obj)> drawObject{"drawObject"};
     // Empties the trace buffer when it belongs to this drawing.
     Service<void(Dravel* dravel)> clearTraceBufferOf{"clearTraceBufferOf"};
+    // Lays out a caption or a measurement's text (and its name, remeasureName).
+    Service<void(GeoObject* text, bool remeasureName)> measureCaption{"measureCaption"};
+    // Where a straight object's label hangs on its drawn part.
+    Service<void(GeoObject* straight)> updateLineLabelAnchors{"updateLineLabelAnchors"};
+    // The off-screen world exists and can take drawing.
+    Service<bool()> hasOffWorld{"hasOffWorld"};
 };
 
 // The installed hooks; members left empty fall back to the least behaviour.
@@ -53,6 +59,9 @@ void ToggleSelectionMarks(GeoObject* obj);
 void HiliteSelection();
 void DrawObject(GeoObject* obj);
 void ClearTraceBufferOf(Dravel* dravel);
+void MeasureCaption(GeoObject* text, bool remeasureName);
+void UpdateLineLabelAnchors(GeoObject* straight);
+bool HasOffWorld();
 } // namespace render
 
 } // namespace vistrel

@@ -41,6 +41,12 @@ struct ServiceHooks {
     Service<void(GeoObject* obj)> disposeMeasurementPayload{"disposeMeasurementPayload"};
     // Frees a table's cell block, not the record.
     Service<void(GeoObject* obj)> disposeTablePayload{"disposeTablePayload"};
+    // UpdateMeasurementValue(text, force, withText): recomputes a measurement's
+    // value and, with withText, its text.
+    Service<void(GeoObject* text, uint8_t force, uint8_t withText)> updateMeasurementValue{"updateMeasurementValue"};
+    // The value text of a measurement or calculation.
+    Service<void(GeoObject* text, uint8_t mathFormat)> formatMeasurementText{"formatMeasurementText"};
+    Service<void(GeoObject* table)> layoutTable{"layoutTable"};
     // Frees the custom transformations of CurrentDravel.
     Service<void()> freeCustomTransformations{"freeCustomTransformations"};
 
@@ -68,6 +74,9 @@ void UnmarkDeletedObject(GeoObject* obj);
 void DisposeMeasurementPayload(GeoObject* obj);
 void DisposeTablePayload(GeoObject* obj);
 void FreeCustomTransformations();
+void UpdateMeasurementValue(GeoObject* text, uint8_t force, uint8_t withText);
+void FormatMeasurementText(GeoObject* text, uint8_t mathFormat);
+void LayoutTable(GeoObject* table);
 void CaptureScriptAttributes(Script* script);
 void StopScript(Script* script, int16_t position);
 NewObjectPreferences GetNewObjectPreferences();

@@ -34,13 +34,10 @@ struct UndoEngineHooks {
     // Geometry -------------------------------------------------------------------
     // PropagateMove(chain, mode, includeMeasurements): fills Dravel.moveList.
     Service<void(GeoObject* chain, uint8_t mode, uint8_t includeMeasurements)> propagateMove{"propagateMove"};
-    Service<void(GeoObject* obj)> recomputeObject{"recomputeObject"};
-    Service<void(GeoObject* obj)> updateObjectScreenGeometry{"updateObjectScreenGeometry"};
     Service<void(GeoObject* obj)> updatePointScreenPosition{"updatePointScreenPosition"};
     Service<void(GeoObject* obj)> updateStraightScreenGeometry{"updateStraightScreenGeometry"};
     Service<void(GeoObject* obj)> updateCircleScreenGeometry{"updateCircleScreenGeometry"};
     // Screen rectangle of the object's label; default empty.
-    Service<void(const GeoObject* obj, RECT& rect)> getLabelRect{"getLabelRect"};
     Service<void(GeoObject* coordSystem)> setCoordinateSystem{"setCoordinateSystem"};
     Service<void()> clearCoordinateSystem{"clearCoordinateSystem"};
     // The origin and unit length fields of a coordinate-system record.
@@ -56,7 +53,6 @@ struct UndoEngineHooks {
     Service<void(const RECT& rect)> eraseRect{"eraseRect"};
     Service<void()> moveOffWorld{"moveOffWorld"};
     Service<void()> moveOnWorld{"moveOnWorld"};
-    Service<bool()> hasOffWorld{"hasOffWorld"};
     // Copies rect from the window into the off-screen world (toWorld) or back.
     Service<void(const RECT& rect, bool toWorld)> copyWorldRect{"copyWorldRect"};
     // CurrentDC is WindowDC.
@@ -70,18 +66,11 @@ struct UndoEngineHooks {
     Service<int16_t()> pointMarkSize{"pointMarkSize"};
     // A point locus's drawConnected flag.
     Service<void(GeoObject* locus, bool connected)> setPointLocusConnected{"setPointLocusConnected"};
-    // SelectionMarksHidden: while set, the selection marks are not drawn.
-    Service<void(uint8_t hidden)> setSelectionMarksHidden{"setSelectionMarksHidden"};
     // Commands ---------------------------------------------------------------------
     // UpdateMeasurementValue(text, force, withText); MeasureCaption(text).
-    Service<void(GeoObject* text, uint8_t force, uint8_t withText)> updateMeasurementValue{"updateMeasurementValue"};
-    Service<void(GeoObject* text)> measureCaption{"measureCaption"};
-    Service<void(GeoObject* text)> formatMeasurementText{"formatMeasurementText"};
-    Service<void(GeoObject* table)> layoutTable{"layoutTable"};
     // The row count of a table, changed by delta.
     Service<void(GeoObject* table, int delta)> changeTableRows{"changeTableRows"};
     // Shell ---------------------------------------------------------------------------
-    Service<bool()> shiftDown{"shiftDown"};
     Service<void(int32_t command, bool check)> checkMenuCommand{"checkMenuCommand"};
     // ShowColourSubmenu(style, interior).
     Service<void(int style, bool interior)> showColourSubmenu{"showColourSubmenu"};
@@ -103,7 +92,6 @@ struct UndoEngineHooks {
     Service<void(Script* script, const ScriptRecordingState& state, bool atStart)> setRecordedState{"setRecordedState"};
     // Whether one of the steps first..last (1-based) is a loop step.
     Service<bool(Script* script, int16_t first, int16_t last)> stepsHaveLoop{"stepsHaveLoop"};
-    Service<void(Script* script)> stopScript{"stopScript"};
 };
 UndoEngineHooks& GetUndoEngineHooks();
 
@@ -167,8 +155,6 @@ void SetEraseMode(uint8_t erase);
 void UpdateMeasurementValue(GeoObject* text, uint8_t force, uint8_t withText);
 void MeasureCaption(GeoObject* text);
 void LayoutTable(GeoObject* table);
-bool ShiftDown();
-void SetSelectionMarksHidden(uint8_t hidden);
 Script* SteppingScript();
 } // namespace undohooks
 

@@ -4,6 +4,7 @@
 
 #include "model/dravel.h"
 #include "model/numeric_helpers.h"
+#include "model/shell_hooks.h"
 #include "render/markup/text_device.h"
 #include "render/object_colours.h"
 #include "render/offworld.h"
@@ -62,14 +63,12 @@ bool ColouredKind(uint8_t kind)
 
 bool ColourDisplayNow()
 {
-    auto& f = GetDrawServices().colourDisplay;
-    return f ? f() : true;
+    return ColourDisplay != 0;
 }
 
 int ThickPenWidthNow()
 {
-    auto& f = GetDrawServices().thickPenWidth;
-    return f ? f() : 2;
+    return ThickPenWidth;
 }
 
 bool PointsHollowNow()

@@ -42,10 +42,6 @@ void DrawActionButton(GeoObject* obj, int16_t iconWidth, int16_t iconHeight);
 // screen, thick lines 2 pixels wide, points filled, and the kinds drawn by
 // other parts are not drawn.
 struct DrawServices {
-    // The screen has more than one bit per pixel.
-    Service<bool()> colourDisplay{"colourDisplay"};
-    // Pen width of thick lines (2 on the screen, another while printing).
-    Service<int()> thickPenWidth{"thickPenWidth"};
     // Points are drawn hollow while the selection rectangle is dragged.
     Service<bool()> pointsHollow{"pointsHollow"};
     Service<void(GeoObject* table)> drawTableCells{"drawTableCells"};

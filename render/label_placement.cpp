@@ -12,6 +12,7 @@
 #include "model/messages.h"
 #include "model/region_redraw.h"
 #include "model/render_hooks.h"
+#include "model/shell_hooks.h"
 #include "platform/motion_loop.h"
 #include "render/markup/text_device.h"
 #include "render/offworld.h"
@@ -54,7 +55,7 @@ bool FindObjectOrLabelAt(Dravel& drawing, POINT p, GeoObject*& obj, bool& labelH
     obj = nullptr;
     labelHit = false;
     bool lookingForPoints = true;
-    const int margin = std::abs(geohooks::PointHitMargin());
+    const int margin = std::abs(PointHitMargin);
     for (GeoObject* o = drawing.objects; o; o = o->next) {
         if (!o->defined || o->hidden)
             continue;

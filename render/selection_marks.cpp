@@ -18,7 +18,6 @@
 
 namespace vistrel {
 
-uint8_t SelectionMarksHidden = 0;
 Bitmap PointMarkBitmap;
 int16_t PointMarkSize = 9;
 int16_t LabelGap = 9;

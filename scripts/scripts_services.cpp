@@ -4,12 +4,20 @@
 #include <new>
 
 #include "model/dravel.h"
+#include "model/geo_object.h"
 #include "model/memory.h"
 #include "model/services_hooks.h"
+#include "model/undo_engine.h"
 #include "scripts/script_record.h"
+#include "scripts/step_player.h"
 
 namespace vistrel {
 
+namespace {
+GeoObject FailedCreationRecord;
+} // namespace
+
+GeoObject* const FailedCreationMark = &FailedCreationRecord;
 ScriptPlayer* ScriptPlayers = nullptr;
 uint8_t ScriptToolPreviewing = 0;
 
@@ -23,6 +31,9 @@ void InstallScriptsServices()
     hooks.captureScriptAttributes = CaptureScriptAttributes;
     hooks.stopScript = [](Script* s, int16_t position) { StopScript(s, position); };
     InstallRecordingHooks();
+    UndoEngineHooks& undo = GetUndoEngineHooks();
+    undo.findStepReference = FindStepReference;
+    undo.clearMatchReference = ClearMatchReference;
 }
 
 } // namespace vistrel

@@ -39,7 +39,6 @@ void InstallDragDisplay()
     DragEngineHooks& d = GetDragEngineHooks();
     d.selectionDragging = [] { return PointerMode == pmSelectionDrag; };
     d.setSelectionDragging = [](bool on) { PointerMode = on ? pmSelectionDrag : pmIdle; };
-    d.hasOffWorld = [] { return hasOffWorld != 0 && OffWorldDC && WindowDC; };
     d.createDragBuffer = [] {
         if (!WindowDC || !OffWorldDC || !CreateDragBuffer())
             return false;
@@ -70,10 +69,7 @@ void InstallDragDisplay()
 
     MotionDisplayHooks& m = GetMotionDisplayHooks();
     m.hasDragBuffer = [] { return DragBufferDC != nullptr; };
-    m.selectionDragging = [] { return PointerMode == pmSelectionDrag; };
     m.tracesShown = [] { return (InteractionModes & imTracesShown) != 0; };
-    m.thickPenWidth = [] { return static_cast<int>(ThickPenWidth); };
-    m.labelRect = [](const GeoObject* o, RECT& r) { GetLabelRect(*o, r); };
     m.drawTraceIntoDragBuffer = [](GeoObject* o) {
         if (!DragBufferDC)
             return;

@@ -41,7 +41,6 @@ struct DravelCommandHooks {
 
     // The caption editor while a caption is edited in place.
     Service<void()> selectAllCaptionText{"selectAllCaptionText"};
-    Service<TextStyle()> captionEditorStyle{"captionEditorStyle"};
     Service<void()> refitCaptionEditor{"refitCaptionEditor"};
 
     // Dialogs. The text size dialog answers the size chosen, 0 when cancelled.
@@ -51,7 +50,6 @@ struct DravelCommandHooks {
     Service<void()> runRelabelGroupDialog{"runRelabelGroupDialog"};
     Service<void(GeoObject* obj)> runRelabelDialog{"runRelabelDialog"};
     Service<void()> preferencesDialog{"preferencesDialog"};
-    Service<void(GeoObject* obj)> showObjectInfo{"showObjectInfo"};
     Service<void(int32_t context)> showHelpTopic{"showHelpTopic"};
 
     // Constructions of other families.
@@ -69,7 +67,6 @@ struct DravelCommandHooks {
     Service<void(GeoObject* table)> flipTable{"flipTable"};
     // The selected objects in the order they were selected.
     Service<void(PointerArray* objects)> tabulateSelection{"tabulateSelection"};
-    Service<void(GeoObject* table)> addTableEntry{"addTableEntry"};
 
     // Coordinate systems, grids and plots.
     Service<void()> defineCoordinateSystem{"defineCoordinateSystem"};
@@ -83,7 +80,6 @@ struct DravelCommandHooks {
     Service<void(bool shift)> makeScript{"makeScript"};
     Service<void()> showScriptToolComment{"showScriptToolComment"};
     Service<bool()> scriptToolLoaded{"scriptToolLoaded"};
-    Service<bool()> startScriptTool{"startScriptTool"};
     Service<void()> leaveScriptTool{"leaveScriptTool"};
     // The folder dialog on a copy of the folder preference; true when it changed.
     Service<bool(uint8_t& hasFolder, std::string& folder)> chooseScriptToolFolder{"chooseScriptToolFolder"};

@@ -1,5 +1,7 @@
 #include "shell/idle.h"
 
+#include "commands/mouse_tools.h"
+#include "platform/key_state.h"
 #include "scripts/script_record.h"
 
 #include "model/dravel.h"
@@ -156,8 +158,8 @@ bool SurveyCurrentDravel(bool& scrollRangesChanged)
     }
     if (hasHidden != (d->anyHidden != 0)) {
         d->anyHidden = hasHidden;
-        if (Call(h.activeChildIsDrawing, false) && h.enableMenuCommand)
-            h.enableMenuCommand(cmShowAllHidden, hasHidden);
+        if (Call(h.activeChildIsDrawing, false))
+            shell::EnableMenuCommand(cmShowAllHidden, hasHidden);
     }
     d->stamp = kStampUndecided;
     if (GeoObject* cs = d->coordSystem) {
@@ -175,10 +177,9 @@ bool SurveyCurrentDravel(bool& scrollRangesChanged)
         if (!found && !MayGoOn(scrollRangesChanged))
             return false;
     }
-    if (!found && h.enableMenuCommand)
-        h.enableMenuCommand(cmMakeScript, false);
-    if (h.enableMenuCommand)
-        h.enableMenuCommand(cmLinks, hasLinks && Call(h.isTopmostChild, false, d));
+    if (!found)
+        shell::EnableMenuCommand(cmMakeScript, false);
+    shell::EnableMenuCommand(cmLinks, hasLinks && Call(h.isTopmostChild, false, d));
     return true;
 }
 
@@ -246,8 +247,8 @@ bool IdleStep()
                     h.runSeriesStep(button);
             } else {
                 d->pendingButton = nullptr;
-                if (h.performActionButton)
-                    h.performActionButton(button);
+                if (auto& perform = GetMouseToolHooks().performActionButton)
+                    perform(button);
             }
             workDone = false;
         }
@@ -285,17 +286,17 @@ void DescribeToolLocation(Dravel* dravel, int tool)
     if (switched)
         SelectCurrentDravel(dravel);
     const POINT p = h.cursorInDrawing ? h.cursorInDrawing(dravel) : POINT{0, 0};
-    const bool down = h.mouseDown ? h.mouseDown() : false;
+    const bool down = MouseButtonDown();
     bool dragging = down;
     if (tool == tkNone) {
         tool = dravel->tool;
-        if (!down && h.ctrlHeld && h.ctrlHeld())
+        if (!down && CtrlHeld())
             tool = tkTranslateArrow;
-        else if (!down && h.tabHeld && h.tabHeld())
+        else if (!down && TabHeld())
             tool = tkText;
     }
     const bool isArrow = tool <= tkRotateArrow;
-    const bool shift = h.shiftHeld ? h.shiftHeld() : false;
+    const bool shift = ShiftHeld();
     int cursor = kCursorDrawing;
     std::string prefix, name;
     GeoObject* object = nullptr;
@@ -327,8 +328,8 @@ void DescribeToolLocation(Dravel* dravel, int tool)
         }
     }
     if (InteractionModes & imTypedCommand) {
-        if (h.setCursor)
-            h.setCursor(cursor);
+        if (auto& set = GetToolsPaletteHooks().setCursor)
+            set(dravel, cursor);
         if (switched)
             SelectCurrentDravel(previous);
         return;
@@ -420,8 +421,8 @@ void DescribeToolLocation(Dravel* dravel, int tool)
     }
     if (!object && outcome == poNone && (!down || !isArrow) && !substituted)
         ShowToolPrompt(dravel, tool);
-    if (h.setCursor)
-        h.setCursor(cursor);
+    if (auto& set = GetToolsPaletteHooks().setCursor)
+        set(dravel, cursor);
     if (switched)
         SelectCurrentDravel(previous);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands/commands_services.h"
+#include "commands/tools_palette.h"
 #include "platform/service.h"
 #include "scripts/script_record.h"  // RecordingStoppedByLoop   // PointerMode
 #include "geometry/drag_engine.h"          // DragStartDeadline
@@ -57,9 +58,7 @@ struct IdleHooks {
     Service<void(Dravel* dravel)> postScrollRangeUpdate{"postScrollRangeUpdate"};
     Service<bool()> activeChildIsDrawing{"activeChildIsDrawing"};
     Service<bool(Dravel* dravel)> isTopmostChild{"isTopmostChild"};
-    Service<void(int32_t id, bool enable)> enableMenuCommand{"enableMenuCommand"};
     Service<void(GeoObject* button)> runSeriesStep{"runSeriesStep"};
-    Service<void(GeoObject* button)> performActionButton{"performActionButton"};
     Service<bool(GeoObject* button)> isSeriesButton{"isSeriesButton"};
     Service<void()> showRecordingStoppedMessage{"showRecordingStoppedMessage"};
     Service<bool()> processOleWorkList{"processOleWorkList"};           // false when the list is empty
@@ -86,10 +85,6 @@ enum PickOutcome : uint8_t { poNone = 0, poGridPoint = 1, poSingleIntersection =
 // tools. Empty: nothing under the cursor, no keys held.
 struct ToolLocationHooks {
     Service<POINT(Dravel* dravel)> cursorInDrawing{"cursorInDrawing"};
-    Service<bool()> mouseDown{"mouseDown"};
-    Service<bool()> shiftHeld{"shiftHeld"};
-    Service<bool()> ctrlHeld{"ctrlHeld"};
-    Service<bool()> tabHeld{"tabHeld"};
     Service<GeoObject*(Dravel* dravel, POINT p, PickOutcome& outcome)> pickObjectAt{"pickObjectAt"};
     // Text tool: an object or a label under the cursor; onLabel tells which.
     Service<GeoObject*(Dravel* dravel, POINT p, bool& onLabel)> findObjectOrLabelAt{"findObjectOrLabelAt"};
@@ -97,11 +92,8 @@ struct ToolLocationHooks {
     Service<std::string(const GeoObject* obj)> objectName{"objectName"};     // type name and label
     Service<std::string(Dravel* dravel, POINT p)> gridPointName{"gridPointName"};
     Service<GeoObject*()> toolFirstPoint{"toolFirstPoint"};
-    Service<void(int cursor)> setCursor{"setCursor"};   // ToolCursors index, or one of the values below
 };
 ToolLocationHooks& GetToolLocationHooks();
-constexpr int kCursorIBeam = -1;
-constexpr int kCursorDrawing = -2;   // the drawing's own tool cursor
 
 // Sets the cursor and the status prompt for the tool (11: the drawing's own).
 void DescribeToolLocation(Dravel* dravel, int tool);

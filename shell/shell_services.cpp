@@ -1,5 +1,6 @@
 #include "shell/shell_services.h"
 
+#include "shell/clipboard_transfer.h"
 #include "shell/command_enabling.h"
 #include "shell/drag_display.h"
 #include "shell/dravel_commands.h"
@@ -35,12 +36,6 @@
 
 namespace vistrel {
 
-uint8_t ShiftDown = 0;
-uint8_t ColourDisplay = 1;
-uint8_t ThickPenWidth = 2;
-uint8_t PrintMode = 0;
-RECT ScaledClipRect;
-int16_t PointHitMargin = 0;
 uint8_t ResumeEditingAfterDialog = 0;
 
 namespace {
@@ -126,7 +121,6 @@ void UpdateClipRect()
         ExtendClipRect(*CurrentDravel);
 }
 
-RECT GetVisibleBounds() { return CurrentDravel ? CurrentDravel->visibleRect : RECT{}; }
 
 void ReleaseOleObject(GeoObject* obj, bool)
 {
@@ -155,7 +149,6 @@ void InstallShellServices()
         return p;
     };
 
-    GetDragEngineHooks().selectionMarksHidden = [] { return SelectionMarksHidden; };
 
     ShellHooks& h = GetShellHooks();
     h.endInteractionModes = [](int16_t keep) { EndInteractionModes(static_cast<uint16_t>(keep)); };
@@ -166,20 +159,18 @@ void InstallShellServices()
     InstallMenuHooks();
     InstallDravelCommands();
     InstallDrawingFileServices();
+    InstallClipboardTransfer();
+    GetScaledDrawServices().solidArrowheads = [] { return Prefs.includeSolidArrowheads != 0; };
 }
 
 void InstallDrawingFileServices()
 {
     // What the file reader and writer ask of the layers above the model once
     // a drawing is read: values, names and programs of measurements and
-    // calculations, table layouts, the installed fonts, hiding and dropping.
+    // calculations, table layouts, the installed fonts, hiding.
     DrawingFileHooks& f = GetDrawingFileHooks();
-    f.updateMeasurementValue = [](GeoObject* m, uint8_t force, uint8_t withText) {
-        UpdateMeasurementValue(m, force, withText);
-    };
     f.rebuildMeasurementName = RebuildMeasurementName;
     f.compileCalculation = CompileCalculation;
-    f.layoutTable = LayoutTable;
     f.fontCount = [] { return FontCount; };
     f.defaultFontIndex = [] { return DefaultFontIndex; };
     f.fontName = [](int16_t index) {
@@ -187,9 +178,6 @@ void InstallDrawingFileServices()
                                                                           : std::string();
     };
     f.hideObjects = [](GeoObject* chain) { HideObjects(chain, false, nullptr); };
-    f.deleteObjectsWithDependants = [](GeoObject* chain) {
-        DeleteObjectsWithDependants(chain, kTagUserDelete, nullptr, false);
-    };
 }
 
 } // namespace vistrel

@@ -312,13 +312,16 @@ TEST_F(MouseToolsTest, APressOnALabelUsesTheTextToolForOnePress)
     GetMouseToolHooks().labelAt = [](POINT) { return true; };
     GetMouseToolHooks().textToolClick = [&](POINT) { toolAtClick.push_back(dravel.tool); };
     GetMouseToolHooks().editObjectTextAt = [&](POINT) { toolAtClick.push_back(dravel.tool); };
-    GetMouseToolHooks().setPaneCursor = [&](int entry) { cursors.push_back(entry); };
+    GetToolsPaletteHooks().setCursor = [&](Dravel*, int entry) { cursors.push_back(entry); };
     PaneMouseDown(P(300, 300), {});
     // A double-click there edits the label the same way.
     PressedOnObject = 1;
     PaneDoubleClick(P(300, 300), {});
     EXPECT_EQ(toolAtClick, (std::vector<uint8_t>{tkText, tkText}));
-    EXPECT_EQ(cursors, (std::vector<int>{10, 10}));
+    GetToolsPaletteHooks().setCursor = nullptr;
+    // Each press takes the text tool (cursor 4), shows the label cursor (10)
+    // and gives the arrow back (0).
+    EXPECT_EQ(cursors, (std::vector<int>{4, 10, 0, 4, 10, 0}));
     EXPECT_EQ(dravel.tool, tkRotateArrow);
     EXPECT_EQ(palette.button(1).CurrentKind(), tkRotateArrow);
     EXPECT_EQ(PreviousTool, tkNone);
@@ -359,9 +362,9 @@ TEST_F(MouseToolsTest, ADoubleClickActsByTheKindOfTheObject)
 {
     std::vector<std::pair<const char*, GeoObject*>> calls;
     MouseToolHooks& h = GetMouseToolHooks();
-    h.markCentre = [&](GeoObject* o) { calls.push_back({"centre", o}); };
+    GetDragEngineHooks().markCentre = [&](GeoObject* o) { calls.push_back({"centre", o}); };
     h.markMirror = [&](GeoObject* o) { calls.push_back({"mirror", o}); };
-    h.runCalculatorDialog = [&] { calls.push_back({"calculator", nullptr}); };
+    h.runCalculatorDialog = [&](bool, bool) { calls.push_back({"calculator", nullptr}); };
     h.performActionButton = [&](GeoObject* o) { calls.push_back({"button", o}); };
     PointObject* a = Point(100, 100);
     StraightObject* s = Join(Point(300, 50), Point(300, 250));
@@ -412,6 +415,7 @@ TEST_F(MouseToolsTest, ADoubleClickActsByTheKindOfTheObject)
     }
     caption->isMeasurement = 0;
     dravel.pendingButton = nullptr;
+    GetDragEngineHooks().markCentre = nullptr;
 }
 
 TEST(MouseToolCorners, HandlesByZoneAndKind)

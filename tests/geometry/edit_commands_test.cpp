@@ -29,15 +29,13 @@ protected:
     void SetUp() override
     {
         GetServiceHooks().beep = [this] { ++beeps; };
-        GetUndoEngineHooks().shiftDown = [this] { return shift; };
     }
     void TearDown() override
     {
         GetServiceHooks().beep = nullptr;
-        GetUndoEngineHooks().shiftDown = nullptr;
+        ShiftDown = 0;
     }
     int beeps = 0;
-    bool shift = false;
 };
 
 TEST_F(EditCommands, ClearDeletesDependantsAndUndoGivesThemBack)
@@ -196,7 +194,7 @@ TEST_F(EditCommands, WithShiftColourAndWeightChangeOnlyTheSelection)
     s.Select({ab});
     uint8_t style = s.dravel().newObjectStyle;
     uint8_t weight = s.dravel().newLineWeight;
-    shift = true;
+    ShiftDown = 1;
     SetSelectionColour(0x0F);
     SetSelectionLineWeight(lwDashed);
     EXPECT_EQ(ab->styleByte, 0x0C);   // the shade bits only for interiors
@@ -363,7 +361,7 @@ TEST_F(EditCommands, UndoAsksBeforeTakingAnObjectFromAScriptBeingPlayed)
         loop.clear();
         return o == ab;
     };
-    h.stopScript = [&](Script*) { stopped = true; };
+    GetServiceHooks().stopScript = [&](Script*, int16_t) { stopped = true; };
     UndoSteps(true);
     EXPECT_TRUE(InList(s.dravel(), ab));
     ASSERT_EQ(box.shown().size(), 1u);
@@ -375,7 +373,7 @@ TEST_F(EditCommands, UndoAsksBeforeTakingAnObjectFromAScriptBeingPlayed)
     EXPECT_TRUE(stopped);
     h.steppingScript = nullptr;
     h.findStepReference = nullptr;
-    h.stopScript = nullptr;
+    GetServiceHooks().stopScript = nullptr;
 }
 
 } // namespace
@@ -431,7 +429,7 @@ TEST_F(EditCommands, UndoCutsTheRecordedScriptBackAndStopsItAtItsFirstRecord)
         return true;
     };
     h.setRecordedState = [&](Script*, const ScriptRecordingState& st, bool) { cuts.push_back(st.stepCount); };
-    h.stopScript = [&](Script*) { stopped = true; };
+    GetServiceHooks().stopScript = [&](Script*, int16_t) { stopped = true; };
     PointObject* a = s.Point(10, 10);
     PointObject* b = s.Point(60, 10);
     s.dravel().recordingScript = script;
@@ -450,7 +448,7 @@ TEST_F(EditCommands, UndoCutsTheRecordedScriptBackAndStopsItAtItsFirstRecord)
     s.dravel().recordingScript = nullptr;
     services.recordingState = nullptr;
     h.setRecordedState = nullptr;
-    h.stopScript = nullptr;
+    GetServiceHooks().stopScript = nullptr;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "drawing_fixture.h"
+#include "model/shell_hooks.h"
 #include "render/markup/text_device.h"
 #include "render/selection_marks.h"
 #include "render/text_styles.h"
@@ -274,9 +275,10 @@ TEST_F(DrawObjectTest, a_hide_button_icon_is_hollow_and_a_show_button_icon_fille
 
 TEST_F(DrawObjectTest, without_a_colour_display_every_object_is_black)
 {
-    GetDrawServices().colourDisplay = [] { return false; };
+    ColourDisplay = 0;
     DrawObject(AddStraight({20, 100}, {120, 100}, strSegment, crRed));
     DrawObject(AddCircle({200, 150}, 40, crGreen));
+    ColourDisplay = 1;
     EXPECT_EQ(At(70, 100), kBlack);
     EXPECT_EQ(At(200, 110), kBlack);
 }

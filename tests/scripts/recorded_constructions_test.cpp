@@ -156,12 +156,16 @@ TEST_F(RecordedConstructions, a_measurement_records_its_kind_and_parents)
     EXPECT_EQ(s->length, 2 * 3 + 11);
     EXPECT_EQ(s->refs()[0], 1);  // the measurement
     EXPECT_EQ(s->refs()[1], mkAngle);
-    EXPECT_EQ(s->refs()[2], 2);  // A, B, C in selection order
+    // The parents as they were given, the last selected first, so that a
+    // replay hands them back to CreateMeasurement in the same order (and the
+    // listing's "^5-^4-^3" reads A-V-C).
+    EXPECT_EQ(s->refs()[2], 2);
     EXPECT_EQ(s->refs()[3], 3);
     EXPECT_EQ(s->refs()[4], 4);
     EXPECT_EQ(script->objects[2].typeId, tiPoint);
-    EXPECT_EQ(script->topFrame->entries()[1].object, a);
+    EXPECT_EQ(script->topFrame->entries()[1].object, c);
     EXPECT_EQ(script->topFrame->entries()[2].object, v);
+    EXPECT_EQ(script->topFrame->entries()[3].object, a);
     GeoObject* m = dravel.objects;
     ASSERT_TRUE(IsMeasurementText(m));
     EXPECT_EQ(GetNthParent(m, 1), a);

@@ -13,6 +13,7 @@
 
 #include "commands/construct_commands.h"
 #include "commands/measurements.h"
+#include "commands/mouse_tools.h"
 #include "geometry/coord_system.h"
 #include "geometry/points_on_objects.h"
 #include "geometry/recompute.h"
@@ -25,6 +26,7 @@
 #include "model/services_hooks.h"
 #include "model/undo_engine.h"
 #include "model/undo_records.h"
+#include "platform/key_state.h"
 #include "shell/app_globals.h"
 #include "shell/command_dispatch.h"
 #include "shell/command_enabling.h"
@@ -60,7 +62,7 @@ protected:
         ClearDravel(dravel);
         SelectCurrentDravel(nullptr);
         GetDravelCommandHooks() = {};
-        GetToolLocationHooks().shiftHeld = nullptr;
+        GetKeyStateServices().shiftHeld = nullptr;
         GetPaneHooks() = {};
         GetFrameCommandHooks() = {};
         GetServiceHooks().beep = nullptr;
@@ -199,7 +201,6 @@ TEST_F(DravelCommandsTest, start_up_installs_the_window_commands_and_the_frame_h
     EXPECT_TRUE(f.createMeasurement);
     EXPECT_TRUE(f.measureSelection);
     EXPECT_TRUE(f.setSelectionColour);
-    EXPECT_TRUE(f.stopAnimation);
     // Ids of the frame, of other windows and unknown ids are not the drawing window's.
     for (int32_t id : {0, 100, 106, 24333, 24334, 215, 601, 3020, 99999, -1})
         EXPECT_FALSE(DravelCommand(&dravel, id, false)) << id;
@@ -516,13 +517,13 @@ TEST_F(DravelCommandsTest, equation_forms_change_the_family_and_with_shift_only_
     Measurement* coords = MeasureThroughFrame(612);
     ASSERT_NE(coords, nullptr);
     ASSERT_EQ(coords->measureKind, mkCoordinates);
-    EXPECT_EQ(coords->equationForm, efRectangular);
+    EXPECT_EQ(coords->form, efRectangular);
     const std::string rectangular = coords->valueText;
     Select({ab});
     Measurement* line = MeasureThroughFrame(613);
     ASSERT_NE(line, nullptr);
     ASSERT_EQ(line->measureKind, mkLineEquation);
-    const uint8_t lineForm = line->equationForm;
+    const uint8_t lineForm = line->form;
 
     struct Case {
         int32_t id;
@@ -538,10 +539,10 @@ TEST_F(DravelCommandsTest, equation_forms_change_the_family_and_with_shift_only_
     };
     for (const Case& c : cases) {
         Select({coords, line});
-        GetToolLocationHooks().shiftHeld = [&] { return c.shift; };
+        GetKeyStateServices().shiftHeld = [&] { return c.shift; };
         ASSERT_TRUE(Command(c.id));
-        EXPECT_EQ(coords->equationForm, c.coordsForm) << c.id;
-        EXPECT_EQ(line->equationForm, c.lineForm) << c.id;
+        EXPECT_EQ(coords->form, c.coordsForm) << c.id;
+        EXPECT_EQ(line->form, c.lineForm) << c.id;
         EXPECT_EQ(dravel.coordinatesForm, c.defaultCoords) << c.id;
         EXPECT_EQ(dravel.lineEquationForm, c.defaultLine) << c.id;
         EXPECT_EQ(SelectionChanged, 1);
@@ -676,7 +677,7 @@ TEST_F(DravelCommandsTest, measure_length_through_the_frame_follows_its_segment)
 TEST_F(DravelCommandsTest, object_info_needs_exactly_one_object)
 {
     std::vector<GeoObject*> shown;
-    GetDravelCommandHooks().showObjectInfo = [&](GeoObject* o) { shown.push_back(o); };
+    GetMouseToolHooks().showObjectInfo = [&](GeoObject* o) { shown.push_back(o); };
     PointObject* a = Point(0, 0);
     PointObject* b = Point(10, 0);
     struct Case {
@@ -698,7 +699,7 @@ TEST_F(DravelCommandsTest, work_of_other_parts_goes_through_the_hooks_with_its_a
     std::vector<std::string> calls;
     DravelCommandHooks& h = GetDravelCommandHooks();
     bool shiftNow = true;
-    GetToolLocationHooks().shiftHeld = [&] { return shiftNow; };
+    GetKeyStateServices().shiftHeld = [&] { return shiftNow; };
     h.cutOrCopy = [&](bool cut, bool shift) { calls.push_back(std::string(cut ? "cut" : "copy") + (shift ? "+" : "")); };
     h.pasteObjects = [&] { calls.push_back("paste"); };
     h.transformSelection = [&](int kind, bool shift) {

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "model/dravel.h"
+#include "commands/tools_palette.h"
+#include "geometry/drag_engine.h"
 #include "model/geo_object.h"
 #include "model/messages.h"
 #include "model/object_list.h"
@@ -12,6 +14,7 @@
 #include "shell/interaction_modes.h"
 #include "shell/message_layout.h"
 #include "shell/status_prompt.h"
+#include "model/shell_hooks.h"
 
 namespace vistrel {
 namespace {
@@ -88,8 +91,8 @@ TEST_F(StatusTest, EndInteractionModesRunsEachEndActionOutsideTheKeepMask)
 {
     std::vector<std::string> ran;
     InteractionModeActions& a = GetInteractionModeActions();
-    a.stopAnimation = [&] { ran.push_back("animation"); };
-    a.endTextEditIfActive = [&] { ran.push_back("edit"); };
+    GetDragEngineHooks().stopAnimation = [&] { ran.push_back("animation"); };
+    GetToolsPaletteHooks().endTextEditIfActive = [&] { ran.push_back("edit"); };
     a.endScriptTool = [&](int) { ran.push_back("script"); };
     a.resetTypedCommand = [&] { ran.push_back("typed"); };
 
@@ -110,6 +113,8 @@ TEST_F(StatusTest, EndInteractionModesRunsEachEndActionOutsideTheKeepMask)
     EXPECT_EQ(InteractionModes, 0);
     CurrentDravel = nullptr;
     a = {};
+    GetDragEngineHooks().stopAnimation = nullptr;
+    GetToolsPaletteHooks().endTextEditIfActive = nullptr;
 }
 
 // A drawing with objects built by hand: the survey only reads the head.
@@ -122,13 +127,14 @@ protected:
         CurrentDravel = &dravel;
         GetIdleHooks() = {};
         GetIdleHooks().objectExtentRect = [](GeoObject* o) { return o->bounds; };
-        GetIdleHooks().enableMenuCommand = [this](int32_t id, bool on) { enabled.push_back({id, on}); };
+        GetShellHooks().enableMenuCommand = [this](int32_t id, bool on) { enabled.push_back({id, on}); };
         GetIdleHooks().activeChildIsDrawing = [] { return true; };
     }
     void TearDown() override
     {
         CurrentDravel = nullptr;
         GetIdleHooks() = {};
+        GetShellHooks().enableMenuCommand = nullptr;
     }
     GeoObject* Add(RECT bounds, bool hidden = false)
     {

@@ -1,0 +1,56 @@
+// The program as it starts: every service of every table is provided, or
+// stands on the one list of services whose features are not built yet.
+#include <gmock/gmock.h>
+
+#include <set>
+#include <string>
+#include <utility>
+
+#include "frame_test_support.h"
+#include "geometry/drag_engine.h"
+#include "model/render_hooks.h"
+#include "shell/pending_services.h"
+
+namespace vistrel {
+namespace {
+
+using testing_frame::RealFrameTest;
+using ::testing::Contains;
+using ::testing::IsEmpty;
+
+class ServiceCheckTest : public RealFrameTest {};
+
+TEST_F(ServiceCheckTest, every_service_is_provided_or_pending)
+{
+    Start();
+    const ServiceCheck check = CheckServices();
+    EXPECT_THAT(check.unprovided, IsEmpty()) << "neither provided nor on the pending list";
+    EXPECT_THAT(check.providedPending, IsEmpty()) << "provided, so no longer pending";
+    EXPECT_THAT(check.unknownPending, IsEmpty()) << "pending entries that name no service";
+}
+
+TEST_F(ServiceCheckTest, a_service_left_empty_or_provided_while_pending_is_found)
+{
+    Start();
+    RenderHooks& render = GetRenderHooks();
+    const auto drawObject = render.drawObject;
+    render.drawObject = nullptr;
+    GetDragEngineHooks().animationStep = [](GeoObject*, DragParameters&) {};
+    const ServiceCheck check = CheckServices();
+    render.drawObject = drawObject;
+    GetDragEngineHooks().animationStep = nullptr;
+    EXPECT_THAT(check.unprovided, Contains("RenderHooks.drawObject"));
+    EXPECT_THAT(check.providedPending, Contains("DragEngineHooks.animationStep"));
+}
+
+TEST(PendingServices, each_entry_names_its_feature_once)
+{
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const PendingService& p : PendingServices()) {
+        EXPECT_NE(std::string(p.feature), "") << p.table << "." << p.name;
+        EXPECT_TRUE(seen.emplace(p.table, p.name).second) << p.table << "." << p.name << " listed twice";
+    }
+}
+
+} // namespace
+} // namespace vistrel
