@@ -18,10 +18,16 @@ constexpr int32_t kCmEditSelectAll = 211;
 
 bool RectsMeet(const RECT& a, const RECT& b, RECT* common = nullptr)
 {
+    if (common == nullptr) {
+        // What IntersectRects answers, without the intersection: a redraw
+        // asks it of every object of the drawing.
+        return a.left < a.right && a.top < a.bottom && b.left < b.right && b.top < b.bottom &&
+               std::max(a.left, b.left) < std::min(a.right, b.right) &&
+               std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+    }
     RECT r;
     bool meet = IntersectRects(a, b, r);
-    if (common != nullptr)
-        *common = r;
+    *common = r;
     return meet;
 }
 

@@ -202,25 +202,60 @@ void SplitBoundary(const std::vector<Span>& region, std::vector<Span>* edge, std
 }
 
 // Bresenham from a to b, b left out: f(x, y, index) for each pixel in order.
-// Returns the number of pixels.
+// Returns the number of pixels. With within, only the steps whose coordinate
+// along the line's major axis lies inside within's range on that axis are
+// visited (no other pixel can lie inside within): the walk starts at the
+// first of them in the state the whole walk has there, so a long line cut by
+// a small clip costs only its part in the clip.
+//
+// Where the walk stands after i steps: along the major axis i pixels on; on
+// the minor axis k steps, with the error term e0 + 2 dMinor i - 2 dMajor k.
+// The walk keeps that term in (2 dMinor - 2 dMajor, 2 dMinor] when it steps
+// on a positive term only, and in [2 dMinor - 2 dMajor, 2 dMinor) when it
+// also steps on 0 (towards increasing minor coordinates); each interval is
+// 2 dMajor long, which leaves one k: the ceiling, or the floor plus one, of
+// (2 dMinor i - dMajor) / (2 dMajor).
 template <class F>
-int ForLinePixels(DevPoint a, DevPoint b, F&& f) {
+int ForLinePixels(DevPoint a, DevPoint b, F&& f, const DevRect* within = nullptr) {
   int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
   int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
   int n = std::max(dx, dy);
-  int x = a.x, y = a.y;
-  if (dx >= dy) {
-    int64_t err = 2 * int64_t(dy) - dx;
-    for (int i = 0; i < n; ++i) {
-      f(x, y, i);
+  const bool xMajor = dx >= dy;
+  const int major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+  const int majorStep = xMajor ? sx : sy;
+  const bool stepsOnTie = xMajor ? sy > 0 : sx > 0;
+  int64_t first = 0, last = n;  // steps [first, last)
+  if (within) {
+    const int64_t start = xMajor ? a.x : a.y;
+    const int64_t lo = xMajor ? within->left : within->top, hi = xMajor ? within->right : within->bottom;
+    if (majorStep > 0) {
+      first = std::max<int64_t>(first, lo - start);
+      last = std::min<int64_t>(last, hi - start);
+    } else {
+      first = std::max<int64_t>(first, start - hi + 1);
+      last = std::min<int64_t>(last, start - lo + 1);
+    }
+    if (first >= last) return n;
+  }
+  auto floorDiv = [](int64_t p, int64_t q) { return p >= 0 ? p / q : -((-p + q - 1) / q); };
+  int64_t k = 0;
+  if (first > 0) {
+    const int64_t num = 2 * int64_t(minor) * first - major, den = 2 * int64_t(major);
+    k = stepsOnTie ? floorDiv(num, den) + 1 : -floorDiv(-num, den);
+  }
+  int64_t err = 2 * int64_t(minor) - major + 2 * int64_t(minor) * first - 2 * int64_t(major) * k;
+  if (xMajor) {
+    int x = a.x + int(sx * first), y = a.y + int(sy * k);
+    for (int64_t i = first; i < last; ++i) {
+      f(x, y, int(i));
       if (err > 0 || (err == 0 && sy > 0)) { y += sy; err -= 2 * int64_t(dx); }
       err += 2 * int64_t(dy);
       x += sx;
     }
   } else {
-    int64_t err = 2 * int64_t(dx) - dy;
-    for (int i = 0; i < n; ++i) {
-      f(x, y, i);
+    int x = a.x + int(sx * k), y = a.y + int(sy * first);
+    for (int64_t i = first; i < last; ++i) {
+      f(x, y, int(i));
       if (err > 0 || (err == 0 && sx > 0)) { x += sx; err -= 2 * int64_t(dy); }
       err += 2 * int64_t(dx);
       y += sy;
@@ -232,9 +267,11 @@ int ForLinePixels(DevPoint a, DevPoint b, F&& f) {
 // The pixels of a line inside keep (all of them without keep).
 std::vector<DevPoint> LinePixels(DevPoint a, DevPoint b, const DevRect* keep = nullptr) {
   std::vector<DevPoint> out;
-  ForLinePixels(a, b, [&](int x, int y, int) {
-    if (!keep || keep->Contains({x, y})) out.push_back({x, y});
-  });
+  ForLinePixels(
+      a, b, [&](int x, int y, int) {
+        if (!keep || keep->Contains({x, y})) out.push_back({x, y});
+      },
+      keep);
   return out;
 }
 
@@ -805,9 +842,11 @@ void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b) {
   }
   std::vector<DevPoint> on, off;
   const int base = s_.styleCounter;
-  s_.styleCounter += ForLinePixels(da, db, [&](int x, int y, int i) {
-    if (clip.Contains({x, y})) (DashOn(pattern, base + i) ? on : off).push_back({x, y});
-  });
+  s_.styleCounter += ForLinePixels(
+      da, db, [&](int x, int y, int i) {
+        if (clip.Contains({x, y})) (DashOn(pattern, base + i) ? on : off).push_back({x, y});
+      },
+      &clip);
   PaintSpansPen(RunsOf(on));
   if (s_.bkMode == BkMode::Opaque && !off.empty()) {
     Pen saved = s_.pen;
@@ -828,12 +867,14 @@ bool RasterDeviceContext::ThinSolidSegment(DevPoint a, DevPoint b, const DevRect
   if (target_.IsMonochrome()) pen = MonoPixel(pen);
   const Rop2 rop = s_.rop2;
   Bounds bounds;
-  ForLinePixels(a, b, [&](int x, int y, int) {
-    if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return;
-    uint32_t& p = px[size_t(y) * w + x];
-    p = CombinePixel(p, pen, rop);
-    bounds.Add(x, y, x + 1);
-  });
+  ForLinePixels(
+      a, b, [&](int x, int y, int) {
+        if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return;
+        uint32_t& p = px[size_t(y) * w + x];
+        p = CombinePixel(p, pen, rop);
+        bounds.Add(x, y, x + 1);
+      },
+      &clip);
   const DevRect changed = bounds.Rect();
   if (!changed.IsEmpty()) Damage(changed);
   return true;
@@ -1218,11 +1259,14 @@ void RasterDeviceContext::Polygon(const DevPoint* points, int count) {
   int phase = 0;
   for (int i = 0; i < count; ++i) {
     const int base = phase;
-    phase += ForLinePixels(d[size_t(i)], d[size_t((i + 1) % count)], [&](int x, int y, int k) {
-      if (!clip.Contains({x, y})) return;
-      px.push_back({x, y});
-      if (!pattern.empty()) (DashOn(pattern, base + k) ? on : off).push_back({x, y});
-    });
+    phase += ForLinePixels(
+        d[size_t(i)], d[size_t((i + 1) % count)],
+        [&](int x, int y, int k) {
+          if (!clip.Contains({x, y})) return;
+          px.push_back({x, y});
+          if (!pattern.empty()) (DashOn(pattern, base + k) ? on : off).push_back({x, y});
+        },
+        &clip);
   }
   outline = PixelsToSpans(px);
   PaintSpansBrush(Subtract(fill, outline), s_.brush, s_.rop2);

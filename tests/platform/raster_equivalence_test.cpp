@@ -394,6 +394,33 @@ TEST(RasterDashes, match_the_reference_for_outlines_of_every_size)
         }
 }
 
+// Lines cut by a clip start their walk where the clip begins: every
+// direction, lines long and short, solid and dotted, in many clips.
+TEST(RasterClippedLines, match_the_reference_in_every_direction_and_clip)
+{
+    const DevRect clips[] = {{30, 20, 33, 70}, {10, 40, 90, 42}, {55, 55, 56, 56}, {0, 0, 120, 100}, {47, 3, 80, 31}};
+    const Pen pens[] = {Pen::Solid(Rgb(200, 0, 0)), {PenStyle::Dot, 1, Rgb(0, 0, 200)}, {PenStyle::DashDot, 0, Rgb(0, 90, 0)}};
+    for (const DevRect& clip : clips)
+        for (const Pen& pen : pens) {
+            Pair pair(120, 100, uint32_t(clip.left + clip.top));
+            pair.Apply([&](DeviceContext& dc) {
+                dc.IntersectClipRect(clip);
+                dc.SelectPen(pen);
+                dc.SetRop2(Rop2::XorPen);
+                for (int ex = -45; ex <= 45; ex += 6)
+                    for (int ey = -45; ey <= 45; ey += 7) {
+                        dc.MoveTo({60, 50});
+                        dc.LineTo({60 + ex, 50 + ey});
+                        dc.MoveTo({60 + ex * 700, 50 + ey * 650});
+                        dc.LineTo({60 - ex * 600, 50 - ey * 710});
+                        dc.Polyline({{60 + ex, 50 - ey}, {60 - ey, 50 + ex}, {-20000, 50 + ey}, {60 + ex, 30000}});
+                    }
+            });
+            ASSERT_EQ(pair.Compare(), "") << "clip " << clip.left << "," << clip.top << ", pen style "
+                                          << int(pen.style);
+        }
+}
+
 // --- block transfers ------------------------------------------------------------
 
 struct BlitCase {
