@@ -342,6 +342,12 @@ void RedrawObjectsInRect(const RECT& rect, bool withMarks)
     if (underlay)
         geometry::BeginCoordinateSystemUnderlay(r);
     for (GeoObject* obj = d->objects; obj != nullptr; obj = obj->next) {
+        // The walk's flags and its link lie in different parts of a record:
+        // the next record's are asked for together, while this one is tested.
+        if (const GeoObject* n = obj->next) {
+            __builtin_prefetch(n);
+            __builtin_prefetch(&n->defined);
+        }
         if (!obj->defined || obj->hidden)
             continue;
         if (RectsMeet(obj->bounds, r) || LabelMeets(*obj, r))

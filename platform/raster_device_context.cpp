@@ -1,6 +1,7 @@
 #include "platform/raster_device_context.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -277,8 +278,11 @@ std::vector<DevPoint> LinePixels(DevPoint a, DevPoint b, const DevRect* keep = n
 
 // Pixel centres within radius of the segment a-b (round ends): a wide pen's
 // line. Even widths sit on pixel corners, odd ones on pixel centres, so that
-// width w covers w rows of a horizontal line.
-std::vector<Span> CapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int rowHi) {
+// width w covers w rows of a horizontal line. Rows whose span would lie
+// wholly left of colLo or right of colHi (the clip's columns) are left out:
+// whoever paints the spans cuts them to the clip anyway.
+std::vector<Span> CapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int rowHi, int colLo = INT_MIN,
+                               int colHi = INT_MAX) {
   std::vector<Span> spans;
   const double r = width / 2.0;
   const double off = (width % 2) ? 0.5 : 0.0;
@@ -287,8 +291,22 @@ std::vector<Span> CapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int
   const double ux = len > 0 ? (bx - ax) / len : 1, uy = len > 0 ? (by - ay) / len : 0;
   int y0 = std::max(int(std::floor(std::min(ay, by) - r - 1)), rowLo);
   int y1 = std::min(int(std::ceil(std::max(ay, by) + r + 1)), rowHi - 1);
+  const double ylo = std::min(ay, by), yhi = std::max(ay, by);
   for (int y = y0; y <= y1; ++y) {
     const double yc = y + 0.5;
+    {
+      // Every point of the row's span lies within r of a point of the
+      // segment at most r above or below the row: beyond that box, with a
+      // pixel to spare, nothing of it can meet the columns.
+      const double from = std::max(ylo, yc - r), to = std::min(yhi, yc + r);
+      double xa = std::min(ax, bx), xb = std::max(ax, bx);
+      if (by != ay && from <= to) {
+        const double t0 = ax + (from - ay) * (bx - ax) / (by - ay), t1 = ax + (to - ay) * (bx - ax) / (by - ay);
+        xa = std::min(t0, t1);
+        xb = std::max(t0, t1);
+      }
+      if (xb + r + 1 < double(colLo) || xa - r - 1 > double(colHi)) continue;
+    }
     double lo = 1e300, hi = -1e300;
     auto disc = [&](double cx, double cy) {
       double d = yc - cy;
@@ -881,7 +899,8 @@ bool RasterDeviceContext::ThinSolidSegment(DevPoint a, DevPoint b, const DevRect
 }
 
 void RasterDeviceContext::WideSegment(DevPoint a, DevPoint b) {
-  PaintSpansPen(CapsuleSpans(a, b, s_.pen.width, DeviceClip().top, DeviceClip().bottom));
+  const DevRect clip = DeviceClip();
+  PaintSpansPen(CapsuleSpans(a, b, s_.pen.width, clip.top, clip.bottom, clip.left, clip.right));
 }
 
 // --- lines -----------------------------------------------------------------

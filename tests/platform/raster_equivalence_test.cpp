@@ -399,7 +399,9 @@ TEST(RasterDashes, match_the_reference_for_outlines_of_every_size)
 TEST(RasterClippedLines, match_the_reference_in_every_direction_and_clip)
 {
     const DevRect clips[] = {{30, 20, 33, 70}, {10, 40, 90, 42}, {55, 55, 56, 56}, {0, 0, 120, 100}, {47, 3, 80, 31}};
-    const Pen pens[] = {Pen::Solid(Rgb(200, 0, 0)), {PenStyle::Dot, 1, Rgb(0, 0, 200)}, {PenStyle::DashDot, 0, Rgb(0, 90, 0)}};
+    const Pen pens[] = {Pen::Solid(Rgb(200, 0, 0)),        {PenStyle::Dot, 1, Rgb(0, 0, 200)},
+                        {PenStyle::DashDot, 0, Rgb(0, 90, 0)}, Pen::Solid(Rgb(90, 0, 90), 2),
+                        Pen::Solid(Rgb(0, 90, 90), 3),        Pen::Solid(Rgb(9, 9, 90), 7)};
     for (const DevRect& clip : clips)
         for (const Pen& pen : pens) {
             Pair pair(120, 100, uint32_t(clip.left + clip.top));
