@@ -176,7 +176,9 @@ void RedrawMovingObjects(int traceFlag)
         GeoObject* o = moving[i];
         PrefetchAhead(moving, i);
         if (GetVisitState(o) != vsSelfMoving) {
-            if (!dragging && shell::TickCount() >= due) {
+            // The clock is asked every few dozen objects: recomputing one
+            // takes far less than a step of the busy cursor.
+            if (!dragging && (i & 31) == 0 && shell::TickCount() >= due) {
                 StepBusyCursor();
                 due = shell::TickCount() + 100;
             }

@@ -462,6 +462,7 @@ void OrderOutline(const std::vector<Span>& outline, double cx, double cy, double
     int x, y;
     int half;        // 0 for angles below a half turn, 1 from it on
     double t;        // the computed angle, NaN until needed
+    double key;      // grows with the angle from fromAngle: 0..2 the first half turn, 2..4 the second
   };
   const double fx = std::cos(fromAngle), fy = std::sin(fromAngle);
   std::vector<Pixel> first, middle, last;
@@ -481,6 +482,8 @@ void OrderOutline(const std::vector<Span>& outline, double cx, double cy, double
       } else {
         p.half = c > 0 ? 0 : 1;
       }
+      const double share = d / (std::abs(c) + std::abs(d));
+      p.key = p.half == 0 ? 1 - share : 3 + share;
       middle.push_back(p);
     }
   out.clear();
@@ -503,7 +506,13 @@ void OrderOutline(const std::vector<Span>& outline, double cx, double cy, double
   };
   std::sort(first.begin(), first.end(), byAngle);
   std::sort(last.begin(), last.end(), byAngle);
+  // The keys are rounded far less than distinct directions of pixels differ
+  // (1e-10): two keys further apart than 1e-12 are in the order of their
+  // directions; closer ones are compared exactly.
   std::sort(middle.begin(), middle.end(), [&](Pixel& a, Pixel& b) {
+    const double apart = a.key - b.key;
+    if (apart < -1e-12) return true;
+    if (apart > 1e-12) return false;
     if (a.half != b.half) return a.half < b.half;
     const double cross = a.vx * b.vy - a.vy * b.vx;
     if (cross != 0) return cross > 0;
