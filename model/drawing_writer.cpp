@@ -374,6 +374,12 @@ WriteOrder NumberObjectsForWrite()
     // object gets its real number at the end.
     std::vector<GeoObject*> list;
     for (GeoObject* o = CurrentDravel ? CurrentDravel->objects : nullptr; o; o = o->next) {
+        // The link and the fields used here lie in different parts of a
+        // record: the next record's are asked for together.
+        if (const GeoObject* n = o->next) {
+            __builtin_prefetch(n);
+            __builtin_prefetch(&n->textStyle);
+        }
         list.push_back(o);
         o->fileNumber = static_cast<int32_t>(list.size());
         const int16_t f = o->textStyle.fontIndex;
