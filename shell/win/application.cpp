@@ -62,6 +62,8 @@
 #include "shell/win/qt_translations.h"
 #include "shell/win/status_panel.h"
 #include "shell/win/tools_palette_widget.h"
+#include "shell/win/window_services.h"
+#include "shell/win/transform_dialogs.h"
 
 namespace vistrel {
 
@@ -325,21 +327,10 @@ void MainApplication::InstallWindowServices()
     };
     pane.mouseUp = [](Dravel*, POINT) { DragStartDeadline = 0; };
     InstallToolsPalette();
+    InstallTransformDialogs();
     MouseToolHooks& tools = GetMouseToolHooks();
     GetDragEngineHooks().describeToolLocation = [] {
         DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : static_cast<uint8_t>(tkNone));
-    };
-    // What lies under the mouse: the pane's position in drawing pixels and
-    // the input state. The pick routines come with the tools.
-    ToolLocationHooks& where = GetToolLocationHooks();
-    where.cursorInDrawing = [](Dravel* d) {
-        POINT p{};
-        if (DravelWindow* w = WindowOfDravel(d)) {
-            const QPoint local = w->Pane()->viewport()->mapFromGlobal(QCursor::pos());
-            p.x = static_cast<int16_t>(std::clamp(local.x() + d->visibleRect.left, -32767, 32767));
-            p.y = static_cast<int16_t>(std::clamp(local.y() + d->visibleRect.top, -32767, 32767));
-        }
-        return p;
     };
 
     InstallBlinkService([](int op, GeoObject* object) {
@@ -359,6 +350,7 @@ void MainApplication::InstallWindowServices()
 
     messageBox_ = std::make_unique<ShellMessageBox>([](WindowHandle h) { return WidgetOf(h); });
     InstallMessageBox(messageBox_.get());
+    InstallWindowSystemServices();
 }
 
 bool MainApplication::Start()
@@ -395,6 +387,8 @@ bool MainApplication::Start()
     Prefs.noMorePrefsSwitch = line_.noMorePrefsSwitch;
 
     frame_ = std::make_unique<MainFrame>(FromGbk(ResString(32000)), MainMenu, LoadAcceleratorResource(1));
+    // Shift+arrows are the frame's accelerators: the key watcher must see them first.
+    RaiseQtKeyWatcher();
     frame_->ListenForSecondInstance(InstanceServerName());
     frame_->show();
     frame_->OpenStartupDocuments(args_);
@@ -443,6 +437,7 @@ void MainApplication::Done()
     InstallPrinter(nullptr);
     printer_.reset();
     GetIdleHooks() = {};
+    DoneWindowSystemServices();
     DoneMessages();
 }
 
