@@ -332,7 +332,7 @@ TEST_F(DrawObjectTest, the_null_brush_is_selected_afterwards_whatever_the_kind)
         AddCircleInterior({300, 220}, 30), AddArc({150, 240}, 40, 0, 2, tiSector),
         AddButton({330, 20, 380, 50}, abShow), AddButton({330, 60, 380, 90}, abAnimate)};
     for (bool hollow : {false, true}) {
-        GetDrawServices().pointsHollow = [hollow] { return hollow; };
+        GetDragEngineHooks().selectionDragging = [hollow] { return hollow; };
         for (uint8_t erase : {0, 1}) {
             for (GeoObject* obj : objects) {
                 dc_->SelectBrush(Brush::Solid(Rgb(1, 2, 3)));
@@ -344,7 +344,7 @@ TEST_F(DrawObjectTest, the_null_brush_is_selected_afterwards_whatever_the_kind)
             }
         }
     }
-    GetDrawServices().pointsHollow = nullptr;
+    GetDragEngineHooks().selectionDragging = nullptr;
 }
 
 TEST_F(DrawObjectTest, an_arc_shorter_than_two_pixels_is_not_drawn_but_its_label_is)
