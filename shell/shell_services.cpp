@@ -8,6 +8,7 @@
 #include "geometry/drag_engine.h"
 #include "geometry/drag_propagation.h"
 #include "geometry/install_geometry_hooks.h"
+#include "geometry/locus.h"
 #include "geometry/points_on_paths.h"
 #include "render/auto_labels.h"
 #include "render/draw_object.h"
@@ -146,6 +147,10 @@ void InstallShellServices()
         p.units = Prefs.units;
         p.measureStyle = Prefs.measureStyle;
         p.mathematicalFormat = Prefs.mathematicalFormat;
+        p.locusSamples = Prefs.locusSamples;
+        p.constantAnimationSpeed = Prefs.constantAnimationSpeed;
+        p.pointLocusPrintQuality = Prefs.pointLocusPrintQuality;
+        p.includeSolidArrowheads = Prefs.includeSolidArrowheads;
         return p;
     };
 
@@ -158,6 +163,11 @@ void InstallShellServices()
     h.screenResolution = [] { return Prefs.screenResolution; };
     InstallMenuHooks();
     InstallDravelCommands();
+    // Construct > Locus and its enabling.
+    GetMenuRuleHooks().analyseLocusSelection = [](bool shift) {
+        return AnalyseLocusSelection(shift, nullptr, nullptr, nullptr);
+    };
+    GetDravelCommandHooks().constructLocus = [](bool) { DoConstructLocus(); };
     InstallDrawingFileServices();
 }
 
