@@ -354,7 +354,6 @@ void RecomputeLocus(GeoObject& object)
         case LocusSampleKind::point: {
             PointLocusSample& s = PointSamples(&l)[i];
             s.parameter = parameter;
-            s.hitLimit = 0;
             if (!defined) {
                 s.state = lsUndefined;
                 break;
@@ -449,6 +448,7 @@ void RecomputeLocus(GeoObject& object)
     --SamplingDepth;
     if (l.defined)
         Widen(l.bounds, 5);
+    UpdateLocusHitData(l);
 }
 
 bool EvaluateLocusAt(RealPoint& p, GeoObject& object, float t)

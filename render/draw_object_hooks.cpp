@@ -4,6 +4,7 @@
 #include "model/region_redraw.h"
 #include "model/render_hooks.h"
 #include "render/draw_object.h"
+#include "render/locus_drawing.h"
 #include "render/markup/text_device.h"
 #include "render/offworld.h"
 #include "render/selection_marks.h"
@@ -49,6 +50,10 @@ void InstallObjectDrawingHooks()
     RegionHooks& region = GetRegionHooks();
     region.objectIntersectsRect = [](const GeoObject& obj, const RECT& r) { return ObjectIntersectsRect(obj, r); };
     region.eraseObject = EraseObject;
+
+    DrawServices& draw = GetDrawServices();
+    draw.drawLocusSamples = DrawLocusSamples;
+    draw.invertLocusHandles = InvertLocusHandles;
 }
 
 } // namespace vistrel

@@ -31,8 +31,6 @@ const std::vector<PendingService>& PendingServices()
         {"DravelCommandHooks", "plotMeasurements", "Plot Measurements"},
         {"MenuRuleHooks", "plotCommandText", "Plot Measurements"},
         {"StepRoutines", "plotMeasurements", "Plot Measurements"},
-        {"DrawServices", "drawLocusSamples", "Locus drawing, handles and hit test"},
-        {"DrawServices", "invertLocusHandles", "Locus drawing, handles and hit test"},
         {"DrawServices", "drawLargeCurve", "Curve drawing where the device cannot"},
         {"DrawServices", "fillLargeSector", "Curve drawing where the device cannot"},
         {"DravelCommandHooks", "runRelabelDialog", "Relabel dialog"},
