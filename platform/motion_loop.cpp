@@ -92,6 +92,23 @@ void ScriptedMotionLoop::ReleaseCapture()
     captured = false;
 }
 
+bool ScriptedMotionLoop::TakeKeyMessage(MotionEvent& event)
+{
+    if (queue_.empty() ||
+        (queue_.front().kind != MotionEventKind::keyDown && queue_.front().kind != MotionEventKind::keyUp))
+        return false;
+    event = queue_.front();
+    queue_.pop_front();
+    const bool down = event.kind == MotionEventKind::keyDown;
+    if (event.key == mkShift)
+        shift_ = down;
+    else if (event.key == mkControl)
+        control_ = down;
+    else if (event.key == mkEscape)
+        escape_ = down;
+    return true;
+}
+
 bool ScriptedMotionLoop::IsKeyDown(int key)
 {
     ApplyKeysBefore();

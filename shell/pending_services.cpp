@@ -10,8 +10,6 @@ namespace vistrel {
 const std::vector<PendingService>& PendingServices()
 {
     static const std::vector<PendingService> pending = {
-        {"DragEngineHooks", "animationStep", "Animation and movement"},
-        {"DragEngineHooks", "movementStep", "Animation and movement"},
         {"DravelCommandHooks", "defineCoordinateSystem", "Coordinate systems and axes"},
         {"DravelCommandHooks", "ensureCoordinateSystem", "Coordinate systems and axes"},
         {"DravelCommandHooks", "setGridKind", "Coordinate systems and axes"},
@@ -38,14 +36,6 @@ const std::vector<PendingService>& PendingServices()
         {"LabelDialogServices", "mathText", "Math-format text dialog"},
         {"DravelCommandHooks", "runTextSizeDialog", "Text format commands and the text size dialog"},
         {"FrameCommandHooks", "applyTextFormat", "Text format commands and the text size dialog"},
-        {"DragEngineHooks", "addTracedObject", "Trace buffer"},
-        {"DragEngineHooks", "invalidateTraces", "Trace buffer"},
-        {"DragEngineHooks", "setTracesShown", "Trace buffer"},
-        {"DragEngineHooks", "traceArea", "Trace buffer"},
-        {"MotionDisplayHooks", "drawTraceInPlace", "Trace buffer"},
-        {"MotionDisplayHooks", "recordTraceSample", "Trace buffer"},
-        {"RegionHooks", "redrawTracesInRect", "Trace buffer"},
-        {"RenderHooks", "clearTraceBufferOf", "Trace buffer"},
         {"DravelCommandHooks", "runRelabelGroupDialog", "Label sequence and label options dialog"},
         {"DravelCommandHooks", "runTextStyleDialog", "Text style dialog and font items"},
         {"DravelCommandHooks", "markAngle", "Marks"},
@@ -157,7 +147,6 @@ const std::vector<PendingService>& PendingServices()
         {"ShellHooks", "setCurrentCursor", "Messages, resource strings and small shared services"},
         {"DrawingFileHooks", "buttonIconWidth", "Drawing file reader and version conversions"},
         {"DrawingFileHooks", "showNotice", "Drawing file extension records"},
-        {"MotionDisplayHooks", "invalidateRect", "Redraw of moving objects"},
         {"MotionDisplayHooks", "updateWindow", "Redraw of moving objects"},
         {"DrawServices", "hitTestObject", "Hit tests and picking"},
         {"DrawServices", "pointsHollow", "Object drawing"},

@@ -12,6 +12,7 @@
 #include "geometry/points_on_paths.h"
 #include "render/auto_labels.h"
 #include "render/draw_object.h"
+#include "render/trace_buffer.h"
 #include "render/markup/markup_chars.h"
 #include "shell/blink.h"
 #include "render/text_styles.h"
@@ -55,6 +56,7 @@ bool InitApplicationGlobals()
     InstallGeometryHooks();
     InstallDragEngineHooks();
     InstallObjectDrawingHooks();
+    InstallTraceBufferServices();
     InstallTextStyleHooks();
     InstallAutoLabelHooks();
     InstallCommandsServices();

@@ -37,6 +37,7 @@
 #include "model/drawing_file_hooks.h"
 #include "model/memory.h"
 #include "model/messages.h"
+#include "geometry/moving_redraw.h"
 #include "model/services_hooks.h"
 #include "model/shell_hooks.h"
 #include "platform/locale.h"
@@ -315,6 +316,33 @@ void MainApplication::InstallWindowServices()
             w->Pane()->viewport()->repaint();
     };
     pane.mouseUp = [](Dravel*, POINT) { DragStartDeadline = 0; };
+    // Animations and Move buttons begun by a command run on a loop of the
+    // drawing's pane of their own (a press already has one), the cursor hidden.
+    GetDragEngineHooks().runMotionOnPane = [](const std::function<void()>& motion) {
+        DravelWindow* w = WindowOfDravel(CurrentDravel);
+        if (!w) {
+            motion();
+            return;
+        }
+        QWidget* view = w->Pane()->viewport();
+        const QCursor cursor = view->cursor();
+        view->setCursor(Qt::BlankCursor);
+        if (PaneLoop) {
+            motion();
+        } else {
+            QtMotionLoop loop(view, POINT{CurrentDravel->visibleRect.left, CurrentDravel->visibleRect.top});
+            SetMotionLoop(&loop);
+            PaneLoop = &loop;
+            motion();
+            PaneLoop = nullptr;
+            SetMotionLoop(nullptr);
+        }
+        view->setCursor(cursor);
+    };
+    GetMotionDisplayHooks().invalidateRect = [](const RECT& r) {
+        if (DravelWindow* w = WindowOfDravel(CurrentDravel))
+            w->Pane()->InvalidateLogical(r);
+    };
     InstallToolsPalette();
     MouseToolHooks& tools = GetMouseToolHooks();
     GetDragEngineHooks().describeToolLocation = [] {

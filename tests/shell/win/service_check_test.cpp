@@ -35,12 +35,12 @@ TEST_F(ServiceCheckTest, a_service_left_empty_or_provided_while_pending_is_found
     RenderHooks& render = GetRenderHooks();
     const auto drawObject = render.drawObject;
     render.drawObject = nullptr;
-    GetDragEngineHooks().animationStep = [](GeoObject*, DragParameters&) {};
+    GetDragEngineHooks().reportMissingTransformObject = [](GeoObject*) {};
     const ServiceCheck check = CheckServices();
     render.drawObject = drawObject;
-    GetDragEngineHooks().animationStep = nullptr;
+    GetDragEngineHooks().reportMissingTransformObject = nullptr;
     EXPECT_THAT(check.unprovided, Contains("RenderHooks.drawObject"));
-    EXPECT_THAT(check.providedPending, Contains("DragEngineHooks.animationStep"));
+    EXPECT_THAT(check.providedPending, Contains("DragEngineHooks.reportMissingTransformObject"));
 }
 
 TEST(PendingServices, each_entry_names_its_feature_once)
