@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "commands/action_buttons.h"
 #include "commands/marks.h"
 #include "commands/mouse_tools.h"
 #include "geometry/drag_engine.h"
@@ -108,10 +109,6 @@ void FreeCustomTransformations()
 }
 
 void ReportMissingTransformObject(GeoObject*, GeoObject*) {}
-GeoObject* ShowObjects(GeoObject*, uint8_t, uint8_t) { return nullptr; }
-void StopAnimation() {}
-void StartAnimation(uint8_t) {}
-void PerformActionButton(GeoObject*) {}
 void NudgeSelectionByKeys(int16_t, int16_t) {}
 void SelectTool(uint8_t tool, void*)
 {
@@ -123,6 +120,7 @@ void EditObjectTextAt(POINT) {}
 
 void InstallCommandsServices()
 {
+    InstallActionButtonServices();
     // A double click on a point or a line, and a drag that chose its centre, mark it.
     GetMouseToolHooks().markMirror = MarkMirror;
     GetDragEngineHooks().markCentre = MarkCentre;

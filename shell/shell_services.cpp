@@ -1,9 +1,11 @@
 #include "shell/shell_services.h"
 
+#include "shell/command_dispatch.h"
 #include "shell/command_enabling.h"
 #include "shell/drag_display.h"
 #include "shell/dravel_commands.h"
 
+#include "commands/action_buttons.h"
 #include "commands/commands_services.h"
 #include "geometry/drag_engine.h"
 #include "geometry/drag_propagation.h"
@@ -170,6 +172,10 @@ void InstallShellServices()
         return AnalyseLocusSelection(shift, nullptr, nullptr, nullptr);
     };
     GetDravelCommandHooks().constructLocus = [](bool) { DoConstructLocus(); };
+    // Action buttons: the submenu's commands and the series of idle time.
+    GetFrameCommandHooks().actionButtonCommand = ActionButtonCommand;
+    GetIdleHooks().isSeriesButton = [](GeoObject* b) { return IsSeriesButton(b); };
+    GetIdleHooks().runSeriesStep = [](GeoObject*) { RunSeriesStep(); };
     InstallDrawingFileServices();
 }
 

@@ -1,3 +1,4 @@
+#include "commands/action_buttons.h"
 #include "commands/marks.h"
 #include "commands/mouse_tools.h"
 #include "platform/key_state.h"
@@ -9,6 +10,7 @@
 #include "shell/dravel_commands.h"
 #include "shell/pending_services.h"
 #include "shell/win/application.h"
+#include "shell/win/action_button_dialogs.h"
 
 #include "scripts/step_player.h"
 
@@ -338,6 +340,15 @@ void MainApplication::InstallWindowServices()
             SetMotionLoop(nullptr);
         }
         view->setCursor(cursor);
+    };
+    ActionButtonHooks& buttons = GetActionButtonHooks();
+    buttons.runMoveSpeedDialog = RunMoveSpeedDialog;
+    buttons.runAnimationDialog = RunAnimationDialog;
+    buttons.waitForClick = [](uint32_t ms) {
+        DravelWindow* w = WindowOfDravel(CurrentDravel);
+        if (!w)
+            return false;
+        return WaitForClick(ms, w->Pane()->viewport(), POINT{CurrentDravel->visibleRect.left, CurrentDravel->visibleRect.top});
     };
     GetMotionDisplayHooks().invalidateRect = [](const RECT& r) {
         if (DravelWindow* w = WindowOfDravel(CurrentDravel))
