@@ -747,7 +747,11 @@ void ActionButtonCommand(int32_t id)
 
 void InstallActionButtonServices()
 {
-    GetDragEngineHooks().stopAnimation = StopAnimation;
+    DragEngineHooks& drag = GetDragEngineHooks();
+    // The pointer mode is the commands': a motion runs while it is pmSelectionDrag.
+    drag.selectionDragging = [] { return PointerMode == pmSelectionDrag; };
+    drag.setSelectionDragging = [](bool on) { PointerMode = on ? pmSelectionDrag : pmIdle; };
+    drag.stopAnimation = StopAnimation;
     GetMouseToolHooks().performActionButton = PerformActionButton;
 }
 

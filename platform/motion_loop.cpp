@@ -31,6 +31,11 @@ void ScriptedMotionLoop::QueueRelease(POINT p)
     queue_.push_back(MotionEvent{MotionEventKind::buttonUp, p, 0});
 }
 
+void ScriptedMotionLoop::QueuePress(POINT p)
+{
+    queue_.push_back(MotionEvent{MotionEventKind::buttonDown, p, 0});
+}
+
 void ScriptedMotionLoop::QueueKey(int key, bool down)
 {
     queue_.push_back(MotionEvent{down ? MotionEventKind::keyDown : MotionEventKind::keyUp, POINT{}, key});

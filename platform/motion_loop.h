@@ -68,6 +68,7 @@ class ScriptedMotionLoop : public MotionLoop {
 public:
     void QueueMove(POINT p);
     void QueueRelease(POINT p);
+    void QueuePress(POINT p);
     void QueueKey(int key, bool down);
     void SetCursor(POINT p) { cursor_ = p; }
     void SetButtonDown(bool down) { buttonDown_ = down; }
