@@ -631,8 +631,12 @@ bool ConstructArcInterior(bool sector, GeoObject* arcs, uint8_t* outcomeOut, Geo
         outcome = key.outcome;
         if (!interior) {
             GeoObject* record = NewArcRecord(typeId, construction);
-            if (record)
+            if (record) {
                 record->styleByte = CurrentDravel->newObjectStyle;
+                // Recomputation copies the arc's geometry but not its direction.
+                if (a->kind == okArc)
+                    AsArc(record)->pointsInOrder = AsArc(a)->pointsInOrder;
+            }
             interior = FinishRecord(record, {a});
             if (!interior) {
                 FreeUndo(undo);

@@ -50,7 +50,7 @@ int16_t GetFormComponent(const GeoObject* measurement, int position)
 {
     if (!measurement || !IsMeasurementText(measurement) || position < 1 || position > 3)
         return 0;
-    uint8_t form = AsMeasurement(measurement)->equationForm;
+    uint8_t form = AsMeasurement(measurement)->form;
     if (form < efPolar || form > efCircleGeneral)
         return 0;
     return kFormComponents[form][position - 1];

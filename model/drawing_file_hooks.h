@@ -90,8 +90,6 @@ struct DrawingFileHooks {
     // hiding them without a record.
     Service<void(GeoObject* xAxis)> recordCoordSystemUndo{"recordCoordSystemUndo"};
     Service<void(GeoObject* chain)> hideObjects{"hideObjects"};
-    // Deletes a chain of objects with their dependants, redrawing nothing.
-    Service<void(GeoObject* chain)> deleteObjectsWithDependants{"deleteObjectsWithDependants"};
     // OLE client document saved.
     Service<void()> oleDocumentSaved{"oleDocumentSaved"};
     // A notice of an extension record for readers that do not know it.

@@ -4,6 +4,7 @@
 #include "model/region_redraw.h"
 #include "model/render_hooks.h"
 #include "render/draw_object.h"
+#include "render/large_curves.h"
 #include "render/locus_drawing.h"
 #include "render/markup/text_device.h"
 #include "render/offworld.h"
@@ -36,6 +37,7 @@ void InstallObjectDrawingHooks()
     render.clipLineToView = [](RealPoint p1, RealPoint p2) { return ClipLineToView(p1, p2); };
     render.toggleSelectionMarks = [](GeoObject* obj) { ToggleSelectionMarks(obj); };
     render.hiliteSelection = [] { HiliteSelection(); };
+    InstallLargeCurveDrawing();
     render.measureCaption = [](GeoObject* text, bool remeasureName) { MeasureCaption(text, remeasureName); };
     render.updateLineLabelAnchors = [](GeoObject* obj) {
         if (obj->kind == okStraight || obj->kind == okAxis)

@@ -417,7 +417,7 @@ SelectionSummary SummariseSelection(GeoObject* head)
         }
         MergeCommonType(o, s.commonType, s.plural);
         if (IsMeasurementObject(o)) {
-            const int form = static_cast<const Measurement*>(o)->equationForm;
+            const int form = static_cast<const Measurement*>(o)->form;
             if (o->typeId == tiCoordinates)
                 mergeForm(s.coordinatesForm, form);
             else if (o->typeId == tiLineEquation)

@@ -523,7 +523,7 @@ void SetEquationForm(const Invocation& c)
         if (o->kind != okText || !AsText(o)->isMeasurement)
             continue;
         Measurement* m = AsMeasurement(o);
-        if (FormFamily(m->equationForm) == 0 || FormFamily(m->equationForm) != FormFamily(form))
+        if (FormFamily(m->form) == 0 || FormFamily(m->form) != FormFamily(form))
             continue;
         if (!any) {
             HiliteSelection();
@@ -538,7 +538,7 @@ void SetEquationForm(const Invocation& c)
         EraseMode = 1;
         DrawObject(o);
         EraseMode = 0;
-        m->equationForm = static_cast<uint8_t>(form);
+        m->form = static_cast<uint8_t>(form);
         UpdateMeasurementValue(o, 1, 1);
         MeasureCaption(o, true);
         GrowAreaByObject(area, o);

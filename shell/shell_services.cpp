@@ -1,5 +1,6 @@
 #include "shell/shell_services.h"
 
+#include "shell/clipboard_transfer.h"
 #include "shell/command_dispatch.h"
 #include "shell/command_enabling.h"
 #include "shell/drag_display.h"
@@ -125,7 +126,6 @@ void UpdateClipRect()
         ExtendClipRect(*CurrentDravel);
 }
 
-RECT GetVisibleBounds() { return CurrentDravel ? CurrentDravel->visibleRect : RECT{}; }
 
 void ReleaseOleObject(GeoObject* obj, bool)
 {
@@ -177,13 +177,15 @@ void InstallShellServices()
     GetIdleHooks().isSeriesButton = [](GeoObject* b) { return IsSeriesButton(b); };
     GetIdleHooks().runSeriesStep = [](GeoObject*) { RunSeriesStep(); };
     InstallDrawingFileServices();
+    InstallClipboardTransfer();
+    GetScaledDrawServices().solidArrowheads = [] { return Prefs.includeSolidArrowheads != 0; };
 }
 
 void InstallDrawingFileServices()
 {
     // What the file reader and writer ask of the layers above the model once
     // a drawing is read: values, names and programs of measurements and
-    // calculations, table layouts, the installed fonts, hiding and dropping.
+    // calculations, table layouts, the installed fonts, hiding.
     DrawingFileHooks& f = GetDrawingFileHooks();
     f.rebuildMeasurementName = RebuildMeasurementName;
     f.compileCalculation = CompileCalculation;
@@ -194,9 +196,6 @@ void InstallDrawingFileServices()
                                                                           : std::string();
     };
     f.hideObjects = [](GeoObject* chain) { HideObjects(chain, false, nullptr); };
-    f.deleteObjectsWithDependants = [](GeoObject* chain) {
-        DeleteObjectsWithDependants(chain, kTagUserDelete, nullptr, false);
-    };
 }
 
 } // namespace vistrel

@@ -12,6 +12,7 @@
 #include "model/geo_object.h"
 #include "model/shell_hooks.h"  // ShiftDown, PrintMode and the other shared state
 #include "platform/screen_types.h"
+#include "render/scaled_drawing.h"
 #include "shell/interaction_modes.h"
 
 namespace vistrel {
@@ -57,7 +58,6 @@ void UpdateUndoRedoEnable();
 void RefreshMenusForSelection();
 void DescribeToolLocation(Dravel* dravel);
 void UpdateClipRect();
-RECT GetVisibleBounds();
 void ReleaseOleObject(GeoObject* obj, bool close);
 void DrawOleObject(GeoObject* picture);
 void InvertOleObjectHandles(GeoObject* picture);

@@ -44,7 +44,9 @@
 #include "model/shell_hooks.h"
 #include "platform/locale.h"
 #include "platform/message_box.h"
+#include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_device_context.h"
+#include "platform/qt/qt_printer.h"
 #include "render/markup/text_device.h"
 #include "render/offworld.h"
 #include "render/text_styles.h"
@@ -58,7 +60,9 @@
 #include "shell/win/dravel_window.h"
 #include "shell/win/main_frame.h"
 #include "shell/win/message_dialog.h"
+#include "shell/win/print_preview.h"
 #include "shell/win/qt_text.h"
+#include "shell/win/qt_translations.h"
 #include "shell/win/status_panel.h"
 #include "shell/win/tools_palette_widget.h"
 
@@ -130,6 +134,7 @@ bool IsFrameWidget(QWidget* w)
 MainApplication::MainApplication(std::vector<std::string> args) : args_(std::move(args))
 {
     line_ = ParseCommandLine(args_);
+    InstallQtTranslations();
 }
 
 MainApplication::~MainApplication()
@@ -152,10 +157,14 @@ bool MainApplication::HandOverToRunningInstance()
     socket.connectToServer(InstanceServerName());
     if (!socket.waitForConnected(500))
         return false;
+    // Nothing is set up yet in this process: the question needs a real box.
+    ShellMessageBox box([](WindowHandle h) { return WidgetOf(h); });
+    MessageBoxService* previous = InstallMessageBox(&box);
     const int16_t answer = MessageDialog(nullptr, 1650, 1651, static_cast<uint16_t>(0x0006 | MessageIcon(1)), 0, 0);
+    InstallMessageBox(previous);
     if (answer == idYes)
         return false;
-    const std::optional<std::string> file = FirstFileArgument(args_);
+    const std::optional<std::string> file = HandOverFileName(args_);
     if (file) {
         socket.write(file->data(), static_cast<qint64>(file->size()));
         socket.flush();
@@ -381,6 +390,12 @@ void MainApplication::InstallWindowServices()
             w->Pane()->Blink(boTick, nullptr);
     };
 
+    clipboard_ = std::make_unique<QtClipboard>();
+    InstallClipboard(clipboard_.get());
+    printer_ = std::make_unique<QtPrinter>();
+    InstallPrinter(printer_.get());
+    InstallPrinting();
+
     messageBox_ = std::make_unique<ShellMessageBox>([](WindowHandle h) { return WidgetOf(h); });
     InstallMessageBox(messageBox_.get());
 }
@@ -462,6 +477,10 @@ void MainApplication::Done()
     DoneApplicationGlobals();
     InstallMessageBox(nullptr);
     messageBox_.reset();
+    InstallClipboard(nullptr);
+    clipboard_.reset();
+    InstallPrinter(nullptr);
+    printer_.reset();
     GetIdleHooks() = {};
     DoneMessages();
 }

@@ -15,6 +15,8 @@ namespace vistrel {
 
 class MainFrame;
 class ShellMessageBox;
+class QtClipboard;
+class QtPrinter;
 
 class MainApplication : public QObject {
     Q_OBJECT
@@ -32,6 +34,7 @@ public:
     bool Start();
     void Done();
 
+    QtPrinter* PrinterDevice() const { return printer_.get(); }
     MainFrame* Frame() const { return frame_.get(); }
     const CommandLine& Line() const { return line_; }
     // One idle pass, as the event loop runs it.
@@ -45,6 +48,8 @@ private:
     CommandLine line_;
     std::unique_ptr<MainFrame> frame_;
     std::unique_ptr<ShellMessageBox> messageBox_;
+    std::unique_ptr<QtClipboard> clipboard_;
+    std::unique_ptr<QtPrinter> printer_;
     bool started_ = false;
     bool inIdle_ = false;
     bool idleMore_ = false;

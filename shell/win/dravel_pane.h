@@ -57,6 +57,7 @@ protected:
 
 private:
     POINT ToDrawing(const QPoint& p) const;
+    void UseClassicScrollBars();
     void ScheduleRefresh();
 
     Dravel* dravel_;

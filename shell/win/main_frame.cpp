@@ -1,5 +1,8 @@
 #include "shell/win/main_frame.h"
 
+#include "platform/clipboard.h"
+#include "shell/win/clipboard_viewer.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QCloseEvent>
@@ -14,7 +17,6 @@
 #include <QPixmap>
 #include <QStatusBar>
 
-#include <fstream>
 
 #include "commands/mouse_tools.h"
 #include "commands/tools_palette.h"
@@ -51,12 +53,6 @@ MainFrame* Frame = nullptr;
 
 constexpr int32_t cmNewDravel = 100, cmNewScript = 101, cmOpen = 24332, cmShowClipboard = 216, cmAbout = 990,
                   cmExit = 24340, cmTile = 120, cmCascade = 121, cmArrange = 122, cmCloseAll = 123;
-
-bool Opens(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return static_cast<bool>(in);
-}
 
 QIcon ColourSwatch(int32_t id)
 {
@@ -271,6 +267,8 @@ void MainFrame::EditPopupOpening()
 {
     EditPopupState s;
     s.captionEditing = InteractionModes & imTextEditing;
+    s.clipboardHasText = CurrentClipboard().HasText();
+    s.clipboardHasDrawing = CurrentClipboard().HasPrivate();
     if (DravelWindow* w = ActiveDravelWindow()) {
         s.drawingActive = true;
         s.tracesShown = InteractionModes & imTracesShown;
@@ -459,11 +457,14 @@ DravelWindow* MainFrame::NewDravelWindow(const std::string& name, int width, int
 
 bool MainFrame::OpenDocumentFile(const std::string& typed, bool includeWork)
 {
+    // A file that is there but cannot be opened has been reported already.
+    if (CheckDocumentName(typed) == NameCheck::reported)
+        return true;
     const ResolvedOpenName r = ResolveOpenName(typed, openFilePattern.find(".qds") != std::string::npos ||
                                                           openFilePattern.find(".QDS") != std::string::npos,
-                                               Opens);
-    if (!r.found || !Opens(r.name)) {
-        SetMessageParams(r.name);
+                                               NameIsPresent);
+    if (!r.found || !NameIsPresent(r.name)) {
+        SetMessageParams(FileNameText(r.name));
         MessageDialog(HandleOf(this), 917, 918, 0x3001, 0, 0);
         return true;
     }
@@ -494,7 +495,7 @@ void MainFrame::OpenStartupDocuments(const std::vector<std::string>& args)
         NewDravelWindow(std::string());
         return;
     }
-    const FileProbe probe = ProbeDocumentFile(*file, ResolveOpenName(*file, false, Opens).isScript);
+    const FileProbe probe = ProbeDocumentFile(*file, ResolveOpenName(*file, false, NameIsPresent).isScript);
     if (probe.readable && probe.isScript)
         NewDravelWindow(std::string());   // a script needs a drawing to play on
     OpenDocumentFile(*file, false);
@@ -626,7 +627,7 @@ void MainFrame::FrameCommand(int32_t id, bool fromAccelerator)
         return;
     case cmNewScript: return;   // script windows come with the scripts
     case cmOpen: OpenCommand(); return;
-    case cmShowClipboard: return;
+    case cmShowClipboard: ShowClipboardViewer(mdi_, clipViewerWindow); return;
     case cmAbout: {
         SimpleMessageRequest r;
         r.owner = HandleOf(this);
@@ -717,19 +718,32 @@ bool MainFrame::ListenForSecondInstance(const QString& serverName)
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
             auto buffer = std::make_shared<QByteArray>();
+            constexpr qsizetype limit = static_cast<qsizetype>(kMaxHandedOverName);
             connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
                 buffer->append(socket->readAll());
-                if (buffer->size() > 4096)
+                if (buffer->size() > limit)
                     socket->abort();   // no file name is that long
             });
             connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
-                buffer->append(socket->readAll());
+                if (buffer->size() <= limit)
+                    buffer->append(socket->readAll());
                 socket->deleteLater();
-                if (buffer->isEmpty() || buffer->size() > 4096)
+                // A second start without a file only brings this copy forward.
+                if (buffer->isEmpty()) {
+                    activateWindow();
+                    raise();
                     return;
+                }
+                // The peer is another program: only a path to a file is opened.
+                const std::optional<std::string> name =
+                    AcceptHandedOverName(std::string_view(buffer->constData(), static_cast<size_t>(buffer->size())));
+                if (!name) {
+                    Beep();
+                    return;
+                }
                 activateWindow();
                 raise();
-                OpenDocumentFile(buffer->toStdString(), false);
+                OpenDocumentFile(*name, false);
             });
         }
     });

@@ -517,13 +517,13 @@ TEST_F(DravelCommandsTest, equation_forms_change_the_family_and_with_shift_only_
     Measurement* coords = MeasureThroughFrame(612);
     ASSERT_NE(coords, nullptr);
     ASSERT_EQ(coords->measureKind, mkCoordinates);
-    EXPECT_EQ(coords->equationForm, efRectangular);
+    EXPECT_EQ(coords->form, efRectangular);
     const std::string rectangular = coords->valueText;
     Select({ab});
     Measurement* line = MeasureThroughFrame(613);
     ASSERT_NE(line, nullptr);
     ASSERT_EQ(line->measureKind, mkLineEquation);
-    const uint8_t lineForm = line->equationForm;
+    const uint8_t lineForm = line->form;
 
     struct Case {
         int32_t id;
@@ -541,8 +541,8 @@ TEST_F(DravelCommandsTest, equation_forms_change_the_family_and_with_shift_only_
         Select({coords, line});
         GetKeyStateServices().shiftHeld = [&] { return c.shift; };
         ASSERT_TRUE(Command(c.id));
-        EXPECT_EQ(coords->equationForm, c.coordsForm) << c.id;
-        EXPECT_EQ(line->equationForm, c.lineForm) << c.id;
+        EXPECT_EQ(coords->form, c.coordsForm) << c.id;
+        EXPECT_EQ(line->form, c.lineForm) << c.id;
         EXPECT_EQ(dravel.coordinatesForm, c.defaultCoords) << c.id;
         EXPECT_EQ(dravel.lineEquationForm, c.defaultLine) << c.id;
         EXPECT_EQ(SelectionChanged, 1);

@@ -267,7 +267,7 @@ TEST_F(MenuTicksTest, GridAndFormTicksFollowTheDrawingAndTheSelectedMeasurements
 {
     auto measure = [&](int16_t type, uint8_t form) {
         Measurement* m = NewMeasurementRecord(type, ckMeasurement, -1);
-        m->equationForm = form;
+        m->form = form;
         m->defined = 1;
         AddObject(m);
         return static_cast<GeoObject*>(m);
