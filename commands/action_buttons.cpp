@@ -444,8 +444,8 @@ void PerformSeries(ActionButton* b)
     services::ResetStatusPrompt();
     if (d.pendingButton == b)
         return;
-    b->nextSeries = d.pendingButton;
-    b->nextSeriesStep = d.pendingButtonStep;
+    b->outerSeries = d.pendingButton;
+    b->outerPosition = d.pendingButtonStep;
     d.pendingButtonStep = 0;
     d.pendingButton = b;
 }
@@ -603,10 +603,10 @@ void RunSeriesStep()
     // selected first: the first selected member runs first.
     GeoObject* member = k >= 1 ? GetNthParent(s, k) : nullptr;
     if (d->pendingButtonStep >= s->count || k < 1) {
-        d->pendingButtonStep = s->nextSeriesStep;
-        d->pendingButton = s->nextSeries;
-        s->nextSeries = nullptr;
-        s->nextSeriesStep = 0;
+        d->pendingButtonStep = s->outerPosition;
+        d->pendingButton = s->outerSeries;
+        s->outerSeries = nullptr;
+        s->outerPosition = 0;
     }
     if (!member)
         return;
