@@ -31,6 +31,7 @@ struct NewObjectPreferences {
     uint8_t constantAnimationSpeed = 0; // animation frames stretched to the longest
     int16_t pointLocusPrintQuality = 10;
     uint8_t includeSolidArrowheads = 1;
+    uint8_t includeTracedArrowheads = 0;
 };
 
 struct ServiceHooks {

@@ -1,4 +1,5 @@
 // Object drawing offered to the model and the geometry, which cannot include it.
+#include "geometry/locus.h"
 #include "geometry/screen_geometry.h"
 #include "geometry/screen_geometry_hooks.h"
 #include "model/region_redraw.h"
@@ -6,6 +7,7 @@
 #include "render/draw_object.h"
 #include "render/large_curves.h"
 #include "render/locus_drawing.h"
+#include "render/scaled_drawing.h"
 #include "render/markup/text_device.h"
 #include "render/offworld.h"
 #include "render/selection_marks.h"
@@ -56,6 +58,14 @@ void InstallObjectDrawingHooks()
     DrawServices& draw = GetDrawServices();
     draw.drawLocusSamples = DrawLocusSamples;
     draw.invertLocusHandles = InvertLocusHandles;
+    ScaledDrawServices& scaled = GetScaledDrawServices();
+    scaled.drawLocusScaled = [](GeoObject* locus, const ScaledDrawParams& params) {
+        DrawLocus(locus, params.mapping, ScaledClipRect);
+    };
+    // A locus of an arc interior is drawn in the pass of its shade.
+    scaled.locusOfArcInterior = [](const GeoObject* o) {
+        return o->kind == okCurveLocus && AsLocus(o)->tracedObject && AsLocus(o)->tracedObject->kind == okArcInterior;
+    };
 }
 
 } // namespace vistrel

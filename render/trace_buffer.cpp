@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "geometry/circle_geometry.h"
 #include "geometry/drag_engine.h"
@@ -16,6 +17,8 @@
 #include "render/draw_object.h"
 #include "render/markup/text_device.h"
 #include "render/object_colours.h"
+#include "render/scaled_drawing.h"
+#include "model/services_hooks.h"
 
 namespace vistrel {
 
@@ -42,7 +45,7 @@ bool Meets(const RECT& a, const RECT& b)
 // undefined row or a jump.
 class ConnectedTrace {
 public:
-    explicit ConnectedTrace(const GeoObject& obj)
+    ConnectedTrace(const GeoObject& obj, const PointMapping* mapping) : mapping_(mapping)
     {
         colour_ = ColourDisplay ? ObjectLineColour(obj.styleByte) : kBlack;
         if (CurrentDC) {
@@ -56,7 +59,7 @@ public:
             newPiece_ = true;
             return;
         }
-        const POINT s{RoundToInt16Clamped(p.x), RoundToInt16Clamped(p.y)};
+        const POINT s = Device(p);
         if (IsJump(s)) {
             if (CurrentDC) {
                 CurrentDC->MoveTo({s.x, s.y});
@@ -73,13 +76,21 @@ public:
     {
         if (!CurrentDC)
             return;
-        if (!newPiece_ && wasDefined)
-            CurrentDC->LineTo({RoundToInt16Clamped(now.x), RoundToInt16Clamped(now.y)});
+        if (!newPiece_ && wasDefined) {
+            const POINT s = Device(now);
+            CurrentDC->LineTo({s.x, s.y});
+        }
         CurrentDC->SelectPen(pen_);
         CurrentDC->SelectBrush(brush_);
     }
 
 private:
+    POINT Device(RealPoint p) const
+    {
+        if (mapping_)
+            MapRealPointToDevice(p, *mapping_);
+        return POINT{RoundToInt16Clamped(p.x), RoundToInt16Clamped(p.y)};
+    }
     bool IsJump(POINT s)
     {
         if (newPiece_) {
@@ -94,6 +105,7 @@ private:
         return jump;
     }
 
+    const PointMapping* mapping_ = nullptr;
     ColourRef colour_ = kBlack;
     Brush brush_;
     Pen pen_;
@@ -102,9 +114,13 @@ private:
     int32_t stepX_ = 0, stepY_ = 0;
 };
 
-void DrawTraceSample(GeoObject* obj, const RECT& rect)
+void DrawTraceSample(GeoObject* obj, const RECT& rect, const ScaledDrawParams* params)
 {
-    if ((obj->traced & 1) && Meets(obj->bounds, rect))
+    if (!(obj->traced & 1) || !Meets(obj->bounds, rect))
+        return;
+    if (params)
+        DrawObjectScaled(obj, *params, services::GetNewObjectPreferences().includeTracedArrowheads != 0);
+    else
         DrawObject(obj);
 }
 
@@ -112,7 +128,8 @@ RealPoint PointAt(const uint8_t* at) { return RealPoint{TraceReal(at), TraceReal
 
 // Puts one stored sample into obj and draws it; false when the row holds no
 // defined geometry.
-void ReplayRow(GeoObject* obj, const uint8_t* at, const RECT& rect, ConnectedTrace* connected)
+void ReplayRow(GeoObject* obj, const uint8_t* at, const RECT& rect, const ScaledDrawParams* params,
+               ConnectedTrace* connected)
 {
     switch (obj->kind) {
     case okPoint: {
@@ -126,7 +143,7 @@ void ReplayRow(GeoObject* obj, const uint8_t* at, const RECT& rect, ConnectedTra
         AsPoint(obj)->position = p;
         UpdatePointScreenPosition(*AsPoint(obj));
         obj->defined = 1;
-        DrawTraceSample(obj, rect);
+        DrawTraceSample(obj, rect, params);
         return;
     }
     case okStraight: {
@@ -140,7 +157,7 @@ void ReplayRow(GeoObject* obj, const uint8_t* at, const RECT& rect, ConnectedTra
         s.bounds = RECT{std::min(s.drawStart.x, s.drawEnd.x), std::min(s.drawStart.y, s.drawEnd.y),
                         static_cast<int16_t>(std::max(s.drawStart.x, s.drawEnd.x) + 1),
                         static_cast<int16_t>(std::max(s.drawStart.y, s.drawEnd.y) + 1)};
-        DrawTraceSample(obj, rect);
+        DrawTraceSample(obj, rect, params);
         return;
     }
     case okCircle:
@@ -162,7 +179,7 @@ void ReplayRow(GeoObject* obj, const uint8_t* at, const RECT& rect, ConnectedTra
         UpdateCircleScreenGeometry(c);
         if (obj->kind != okCircle)
             UpdateObjectScreenGeometry(c);
-        DrawTraceSample(obj, rect);
+        DrawTraceSample(obj, rect, params);
         return;
     }
     case okInterior: {
@@ -189,7 +206,7 @@ void ReplayRow(GeoObject* obj, const uint8_t* at, const RECT& rect, ConnectedTra
                 RealPointToPoint(w[i], sv[i]);
             }
         }
-        DrawTraceSample(obj, rect);
+        DrawTraceSample(obj, rect, params);
         return;
     }
     default:
@@ -290,7 +307,7 @@ void InvalidateTraces()
     }
 }
 
-void RedrawTraces(const RECT& rect)
+void RedrawTraces(const RECT& rect, const ScaledDrawParams* params)
 {
     if (!TraceBuffer)
         return;
@@ -298,6 +315,10 @@ void RedrawTraces(const RECT& rect)
     int32_t offset = 0;
     for (GeoObject* o : TracedObjects) {
         const int32_t size = GetTraceSampleSize(*o);
+        if (params && !IsInDrawPass(o, params->pass)) {
+            offset += size;
+            continue;
+        }
         // The record is put back byte for byte: geometry and screen data alike.
         saved.assign(reinterpret_cast<const uint8_t*>(o), reinterpret_cast<const uint8_t*>(o) + o->blockSize);
         const bool wasDefined = o->defined != 0;
@@ -306,12 +327,12 @@ void RedrawTraces(const RECT& rect)
         o->labelShown = 0;
         std::unique_ptr<ConnectedTrace> connected;
         if (o->kind == okPoint && o->traced == 1)
-            connected = std::make_unique<ConnectedTrace>(*o);
+            connected = std::make_unique<ConnectedTrace>(*o, params ? &params->mapping : nullptr);
         for (int32_t k = 0; k < TraceHeader.sampleCount; ++k) {
             const int64_t at = TraceRowOffset(k) + offset;
             if (at + size > TraceBufferSize)
                 break;
-            ReplayRow(o, TraceBuffer + at, rect, connected.get());
+            ReplayRow(o, TraceBuffer + at, rect, params, connected.get());
         }
         std::memcpy(reinterpret_cast<uint8_t*>(o), saved.data(), saved.size());
         if (connected)
@@ -349,6 +370,10 @@ void InstallTraceBufferServices()
     GetRegionHooks().redrawTracesInRect = [](const RECT& r) {
         if (TraceHeader.objectCount > 0 && TraceHeader.dravel == CurrentDravel && Meets(TraceHeader.bounds, r))
             RedrawTraces(r);
+    };
+    GetScaledDrawServices().redrawTraces = [](const RECT& area, const ScaledDrawParams& params) {
+        if (TraceHeader.objectCount > 0 && TraceHeader.dravel == CurrentDravel && Meets(TraceHeader.bounds, area))
+            RedrawTraces(area, &params);
     };
     GetRenderHooks().clearTraceBufferOf = [](Dravel* d) {
         if (TraceHeader.dravel == d)

@@ -48,8 +48,11 @@ void AddTracedObject(GeoObject* obj);
 void RecordTraceSample();
 // After a motion: what the traces need repainted (while they are shown).
 void InvalidateTraces();
-// Draws the traces that meet rect (drawing coordinates) into CurrentDC.
-void RedrawTraces(const RECT& rect);
+struct ScaledDrawParams;
+// Draws the traces that meet rect (drawing coordinates) into CurrentDC; with
+// params, the objects of their draw pass through their mapping (printing,
+// pictures).
+void RedrawTraces(const RECT& rect, const ScaledDrawParams* params = nullptr);
 // Offset of row k in the block.
 inline int64_t TraceRowOffset(int32_t k)
 {

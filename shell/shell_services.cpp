@@ -35,6 +35,7 @@
 #include "shell/idle.h"
 #include "shell/menu_model.h"
 #include "shell/pane_hooks.h"
+#include "shell/picture_export.h"
 #include "shell/preferences.h"
 #include "shell/status_prompt.h"
 
@@ -155,6 +156,7 @@ void InstallShellServices()
         p.constantAnimationSpeed = Prefs.constantAnimationSpeed;
         p.pointLocusPrintQuality = Prefs.pointLocusPrintQuality;
         p.includeSolidArrowheads = Prefs.includeSolidArrowheads;
+        p.includeTracedArrowheads = Prefs.includeTracedArrowheads;
         return p;
     };
 
@@ -179,6 +181,12 @@ void InstallShellServices()
     InstallDrawingFileServices();
     InstallClipboardTransfer();
     GetScaledDrawServices().solidArrowheads = [] { return Prefs.includeSolidArrowheads != 0; };
+    // While traces are shown the drawing's extent takes them in.
+    GetPictureServices().traceBufferBounds = []() -> std::optional<RECT> {
+        if (TraceHeader.objectCount == 0 || RectIsEmpty(TraceHeader.extentBounds))
+            return std::nullopt;
+        return TraceHeader.extentBounds;
+    };
 }
 
 void InstallDrawingFileServices()

@@ -161,3 +161,26 @@ TEST_F(LocusDrawingTest, loci_of_straight_objects_and_circles_are_their_families
 
 } // namespace
 } // namespace vistrel::test
+
+namespace vistrel::test {
+namespace {
+
+TEST_F(LocusDrawingTest, on_paper_a_locus_of_circles_is_drawn_through_the_mapping)
+{
+    CircleObject* circle = AddCircle(RealPoint{0, 0}, 10);
+    LocusObject* c = NewLocus(2, circle, 1, 1);
+    ASSERT_NE(c, nullptr);
+    CircleSamples(c)[0].box = RECT{20, 20, 40, 40};
+    CircleSamples(c)[0].state = 1;
+    CircleSamples(c)[1].state = 0;
+    c->defined = 1;
+    AddObject(c);
+    // Twice the size, moved by (10, 5).
+    DrawLocus(c, PointMapping{10, 5, 0, 0, 2.0f, 2.0f}, RECT{0, 0, 200, 150});
+    EXPECT_FALSE(IsWhite(50, 65));    // the left of the box (40, 40)..(80, 80) moved by (10, 5)
+    EXPECT_TRUE(IsWhite(20, 30));     // not at the screen's place
+    EXPECT_TRUE(IsWhite(70, 65));
+}
+
+} // namespace
+} // namespace vistrel::test

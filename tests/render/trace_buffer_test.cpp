@@ -6,6 +6,7 @@
 #include "geometry/screen_geometry.h"
 #include "geometry/trace_samples.h"
 #include "model/region_redraw.h"
+#include "render/scaled_drawing.h"
 #include "render/trace_buffer.h"
 
 namespace vistrel::test {
@@ -148,6 +149,33 @@ TEST_F(TraceBufferTest, replayed_rows_draw_the_trace_without_labels_and_break_wh
     ClearImage();
     RedrawObjectsInRect(RECT{0, 0, kWidth, kHeight}, false);
     EXPECT_FALSE(IsWhite(150, 98));
+}
+
+} // namespace
+} // namespace vistrel::test
+
+namespace vistrel::test {
+namespace {
+
+TEST_F(TraceBufferTest, on_paper_the_rows_are_drawn_through_the_mapping_in_their_pass)
+{
+    PointObject* p = AddPoint(20, 20, crRed);
+    p->traced = 1;
+    AddTracedObject(p);
+    for (int x = 20; x <= 60; x += 10) {
+        MoveTo(p, static_cast<float>(x), 20);
+        RecordTraceSample();
+    }
+    ScaledDrawParams params;
+    params.area = RECT{0, 0, 200, 150};
+    params.mapping = PointMapping{0, 0, 0, 0, 3.0f, 3.0f};
+    params.pass = dpLines;
+    RedrawTraces(params.area, &params);
+    EXPECT_EQ(CountNonWhite(), 0) << "points are drawn in their own pass";
+    params.pass = dpPoints;
+    RedrawTraces(params.area, &params);
+    EXPECT_EQ(At(120, 60), LineColour(crRed));   // (40, 20) three times as far
+    EXPECT_TRUE(IsWhite(40, 20));
 }
 
 } // namespace
