@@ -67,7 +67,10 @@ struct DrawingFileHooks {
     Service<void(GeoObject*)> insertTableDescriptorRow{"insertTableDescriptorRow"};
     Service<int32_t(int16_t&)> getTransformationsRecordSize{"getTransformationsRecordSize"};  // default: 0
     Service<bool(int16_t, FileStream&)> writeTransformationsRecord{"writeTransformationsRecord"};
-    Service<bool(FileStream&, const PointerArrayView&, uint8_t macForm)> readTransformationsRecord{"readTransformationsRecord"};
+    // The whole body of record 2005 (2006 with macForm: the big-endian
+    // edition's layout); false stops the records with the drawing opened.
+    Service<bool(const uint8_t* body, int32_t length, const PointerArrayView&, bool macForm)> readTransformationsRecord{
+        "readTransformationsRecord"};
     Service<void(uint8_t tool)> selectTool{"selectTool"};
 
     // The document window -----------------------------------------------------------

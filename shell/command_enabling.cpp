@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "commands/commands_services.h"
+#include "commands/marks.h"
 #include "model/dravel.h"
 #include "model/object_list.h"
 #include "model/payload_records.h"
@@ -33,9 +34,7 @@ GeoObject* SelectedPoint3 = nullptr;
 GeoObject* SelectedSegment1 = nullptr;
 GeoObject* SelectedSegment2 = nullptr;
 GeoObject* SelectedRatioMeasure = nullptr;
-uint8_t VectorMarkMode = 0;
 uint8_t PointWithStraights = 0;
-uint8_t MarkRatioOfPoints = 0;
 uint8_t MovePairsAllowed = 0;
 uint8_t AnimateAllowed = 0;
 uint8_t TraceAll = 0;

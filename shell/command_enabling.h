@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/marks.h"
 #include "model/geo_object.h"
 #include "model/messages.h"
 #include "platform/service.h"
@@ -115,16 +116,15 @@ struct SelectionSummary {
 // Walks a selection chain (selNext from its head).
 SelectionSummary SummariseSelection(GeoObject* head);
 
-// Selection globals filled by the refresh and read by the mark commands.
+// Selection globals filled by the refresh and read by the mark commands
+// (VectorMarkMode and MarkRatioOfPoints are the marks', commands/marks.h).
 extern GeoObject* SelectedPoint1;
 extern GeoObject* SelectedPoint2;
 extern GeoObject* SelectedPoint3;
 extern GeoObject* SelectedSegment1;
 extern GeoObject* SelectedSegment2;
 extern GeoObject* SelectedRatioMeasure;
-extern uint8_t VectorMarkMode;     // 0 distance and angle, 1 two distances, 2 two points
 extern uint8_t PointWithStraights;
-extern uint8_t MarkRatioOfPoints;
 extern uint8_t MovePairsAllowed;
 extern uint8_t AnimateAllowed;
 extern uint8_t TraceAll;

@@ -9,6 +9,7 @@
 #include "commands/measurements.h"
 #include "commands/mouse_tools.h"
 #include "commands/tools_palette.h"
+#include "commands/transform_commands.h"
 #include "geometry/intersection_objects.h"
 #include "geometry/points_on_objects.h"
 #include "model/edit_commands.h"
@@ -454,12 +455,7 @@ void DefineTransformation(const Invocation&)
 
 void DeleteTransformation(const Invocation&) { Call(H().deleteTransformation); }
 
-void Nudge(const Invocation&)
-{
-    int16_t dx = 0, dy = 0;
-    Call(H().arrowKeys, dx, dy);
-    NudgeSelectionByKeys(dx, dy);
-}
+void Nudge(const Invocation&) { NudgeSelectionByKeys(); }
 
 // Measure and Graph ---------------------------------------------------------------------
 

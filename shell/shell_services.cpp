@@ -38,6 +38,7 @@
 #include "shell/picture_export.h"
 #include "shell/preferences.h"
 #include "shell/status_prompt.h"
+#include "shell/transform_commands_shell.h"
 
 namespace vistrel {
 
@@ -169,6 +170,7 @@ void InstallShellServices()
     h.screenResolution = [] { return Prefs.screenResolution; };
     InstallMenuHooks();
     InstallDravelCommands();
+    InstallTransformCommands();
     // Construct > Locus and its enabling.
     GetMenuRuleHooks().analyseLocusSelection = [](bool shift) {
         return AnalyseLocusSelection(shift, nullptr, nullptr, nullptr);

@@ -65,6 +65,7 @@
 #include "shell/win/qt_translations.h"
 #include "shell/win/status_panel.h"
 #include "shell/win/tools_palette_widget.h"
+#include "shell/win/transform_dialogs.h"
 
 namespace vistrel {
 
@@ -364,6 +365,7 @@ void MainApplication::InstallWindowServices()
             w->Pane()->InvalidateLogical(r);
     };
     InstallToolsPalette();
+    InstallTransformDialogs();
     MouseToolHooks& tools = GetMouseToolHooks();
     GetDragEngineHooks().describeToolLocation = [] {
         DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : static_cast<uint8_t>(tkNone));
@@ -434,6 +436,8 @@ bool MainApplication::Start()
     Prefs.noMorePrefsSwitch = line_.noMorePrefsSwitch;
 
     frame_ = std::make_unique<MainFrame>(FromGbk(ResString(32000)), MainMenu, LoadAcceleratorResource(1));
+    // Shift+arrows are the frame's accelerators: the key watcher must see them first.
+    RaiseQtKeyWatcher();
     frame_->ListenForSecondInstance(InstanceServerName());
     frame_->show();
     frame_->OpenStartupDocuments(args_);

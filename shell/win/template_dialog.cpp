@@ -101,10 +101,21 @@ TemplateDialog::TemplateDialog(QWidget* parent, const DialogTemplate& t, bool su
         }
         }
         w->setObjectName(ControlName(c.id));
-        w->setGeometry(units_.X(c.x), units_.Y(c.y), std::max(1, units_.X(c.width)), std::max(2, units_.Y(c.height)));
+        // A combo box's height in a template is that of its dropped-down list.
+        const int height = c.kind == ControlKind::Combo ? w->sizeHint().height() : std::max(2, units_.Y(c.height));
+        w->setGeometry(units_.X(c.x), units_.Y(c.y), std::max(1, units_.X(c.width)), height);
         if (c.kind == ControlKind::Box)
             w->lower();
         controls_.insert(c.id, w);
+    }
+    // A static text's mnemonic goes to the control after it, as in the dialogs
+    // of the old platform; the label then shows it underlined.
+    for (size_t i = 0; i + 1 < t.controls.size(); ++i) {
+        const DialogControl& c = t.controls[i];
+        if (c.kind != ControlKind::Static || c.text.find('&') == std::string::npos)
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(Control(c.id)))
+            label->setBuddy(Control(t.controls[i + 1].id));
     }
 }
 
@@ -116,6 +127,16 @@ void TemplateDialog::ButtonPressed(int32_t id)
     }
     if (id >= 1 && id <= 20)
         done(id);
+}
+
+void TemplateDialog::ReplaceControl(int32_t id, QWidget* w)
+{
+    if (QWidget* old = Control(id)) {
+        w->setGeometry(old->geometry());
+        delete old;
+    }
+    w->setObjectName(ControlName(id));
+    controls_.insert(id, w);
 }
 
 void TemplateDialog::SetItemCheck(int32_t id, bool check)

@@ -42,6 +42,9 @@ public:
 protected:
     // A button press: 1..20 end the dialog with the id, 998 asks for help.
     virtual void ButtonPressed(int32_t id);
+    // Puts w in the place of a control of the template (its geometry and
+    // name); the template's widget goes.
+    void ReplaceControl(int32_t id, QWidget* w);
 
 private:
     DialogTemplate template_;
