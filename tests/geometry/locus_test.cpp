@@ -475,3 +475,28 @@ TEST_F(LocusTest, the_length_of_a_point_locus_counts_only_its_connected_pieces)
 
 } // namespace
 } // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST_F(LocusTest, dragging_the_traced_point_slides_the_driver_along_its_path)
+{
+    MidpointFigure();
+    LocusObject* l = LocusOf(m, p, c);
+    ASSERT_NE(l, nullptr);
+    // Toward the place the midpoint takes with P half a turn on.
+    const PointLocusSample& target = PointSamples(l)[20];
+    scene->Select({m});
+    ASSERT_TRUE(scene->Drag(m->screenPos, {POINT{static_cast<int16_t>(target.screen.x + 1), target.screen.y},
+                                           target.screen}));
+    const double cx = (200 + 420) / 2.0, cy = (200 + 180) / 2.0;
+    // M stays on its locus, P on its circle, and M came where the mouse went.
+    EXPECT_NEAR(std::hypot(m->position.x - cx, m->position.y - cy), 50, 0.05);
+    EXPECT_NEAR(std::hypot(p->position.x - 200, p->position.y - 200), 100, 0.05);
+    EXPECT_NEAR(m->position.x, target.position.x, 1.5);
+    EXPECT_NEAR(m->position.y, target.position.y, 1.5);
+    EXPECT_EQ(D().dragMode, dmTranslate);
+}
+
+} // namespace
+} // namespace vistrel
