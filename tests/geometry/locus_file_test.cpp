@@ -66,6 +66,8 @@ protected:
             ClearDravel(*d);
             delete d;
         }
+        SelectCurrentDravel(&fresh);
+        ClearDravel(fresh);
         SelectCurrentDravel(nullptr);
         std::remove((path + ".qdv").c_str());
         std::remove((path + "-2.qdv").c_str());

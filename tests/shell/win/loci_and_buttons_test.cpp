@@ -165,6 +165,7 @@ TEST_F(LociAndButtonsTest, TheLocusOfAMidpointIsDrawnSavedAndOpenedAgain)
     // The samples against their own computation: P at angle 2 pi i / n.
     const CircleObject* circle = AsCircle(FirstOfKind(d, okCircle));
     const RealPoint centre = circle->position, free = AsPoint(PointAt(d, a_))->position;
+    const double radius = circle->radius;
     const int n = LocusSampleCount(l);
     const double cx = (centre.x + free.x) / 2.0, cy = (centre.y + free.y) / 2.0, r = circle->radius / 2.0;
     for (int i = 0; i < n; ++i) {
@@ -197,7 +198,7 @@ TEST_F(LociAndButtonsTest, TheLocusOfAMidpointIsDrawnSavedAndOpenedAgain)
     EXPECT_EQ(l2->defined, 1);
     for (int i = 0; i < n; i += 5) {
         const double u = 2 * kPi * i / n;
-        EXPECT_NEAR(PointSamples(l2)[i].position.x, (centre.x + circle->radius * std::cos(u) + free.x) / 2, 1e-3);
+        EXPECT_NEAR(PointSamples(l2)[i].position.x, (centre.x + radius * std::cos(u) + free.x) / 2, 1e-3);
     }
     for (double u : {0.2, 2.6, 5.0})
         EXPECT_TRUE(Inked(again, QPoint(static_cast<int>(std::lround(cx + r * std::cos(u))),
