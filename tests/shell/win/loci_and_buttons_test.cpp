@@ -2,6 +2,8 @@
 // figure is built with the tools, the commands are chosen from the menus,
 // the dialogs answered as a user would, and the pane's pixels checked.
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QListWidget>
 #include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +17,7 @@
 #include "model/dravel.h"
 #include "model/geo_object.h"
 #include "model/payload_records.h"
+#include "model/messages.h"
 #include "model/shell_hooks.h"
 #include "render/trace_buffer.h"
 #include "shell/command_enabling.h"
@@ -22,6 +25,7 @@
 #include "commands/commands_services.h"
 #include "model/object_list.h"
 #include "shell/win/dravel_pane.h"
+#include "shell/win/qt_text.h"
 #include "shell/win/template_dialog.h"
 #include "tests/shell/win/frame_test_support.h"
 
@@ -336,6 +340,59 @@ TEST_F(LociAndButtonsTest, MoveHideShowAndSeriesButtonsFromTheMenus)
     }
     EXPECT_EQ(hidden, (std::vector<uint8_t>{1, 0}));
     EXPECT_EQ(d.pendingButton, nullptr);
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST_F(LociAndButtonsTest, TheAnimationDialogChangesWhatAPointDoesAndCancelMakesNothingRun)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    Dravel& d = w->dravel;
+    QWidget* pane = w->Pane()->viewport();
+    ChooseTool(w, 4);
+    Drag(pane, QPoint(100, 100), {QPoint(200, 100)}, QPoint(300, 100));
+    ChooseTool(w, 2);
+    Click(pane, QPoint(80, 300));
+    Click(pane, QPoint(120, 320));
+    ChooseTool(w, 1);
+    GeoObject* first = PointAt(d, QPoint(80, 300));
+    GeoObject* second = PointAt(d, QPoint(120, 320));
+    ASSERT_TRUE(first && second);
+    Click(pane, QPoint(80, 300));
+    Click(pane, QPoint(120, 320), Qt::ShiftModifier);
+    Click(pane, QPoint(220, 100), Qt::ShiftModifier);
+    ASSERT_EQ(d.selection->kind, okStraight);
+    QString before, after;
+    AnswerModal(TemplateDialog::ControlName(2), [&](QWidget* dialog) {
+        auto* list = dialog->findChild<QListWidget*>(TemplateDialog::ControlName(105));
+        auto* direction = dialog->findChild<QComboBox*>(TemplateDialog::ControlName(102));
+        auto* speed = dialog->findChild<QComboBox*>(TemplateDialog::ControlName(104));
+        ASSERT_TRUE(list && direction && speed);
+        ASSERT_EQ(list->count(), 2);
+        before = list->item(0)->text();
+        // The first sentence is the first selected point's.
+        list->setCurrentRow(0);
+        direction->setCurrentIndex(2);
+        speed->setCurrentIndex(0);
+        after = list->item(0)->text();
+    });
+    ASSERT_TRUE(Choose(312));
+    ASSERT_EQ(AnimationCount, 2);
+    const AnimationEntry& e = AnimationTable[1];   // entries run from the last selected
+    EXPECT_EQ(e.point, first);
+    EXPECT_EQ(e.mode, amLimited);
+    EXPECT_EQ(e.speed, 0);
+    EXPECT_EQ(AnimationTable[0].mode, amBackAndForth);
+    EXPECT_NE(before, after);
+    EXPECT_TRUE(after.contains(FromGbk(ResString(2435))));   // "once"
+    EXPECT_TRUE(after.contains(FromGbk(ResString(2438))));   // "slowly"
+    EXPECT_EQ(PointerMode, pmIdle);
+    EXPECT_NEAR(AsPoint(first)->position.x, 80, 1e-3);      // cancelled: nothing moved
 }
 
 } // namespace
