@@ -304,7 +304,12 @@ void InvalidateTraces()
             invalidate(CurrentDravel->visibleRect);
     } else if (TraceHeader.hasConnectedPoints) {
         invalidate(TraceHeader.bounds);
+    } else {
+        return;
     }
+    // As the window system would, the area is drawn again before anything else.
+    if (auto& update = GetMotionDisplayHooks().updateWindow)
+        update();
 }
 
 void RedrawTraces(const RECT& rect, const ScaledDrawParams* params)

@@ -65,6 +65,7 @@
 #include "shell/win/qt_translations.h"
 #include "shell/win/status_panel.h"
 #include "shell/win/tools_palette_widget.h"
+#include "shell/win/window_services.h"
 #include "shell/win/transform_dialogs.h"
 
 namespace vistrel {
@@ -360,27 +361,12 @@ void MainApplication::InstallWindowServices()
             return false;
         return WaitForClick(ms, w->Pane()->viewport(), POINT{CurrentDravel->visibleRect.left, CurrentDravel->visibleRect.top});
     };
-    GetMotionDisplayHooks().invalidateRect = [](const RECT& r) {
-        if (DravelWindow* w = WindowOfDravel(CurrentDravel))
-            w->Pane()->InvalidateLogical(r);
-    };
+
     InstallToolsPalette();
     InstallTransformDialogs();
     MouseToolHooks& tools = GetMouseToolHooks();
     GetDragEngineHooks().describeToolLocation = [] {
         DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : static_cast<uint8_t>(tkNone));
-    };
-    // What lies under the mouse: the pane's position in drawing pixels and
-    // the input state. The pick routines come with the tools.
-    ToolLocationHooks& where = GetToolLocationHooks();
-    where.cursorInDrawing = [](Dravel* d) {
-        POINT p{};
-        if (DravelWindow* w = WindowOfDravel(d)) {
-            const QPoint local = w->Pane()->viewport()->mapFromGlobal(QCursor::pos());
-            p.x = static_cast<int16_t>(std::clamp(local.x() + d->visibleRect.left, -32767, 32767));
-            p.y = static_cast<int16_t>(std::clamp(local.y() + d->visibleRect.top, -32767, 32767));
-        }
-        return p;
     };
 
     InstallBlinkService([](int op, GeoObject* object) {
@@ -400,6 +386,7 @@ void MainApplication::InstallWindowServices()
 
     messageBox_ = std::make_unique<ShellMessageBox>([](WindowHandle h) { return WidgetOf(h); });
     InstallMessageBox(messageBox_.get());
+    InstallWindowSystemServices();
 }
 
 bool MainApplication::Start()
@@ -486,6 +473,7 @@ void MainApplication::Done()
     InstallPrinter(nullptr);
     printer_.reset();
     GetIdleHooks() = {};
+    DoneWindowSystemServices();
     DoneMessages();
 }
 
