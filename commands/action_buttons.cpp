@@ -66,7 +66,7 @@ void Refuse(int16_t error)
 void ShowBlinking(int32_t title, GeoObject* blink)
 {
     if (auto& f = GetDragEngineHooks().showMessageBlinkingObject)
-        f(title, title + 1, blink);
+        f(static_cast<int16_t>(title), blink);
     else
         MessageDialog(shell::ActiveWindow(), title, title + 1, static_cast<uint16_t>(mbOk | MessageIcon(3)), 0, 0);
 }

@@ -60,7 +60,7 @@ bool GoesAround(const GeoObject* path)
 void ShowBlinking(int32_t title, GeoObject* blink)
 {
     if (auto& f = GetDragEngineHooks().showMessageBlinkingObject)
-        f(title, title + 1, blink);
+        f(static_cast<int16_t>(title), blink);
     else
         MessageDialog(shell::ActiveWindow(), title, title + 1, static_cast<uint16_t>(mbOk | MessageIcon(3)), 0, 0);
 }
