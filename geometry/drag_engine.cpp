@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "geometry/animation.h"
 #include "geometry/circle_geometry.h"
 #include "geometry/coord_system.h"
 #include "geometry/moving_redraw.h"
@@ -1026,6 +1027,7 @@ void InitDragUnit()
 void InstallDragEngineHooks()
 {
     InstallUndoRecordHooks();
+    InstallAnimationServices();
     UndoEngineHooks& u = GetUndoEngineHooks();
     u.propagateMove = [](GeoObject* chain, uint8_t mode, uint8_t include) { PropagateMove(chain, mode, include); };
     u.updatePointScreenPosition = [](GeoObject* o) { UpdatePointScreenPosition(*AsPoint(o)); };

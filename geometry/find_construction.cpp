@@ -242,10 +242,10 @@ int16_t RecordScriptObject(GeoObject* obj, uint8_t asGiven, int16_t typeId)
     return f ? f(obj, asGiven, typeId) : 0;
 }
 
-void RecordScriptStep(uint8_t kind, int16_t count, int16_t r1, int16_t r2, int16_t r3)
+void RecordScriptStep(uint8_t kind, int16_t count, int16_t r1, int16_t r2, int16_t r3, int16_t r4)
 {
     if (auto& f = GetConstructionHooks().recordScriptStep)
-        f(kind, count, r1, r2, r3);
+        f(kind, count, r1, r2, r3, r4);
 }
 
 int32_t RandomInteger()
