@@ -8,6 +8,10 @@
 #include "geometry/find_construction.h"
 #include "geometry/recompute_hooks.h"
 #include "model/memory.h"
+#include "model/object_list.h"
+#include "model/render_hooks.h"
+#include "model/undo_records.h"
+#include "geometry/coordinate_systems.h"
 #include "render/name_builders.h"
 #include "render/text_styles.h"
 #include "render/value_texts.h"
@@ -108,7 +112,39 @@ void FreeCustomTransformations()
 }
 
 void ReportMissingTransformObject(GeoObject*, GeoObject*) {}
-GeoObject* ShowObjects(GeoObject*, uint8_t, uint8_t) { return nullptr; }
+GeoObject* ShowObjects(GeoObject* chain, uint8_t deselect, uint8_t select)
+{
+    if (deselect)
+        DeselectAll();
+    if (!chain)
+        return nullptr;
+    UndoRecord* record = NewUndoRecord(uaShow, ChainLength(chain));
+    if (!record)
+        return nullptr;
+    {
+        construct::MarksOff marks;
+        int16_t commonType = kNoCommonType;
+        uint8_t plural = 0;
+        int i = 0;
+        for (GeoObject* o = chain; o; o = o->scratchNext) {
+            record->plain()[i++] = o;
+            o->hidden = 0;
+            render::DrawObject(o);
+            MergeCommonType(o, commonType, plural);
+        }
+        record->commonType = commonType;
+        record->plural = plural;
+        if (UndoRecording)
+            PushUndoRecord(record);
+        else
+            FreeUndoRecord(record, false, false);
+    }
+    if (select)
+        for (GeoObject* o = chain; o; o = o->scratchNext)
+            if (o->defined && !IsSelected(o))
+                AddToSelection(o);
+    return chain;
+}
 void StopAnimation() {}
 void StartAnimation(uint8_t) {}
 void PerformActionButton(GeoObject*) {}
@@ -139,6 +175,7 @@ void InstallCommandsServices()
     hooks.disposeTablePayload = FreePayloadData;
     hooks.freeCustomTransformations = FreeCustomTransformations;
     GetConstructionHooks().constructingIntersection = []() -> uint8_t& { return ConstructingIntersection; };
+    GetGraphServices().showObjects = ShowObjects;
     InstallComponentValueSource(GetComponentValue);
     InstallExpressionMarkupServices();
     NameServiceHooks& names = GetNameServiceHooks();

@@ -4,6 +4,7 @@
 #include "model/region_redraw.h"
 #include "model/render_hooks.h"
 #include "render/draw_object.h"
+#include "render/grid_drawing.h"
 #include "render/large_curves.h"
 #include "render/markup/text_device.h"
 #include "render/offworld.h"
@@ -51,6 +52,8 @@ void InstallObjectDrawingHooks()
     RegionHooks& region = GetRegionHooks();
     region.objectIntersectsRect = [](const GeoObject& obj, const RECT& r) { return ObjectIntersectsRect(obj, r); };
     region.eraseObject = EraseObject;
+
+    InstallGridDrawing();
 }
 
 } // namespace vistrel

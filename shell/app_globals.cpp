@@ -1,5 +1,7 @@
 #include "shell/app_globals.h"
 
+#include "geometry/grid_metrics.h"
+#include "render/grid_drawing.h"
 #include "render/number_format.h"
 #include "render/object_colours.h"
 #include "render/selection_marks.h"
@@ -171,6 +173,8 @@ StartupResult InitApplicationGlobals(int bitsPerPixel, int16_t screenResolution,
 
     SetPreferenceDefaults(Prefs, DefaultFontIndex, screenResolution);
     ReadPreferences();
+    MeasureAxisLabelWidth();
+    InitGridMetrics();
     // The popups that the preferences keep out of the bar leave it now.
     SaveDetachableTitles();
     ApplyMenuEnablingOptions();

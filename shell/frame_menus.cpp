@@ -1,4 +1,5 @@
 #include "shell/frame_menus.h"
+#include "shell/graph_commands.h"
 
 #include <tuple>
 
@@ -100,6 +101,7 @@ void UpdateDravelMenus(Menu& root, const Dravel& d)
     Enable(root, cmStraight, false);
     SetMenuCommandText(root, cmToolbox, ResString(d.toolsPaletteShown ? 2107 : 2106));
     Enable(root, cmToolbox, true);
+    UpdateGraphMenu(root, d);
 }
 
 int32_t HelpContextForItem(const Menu& root, const HelpItem& item, const HelpContextState& s)

@@ -4,6 +4,7 @@
 #include "shell/command_enabling.h"
 #include "shell/drag_display.h"
 #include "shell/dravel_commands.h"
+#include "shell/graph_commands.h"
 
 #include "commands/commands_services.h"
 #include "geometry/drag_engine.h"
@@ -158,6 +159,7 @@ void InstallShellServices()
     h.screenResolution = [] { return Prefs.screenResolution; };
     InstallMenuHooks();
     InstallDravelCommands();
+    InstallGraphCommands();
     InstallDrawingFileServices();
     InstallClipboardTransfer();
     GetScaledDrawServices().solidArrowheads = [] { return Prefs.includeSolidArrowheads != 0; };
