@@ -12,6 +12,8 @@
 #include "model/dravel.h"
 #include "model/link_cells.h"
 #include "model/object_list.h"
+#include "model/region_redraw.h"
+#include "model/undo_engine.h"
 #include "model/render_hooks.h"
 #include "model/undo_records.h"
 #include "platform/text_encoding.h"
@@ -118,7 +120,6 @@ bool PlotPoints(bool polar, bool free, const std::vector<std::pair<float, float>
                 AsPoint(point)->position = RealPoint{static_cast<float>(cs->origin.x + x * cs->unitLength),
                                                      static_cast<float>(cs->origin.y - y * cs->unitLength)};
                 UpdatePointScreenPosition(*AsPoint(point));
-                AddObject(point);
                 if (!point->hidden)
                     render::DrawObject(point);
             } else {
@@ -126,11 +127,12 @@ bool PlotPoints(bool polar, bool free, const std::vector<std::pair<float, float>
                 point->param2.real = y;
                 LinkCellAt(point->parentChain)->first = cs;
                 if (!AddDependent(cs, point)) {
+                    RECT area = kEmptyArea;
+                    UnlinkObject(point, area);
                     DisposeObject(point, false);
                     complete = false;
                     break;
                 }
-                AddObject(point);
                 FinishNewObject(point, false);
             }
         }

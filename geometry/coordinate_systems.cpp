@@ -18,6 +18,7 @@
 #include "model/link_cells.h"
 #include "model/messages.h"
 #include "model/object_list.h"
+#include "model/region_redraw.h"
 #include "model/render_hooks.h"
 #include "model/services_hooks.h"
 #include "model/shell_hooks.h"
@@ -288,10 +289,11 @@ GeoObject* CreateCoordinateSystem(uint8_t construction, GeoObject* origin, GeoOb
         p->hidden = noAxisVisible || NewObjectsHidden ? 1 : 0;
         LinkCellAt(p->parentChain)->first = origin;
         if (!AddDependent(origin, p)) {
+            RECT area = kEmptyArea;
+            UnlinkObject(p, area);
             DisposeObject(p, false);
             return finish(nullptr);
         }
-        AddObject(p);
         RecomputeObject(*p);
         UpdateObjectScreenGeometry(*p);
         newUnit = unit = p;

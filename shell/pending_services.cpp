@@ -82,7 +82,6 @@ const std::vector<PendingService>& PendingServices()
         {"ScaledDrawServices", "restoreTableMetrics", "Tables"},
         {"ScaledDrawServices", "scaleTableMetrics", "Tables"},
         {"PlotPointsServices", "tableEntryTexts", "Tables"},
-        {"DravelCommandHooks", "runPlotPointsDialog", "Plot Points"},
         {"DravelCommandHooks", "refitCaptionEditor", "Caption editor and text tool"},
         {"DravelCommandHooks", "selectAllCaptionText", "Caption editor and text tool"},
         {"IdleHooks", "captionEditorRect", "Caption editor and text tool"},

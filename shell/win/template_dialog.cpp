@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QAbstractScrollArea>
 #include <QScreen>
+#include <QScrollBar>
 
 #include "model/dravel.h"
 
@@ -84,6 +85,7 @@ TemplateDialog::TemplateDialog(QWidget* parent, const DialogTemplate& t, bool su
         case ControlKind::Edit: w = new QLineEdit(qtext, this); break;
         case ControlKind::List: w = new QListWidget(this); break;
         case ControlKind::Combo: w = new QComboBox(this); break;
+        case ControlKind::VScroll: w = new QScrollBar(Qt::Vertical, this); break;
         case ControlKind::Shade: {
             auto* line = new QFrame(this);
             line->setFrameShape(QFrame::HLine);
@@ -116,6 +118,24 @@ void TemplateDialog::ButtonPressed(int32_t id)
     }
     if (id >= 1 && id <= 20)
         done(id);
+}
+
+void TemplateDialog::ReplaceControl(int32_t id, QWidget* w)
+{
+    QWidget* old = Control(id);
+    if (!old || !w)
+        return;
+    w->setParent(this);
+    w->setObjectName(old->objectName());
+    w->setGeometry(old->geometry());
+    w->setFont(old->font());
+    // The new control takes the old one's place in the tab chain.
+    QWidget::setTabOrder(old, w);
+    controls_.insert(id, w);
+    // Reparenting hides a widget.
+    if (!old->isHidden())
+        w->show();
+    delete old;
 }
 
 void TemplateDialog::SetItemCheck(int32_t id, bool check)

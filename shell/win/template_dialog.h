@@ -42,6 +42,9 @@ public:
 protected:
     // A button press: 1..20 end the dialog with the id, 998 asks for help.
     virtual void ButtonPressed(int32_t id);
+    // Puts w (a control of the dialog's own kind) in the place, name and tab
+    // position of the template's control id, which goes.
+    void ReplaceControl(int32_t id, QWidget* w);
 
 private:
     DialogTemplate template_;
