@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "commands/commands_services.h"
+#include "geometry/coordinate_systems.h"
 #include "geometry/coord_system.h"
 #include "model/dravel.h"
 #include "model/link_cells.h"
@@ -43,7 +44,9 @@ void GetComponentName(int16_t component, std::string& text, bool axisNames)
         return;
     }
     text = ResString(3200 + component);
-    (void)axisNames;  // the axes' own labels come with the coordinate system's axes
+    if (axisNames && (component == ecX || component == ecY) && CurrentDravel && CurrentDravel->coordSystem)
+        if (GeoObject* axis = GetAxis(CurrentDravel->coordSystem, component == ecX))
+            text = axis->label.text;
 }
 
 int16_t GetFormComponent(const GeoObject* measurement, int position)

@@ -307,7 +307,7 @@ void PlotPointsDialog::ScrollTo(int32_t v)
     if (v == topRow_)
         return;
     busy_ = true;
-    const int index = EntryIndexOf(QApplication::focusWidget());
+    const int index = EntryIndexOf(focusWidget());
     int start = 0, length = 0;
     if (index >= 0) {
         PointEntryEdit* e = entries_[index];
@@ -403,7 +403,8 @@ void PlotPointsDialog::SentinelFocused(QWidget* now)
 
 void PlotPointsDialog::StoreFocusedEntry()
 {
-    const int index = EntryIndexOf(QApplication::focusWidget());
+    // The dialog's own focus: it may not be the active window just now.
+    const int index = EntryIndexOf(focusWidget());
     if (index >= 0)
         rows_.SetText(topRow_ + index / 2, index % 2, ToGbk(entries_[index]->text()));
 }
@@ -458,8 +459,10 @@ bool PlotPointsDialog::CheckPointRows(bool commit)
         }
         FocusPointEntry(r, c.column);
         const std::string column = GetItemText(kFirstHeading + c.column);
-        if (RunInvalidEntryDialog(this, r + 1, c.kind, column, FormatReal(0, kPointValueBound)) == kCorrect)
+        if (RunInvalidEntryDialog(this, r + 1, c.kind, column, FormatReal(0, kPointValueBound)) == kCorrect) {
+            FocusPointEntry(r, c.column);
             return false;
+        }
         // The row that moves into place r is checked next.
         DeletePointRow(r);
     }
