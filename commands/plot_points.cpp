@@ -202,7 +202,12 @@ double ParseEntryNumber(std::string_view text, int& stop, char decimalSeparator)
 bool ReadClipboardNumber(std::string_view text, size_t& at, std::string& number, char decimalSeparator, char minus)
 {
     number.clear();
-    while (at < text.size() && !IsDigit(text[at]) && text[at] != minus)
+    // A separator before a digit starts the number too: ".25" is a quarter.
+    auto starts = [&](size_t i) {
+        return IsDigit(text[i]) || text[i] == minus ||
+               (text[i] == decimalSeparator && i + 1 < text.size() && IsDigit(text[i + 1]));
+    };
+    while (at < text.size() && !starts(at))
         at += GbkCharLength(text, at);
     if (at < text.size() && text[at] == minus) {
         number += '-';

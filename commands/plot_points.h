@@ -39,9 +39,10 @@ bool PlotPoints(bool polar, bool free, const std::vector<std::pair<float, float>
 // otherwise where reading stopped (0 for an empty text).
 double ParseEntryNumber(std::string_view text, int& stop, char decimalSeparator);
 
-// The next number of pasted text from at: everything that is neither a digit
-// nor the minus sign is skipped; then a minus sign, digits and one separator,
-// 20 characters at most. False when no digit was found.
+// The next number of pasted text from at: everything before a digit, a minus
+// sign or a separator followed by a digit is skipped; then a minus sign,
+// digits and one separator, 20 characters at most. False when no digit was
+// found.
 bool ReadClipboardNumber(std::string_view text, size_t& at, std::string& number, char decimalSeparator, char minus);
 // A pasted number made to fit an entry: without leading zeros, cut to the
 // entry's length. Only decimals are lost from a number within the bound; one

@@ -337,7 +337,12 @@ void EndCoordinateSystemUnderlay()
 
 namespace {
 
-int16_t Scaled(int16_t v, double scale) { return static_cast<int16_t>(std::max(1.0, std::floor(v * scale + 0.5))); }
+// At least 1, and within 16 bits whatever the scale (a NaN gives 1).
+int16_t Scaled(int16_t v, double scale)
+{
+    const double r = std::floor(v * scale + 0.5);
+    return static_cast<int16_t>(r >= 1 ? std::min(r, 32767.0) : 1.0);
+}
 
 // The system's origin and unit, mapped while scaled output draws it.
 class MappedSystem {

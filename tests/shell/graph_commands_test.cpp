@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/commands_services.h"
 #include "commands/construct_commands.h"
 #include "commands/measurements.h"
 #include "commands/plot_points.h"
@@ -30,6 +31,9 @@
 #include "model/undo_engine.h"
 #include "model/undo_records.h"
 #include "platform/text_encoding.h"
+#include "scripts/script_file.h"
+#include "scripts/script_record.h"
+#include "scripts/step_player.h"
 #include "shell/app_globals.h"
 #include "shell/command_dispatch.h"
 #include "shell/command_enabling.h"
@@ -556,6 +560,96 @@ TEST_F(GraphCommandsTest, declining_to_plot_an_undefined_value_makes_nothing_and
     EXPECT_EQ(result, DeclinedConstruction());
     EXPECT_EQ(dravel.objects->kind, okAxis);
     EXPECT_EQ(dravel.selection, length);
+}
+
+// Scripts ---------------------------------------------------------------------------------
+
+TEST_F(GraphCommandsTest, a_recorded_system_with_its_plots_plays_again_on_other_givens)
+{
+    Script* script = NewScript(0, 0);
+    script->dravel = &dravel;
+    script->mode = smRecord;
+    dravel.recordingScript = script;
+    dravel.units.distanceUnit = duPixels;
+    PointObject* p = Point(100, 100);
+    PointObject* q = Point(100, 200);
+    PointObject* r = Point(180, 200);
+    Select({Segment(q, r)});
+    GeoObject* length = Measure(602);
+    ASSERT_TRUE(length);
+    Select({p});
+    ASSERT_TRUE(Command(700));
+    ASSERT_EQ(GetNthParent(dravel.coordSystem, 1), p);
+    GetGraphServices().runPlotValueDialog = [](const std::string&, uint8_t& kind) {
+        kind = ckPlotX;
+        return true;
+    };
+    Select({length});
+    ASSERT_TRUE(Command(704));
+    GeoObject* made = nullptr;
+    ASSERT_TRUE(PlotPoints(false, false, {{1, 2}}, made));
+    ASSERT_TRUE(Command(731));
+    ASSERT_TRUE(PlotPoints(true, false, {{0, 2}}, made));
+    StopScript(script, 0);
+    ComputeCoordinateUse(*script);
+    std::vector<int> kinds;
+    for (int16_t n = 1; n <= script->stepCount; ++n)
+        kinds.push_back(script->steps[n]->kind);
+    EXPECT_EQ(kinds, (std::vector<int>{1, 24, 60, 62, 63, 49, 58, 59}));
+
+    // Another drawing: the givens elsewhere, the units the same.
+    Dravel other;
+    InitDravel(other, 1);
+    other.visibleRect = RECT{0, 0, 400, 300};
+    other.units.distanceUnit = duPixels;
+    SelectCurrentDravel(&other);
+    PointObject* p2 = Point(50, 250);
+    PointObject* q2 = Point(200, 100);
+    PointObject* r2 = Point(200, 140);
+    ASSERT_TRUE(NewMatchFrame(script, script->objectCount));
+    for (int16_t i = 1; i <= script->objectCount; ++i) {
+        const ScriptObjectRecord& o = script->objects[i];
+        if (!o.isGiven)
+            continue;
+        const std::string label = o.label.text;
+        GeoObject* given = label == p->label.text ? p2 : label == q->label.text ? q2 : r2;
+        script->topFrame->entries()[i - 1].object = given;
+    }
+    ConstructingIntersection = 1;
+    for (int16_t n = 1; n <= script->stepCount; ++n) {
+        script->topFrame->position = n;
+        EXPECT_TRUE(PlayScriptStep(script->steps[n], &other, script)) << "step " << n;
+    }
+    ConstructingIntersection = 0;
+    ASSERT_TRUE(other.coordSystem);
+    CoordSystemObject* cs = AsCoordSystem(other.coordSystem);
+    EXPECT_EQ(GetNthParent(cs, 1), p2);
+    EXPECT_DOUBLE_EQ(cs->unitLength, 10);
+    EXPECT_TRUE(GetAxis(cs, true) && GetAxis(cs, false));
+    GeoObject* line = nullptr;
+    GeoObject* fixed = nullptr;
+    GeoObject* polar = nullptr;
+    for (GeoObject* o = other.objects; o; o = o->next) {
+        if (o->construction == ckPlotX)
+            line = o;
+        if (o->construction == ckPlotFixedPoint)
+            fixed = o;
+        if (o->construction == ckPlotFixedPolarPoint)
+            polar = o;
+    }
+    ASSERT_TRUE(line && fixed && polar);
+    // The played length is 40 pixels, 40 units of 10 pixels.
+    EXPECT_NEAR(AsStraight(line)->position.x, 50 + 40 * 10, 1e-3);
+    EXPECT_FLOAT_EQ(fixed->param1.real, 1);
+    EXPECT_FLOAT_EQ(fixed->param2.real, 2);
+    EXPECT_NEAR(polar->param1.real, 0, 1e-5);
+    EXPECT_NEAR(polar->param2.real, 2, 1e-5);
+
+    DeselectAll();
+    ClearUndoList();
+    ClearDravel(other);
+    SelectCurrentDravel(&dravel);
+    FreeScript(script);
 }
 
 } // namespace
