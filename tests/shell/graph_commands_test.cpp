@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@
 #include "geometry/plot_measurements.h"
 #include "geometry/points_on_objects.h"
 #include "model/dravel.h"
+#include "model/drawing_reader.h"
+#include "model/drawing_writer.h"
+#include "model/file_stream.h"
 #include "model/link_cells.h"
 #include "model/memory.h"
 #include "model/messages.h"
@@ -560,6 +565,48 @@ TEST_F(GraphCommandsTest, declining_to_plot_an_undefined_value_makes_nothing_and
     EXPECT_EQ(result, DeclinedConstruction());
     EXPECT_EQ(dravel.objects->kind, okAxis);
     EXPECT_EQ(dravel.selection, length);
+}
+
+// Files -----------------------------------------------------------------------------------
+
+TEST_F(GraphCommandsTest, a_system_read_with_its_history_is_one_step_to_undo)
+{
+    ASSERT_TRUE(Command(700));
+    ASSERT_TRUE(Command(701));
+    ASSERT_TRUE(Command(731));
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("vistrel_graph_" + std::to_string(::getpid()) + ".qdv"))
+                                 .string();
+    ASSERT_TRUE(SaveDravelFile(path.c_str()));
+    Dravel read;
+    InitDravel(read, 1);
+    SelectCurrentDravel(&read);
+    auto stream = OpenFileStream(path.c_str(), smOpenRead, 1024, 1);
+    int16_t result = 0;
+    ASSERT_TRUE(ReadDravelFile(*stream, read, 1, 0, result)) << result;
+    stream.reset();
+    std::remove(path.c_str());
+    ASSERT_TRUE(read.coordSystem);
+    EXPECT_EQ(read.coordSystem->hidden, 0);   // the grid as it was saved
+    EXPECT_EQ(read.polarGrid, 1);
+    EXPECT_EQ(read.snapToGrid, 1);
+    EXPECT_TRUE(GetAxis(read.coordSystem, true) && GetAxis(read.coordSystem, false));
+    // The origin is the drawn point's own step; the rest of the system one more.
+    int creates = 0;
+    for (UndoRecord* r = read.undoList; r; r = r->older)
+        creates += r->action == uaCreate;
+    EXPECT_EQ(creates, 1);
+    UndoCommand();
+    EXPECT_EQ(read.coordSystem, nullptr);
+    int left = 0;
+    for (GeoObject* o = read.objects; o; o = o->next)
+        ++left;
+    EXPECT_EQ(left, 1);   // the origin
+    DeselectAll();
+    ClearUndoList();
+    ClearRedoList();
+    ClearDravel(read);
+    SelectCurrentDravel(&dravel);
 }
 
 // Scripts ---------------------------------------------------------------------------------

@@ -303,6 +303,53 @@ TEST_F(GraphWindowTest, PlotPointsFromTypedAndPastedPairsAreSavedAndOpenedAgain)
     EXPECT_EQ(Pixel(again, QPoint(Origin(e).x + 30, Origin(e).y)), kGrey);
 }
 
+TEST_F(GraphWindowTest, PlotPointsScrollsItsRowsAsTabWalksThem)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    Dravel& d = w->dravel;
+    WhenShown<PlotPointsDialog>([&](PlotPointsDialog& dialog) {
+        dialog.activateWindow();
+        dialog.Entry(0, 0)->setFocus();
+        Pump();
+        for (int r = 1; r <= 3; ++r) {
+            TypeAndTab(std::to_string(r));
+            TypeAndTab(std::to_string(10 * r));
+        }
+        EXPECT_EQ(dialog.TopRow(), 0);
+        EXPECT_FALSE(dialog.ScrollBar()->isVisibleTo(&dialog));
+        // The fourth row's first value brings the fifth, empty row into view.
+        TypeAndTab("4");
+        EXPECT_EQ(dialog.Rows().LastRow(), 4);
+        EXPECT_EQ(dialog.TopRow(), 1);
+        EXPECT_TRUE(dialog.ScrollBar()->isVisibleTo(&dialog));
+        EXPECT_EQ(QApplication::focusWidget(), dialog.Entry(2, 1));
+        TypeAndTab("40");
+        EXPECT_EQ(QApplication::focusWidget(), dialog.Entry(3, 0));
+        EXPECT_EQ(dialog.Entry(0, 0)->text(), "2");
+        // Shift+Tab off the top line scrolls back to the first row.
+        dialog.Entry(0, 0)->setFocus();
+        Pump();
+        Key(Qt::Key_Backtab, {}, Qt::ShiftModifier);
+        EXPECT_EQ(dialog.TopRow(), 0);
+        EXPECT_EQ(QApplication::focusWidget(), dialog.Entry(0, 1));
+        EXPECT_EQ(dialog.Entry(0, 1)->text(), "10");
+        // The scroll bar moves the rows; the row numbers follow.
+        dialog.ScrollBar()->setValue(1);
+        EXPECT_EQ(dialog.TopRow(), 1);
+        EXPECT_EQ(dialog.Entry(0, 0)->text(), "2");
+        EXPECT_EQ(dialog.GetItemText(116), "2");
+        dialog.PressButton(1);
+    });
+    ASSERT_TRUE(Choose(705));
+    const auto fixed = OfConstruction(d, ckPlotFixedPoint);
+    ASSERT_EQ(fixed.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(fixed[i]->param1.real, i + 1);
+        EXPECT_FLOAT_EQ(fixed[i]->param2.real, 10 * (i + 1));
+    }
+}
+
 TEST_F(GraphWindowTest, PlotPointsCorrectKeepsTheDialogOpenOnTheBadEntry)
 {
     DravelWindow* w = Open();
