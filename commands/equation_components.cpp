@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "commands/commands_services.h"
-#include "geometry/coordinate_systems.h"
 #include "geometry/coord_system.h"
 #include "model/dravel.h"
 #include "model/link_cells.h"
@@ -44,8 +43,8 @@ void GetComponentName(int16_t component, std::string& text, bool axisNames)
         return;
     }
     text = ResString(3200 + component);
-    if (axisNames && (component == ecX || component == ecY) && CurrentDravel && CurrentDravel->coordSystem)
-        if (GeoObject* axis = GetAxis(CurrentDravel->coordSystem, component == ecX))
+    if (axisNames && (component == ecX || component == ecY) && CurrentDravel)
+        if (const GeoObject* axis = GetAxis(CurrentDravel->coordSystem, component == ecX))
             text = axis->label.text;
 }
 
@@ -53,7 +52,7 @@ int16_t GetFormComponent(const GeoObject* measurement, int position)
 {
     if (!measurement || !IsMeasurementText(measurement) || position < 1 || position > 3)
         return 0;
-    uint8_t form = AsMeasurement(measurement)->equationForm;
+    uint8_t form = AsMeasurement(measurement)->form;
     if (form < efPolar || form > efCircleGeneral)
         return 0;
     return kFormComponents[form][position - 1];

@@ -113,7 +113,7 @@ void BuildMeasurementName(GeoObject* obj, uint8_t withName, uint8_t& automatic)
         return;
     Measurement* m = AsMeasurement(obj);
     automatic = 1;
-    std::string sep = ResString(m->equationForm != 0 ? 2496 : 2494);
+    std::string sep = ResString(m->form != 0 ? 2496 : 2494);
     if (withName) {
         std::string name;
         GetMeasureTemplateName(obj, name);
@@ -338,7 +338,7 @@ bool CreateMeasurement(PointerArray* parents, uint8_t kind)
         return false;
     }
     m->measureKind = kind;
-    m->equationForm = 0;
+    m->form = 0;
     m->dragSavedPos = 0;
     m->dragMoved = 0;
     if (kind >= mkCoordinates && kind <= mkCircleEquation) {
@@ -351,7 +351,7 @@ bool CreateMeasurement(PointerArray* parents, uint8_t kind)
         cell->second = system;
         AddDependent(system, m);
         m->typeId = kind == mkCoordinates ? tiCoordinates : kind == mkLineEquation ? tiLineEquation : tiCircleEquation;
-        m->equationForm = kind == mkCoordinates    ? CurrentDravel->coordinatesForm
+        m->form = kind == mkCoordinates    ? CurrentDravel->coordinatesForm
                           : kind == mkLineEquation ? CurrentDravel->lineEquationForm
                                                    : CurrentDravel->circleEquationForm;
     }

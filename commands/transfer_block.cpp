@@ -72,7 +72,7 @@ bool IsCoordinateConstruction(const GeoObject* o)
     const uint8_t c = o->construction;
     if (c == 52 || c == 53 || (c >= 57 && c <= 62) || c == 66 || c == 67)
         return true;
-    return c == 22 && o->kind == okText && AsText(o)->isMeasurement && AsMeasurement(o)->equationForm != 0;
+    return c == 22 && o->kind == okText && AsText(o)->isMeasurement && AsMeasurement(o)->form != 0;
 }
 
 size_t CStringLength(const char* s, size_t max)
@@ -248,7 +248,7 @@ struct BlockWriter {
             if (AsText(o)->isMeasurement) {
                 const Measurement* m = AsMeasurement(o);
                 block[at] = m->measureKind;
-                block[at + 1] = m->equationForm;
+                block[at + 1] = m->form;
                 std::memcpy(&block[at + 2], &m->value, 8);
                 Put32(block, at + 10, m->dragSavedPos);
                 block[at + 14] = m->dragMoved;
@@ -731,7 +731,7 @@ GeoObject* BuildText(const uint8_t* r, const uint8_t* body, int16_t typeId, uint
         if (!m)
             return nullptr;
         m->measureKind = body[0];
-        m->equationForm = body[1];
+        m->form = body[1];
         std::memcpy(&m->value, body + 2, 8);
         m->dragSavedPos = Get32(body + 10);
         m->dragMoved = body[14];

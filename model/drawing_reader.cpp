@@ -7,6 +7,7 @@
 #include "model/dravel.h"
 #include "model/drawing_file_format.h"
 #include "model/drawing_file_hooks.h"
+#include "model/edit_commands.h"
 #include "model/geometry_hooks.h"
 #include "model/extension_records.h"
 #include "model/file_stream.h"
@@ -22,23 +23,15 @@
 #include "model/services_hooks.h"
 #include "model/result_codes.h"
 #include "model/shell_hooks.h"
+#include "model/undo_engine.h"
 #include "model/undo_hooks.h"
+#include "model/undo_records.h"
 
 namespace vistrel {
 
 namespace {
 
 constexpr int32_t cmDisplayShowAllHidden = 307;
-
-enum LoadUndoAction : uint8_t {
-    uaDraw = 1,
-    uaDrawReflected = 2,
-    uaConstruct = 3,
-    uaConstructDilated = 6,
-    uaConstructTranslated = 15,
-    uaConstructRotated = 17,
-    uaWrite = 20,
-};
 
 void StepBusyCursorWhenDue()
 {
@@ -262,13 +255,22 @@ int16_t DropPlaceholderObjects(GeoObject* placeholder)
         code = rcDroppedMacObjects;
     else if (kind6 && !kind9 && !kind16)
         code = rcDroppedKind6;
-    auto& hooks = GetDrawingFileHooks();
-    if (hooks.deleteObjectsWithDependants)
-        hooks.deleteObjectsWithDependants(head);
-    else
-        DeleteChainWithDependants(head);
+    if (!head)
+        return code;
+    // Everything made from an unknown object goes with it: nothing it was
+    // made of is left to rebuild it. Deleted as the user deletes, without a
+    // redraw; the record that keeps the objects is cleared below.
+    GeoObject* all = CollectWithDependants(head);
+    RECT untouched = kEmptyArea;
+    const uint8_t recording = UndoRecording;
+    UndoRecording = 1;
+    DeleteObjectsWithDependants(all, kTagUserDelete, &untouched, true);
+    UndoRecording = recording;
+    if (head->deletedTag != kTagUserDelete)
+        DeleteChainWithDependants(head);   // no memory for the record
     // The deletion cannot be undone.
-    undo::FreeUndoLists(*CurrentDravel);
+    ClearUndoList();
+    ClearRedoList();
     return code;
 }
 
@@ -353,8 +355,6 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
         ReadDravelStoredBlock(header.dravelBytes, dravel);
         SanitizeStoredDravel(dravel);
         LabelClassBlock storedClasses = dravel.labelClasses;
-        if (hooks.setWindowSize)
-            hooks.setWindowSize(header.windowWidth, header.windowHeight);
 
         bool anyHidden = false;
         GeoObject* placeholder = nullptr;
@@ -478,8 +478,8 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
         // A button that was the only selected object runs at the next idle step.
         if (dravel.selection && !dravel.selection->selNext && dravel.selection->kind == okButton) {
             ActionButton* b = AsButton(dravel.selection);
-            b->nextSeries = dravel.pendingButton;
-            b->nextSeriesStep = dravel.pendingButtonStep;
+            b->outerSeries = dravel.pendingButton;
+            b->outerPosition = dravel.pendingButtonStep;
             dravel.pendingButton = b;
         }
         if (placeholder)

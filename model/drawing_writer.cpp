@@ -120,7 +120,7 @@ void WriteMeasurementPayload(const Measurement* m, ByteWriter& w)
     w.I16(m->marginX);
     w.I16(m->marginY);
     w.U8(m->measureKind);
-    w.U8(m->equationForm);
+    w.U8(m->form);
     w.U8(m->nameIsAutomatic);
     WriteCountedText(w, m->nameText, kMeasureNameMax);
     WriteCountedText(w, m->labelText, kMeasureLabelMax);
@@ -172,8 +172,8 @@ void WriteButtonPayload(const ActionButton* b, ByteWriter& w)
     w.I32(ButtonStoredLength(b));
     w.U8(b->buttonType);
     w.I16(b->count);
-    w.Zeros(4); // next button of a running series: no meaning in a file
-    w.I16(b->nextSeriesStep);
+    w.Zeros(4); // the outer series of a running series: no meaning in a file
+    w.I16(b->outerPosition);
     const StoredAnimationEntry* e = ButtonEntries(b);
     for (int i = 0; i < b->entryCount; ++i) {
         // The entries name their point and path by number in the file; the
@@ -356,6 +356,19 @@ void ForEachReferencedObject(GeoObject* obj, F&& f)
     }
 }
 
+bool TracedObjectLeftOut(GeoObject* obj, const std::unordered_map<const GeoObject*, int32_t>& position,
+                         const std::vector<uint8_t>& leftOut)
+{
+    if (obj->kind != okCurveLocus && obj->kind != okPointLocus)
+        return false;
+    auto& hooks = GetDrawingFileHooks();
+    LocusFileData data;
+    if (!hooks.getLocus || !hooks.getLocus(obj, data) || !data.traced)
+        return false;
+    auto it = position.find(data.traced);
+    return it != position.end() && leftOut[it->second];
+}
+
 } // namespace
 
 WriteOrder NumberObjectsForWrite()
@@ -402,10 +415,11 @@ WriteOrder NumberObjectsForWrite()
             stack.pop_back();
             int32_t p = 1;
             bool parentLeftOut = false;
+            bool outside = false;   // names an object that is not in the drawing
             ForEachReferencedObject(obj, [&](GeoObject* q) {
                 auto it = position.find(q);
                 if (it == position.end()) {
-                    parentLeftOut = true; // a parent outside the drawing counts as left out
+                    outside = true;
                     return;
                 }
                 int32_t j = it->second;
@@ -413,10 +427,13 @@ WriteOrder NumberObjectsForWrite()
                 parentLeftOut |= leftOut[j] != 0;
             });
             pass[i] = p;
+            // An undefined object goes when it is free or a parent of it went.
+            // A defined one is written, its left-out parents as -1, and the
+            // reader reads it as undefined; only a locus has no record
+            // without the object it traces.
             bool free = obj->construction == ckFree;
-            // An object whose parent is left out cannot be rebuilt from the
-            // file (a button or locus would even refuse it): it is left out too.
-            leftOut[i] = !IsWritableKind(obj->kind) || parentLeftOut || (!obj->defined && free);
+            leftOut[i] = outside || !IsWritableKind(obj->kind) || (!obj->defined && (free || parentLeftOut)) ||
+                         TracedObjectLeftOut(obj, position, leftOut);
         }
     }
 

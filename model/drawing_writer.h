@@ -2,8 +2,8 @@
 // The drawing file writer: the current drawing (CurrentDravel) into an open
 // stream, in the layout of drawing_file_format.h. Objects are numbered so
 // that every object's parents come before it; undefined free objects, and
-// every object with a parent that was left out, are left out and counted in
-// the end record.
+// undefined objects with a parent that was left out, are left out and
+// counted in the end record (and a locus whose traced object was).
 #include <cstdint>
 #include <vector>
 

@@ -32,6 +32,24 @@ FileProbe ProbeDocumentFile(const std::string& path, bool isScriptByName)
     return p;
 }
 
+namespace {
+
+NameCheck CheckName(const std::string& path, uint8_t report)
+{
+    auto stream = OpenFileStream(path.c_str(), smProbe, 1024, report);
+    if (stream->status == stOk)
+        return NameCheck::opens;
+    if (stream->errorInfo == feFileNotFound || stream->errorInfo == fePathNotFound)
+        return NameCheck::missing;
+    return NameCheck::reported;
+}
+
+} // namespace
+
+NameCheck CheckDocumentName(const std::string& path) { return CheckName(path, 1); }
+
+bool NameIsPresent(const std::string& path) { return CheckName(path, 0) != NameCheck::missing; }
+
 bool ReadDravelDocument(const std::string& path, bool includeWork, int16_t& result)
 {
     DocumentFileHooks& h = GetDocumentFileHooks();

@@ -45,6 +45,15 @@ struct DocumentFileHooks {
 DocumentFileHooks& GetDocumentFileHooks();
 
 FileProbe ProbeDocumentFile(const std::string& path, bool isScriptByName);
+
+// Whether a name names a file that Open can go on with. A file that is there
+// but cannot be opened (no permission, a folder) is reported by its stream
+// with its own reason (reported); only a missing file or folder is looked
+// for under other extensions and called not found.
+enum class NameCheck { opens, missing, reported };
+NameCheck CheckDocumentName(const std::string& path);
+// The same without a message: false only for a missing file or folder.
+bool NameIsPresent(const std::string& path);
 bool ReadDravelDocument(const std::string& path, bool includeWork, int16_t& result);
 bool WriteDravelDocument(const std::string& path);
 bool WriteDravelMetafile(const std::string& path);

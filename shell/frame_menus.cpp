@@ -1,6 +1,8 @@
 #include "shell/frame_menus.h"
 #include "shell/graph_commands.h"
 
+#include "shell/transform_commands_shell.h"
+
 #include <tuple>
 
 #include "model/dravel.h"
@@ -101,6 +103,7 @@ void UpdateDravelMenus(Menu& root, const Dravel& d)
     Enable(root, cmStraight, false);
     SetMenuCommandText(root, cmToolbox, ResString(d.toolsPaletteShown ? 2107 : 2106));
     Enable(root, cmToolbox, true);
+    RebuildTransformMenuFor(&d);
     UpdateGraphMenu(root, d);
 }
 

@@ -34,6 +34,8 @@
 #include "shell/pane_hooks.h"
 #include "shell/preferences.h"
 #include "shell/status_prompt.h"
+#include "shell/tool_location.h"
+#include "shell/transform_commands_shell.h"
 
 namespace vistrel {
 
@@ -151,6 +153,11 @@ void InstallShellServices()
     };
 
 
+    GetDragEngineHooks().showMessageBlinkingObject = ShowMessageBlinkingObject;
+    GetLabelServiceHooks().setPreferenceLabelStyle = [](const TextStyle& style) { Prefs.labelStyle = style; };
+    GetIdleHooks().peekInput = [](bool) { return IdleWalkBudget().Poll(shell::TickCount()); };
+    InstallToolLocationServices();
+
     ShellHooks& h = GetShellHooks();
     h.endInteractionModes = [](int16_t keep) { EndInteractionModes(static_cast<uint16_t>(keep)); };
     h.prepareModalDialog = [] {
@@ -159,6 +166,7 @@ void InstallShellServices()
     h.screenResolution = [] { return Prefs.screenResolution; };
     InstallMenuHooks();
     InstallDravelCommands();
+    InstallTransformCommands();
     InstallGraphCommands();
     InstallDrawingFileServices();
     InstallClipboardTransfer();
@@ -169,7 +177,7 @@ void InstallDrawingFileServices()
 {
     // What the file reader and writer ask of the layers above the model once
     // a drawing is read: values, names and programs of measurements and
-    // calculations, table layouts, the installed fonts, hiding and dropping.
+    // calculations, table layouts, the installed fonts, hiding.
     DrawingFileHooks& f = GetDrawingFileHooks();
     f.rebuildMeasurementName = RebuildMeasurementName;
     f.compileCalculation = CompileCalculation;
@@ -180,9 +188,6 @@ void InstallDrawingFileServices()
                                                                           : std::string();
     };
     f.hideObjects = [](GeoObject* chain) { HideObjects(chain, false, nullptr); };
-    f.deleteObjectsWithDependants = [](GeoObject* chain) {
-        DeleteObjectsWithDependants(chain, kTagUserDelete, nullptr, false);
-    };
 }
 
 } // namespace vistrel

@@ -60,8 +60,11 @@
 #include "shell/win/message_dialog.h"
 #include "shell/win/print_preview.h"
 #include "shell/win/qt_text.h"
+#include "shell/win/qt_translations.h"
 #include "shell/win/status_panel.h"
 #include "shell/win/tools_palette_widget.h"
+#include "shell/win/window_services.h"
+#include "shell/win/transform_dialogs.h"
 
 namespace vistrel {
 
@@ -131,6 +134,7 @@ bool IsFrameWidget(QWidget* w)
 MainApplication::MainApplication(std::vector<std::string> args) : args_(std::move(args))
 {
     line_ = ParseCommandLine(args_);
+    InstallQtTranslations();
 }
 
 MainApplication::~MainApplication()
@@ -153,10 +157,14 @@ bool MainApplication::HandOverToRunningInstance()
     socket.connectToServer(InstanceServerName());
     if (!socket.waitForConnected(500))
         return false;
+    // Nothing is set up yet in this process: the question needs a real box.
+    ShellMessageBox box([](WindowHandle h) { return WidgetOf(h); });
+    MessageBoxService* previous = InstallMessageBox(&box);
     const int16_t answer = MessageDialog(nullptr, 1650, 1651, static_cast<uint16_t>(0x0006 | MessageIcon(1)), 0, 0);
+    InstallMessageBox(previous);
     if (answer == idYes)
         return false;
-    const std::optional<std::string> file = FirstFileArgument(args_);
+    const std::optional<std::string> file = HandOverFileName(args_);
     if (file) {
         socket.write(file->data(), static_cast<qint64>(file->size()));
         socket.flush();
@@ -320,21 +328,10 @@ void MainApplication::InstallWindowServices()
     };
     pane.mouseUp = [](Dravel*, POINT) { DragStartDeadline = 0; };
     InstallToolsPalette();
+    InstallTransformDialogs();
     MouseToolHooks& tools = GetMouseToolHooks();
     GetDragEngineHooks().describeToolLocation = [] {
         DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : static_cast<uint8_t>(tkNone));
-    };
-    // What lies under the mouse: the pane's position in drawing pixels and
-    // the input state. The pick routines come with the tools.
-    ToolLocationHooks& where = GetToolLocationHooks();
-    where.cursorInDrawing = [](Dravel* d) {
-        POINT p{};
-        if (DravelWindow* w = WindowOfDravel(d)) {
-            const QPoint local = w->Pane()->viewport()->mapFromGlobal(QCursor::pos());
-            p.x = static_cast<int16_t>(std::clamp(local.x() + d->visibleRect.left, -32767, 32767));
-            p.y = static_cast<int16_t>(std::clamp(local.y() + d->visibleRect.top, -32767, 32767));
-        }
-        return p;
     };
 
     InstallBlinkService([](int op, GeoObject* object) {
@@ -355,6 +352,7 @@ void MainApplication::InstallWindowServices()
 
     messageBox_ = std::make_unique<ShellMessageBox>([](WindowHandle h) { return WidgetOf(h); });
     InstallMessageBox(messageBox_.get());
+    InstallWindowSystemServices();
 }
 
 bool MainApplication::Start()
@@ -391,6 +389,8 @@ bool MainApplication::Start()
     Prefs.noMorePrefsSwitch = line_.noMorePrefsSwitch;
 
     frame_ = std::make_unique<MainFrame>(FromGbk(ResString(32000)), MainMenu, LoadAcceleratorResource(1));
+    // Shift+arrows are the frame's accelerators: the key watcher must see them first.
+    RaiseQtKeyWatcher();
     frame_->ListenForSecondInstance(InstanceServerName());
     frame_->show();
     frame_->OpenStartupDocuments(args_);
@@ -439,6 +439,7 @@ void MainApplication::Done()
     InstallPrinter(nullptr);
     printer_.reset();
     GetIdleHooks() = {};
+    DoneWindowSystemServices();
     DoneMessages();
 }
 

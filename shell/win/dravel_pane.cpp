@@ -4,7 +4,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
 
 #include "commands/tools_palette.h"
@@ -57,6 +60,27 @@ DravelPane::DravelPane(QWidget* parent, Dravel* dravel) : QAbstractScrollArea(pa
     verticalScrollBar()->setRange(0, 0);
     horizontalScrollBar()->setSingleStep(1);
     verticalScrollBar()->setSingleStep(1);
+    UseClassicScrollBars();
+}
+
+void DravelPane::UseClassicScrollBars()
+{
+    // The default look draws the thumb lighter than its track, so the eye
+    // takes the rest of the track for a small thumb moving the wrong way.
+    // The classic bar has a grey raised thumb on a light track.
+    static QPointer<QStyle> classic;
+    if (!classic) {
+        classic = QStyleFactory::create(QStringLiteral("Windows"));
+        if (!classic)
+            return;
+        classic->setParent(qApp);
+    }
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+        bar->setStyle(classic);
+        QPalette palette = bar->palette();
+        palette.setColor(QPalette::Button, QColor(192, 192, 192));
+        bar->setPalette(palette);
+    }
 }
 
 int DravelPane::Blink(int op, GeoObject* object) { return blink_->Handle(op, object); }
@@ -264,14 +288,12 @@ void DravelPane::mouseReleaseEvent(QMouseEvent* event)
 
 void DravelPane::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->buttons() != Qt::NoButton) {
-        if (GetPaneHooks().mouseMoveWithButton)
-            GetPaneHooks().mouseMoveWithButton(dravel_, ToDrawing(event->position().toPoint()));
-        return;
-    }
-    if (PointerMode == pmScriptTool)
+    // A held button belongs to a motion, which reads its own moves.
+    if (event->buttons() != Qt::NoButton || PointerMode == pmScriptTool)
         return;
     DescribeToolLocation(dravel_, tkNone);
+    if (InteractionModes & imBlinking)
+        Blink(boRemove, nullptr);
 }
 
 void DravelPane::keyReleaseEvent(QKeyEvent* event)

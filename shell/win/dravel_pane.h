@@ -55,6 +55,7 @@ protected:
 
 private:
     POINT ToDrawing(const QPoint& p) const;
+    void UseClassicScrollBars();
     void ScheduleRefresh();
 
     Dravel* dravel_;

@@ -24,8 +24,9 @@ public:
               const std::function<bool(const std::string&)>& titleFree);
 
     uint8_t state = 0;             // DocFlag bits
-    std::string fileName;          // the file's path, or the untitled name
-    std::string requestedName;     // the name the window was made with
+    std::string fileName;          // GBK text: the file's path, or the untitled name
+    std::string filePath;          // the file's path as the file system has it; empty while untitled
+    std::string requestedName;     // the path the window was made with
     int32_t untitledTemplate = 0;
     int32_t stringIdBase = 0;
 

@@ -18,6 +18,7 @@
 #include "model/shell_hooks.h"
 #include "shell/app_globals.h"
 #include "shell/interaction_modes.h"
+#include "shell/win/dialog_controls.h"
 #include "shell/win/qt_text.h"
 
 namespace vistrel {
@@ -103,10 +104,21 @@ TemplateDialog::TemplateDialog(QWidget* parent, const DialogTemplate& t, bool su
         }
         }
         w->setObjectName(ControlName(c.id));
-        w->setGeometry(units_.X(c.x), units_.Y(c.y), std::max(1, units_.X(c.width)), std::max(2, units_.Y(c.height)));
+        // A combo box's height in a template is that of its dropped-down list.
+        const int height = c.kind == ControlKind::Combo ? w->sizeHint().height() : std::max(2, units_.Y(c.height));
+        w->setGeometry(units_.X(c.x), units_.Y(c.y), std::max(1, units_.X(c.width)), height);
         if (c.kind == ControlKind::Box)
             w->lower();
         controls_.insert(c.id, w);
+    }
+    // A static text's mnemonic goes to the control after it, as in the dialogs
+    // of the old platform; the label then shows it underlined.
+    for (size_t i = 0; i + 1 < t.controls.size(); ++i) {
+        const DialogControl& c = t.controls[i];
+        if (c.kind != ControlKind::Static || c.text.find('&') == std::string::npos)
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(Control(c.id)))
+            label->setBuddy(Control(t.controls[i + 1].id));
     }
 }
 
@@ -122,20 +134,15 @@ void TemplateDialog::ButtonPressed(int32_t id)
 
 void TemplateDialog::ReplaceControl(int32_t id, QWidget* w)
 {
-    QWidget* old = Control(id);
-    if (!old || !w)
-        return;
-    w->setParent(this);
-    w->setObjectName(old->objectName());
-    w->setGeometry(old->geometry());
-    w->setFont(old->font());
-    // The new control takes the old one's place in the tab chain.
-    QWidget::setTabOrder(old, w);
+    if (QWidget* old = Control(id)) {
+        w->setGeometry(old->geometry());
+        // The new control takes the old one's place in the tab chain.
+        if (w->window() == old->window())
+            QWidget::setTabOrder(old, w);
+        delete old;
+    }
+    w->setObjectName(ControlName(id));
     controls_.insert(id, w);
-    // Reparenting hides a widget.
-    if (!old->isHidden())
-        w->show();
-    delete old;
 }
 
 void TemplateDialog::SetItemCheck(int32_t id, bool check)
@@ -205,6 +212,8 @@ void TemplateDialog::SelectAllItemText(int32_t id)
 
 void TemplateDialog::PlaceBesideContent()
 {
+    if (auto* ok = qobject_cast<QAbstractButton*>(Control(1)))
+        TabReleaseButton::Attach(ok);
     Dravel* d = CurrentDravel;
     if (!d || !d->paneHandle)
         return;

@@ -57,6 +57,28 @@ TEST(PointScreenPosition, limited_beyond_30000)
     }
 }
 
+// A straight object made by the records (as the file reader makes it) has
+// the slope and intercept the engine gives it, to the last bit; the first
+// pair rounds differently when the intercept is computed in single precision.
+TEST_F(ScreenGeometryTest, new_straight_has_the_engines_intercept)
+{
+    const float cases[][4] = {
+        {690 / 7.0f, 59 / 3.0f, 1763 / 11.0f, 1926 / 13.0f},
+        {1784 / 7.0f, 537 / 3.0f, 1198 / 11.0f, 324 / 13.0f},
+        {10, 20, 70, 100},
+    };
+    for (const auto& c : cases) {
+        StraightObject* made = NewStraight(RealPoint{c[0], c[1]}, RealPoint{c[2], c[3]}, strSegment, tiSegment, ckJoin);
+        ASSERT_TRUE(made);
+        made->defined = 1;
+        const float slope = made->slope, intercept = made->intercept;
+        UpdateStraightScreenGeometry(*made);
+        EXPECT_EQ(made->slope, slope) << c[0];
+        EXPECT_EQ(made->intercept, intercept) << c[0];
+        FreeObjectRecord(made);
+    }
+}
+
 TEST(PointScreenPosition, bounds_are_a_five_pixel_box)
 {
     PointObject p = MakePointObject(0, 0);

@@ -75,15 +75,27 @@ TEST_F(DrawingReaderTest, DamagedFilesGiveTheirCodes)
 
 TEST_F(DrawingReaderTest, PlaceholderAndItsDependantsAreDropped)
 {
-    std::string folder = std::string(VISTREL_TEST_DATA) + "/damaged/";
-    CloseDrawing();
-    bool ok = false;
-    EXPECT_EQ(ReadFile(folder + "unknown_kind_dropped.qdv", &ok), rcDroppedUnknown);
-    EXPECT_TRUE(ok);
-    auto objs = ObjectsOldestFirst(second);
-    ASSERT_EQ(objs.size(), 2u);
-    EXPECT_EQ(objs[0]->kind, okPoint);
-    EXPECT_STREQ(objs[1]->label.text, "C");
+    // The second file holds a segment from the unknown object and a point,
+    // and the segment's midpoint: both go, and the point is left free.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"unknown_kind_dropped.qdv", {"A", "C"}},
+        {"unknown_kind_with_dependants.qdv", {"A", "C"}},
+    };
+    for (const auto& [file, labels] : cases) {
+        SCOPED_TRACE(file);
+        CloseDrawing();
+        bool ok = false;
+        EXPECT_EQ(ReadFile(std::string(VISTREL_TEST_DATA) + "/damaged/" + file, &ok), rcDroppedUnknown);
+        EXPECT_TRUE(ok);
+        std::vector<std::string> read;
+        for (GeoObject* o : ObjectsOldestFirst(second)) {
+            read.push_back(o->label.text);
+            EXPECT_EQ(o->kind, okPoint);
+            EXPECT_EQ(o->childChain, 0);
+        }
+        EXPECT_EQ(read, labels);
+        EXPECT_EQ(second.undoList, nullptr);
+    }
 }
 
 TEST_F(DrawingReaderTest, UnknownKindBecomesPlaceholderLabelledX)
@@ -224,6 +236,37 @@ TEST_F(DrawingReaderTest, FreeRecordAlwaysReadsAsFreeAndHeaderValuesAreKeptInRan
     EXPECT_EQ(objs[1]->construction, ckCircleByPoint);
 }
 
+TEST_F(DrawingReaderTest, EveryMeasureKindAndFormIsReadBack)
+{
+    // One measurement of each kind; coordinates and equations with a form.
+    PointObject* a = Point(1, 1, "A");
+    for (uint8_t kind = 0; kind < kMeasureKindCount; ++kind) {
+        Measurement* m = NewMeasurementRecord(tiMeasurement, ckMeasurement, kind == mkCalculation ? 0 : -1);
+        m->measureKind = kind;
+        m->form = kind >= mkCoordinates && kind <= mkCircleEquation ? efCircleGeneral : 0;
+        Add(m, {a}, "m");
+    }
+    std::vector<uint8_t> bytes = SaveBytes();
+    CloseDrawing();
+    EXPECT_EQ(ReadBytesAsFile(bytes), rcOk);
+    auto objs = ObjectsOldestFirst(second);
+    ASSERT_EQ(objs.size(), 1u + kMeasureKindCount);
+    std::vector<int> seen(kMeasureKindCount, 0);
+    for (size_t i = 1; i < objs.size(); ++i) {
+        const Measurement* m = AsMeasurement(objs[i]);
+        ASSERT_LT(m->measureKind, kMeasureKindCount);
+        ++seen[m->measureKind];
+        EXPECT_EQ(m->form, m->measureKind >= mkCoordinates && m->measureKind <= mkCircleEquation ? efCircleGeneral : 0);
+    }
+    EXPECT_EQ(seen, std::vector<int>(kMeasureKindCount, 1));
+    // A kind beyond the last is damage: the record after the point's.
+    const size_t kindAt = 326 + 116 + 12 + 116 + 4;
+    ASSERT_LT(bytes[kindAt], kMeasureKindCount);
+    bytes[kindAt] = kMeasureKindCount;
+    CloseDrawing();
+    EXPECT_EQ(ReadBytesAsFile(bytes), rcDamaged);
+}
+
 TEST_F(DrawingReaderTest, RecordsLongerThanKnownAreSkipped)
 {
     PointObject* a = Point(1, 1, "A");
@@ -299,7 +342,7 @@ TEST_F(DrawingReaderTest, OnlySelectedButtonBecomesThePendingButton)
     EXPECT_EQ(ReadBytesAsFile(bytes), rcOk);
     ASSERT_NE(second.pendingButton, nullptr);
     EXPECT_EQ(second.pendingButton->kind, okButton);
-    EXPECT_EQ(AsButton(second.pendingButton)->nextSeries, nullptr);
+    EXPECT_EQ(AsButton(second.pendingButton)->outerSeries, nullptr);
 }
 
 } // namespace
@@ -398,11 +441,11 @@ TEST_F(DrawingReaderTest, CustomTransformationsTravelInRecord2005)
     std::vector<uint8_t> tail(bytes.end() - 12, bytes.end());
     EXPECT_EQ(tail, (std::vector<uint8_t>{0xD5, 0x07, 6, 0, 0, 0, 1, 0, 'r', 'o', 't', '!'}));
     std::string got;
-    hooks.readTransformationsRecord = [&](FileStream& stream, const PointerArrayView& map, uint8_t macForm) {
-        char body[6];
-        stream.Read(body, 4); // reads less than the body: the rest is skipped
-        got.assign(body + 2, 2);
-        EXPECT_EQ(macForm, 0);
+    hooks.readTransformationsRecord = [&](const uint8_t* body, int32_t length, const PointerArrayView& map,
+                                          bool macForm) {
+        EXPECT_EQ(length, 6);   // exactly the body, nothing of what follows
+        got.assign(reinterpret_cast<const char*>(body) + 2, 2);
+        EXPECT_FALSE(macForm);
         EXPECT_NE(map.At(1), nullptr);
         return true;
     };

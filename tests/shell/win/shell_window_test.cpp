@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QKeyEvent>
+#include <QLocalSocket>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -397,26 +398,63 @@ TEST_F(ShellWindowTest, QuittingWithAModifiedDrawingAsksFirst)
 
 TEST_F(ShellWindowTest, ASecondInstanceHandsItsFileToTheFirst)
 {
-    std::ofstream(PathOf("handed.qdv"), std::ios::binary) << "QDVk";
+    std::filesystem::create_directories(dir_ / "lessons");
+    std::ofstream(PathOf("lessons/handed.qdv"), std::ios::binary) << "QDVk";
     MainFrame* frame = Start();
-    MainApplication second({"vistrel", "-P", "x.ini", PathOf("handed.qdv")});
+    // The second start is a process of its own: nothing of the first one's
+    // set-up is there, and its folder is not the first one's.
+    MessageBoxService* firstsBox = InstallMessageBox(nullptr);
+    const std::filesystem::path folder = std::filesystem::current_path();
+    std::filesystem::current_path(dir_ / "lessons");
+    MainApplication second({"vistrel", "-P", "x.ini", "handed.qdv"});
     QString question;
     AnswerModal(MessageBoxDialog::ButtonName(idNo), [&](QWidget* d) {
         if (auto* label = d->findChild<QLabel*>(TemplateDialog::ControlName(34)))
             question = label->text();
     });
     EXPECT_TRUE(second.HandOverToRunningInstance());
+    std::filesystem::current_path(folder);
+    InstallMessageBox(firstsBox);
     EXPECT_TRUE(question.contains(QStringLiteral("另 一 副 本"))) << question.toStdString();
     for (int i = 0; i < 200 && Titles().size() < 2; ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     EXPECT_EQ(Titles(), (std::vector<std::string>{"绘图01.qdv", "Handed.qdv"}));
-    (void)frame;
+    EXPECT_EQ(frame->ActiveDravelWindow()->filePath, PathOf("lessons/handed.qdv"));
 
     // Answering Yes starts a second copy instead.
     AnswerModal(MessageBoxDialog::ButtonName(idYes));
     MainApplication third({"vistrel"});
     EXPECT_FALSE(third.HandOverToRunningInstance());
+}
+
+// Whatever else connects to the socket is no second start: what it sends is
+// opened only when it is an absolute path to a file.
+TEST_F(ShellWindowTest, TheHandOverSocketOpensNothingButAnAbsolutePath)
+{
+    std::ofstream(PathOf("peer.qdv"), std::ios::binary) << "QDVk";
+    const std::filesystem::path folder = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);   // where a relative name would be found
+    MainFrame* frame = Start();
+    auto send = [&](const QByteArray& bytes) {
+        QLocalSocket peer;
+        peer.connectToServer(MainApplication::InstanceServerName());
+        ASSERT_TRUE(peer.waitForConnected(1000));
+        peer.write(bytes);
+        peer.flush();
+        peer.waitForBytesWritten(1000);
+        peer.disconnectFromServer();
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    send("peer.qdv");
+    send(QByteArray(PathOf("peer.qdv").c_str()) + "\n/etc/hosts");
+    send(QByteArray(5000, '/'));
+    EXPECT_EQ(Titles(), std::vector<std::string>{"绘图01.qdv"});
+    send(QByteArray(PathOf("peer.qdv").c_str()));
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"绘图01.qdv", "Peer.qdv"}));
+    std::filesystem::current_path(folder);
+    (void)frame;
 }
 
 TEST_F(ShellWindowTest, MessageDialogFillsPlaceholdersAndReturnsThePressedButton)
