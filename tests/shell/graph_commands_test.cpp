@@ -466,6 +466,42 @@ TEST_F(GraphCommandsTest, free_points_are_placed_once_and_polar_pairs_made_fixed
     EXPECT_FLOAT_EQ(AsPoint(polar)->position.y, 150 - 96);
 }
 
+TEST_F(GraphCommandsTest, points_made_before_memory_ran_short_stay_and_are_one_undo_step)
+{
+    ASSERT_TRUE(Command(700));
+    const int before = Count(okPoint);
+    const UndoRecord* top = dravel.undoList;
+    bool partial = false;
+    // The failure falls a little later each time, until it falls after the first point.
+    for (int after = 1; after < 60 && !partial; ++after) {
+        GeoObject* last = nullptr;
+        FailNextAllocations(3, after);
+        const bool done = PlotPoints(false, false, {{1, 1}, {2, 2}, {3, 3}}, last);
+        FailNextAllocations(0);
+        const int made = Count(okPoint) - before;
+        if (done) {
+            EXPECT_EQ(made, 3);
+            break;
+        }
+        if (made == 0) {
+            EXPECT_EQ(dravel.undoList, top);
+            continue;
+        }
+        partial = true;
+        EXPECT_LT(made, 3);
+        ASSERT_NE(dravel.undoList, top);
+        UndoCommand();
+        EXPECT_EQ(Count(okPoint), before);
+        EXPECT_EQ(dravel.undoList, top);
+    }
+    EXPECT_TRUE(partial);
+    LowMemory = MemoryExhausted = 0;
+    if (!ReserveBlock1 || !ReserveBlock2) {
+        DoneMemoryReserve();
+        InitMemoryReserve();
+    }
+}
+
 TEST_F(GraphCommandsTest, plotted_points_in_a_drawing_without_axes_make_the_system_first)
 {
     GeoObject* last = nullptr;

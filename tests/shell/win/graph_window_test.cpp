@@ -157,6 +157,24 @@ TEST_F(GraphWindowTest, TheAxesCommandDrawsGreyAxesWithTicksAndUndoTakesThemAway
     EXPECT_EQ(Pixel(w, QPoint(o.x + 30, o.y)), kGrey);
 }
 
+// The grid's visibility and kind are stored with the drawing: changing them
+// is a change to save.
+TEST_F(GraphWindowTest, TheGridAndItsKindMarkTheDrawingModified)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(Choose(700));
+    chosenName = PathOf("grid.qdv");
+    ASSERT_TRUE(Choose(24334));
+    ASSERT_FALSE(w->state & (dfModified | dfLastingChange));
+    ASSERT_TRUE(Choose(731));
+    EXPECT_TRUE(w->state & dfLastingChange);   // no undo takes it back
+    ASSERT_TRUE(Choose(24333));                 // Save is enabled for it
+    ASSERT_FALSE(w->state & (dfModified | dfLastingChange));
+    ASSERT_TRUE(Choose(701));
+    EXPECT_TRUE(w->state & dfLastingChange);
+}
+
 TEST_F(GraphWindowTest, MeasureCoordinatesInANewDrawingMakesTheAxesFirst)
 {
     DravelWindow* w = Open();
