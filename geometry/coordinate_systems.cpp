@@ -268,7 +268,8 @@ GeoObject* CreateCoordinateSystem(uint8_t construction, GeoObject* origin, GeoOb
         newOrigin = origin = p;
         created.push_back(p);
     }
-    if (!origin)
+    // A circle for a unit circle, a point otherwise (a script's object may be neither).
+    if (!origin || origin->kind != (construction == ckCoordSysByCircle ? okCircle : okPoint))
         return finish(nullptr);
 
     if (construction == ckCoordSysByCircle) {
