@@ -36,13 +36,13 @@ TEST_F(ServiceCheckTest, a_service_left_empty_or_provided_while_pending_is_found
     RenderHooks& render = GetRenderHooks();
     const auto drawObject = render.drawObject;
     render.drawObject = nullptr;
-    // OLE objects are the last feature the program will get.
-    GetDrawServices().drawOleObject = [](GeoObject*) {};
+    // Tables are among the features still to come.
+    GetDrawServices().drawTableCells = [](GeoObject*) {};
     const ServiceCheck check = CheckServices();
     render.drawObject = drawObject;
-    GetDrawServices().drawOleObject = nullptr;
+    GetDrawServices().drawTableCells = nullptr;
     EXPECT_THAT(check.unprovided, Contains("RenderHooks.drawObject"));
-    EXPECT_THAT(check.providedPending, Contains("DrawServices.drawOleObject"));
+    EXPECT_THAT(check.providedPending, Contains("DrawServices.drawTableCells"));
 }
 
 // The features whose services are still to come. A feature leaves this list
@@ -67,8 +67,6 @@ const std::set<std::string> kFeaturesNotBuilt = {
     "Script tool mode",
     "Script-tool menu and folder",
     "MDI client and Window menu",
-    "OLE objects",
-    "OLE dialogs",
     "Preferences dialogs",
     "Start-up logo and BMP loader",
     "Hidden developer menu",
