@@ -39,6 +39,7 @@
 #include "platform/metafile_records.h"
 #include "platform/ole_client.h"
 #include "platform/qt/qt_clipboard.h"
+#include "platform/qt/qt_printer.h"
 #include "shell/dravel_commands.h"
 #include "shell/app_globals.h"
 #include "shell/command_enabling.h"
@@ -47,6 +48,7 @@
 #include "shell/win/ole_dialogs.h"
 #include "shell/win/qt_text.h"
 #include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/output_test_support.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -441,6 +443,42 @@ TEST_F(OleWindowTest, OpeningAnEmbeddedPictureHandsOverAPrivateCopyWhoseChangesC
     Pump();
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_FALSE(fs::exists(fs::path(copy).parent_path()));
+}
+
+TEST_F(OleWindowTest, AnEmbeddedImageIsPrintedInItsPlaceAtThePrintersResolution)
+{
+    VISTREL_NEED_TOOL("pdftoppm");
+    test::RecordingMessageBox box;
+    const std::string image = PathOf("stamp.png");
+    WriteImage(image, 60, 40, kRed);
+    Insert(window_, 1761, image, false);
+    OleObjectRecord* p = PictureOf(window_->dravel);
+    ASSERT_TRUE(p);
+    Deselect(window_);
+    const std::string pdf = PathOf("stamp.pdf");
+    app_->PrinterDevice()->SetOutputFile(QString::fromStdString(pdf));
+    Command(window_, cmPrint);
+    EXPECT_TRUE(box.shown().empty());
+    const std::string png = PathOf("stamp-page");
+    ASSERT_EQ(testing_output::RunCommand("pdftoppm -r 96 -singlefile -png '" + pdf + "' '" + png + "'"), 0);
+    QImage page(QString::fromStdString(png + ".png"));
+    ASSERT_FALSE(page.isNull());
+    // The red of the picture, as one block of its shape.
+    int left = page.width(), right = -1, top = page.height(), bottom = -1;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.red() > 180 && c.green() < 80 && c.blue() < 80) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    ASSERT_GE(right, 0) << "the picture is not on the page";
+    const int w = right - left + 1, h = bottom - top + 1;
+    // Its 60 x 40 drawing pixels at 100 per cent, read back at 96 per inch.
+    EXPECT_NEAR(w, 60, 2);
+    EXPECT_NEAR(h, 40, 2);
+    EXPECT_EQ(page.pixelColor((left + right) / 2, (top + bottom) / 2), QColor(kRed));
 }
 
 TEST_F(OleWindowTest, APictureOfAnotherProgramIsPastedAsAStaticPictureThatCannotBeOpened)
