@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -88,6 +89,39 @@ TEST_F(FileOpenerTest, OnlyDocumentsReachTheDefaultProgram)
             EXPECT_EQ(opened[0], c.path) << c.name;
         }
     }
+}
+
+// The real start: xdg-open found on the search path gets the path as its one
+// argument, and nothing in the name is read as a command.
+TEST_F(FileOpenerTest, TheDefaultProgramGetsThePathAsItsOneArgument)
+{
+    const fs::path bin = dir_ / "bin";
+    fs::create_directories(bin);
+    const fs::path heard = dir_ / "heard";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\n"
+                                       "printf '%s\\n' \"$#\" \"$1\" > '" + heard.string() + ".part'\n"
+                                       "mv '" + heard.string() + ".part' '" + heard.string() + "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms(0755));
+    const std::string path = Make("$(touch pwned); `touch pwned2` x.png", "\x89PNG");
+    const char* oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    ::setenv("PATH", (bin.string() + ":" + saved).c_str(), 1);
+    SetDefaultProgramOpener({});
+    const bool started = OpenInDefaultProgram(path);
+    ::setenv("PATH", saved.c_str(), 1);
+    ASSERT_TRUE(started);
+    for (int i = 0; i < 500 && !fs::exists(heard); ++i)
+        ::usleep(10000);
+    ReapDefaultProgramOpeners();
+    std::ifstream in(heard);
+    std::string count, argument;
+    std::getline(in, count);
+    std::getline(in, argument);
+    EXPECT_EQ(count, "1");
+    EXPECT_EQ(argument, path);
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(dir_ / "pwned"));
+    EXPECT_FALSE(fs::exists("pwned2"));
 }
 
 TEST_F(FileOpenerTest, FilesAreReadWholeWithinTheLimit)
