@@ -1,10 +1,11 @@
 #pragma once
 // What the model, geometry and rendering use of the application shell:
 // start-up and exit of the shared globals, the idle step's work on the
-// current drawing, the interaction modes, the output globals and the entry points the lower layers call. The shell's side of
-// the model's hooks (model/shell_hooks.h, model/services_hooks.h) is
-// installed by InstallShellServices; the window layer adds its own (windows,
-// menus, input state) in shell/win.
+// current drawing, the interaction modes, the output globals and the entry
+// points the lower layers call. The shell's side of the model's hooks
+// (model/shell_hooks.h, model/services_hooks.h) is installed by
+// InstallShellServices; the window layer adds its own (windows, menus, input
+// state) in shell/win.
 #include <cstdint>
 
 #include "model/dravel.h"
