@@ -36,6 +36,7 @@
 #include "model/undo_records.h"
 #include "platform/dib.h"
 #include "platform/file_opener.h"
+#include "platform/key_state.h"
 #include "platform/metafile_records.h"
 #include "platform/ole_client.h"
 #include "platform/qt/qt_clipboard.h"
@@ -506,6 +507,39 @@ TEST_F(OleWindowTest, APictureOfAnotherProgramIsPastedAsAStaticPictureThatCannot
     MenuItem& item = EditPopup->items[kObjectItemPosition];
     EXPECT_EQ(item.id, 260);
     EXPECT_FALSE(item.IsEnabled());
+    ActivateOleObject(p, -1);
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(box.last().text, ResString(1751));
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(OleWindowTest, ACopiedFilePastedWithShiftIsAStaticPictureOfIt)
+{
+    test::RecordingMessageBox box;
+    const std::string image = PathOf("still.png");
+    WriteImage(image, 24, 18, kGreen);
+    auto* files = new QMimeData;
+    files->setUrls({QUrl::fromLocalFile(QString::fromStdString(image))});
+    QGuiApplication::clipboard()->setMimeData(files);
+    // The offscreen platform reports no modifier held: Shift is held here.
+    KeyStateServices& keys = GetKeyStateServices();
+    const std::function<bool()> shift = static_cast<const std::function<bool()>&>(keys.shiftHeld);
+    keys.shiftHeld = [] { return true; };
+    Command(window_, cmPasteItem);
+    keys.shiftHeld = shift;
+    Dravel& d = window_->dravel;
+    ASSERT_EQ(Pictures(d), 1);
+    OleObjectRecord* p = PictureOf(d);
+    EXPECT_EQ(p->typeId, tiPicture);
+    EXPECT_EQ(p->oleState, osStatic);
+    EXPECT_EQ(p->updateState, lusStatic);
+    EXPECT_EQ(p->bounds.right - p->bounds.left, 24);
+    EXPECT_EQ(p->bounds.bottom - p->bounds.top, 18);
+    Deselect(window_);
+    EXPECT_EQ(Pixel(window_, Centre(p->bounds)), kGreen);
+    // Only the picture is kept: the file may go, and the picture is not opened.
+    fs::remove(image);
+    window_->Pane()->MakeCurrent();
     ActivateOleObject(p, -1);
     ASSERT_EQ(box.shown().size(), 1u);
     EXPECT_EQ(box.last().text, ResString(1751));
