@@ -645,7 +645,7 @@ void ReportMissingTransformObject(const CustomTransformation* definition, GeoObj
     SetMessageParams(GetObjectLabel(object), how, nullptr, third);
     const int32_t title = definition ? kMissingTitle : kInvalidCentreTitle;
     if (auto& f = GetDragEngineHooks().showMessageBlinkingObject)
-        f(title, title + 1, nullptr);
+        f(static_cast<int16_t>(title), nullptr);
     else
         MessageDialog(nullptr, title, title + 1, static_cast<uint16_t>(mbOk | MessageIcon(3)), 0, 0);
 }

@@ -73,9 +73,9 @@ struct DrawingFileHooks {
     Service<void(uint8_t tool)> selectTool{"selectTool"};
 
     // The document window -----------------------------------------------------------
-    // Outer size of the drawing's document window: stored on save, given back on open.
+    // Outer size of the drawing's document window, stored on save; on open the
+    // window is made at the size the file's probe read.
     Service<void(int16_t& width, int16_t& height)> windowSize{"windowSize"};
-    Service<void(int16_t width, int16_t height)> setWindowSize{"setWindowSize"};
     // umSetToolVariant to the tools palette.
     Service<void(int16_t wParam, int32_t lParam)> setToolVariant{"setToolVariant"};
     Service<void(int16_t& width, int16_t& height)> paneClientSize{"paneClientSize"};
@@ -94,8 +94,6 @@ struct DrawingFileHooks {
     Service<void(GeoObject* chain)> hideObjects{"hideObjects"};
     // OLE client document saved.
     Service<void()> oleDocumentSaved{"oleDocumentSaved"};
-    // A notice of an extension record for readers that do not know it.
-    Service<void(const std::string& text)> showNotice{"showNotice"};
 };
 
 DrawingFileHooks& GetDrawingFileHooks();

@@ -372,15 +372,10 @@ int16_t ReadExtensionRecords(FileStream& stream, const PointerArrayView& numberM
                 return rcUnsupportedVersion;
             if (tag < 2000) {
                 // A notice for readers that do not know the record: its first byte as a text.
-                std::string text(1, static_cast<char>(first));
-                if (hooks.showNotice) {
-                    hooks.showNotice(text);
-                } else {
-                    SimpleMessageRequest notice;
-                    notice.text = text;
-                    notice.icon = smiExclamation;
-                    CurrentMessageBox().ShowSimpleMessage(notice);
-                }
+                SimpleMessageRequest notice;
+                notice.text = std::string(1, static_cast<char>(first));
+                notice.icon = smiExclamation;
+                CurrentMessageBox().ShowSimpleMessage(notice);
             }
             break;
         }

@@ -1,5 +1,7 @@
 #include "shell/command_enabling.h"
 
+#include "model/edit_commands.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -39,7 +41,6 @@ uint8_t MovePairsAllowed = 0;
 uint8_t AnimateAllowed = 0;
 uint8_t TraceAll = 0;
 uint8_t TraceAllDots = 0;
-uint8_t LabelsAllShown = 0;
 TextStyle CommonTextStyle{};
 std::string TraceTypeName;
 uint8_t MenusForDrawing = 1;
@@ -541,7 +542,7 @@ void ApplySelectionToMenus(const SelectionSummary& s)
     TraceAll = s.traceAll && s.geometricCount > 0;
     TraceTypeName = s.traceableCount > 0 ? CutText(LoadTypeName(s.traceType, s.tracePlural != 0), 80) : std::string();
     TraceAllDots = s.traceAllDots;
-    LabelsAllShown = s.labelsAllShown;
+    SelectionLabelsShown = s.labelsAllShown;
 
     const bool any = s.objectCount > 0;
     for (int32_t id : {2102, 212, 213})
@@ -570,7 +571,7 @@ void ApplySelectionToMenus(const SelectionSummary& s)
             text = StringText(2099 + shownPart);
         MenuSetCommandText(308, text, true);
     } else {
-        LabelsAllShown = 0;
+        SelectionLabelsShown = 0;
         MenuEnableCommand(308, false);
     }
 
@@ -1042,9 +1043,7 @@ int MenuBarPosition(int popup, bool ignoreMaximised)
         if (kDetachable[i].number < popup)
             --position;
     }
-    auto& maximised = GetMenuRuleHooks().activeChildMaximised;
-    if (!ignoreMaximised && maximised && maximised())
-        return position;
+    (void)ignoreMaximised;
     return position - 1;
 }
 

@@ -590,7 +590,7 @@ void ScriptToolComments(const Invocation&)
     if (InteractionModes & imScriptTool)
         Call(H().showScriptToolComment);
     if (PointerMode != pmScriptTool && H().scriptToolLoaded && H().scriptToolLoaded() && GetToolsPaletteHooks().startScriptTool && GetToolsPaletteHooks().startScriptTool())
-        Call(H().leaveScriptTool);
+        LeaveScriptTool();
 }
 
 void ScriptToolFolder(const Invocation&)
@@ -613,7 +613,7 @@ void ScriptToolFolder(const Invocation&)
         Prefs.scriptToolFolder = folder;
         Prefs.dirty = 1;
     }
-    Call(H().leaveScriptTool);
+    LeaveScriptTool();
 }
 
 // The table ---------------------------------------------------------------------------------

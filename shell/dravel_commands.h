@@ -77,7 +77,6 @@ struct DravelCommandHooks {
     Service<void(bool shift)> makeScript{"makeScript"};
     Service<void()> showScriptToolComment{"showScriptToolComment"};
     Service<bool()> scriptToolLoaded{"scriptToolLoaded"};
-    Service<void()> leaveScriptTool{"leaveScriptTool"};
     // The folder dialog on a copy of the folder preference; true when it changed.
     Service<bool(uint8_t& hasFolder, std::string& folder)> chooseScriptToolFolder{"chooseScriptToolFolder"};
 };

@@ -33,6 +33,7 @@
 #include "shell/pane_hooks.h"
 #include "shell/preferences.h"
 #include "shell/status_prompt.h"
+#include "shell/tool_location.h"
 #include "shell/transform_commands_shell.h"
 
 namespace vistrel {
@@ -150,6 +151,11 @@ void InstallShellServices()
         return p;
     };
 
+
+    GetDragEngineHooks().showMessageBlinkingObject = ShowMessageBlinkingObject;
+    GetLabelServiceHooks().setPreferenceLabelStyle = [](const TextStyle& style) { Prefs.labelStyle = style; };
+    GetIdleHooks().peekInput = [](bool) { return IdleWalkBudget().Poll(shell::TickCount()); };
+    InstallToolLocationServices();
 
     ShellHooks& h = GetShellHooks();
     h.endInteractionModes = [](int16_t keep) { EndInteractionModes(static_cast<uint16_t>(keep)); };

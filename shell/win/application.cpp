@@ -62,6 +62,7 @@
 #include "shell/win/qt_translations.h"
 #include "shell/win/status_panel.h"
 #include "shell/win/tools_palette_widget.h"
+#include "shell/win/window_services.h"
 #include "shell/win/transform_dialogs.h"
 
 namespace vistrel {
@@ -331,18 +332,6 @@ void MainApplication::InstallWindowServices()
     GetDragEngineHooks().describeToolLocation = [] {
         DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : static_cast<uint8_t>(tkNone));
     };
-    // What lies under the mouse: the pane's position in drawing pixels and
-    // the input state. The pick routines come with the tools.
-    ToolLocationHooks& where = GetToolLocationHooks();
-    where.cursorInDrawing = [](Dravel* d) {
-        POINT p{};
-        if (DravelWindow* w = WindowOfDravel(d)) {
-            const QPoint local = w->Pane()->viewport()->mapFromGlobal(QCursor::pos());
-            p.x = static_cast<int16_t>(std::clamp(local.x() + d->visibleRect.left, -32767, 32767));
-            p.y = static_cast<int16_t>(std::clamp(local.y() + d->visibleRect.top, -32767, 32767));
-        }
-        return p;
-    };
 
     InstallBlinkService([](int op, GeoObject* object) {
         if (DravelWindow* w = WindowOfDravel(CurrentDravel))
@@ -361,6 +350,7 @@ void MainApplication::InstallWindowServices()
 
     messageBox_ = std::make_unique<ShellMessageBox>([](WindowHandle h) { return WidgetOf(h); });
     InstallMessageBox(messageBox_.get());
+    InstallWindowSystemServices();
 }
 
 bool MainApplication::Start()
@@ -447,6 +437,7 @@ void MainApplication::Done()
     InstallPrinter(nullptr);
     printer_.reset();
     GetIdleHooks() = {};
+    DoneWindowSystemServices();
     DoneMessages();
 }
 

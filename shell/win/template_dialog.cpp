@@ -17,6 +17,7 @@
 #include "model/shell_hooks.h"
 #include "shell/app_globals.h"
 #include "shell/interaction_modes.h"
+#include "shell/win/dialog_controls.h"
 #include "shell/win/qt_text.h"
 
 namespace vistrel {
@@ -206,6 +207,8 @@ void TemplateDialog::SelectAllItemText(int32_t id)
 
 void TemplateDialog::PlaceBesideContent()
 {
+    if (auto* ok = qobject_cast<QAbstractButton*>(Control(1)))
+        TabReleaseButton::Attach(ok);
     Dravel* d = CurrentDravel;
     if (!d || !d->paneHandle)
         return;

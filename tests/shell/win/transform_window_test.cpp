@@ -396,6 +396,7 @@ TEST_F(TransformWindowTest, shift_and_an_arrow_nudge_the_selection_until_the_key
     EXPECT_EQ(PointAt(d, QPointF(201, 200)), pts[0]);
     ASSERT_NE(d.undoList, before);
     EXPECT_EQ(d.undoList->older, before);   // one move
+    ShiftDown = 0;   // the key took Shift with it; the Edit menu opens without it
     ASSERT_TRUE(Choose(24325));
     EXPECT_EQ(PointAt(d, QPointF(200, 200)), pts[0]);
 }
