@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "model/drawing_file_format.h"
 #include "model/messages.h"
+#include "model/old_file_layouts.h"
 #include "platform/text_encoding.h"
 
 namespace vistrel {
@@ -334,10 +336,26 @@ FileKind DetectFileKind(FileStream& stream, uint8_t& noMagic, int16_t extra[2])
         return fkUnreadable;
     auto int16At = [](const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); };
     if (std::memcmp(magic, "QDVk", 4) == 0) {
-        uint8_t rest[18]; // offsets 4..21 of the header
+        uint8_t rest[18] = {}; // offsets 4..21 of the header
         stream.Read(rest, sizeof rest);
         extra[0] = int16At(rest + 14);
         extra[1] = int16At(rest + 16);
+        // The older and the big-endian headers keep the window's size
+        // elsewhere, after the version numbers.
+        int16_t version = int16At(rest + 4);
+        const bool foreign = version > 255;
+        if (foreign)
+            version = static_cast<int16_t>((version >> 8 & 0xFF) | (version & 0xFF) << 8);
+        const OldFileLayout layout = OldFileLayoutOf(foreign ? 1 : 0, version);
+        if (layout == olWindowsOld || layout == olMacOld || layout == olMac12) {
+            uint8_t old[32] = {}; // offsets 12..43: the start of the old header rest
+            std::memcpy(old, rest + 8, 10);
+            stream.Read(old + 10, sizeof old - 10);
+            uint8_t converted[kFileHeaderRestLength];
+            ConvertOldHeaderRest(layout, old, converted);
+            extra[0] = int16At(converted + 6);
+            extra[1] = int16At(converted + 8);
+        }
         return fkDravel;
     }
     if (std::memcmp(magic, "QDVc", 4) == 0) {

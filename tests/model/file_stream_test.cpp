@@ -175,11 +175,20 @@ TEST(DetectFileKind, TellsFileKinds)
 {
     std::vector<uint8_t> dravel = {'Q', 'D', 'V', 'k', 0, 0, 0, 0, 12, 0, 12, 0, 0x46, 1, 0, 0, 0, 0, 0x20, 3, 0x58, 2};
     std::vector<uint8_t> script = {'Q', 'D', 'V', 'c', 5, 0, 100, 0, 200, 0};
+    // The older headers keep the size after the version numbers: Windows 9
+    // as (width, height), the big-endian edition as its window's rectangle.
+    std::vector<uint8_t> windows9 = {'Q', 'D', 'V', 'k', 0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0x20, 3, 0x58, 2, 7, 7, 7, 7};
+    windows9.resize(170, 0);
+    std::vector<uint8_t> mac12 = {'Q', 'D', 'V', 'k', 0, 0, 0, 0, 0, 12, 0, 12,
+                                  0, 50, 0, 20, 1, 0xC2, 2, 0x6C};   // top 50, left 20, bottom 450, right 620
+    mac12.resize(12 + 354, 0);
     std::vector<DetectCase> cases = {
         {"empty", {}, fkUnreadable, 0, 0, 0, -1},
         {"three bytes", {'Q', 'D', 'V'}, fkUnreadable, 0, 0, 0, -1},
         {"drawing", dravel, fkDravel, 0, 800, 600, -1},
         {"script", script, fkScript, 0, 100, 200, -1},
+        {"Windows 9 drawing", windows9, fkDravel, 0, 800, 600, -1},
+        {"big-endian version 12 drawing", mac12, fkDravel, 0, 600, 400, -1},
         {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, fkDravel, 1, 0, 0, 0},
     };
     TempFolder dir;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/drawing_reader.h"
+#include "model/file_stream.h"
 #include "model/result_codes.h"
 #include "drawing_file_fixture.h"
 #include "old_layout_files.h"
@@ -30,11 +31,6 @@ protected:
     void SetUp() override
     {
         FileDrawingTest::SetUp();
-        auto& h = GetDrawingFileHooks();
-        h.setWindowSize = [this](int16_t w, int16_t ht) {
-            windowWidth = w;
-            windowHeight = ht;
-        };
         // The default label classes, recognisable.
         GetRenderHooks().resetLabelClasses = [](LabelClassBlock& classes) {
             classes = LabelClassBlock{};
@@ -51,6 +47,13 @@ protected:
         if (ok)
             *ok = read;
         objects = ObjectsOldestFirst(second);
+        // The window is made at the size that the probe of the file reads.
+        auto probe = OpenFileStream(name.c_str(), smOpenRead, 512, 0);
+        uint8_t noMagic = 0;
+        int16_t extra[2] = {0, 0};
+        DetectFileKind(*probe, noMagic, extra);
+        windowWidth = extra[0];
+        windowHeight = extra[1];
         return result;
     }
     template <class T = GeoObject>
@@ -236,8 +239,7 @@ TEST_F(OldLayoutsTest, AWindowsVersion8FileWithoutMagicReadsEveryOldForm)
     ASSERT_TRUE(ok);
     ASSERT_EQ(objects.size(), 13u);
 
-    EXPECT_EQ(windowWidth, 520);
-    EXPECT_EQ(windowHeight, 400);
+    EXPECT_EQ(windowWidth, 0);   // without the magic, a new window's size
     EXPECT_EQ(second.tool, 0);
     EXPECT_EQ(second.straightKind, 1);
     EXPECT_EQ(second.dragMode, 1);
@@ -373,6 +375,8 @@ TEST_F(OldLayoutsTest, AWindowsVersion9FileKeepsStyleBytesAndReadsTranslationsIn
 {
     ASSERT_EQ(Read(WindowsVersion9File()), rcOk);
     ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(windowWidth, 600);
+    EXPECT_EQ(windowHeight, 400);
     EXPECT_EQ(second.visibleRect.left, -10);
     EXPECT_STREQ(second.labelClasses[0].prefix, "default");
     EXPECT_EQ(At(1)->styleByte, 0x0C);

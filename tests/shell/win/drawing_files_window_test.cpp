@@ -506,6 +506,10 @@ TEST_F(DrawingFilesWindowTest, OlderAndBigEndianDrawingsOpenInTheirWindows)
     DravelWindow* w = frame_->ActiveDravelWindow();
     ASSERT_TRUE(w);
     ASSERT_NE(w, window_);
+    // The window takes the stored size of the other platform's window.
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->size(), QSize(600, 400));
     std::vector<GeoObject*> read;
     for (GeoObject* o = w->dravel.objects; o; o = o->next)
         read.insert(read.begin(), o);
