@@ -899,8 +899,47 @@ bool AppendDependent(GeoObject* parent, GeoObject* child, const RecordReadContex
 // parents that are there no longer fill their places: the object is read as
 // undefined. A Show, Hide or Series button acts on whichever objects it has
 // and keeps them.
-void ReadWithoutLeftOutParents(GeoObject* obj, int linked)
+// A table whose columns name their measurements by their places among the
+// table's parents: with some parents left out, the columns of the ones read
+// are kept under their new places and the others go, so that the table
+// names only parents it has (and is saved so).
+void KeepTableColumnsOfParentsRead(TableObject* t, const std::vector<int16_t>& placeRead)
 {
+    const int c = t->columnCount;
+    if (c <= 0 || !t->cells)
+        return;
+    const size_t rowBytes = static_cast<size_t>(kTableCellSize) * static_cast<size_t>(c);
+    const size_t rows = static_cast<size_t>(t->cellsSize) / rowBytes;
+    std::vector<int> kept;
+    for (int i = 0; i < c; ++i) {
+        const uint8_t* ref = t->cells + kTableCellSize * i;
+        const int16_t parent = static_cast<int16_t>(ref[0] | ref[1] << 8);
+        if (parent >= 1 && parent <= static_cast<int>(placeRead.size()) && placeRead[parent - 1] > 0)
+            kept.push_back(i);
+    }
+    const size_t keptBytes = static_cast<size_t>(kTableCellSize) * kept.size();
+    std::vector<uint8_t> cells(rows * keptBytes);
+    for (size_t r = 0; r < rows; ++r)
+        for (size_t k = 0; k < kept.size(); ++k)
+            std::memcpy(cells.data() + r * keptBytes + kTableCellSize * k,
+                        t->cells + r * rowBytes + kTableCellSize * static_cast<size_t>(kept[k]), kTableCellSize);
+    for (size_t k = 0; k < kept.size(); ++k) {
+        uint8_t* ref = cells.data() + kTableCellSize * k;
+        const int16_t place = placeRead[static_cast<size_t>(ref[0] | ref[1] << 8) - 1];
+        ref[0] = static_cast<uint8_t>(place & 0xFF);
+        ref[1] = static_cast<uint8_t>((place >> 8) & 0xFF);
+        if (static_cast<int>(k) != kept[k])
+            std::memmove(TableHeader(t, static_cast<int>(k)), TableHeader(t, kept[k]), kTableHeaderSize);
+    }
+    std::memcpy(t->cells, cells.data(), cells.size());
+    t->columnCount = static_cast<int16_t>(kept.size());
+    t->cellsSize = static_cast<int32_t>(cells.size());
+}
+
+void ReadWithoutLeftOutParents(GeoObject* obj, int linked, const std::vector<int16_t>& placeRead)
+{
+    if (obj->kind == okTable)
+        KeepTableColumnsOfParentsRead(AsTable(obj), placeRead);
     if (obj->kind == okButton) {
         ActionButton* b = AsButton(obj);
         if (b->buttonType == abShow || b->buttonType == abHide || b->buttonType == abSeries) {
@@ -1042,12 +1081,15 @@ bool ReadParentNumbers(FileStream& stream, const RecordReadContext& ctx, int16_t
     LinkHandle tail = 0;
     int linked = 0;
     bool leftOut = false;
+    // For each parent number, its place among the parents read (0: left out).
+    std::vector<int16_t> placeRead(static_cast<size_t>(refCount), 0);
     for (int i = 0; i < refCount; ++i) {
         int16_t number = r.I16();
         if (number == kNoObjectNumber) {
             leftOut = true;
             continue;
         }
+        placeRead[static_cast<size_t>(i)] = static_cast<int16_t>(linked + 1);
         GeoObject* parent = ctx.numberMap.At(number);
         if (!parent)
             return false;
@@ -1083,7 +1125,7 @@ bool ReadParentNumbers(FileStream& stream, const RecordReadContext& ctx, int16_t
         }
     }
     if (leftOut)
-        ReadWithoutLeftOutParents(obj, linked);
+        ReadWithoutLeftOutParents(obj, linked, placeRead);
     auto& hooks = GetDrawingFileHooks();
     if (obj->construction == ckLocus && ctx.version <= 12 && hooks.flipLocusParents)
         hooks.flipLocusParents(obj, true);
