@@ -133,6 +133,18 @@ struct OldHead {
     uint8_t hasSubscript = 0;            // version 12 only
 };
 
+inline OldHead Head(uint8_t kind, int16_t type, const std::string& label, uint8_t construction = 0,
+                    int16_t refCount = 0)
+{
+    OldHead h;
+    h.kind = kind;
+    h.type = type;
+    h.label = label;
+    h.construction = construction;
+    h.refCount = refCount;
+    return h;
+}
+
 // The 52-byte header of Windows 8 and 9 and of the other platform's 3, 8, 9.
 inline void WriteOldHead(Out& o, const OldHead& h)
 {

@@ -93,67 +93,38 @@ std::vector<uint8_t> WindowsVersion8File()
     EXPECT_EQ(o.size(), 170u);   // the first record
 
     // 1-3: points; A keeps its font and size, its style byte goes (version 8).
-    OldHead a;
-    a.kind = okPoint;
-    a.type = tiPoint;
-    a.label = "A";
+    OldHead a = testing::Head(okPoint, tiPoint, "A");
     a.font = 1;
     a.size = 10;
     a.styleByte = 0x0C;
     testing::WriteOldHead(o, a);
     testing::WritePointPayload(o, 10, 20, 5, 6);
-    OldHead b;
-    b.kind = okPoint;
-    b.type = tiPoint;
-    b.label = "B";
+    OldHead b = testing::Head(okPoint, tiPoint, "B");
     testing::WriteOldHead(o, b);
     testing::WritePointPayload(o, 70, 100);
-    OldHead c;
-    c.kind = okPoint;
-    c.type = tiPoint;
-    c.label = "C";
+    OldHead c = testing::Head(okPoint, tiPoint, "C");
     testing::WriteOldHead(o, c);
     testing::WritePointPayload(o, -5.5f, 3.25f);
     // 4: a circle of the old circle type, traced.
-    OldHead circle;
-    circle.kind = okCircle;
-    circle.type = kOldCircleType;
-    circle.construction = ckCircleByPoint;
-    circle.refCount = 2;
-    circle.label = "c1";
+    OldHead circle = testing::Head(okCircle, kOldCircleType, "c1", ckCircleByPoint, 2);
     circle.traced = 1;
     testing::WriteOldHead(o, circle);
     o.realPoint(10, 20).f32(100).f32(-0.5f).f32(0);
     testing::WriteParents(o, {1, 2});
     // 5: a segment with its label parameter; a line weight above 2 reads thin.
-    OldHead seg;
-    seg.kind = okStraight;
-    seg.type = tiSegment;
-    seg.construction = ckJoin;
-    seg.refCount = 2;
-    seg.label = "j";
+    OldHead seg = testing::Head(okStraight, tiSegment, "j", ckJoin, 2);
     seg.lineWeight = 3;
     testing::WriteOldHead(o, seg);
     o.realPoint(10, 20).realPoint(70, 100).f64(0.25).i16(3).i16(4).u8(0).u8(strSegment);
     testing::WriteParents(o, {1, 2});
     // 6: an arc with the older trailing byte (42 bytes).
-    OldHead arc;
-    arc.kind = okArc;
-    arc.type = tiArc;
-    arc.construction = ckArcOnCircle;
-    arc.refCount = 3;
-    arc.label = "a1";
+    OldHead arc = testing::Head(okArc, tiArc, "a1", ckArcOnCircle, 3);
     testing::WriteOldHead(o, arc);
     o.realPoint(10, 20).f32(100).f32(0.5f).f32(0.25f).realPoint(70, 100).realPoint(-5.5f, 3.25f);
     o.i32(0).u8(1).u8(0xEE);
     testing::WriteParents(o, {4, 2, 3});
     // 7: a polygon without the label field; its style comes from the preferences.
-    OldHead poly;
-    poly.kind = okInterior;
-    poly.type = tiPolygon;
-    poly.construction = ckPolygonInterior;
-    poly.refCount = 3;
-    poly.label = "p1";
+    OldHead poly = testing::Head(okInterior, tiPolygon, "p1", ckPolygonInterior, 3);
     poly.font = 2;
     poly.size = 30;
     poly.styleByte = 0x0B;
@@ -161,12 +132,7 @@ std::vector<uint8_t> WindowsVersion8File()
     o.i16(3).realPoint(10, 20).realPoint(70, 100).realPoint(-5.5f, 3.25f);
     testing::WriteParents(o, {1, 2, 3});
     // 8: a distance with the old head, texts and name field.
-    OldHead m;
-    m.kind = okText;
-    m.type = tiMeasurement;
-    m.construction = ckMeasurement;
-    m.refCount = 2;
-    m.label = "m1";
+    OldHead m = testing::Head(okText, tiMeasurement, "m1", ckMeasurement, 2);
     testing::WriteOldHead(o, m);
     testing::WriteOldMeasureHead(o, mkDistance, 123.0, 5, 7, 8);
     testing::WriteOldString(o, "AB = ");
@@ -174,23 +140,14 @@ std::vector<uint8_t> WindowsVersion8File()
     o.text("old name", 34);
     testing::WriteParents(o, {2, 1});
     // 9: a calculation without construction: the constant of its old value.
-    OldHead k;
-    k.kind = okText;
-    k.type = tiMeasurement;
-    k.construction = ckFree;
-    k.label = "m2";
+    OldHead k = testing::Head(okText, tiMeasurement, "m2", ckFree);
     testing::WriteOldHead(o, k);
     testing::WriteOldMeasureHead(o, mkCalculation, 2.5, 0);
     testing::WriteOldString(o, "2.5 = ");
     testing::WriteOldString(o, "");
     o.zeros(34);
     // 10: a calculation of a measurement: its key words renumbered.
-    OldHead calc;
-    calc.kind = okText;
-    calc.type = tiMeasurement;
-    calc.construction = ckMeasurement;
-    calc.refCount = 1;
-    calc.label = "m3";
+    OldHead calc = testing::Head(okText, tiMeasurement, "m3", ckMeasurement, 1);
     testing::WriteOldHead(o, calc);
     testing::WriteOldMeasureHead(o, mkCalculation, 0, 1);
     testing::WriteOldString(o, "m1*2 = ");
@@ -199,30 +156,17 @@ std::vector<uint8_t> WindowsVersion8File()
     o.i16(1).i16(0).u8(1).i16(3).i16(-11).i16(-3).i16(-199);
     testing::WriteParents(o, {8});
     // 11: a table without its row of column references.
-    OldHead table;
-    table.kind = okTable;
-    table.type = tiTable;
-    table.construction = ckTable;
-    table.refCount = 1;
-    table.label = "T";
+    OldHead table = testing::Head(okTable, tiTable, "T", ckTable, 1);
     testing::WriteOldHead(o, table);
     o.i32(17 + 32).i16(40).i16(14).i16(1).i16(2).u8(0).i32(0).i32(10).text("m1", 32);
     o.f32(1.5f).u8(0).f32(2.5f).u8(1);
     testing::WriteParents(o, {8});
     // 12: a caption in the current form.
-    OldHead caption;
-    caption.kind = okText;
-    caption.type = tiCaption;
-    caption.label = "t1";
+    OldHead caption = testing::Head(okText, tiCaption, "t1");
     testing::WriteOldHead(o, caption);
     o.i16(7).i16(3).i16(5).raw("Hello");
     // 13: a point translated by fixed amounts, kept in tenths before version 9.
-    OldHead moved;
-    moved.kind = okPoint;
-    moved.type = tiPoint;
-    moved.construction = ckTranslateFixed;
-    moved.refCount = 1;
-    moved.label = "A'";
+    OldHead moved = testing::Head(okPoint, tiPoint, "A'", ckTranslateFixed, 1);
     moved.param1 = 35 | (-2 << 16);
     testing::WriteOldHead(o, moved);
     testing::WritePointPayload(o, 45, 0);
@@ -343,28 +287,17 @@ std::vector<uint8_t> WindowsVersion9File(bool truncate = false)
     OldRest rest;
     rest.scrollX = -10;
     testing::WriteWindowsOldRest(o, rest);
-    OldHead a;
-    a.kind = okPoint;
-    a.type = tiPoint;
-    a.label = "A";
+    OldHead a = testing::Head(okPoint, tiPoint, "A");
     a.styleByte = 0x0C;
     testing::WriteOldHead(o, a);
     testing::WritePointPayload(o, 1, 2);
-    OldHead moved;
-    moved.kind = okPoint;
-    moved.type = tiPoint;
-    moved.construction = ckTranslateFixed;
-    moved.refCount = 1;
-    moved.label = "A'";
+    OldHead moved = testing::Head(okPoint, tiPoint, "A'", ckTranslateFixed, 1);
     moved.param1 = 35 | (-2 << 16);
     testing::WriteOldHead(o, moved);
     testing::WritePointPayload(o, 4.5f, 1.8f);
     testing::WriteParents(o, {1});
     // The end record: one object left out.
-    OldHead end;
-    end.kind = 255;
-    end.type = 0;
-    end.refCount = 1;
+    OldHead end = testing::Head(255, 0, "", ckFree, 1);
     testing::WriteOldHead(o, end);
     if (truncate)
         o.b.resize(o.b.size() - 10);
@@ -403,10 +336,7 @@ std::vector<uint8_t> MacVersion3File()
     EXPECT_EQ(o.size(), 166u);
 
     // 1-3: points; P's label has the other platform's pi, its font is number 140.
-    OldHead p;
-    p.kind = okPoint;
-    p.type = tiPoint;
-    p.label = "P\xB9";
+    OldHead p = testing::Head(okPoint, tiPoint, "P\xB9");
     p.bounds[0] = 1;
     p.bounds[1] = 2;
     p.bounds[2] = 30;
@@ -415,43 +345,24 @@ std::vector<uint8_t> MacVersion3File()
     p.size = 12;
     testing::WriteOldHead(o, p);
     testing::WritePointPayload(o, 10, 20, 9, 6);
-    OldHead q;
-    q.kind = okPoint;
-    q.type = tiPoint;
-    q.label = "Q";
+    OldHead q = testing::Head(okPoint, tiPoint, "Q");
     testing::WriteOldHead(o, q);
     testing::WritePointPayload(o, 70, 100);
-    OldHead r;
-    r.kind = okPoint;
-    r.type = tiPoint;
-    r.label = "R";
+    OldHead r = testing::Head(okPoint, tiPoint, "R");
     testing::WriteOldHead(o, r);
     testing::WritePointPayload(o, 40, 10);
     // 4: an interior of the old kind 4 with screen vertices.
-    OldHead poly;
-    poly.kind = 4;
-    poly.type = tiPolygon;
-    poly.construction = ckPolygonInterior;
-    poly.refCount = 3;
-    poly.label = "p1";
+    OldHead poly = testing::Head(4, tiPolygon, "p1", ckPolygonInterior, 3);
     testing::WriteOldHead(o, poly);
     o.i16(3).point(10, 20).point(70, 100).point(40, 10);
     testing::WriteParents(o, {1, 2, 3});
     // 5: a circle of kind 3 and the old circle type.
-    OldHead circle;
-    circle.kind = okCircle;
-    circle.type = kOldCircleType;
-    circle.construction = ckCircleByPoint;
-    circle.refCount = 2;
-    circle.label = "c1";
+    OldHead circle = testing::Head(okCircle, kOldCircleType, "c1", ckCircleByPoint, 2);
     testing::WriteOldHead(o, circle);
     o.realPoint(10, 20).f32(50).f32(1).f32(0);
     testing::WriteParents(o, {1, 2});
     // 6: a caption of version 3: 4 bytes, then a string of 256 bytes.
-    OldHead caption;
-    caption.kind = okText;
-    caption.type = tiCaption;
-    caption.label = "t1";
+    OldHead caption = testing::Head(okText, tiCaption, "t1");
     caption.bounds[0] = 10;
     caption.bounds[1] = 10;
     caption.bounds[2] = 100;
@@ -459,12 +370,7 @@ std::vector<uint8_t> MacVersion3File()
     testing::WriteOldHead(o, caption);
     o.zeros(4).macString("Line\rtwo \xD2q\xD3", 256);
     // 7: a distance with the old head; the other platform's margins are not used.
-    OldHead m;
-    m.kind = okText;
-    m.type = tiMeasurement;
-    m.construction = ckMeasurement;
-    m.refCount = 2;
-    m.label = "m1";
+    OldHead m = testing::Head(okText, tiMeasurement, "m1", ckMeasurement, 2);
     testing::WriteOldHead(o, m);
     testing::WriteOldMeasureHead(o, mkDistance, 60.0, 1, 99, 99);
     testing::WriteOldString(o, "PQ = ");
@@ -472,12 +378,7 @@ std::vector<uint8_t> MacVersion3File()
     o.zeros(34);
     testing::WriteParents(o, {1, 2});
     // 8: a calculation of version 3: no dimension, then its keys.
-    OldHead calc;
-    calc.kind = okText;
-    calc.type = tiMeasurement;
-    calc.construction = ckMeasurement;
-    calc.refCount = 1;
-    calc.label = "m2";
+    OldHead calc = testing::Head(okText, tiMeasurement, "m2", ckMeasurement, 1);
     testing::WriteOldHead(o, calc);
     testing::WriteOldMeasureHead(o, mkCalculation, 0, 0);
     testing::WriteOldString(o, "m1 = ");
@@ -559,57 +460,33 @@ std::vector<uint8_t> MacVersion9File(const Mac9Damage& damage = {})
     testing::WriteFileStart(o, false, 10, 9);
     testing::WriteMacOldRest(o, OldRest{});
     // 1-2: points in font number 2 at a size that becomes the smallest.
-    OldHead a;
-    a.kind = okPoint;
-    a.type = tiPoint;
-    a.label = "A";
+    OldHead a = testing::Head(okPoint, tiPoint, "A");
     a.font = 2;
     a.size = 9;
     testing::WriteOldHead(o, a);
     testing::WritePointPayload(o, 10, 20);
-    OldHead b;
-    b.kind = okPoint;
-    b.type = tiPoint;
-    b.label = "B";
+    OldHead b = testing::Head(okPoint, tiPoint, "B");
     b.font = 5;
     testing::WriteOldHead(o, b);
     testing::WritePointPayload(o, 70, 100);
     // 3: a segment: its float64 label parameter and label offsets.
-    OldHead seg;
-    seg.kind = okStraight;
-    seg.type = tiSegment;
-    seg.construction = ckJoin;
-    seg.refCount = 2;
-    seg.label = "s";
+    OldHead seg = testing::Head(okStraight, tiSegment, "s", ckJoin, 2);
     testing::WriteOldHead(o, seg);
     o.realPoint(10, 20).realPoint(70, 100).f64(0.75).point(3, -4).u8(0).u8(strSegment);
     testing::WriteParents(o, {1, 2});
     // 4: a circle.
-    OldHead circle;
-    circle.kind = okCircle;
-    circle.type = tiCircle;
-    circle.construction = ckCircleByPoint;
-    circle.refCount = 2;
-    circle.label = "c";
+    OldHead circle = testing::Head(okCircle, tiCircle, "c", ckCircleByPoint, 2);
     testing::WriteOldHead(o, circle);
     o.realPoint(10, 20).f32(100).f32(0).f32(1);
     testing::WriteParents(o, {1, 2});
     // 5: an arc of the other platform: two rectangles more (58 bytes).
-    OldHead arc;
-    arc.kind = okArc;
-    arc.type = tiArc;
-    arc.construction = ckArcOnCircle;
-    arc.refCount = 3;
-    arc.label = "a";
+    OldHead arc = testing::Head(okArc, tiArc, "a", ckArcOnCircle, 3);
     testing::WriteOldHead(o, arc);
     o.realPoint(10, 20).f32(100).f32(0.5f).f32(0.5f).realPoint(110, 20).realPoint(10, 120);
     o.rect(1, 2, 3, 4).rect(5, 6, 7, 8).i32(0).u8(1).u8(0);
     testing::WriteParents(o, {4, 1, 2});
     // 6: a condensed caption with its counted text and style runs.
-    OldHead caption;
-    caption.kind = okText;
-    caption.type = tiCaption;
-    caption.label = "";
+    OldHead caption = testing::Head(okText, tiCaption, "");
     caption.bounds[0] = 0;
     caption.bounds[1] = 0;
     caption.bounds[2] = 200;
@@ -619,23 +496,14 @@ std::vector<uint8_t> MacVersion9File(const Mac9Damage& damage = {})
     testing::WriteOldHead(o, caption);
     testing::WriteMacCaptionPayload(o, "a\rb\xB9", {0}, 20, damage.captionCountDelta);
     // 7: a calculation without construction.
-    OldHead k;
-    k.kind = okText;
-    k.type = tiMeasurement;
-    k.construction = ckFree;
-    k.label = "k";
+    OldHead k = testing::Head(okText, tiMeasurement, "k", ckFree);
     testing::WriteOldHead(o, k);
     testing::WriteOldMeasureHead(o, mkCalculation, 2.5, 0);
     testing::WriteOldString(o, "2.5 = ");
     testing::WriteOldString(o, "");
     o.zeros(34);
     // 8: a distance for the table.
-    OldHead m;
-    m.kind = okText;
-    m.type = tiMeasurement;
-    m.construction = ckMeasurement;
-    m.refCount = 2;
-    m.label = "m";
+    OldHead m = testing::Head(okText, tiMeasurement, "m", ckMeasurement, 2);
     testing::WriteOldHead(o, m);
     testing::WriteOldMeasureHead(o, mkDistance, 0, 1);
     testing::WriteOldString(o, "AB = ");
@@ -643,12 +511,7 @@ std::vector<uint8_t> MacVersion9File(const Mac9Damage& damage = {})
     o.zeros(34);
     testing::WriteParents(o, {1, 2});
     // 9: a table of the other platform: 6-byte cells, its strings as headers.
-    OldHead table;
-    table.kind = okTable;
-    table.type = tiTable;
-    table.construction = ckTable;
-    table.refCount = 1;
-    table.label = "T";
+    OldHead table = testing::Head(okTable, tiTable, "T", ckTable, 1);
     testing::WriteOldHead(o, table);
     o.i32(10 + 32).i16(40).i16(14).i16(1).i16(static_cast<int16_t>(damage.tableRows)).u8(1).u8(0);
     o.macString("d\xA1", 32);
@@ -656,12 +519,7 @@ std::vector<uint8_t> MacVersion9File(const Mac9Damage& damage = {})
     o.f32(1.25f).u8(0).u8(0);               // row 1
     testing::WriteParents(o, {8});
     // 10: an Animate button: its count and its entry in the other byte order.
-    OldHead button;
-    button.kind = okButton;
-    button.type = tiActionButton;
-    button.construction = ckActionButton;
-    button.refCount = 2;
-    button.label = "Go";
+    OldHead button = testing::Head(okButton, tiActionButton, "Go", ckActionButton, 2);
     testing::WriteOldHead(o, button);
     o.i32(9 + 16).u8(abAnimate).i16(1).i32(0).i16(0);
     o.i32(1).i32(damage.buttonPath).i16(0).i16(0).i16(30).u8(2).u8(1);
@@ -761,10 +619,7 @@ std::vector<uint8_t> MacVersion12File(const Mac12Options& options = {})
     EXPECT_EQ(o.size(), 12u + 354u);
 
     // 1-2: points with their own label and markup texts.
-    OldHead a;
-    a.kind = okPoint;
-    a.type = tiPoint;
-    a.label = "A\xD5";
+    OldHead a = testing::Head(okPoint, tiPoint, "A\xD5");
     a.markup = "A_{1}";
     a.font = 5;
     a.size = 24;
@@ -774,53 +629,32 @@ std::vector<uint8_t> MacVersion12File(const Mac12Options& options = {})
     a.keepLabel = 1;
     testing::WriteMac12Head(o, a);
     testing::WritePointPayload(o, 10, 20, 2, 3);
-    OldHead b;
-    b.kind = okPoint;
-    b.type = tiPoint;
-    b.label = "B";
+    OldHead b = testing::Head(okPoint, tiPoint, "B");
     b.markup = "B";
     testing::WriteMac12Head(o, b);
     testing::WritePointPayload(o, 70, 100);
     // 3: a distance: the version 12 head and its three texts.
-    OldHead m;
-    m.kind = okText;
-    m.type = tiMeasurement;
-    m.construction = ckMeasurement;
-    m.refCount = 2;
-    m.label = "m1";
+    OldHead m = testing::Head(okText, tiMeasurement, "m1", ckMeasurement, 2);
     testing::WriteMac12Head(o, m);
     o.i16(99).i16(99).u8(options.measureKind).u8(2).u8(1).u8(0);
     o.macString("AB = ", 256).macString("AB \xD0 ", 252).macString(" \xA1", 252);
     testing::WriteParents(o, {1, 2});
     // 4: a calculation: its dimension with a padding byte, keys not renumbered.
-    OldHead calc;
-    calc.kind = okText;
-    calc.type = tiMeasurement;
-    calc.construction = ckMeasurement;
-    calc.refCount = 1;
-    calc.label = "m2";
+    OldHead calc = testing::Head(okText, tiMeasurement, "m2", ckMeasurement, 1);
     testing::WriteMac12Head(o, calc);
     o.i16(0).i16(0).u8(mkCalculation).u8(0).u8(0).u8(0);
     o.macString("", 256).macString("m1 = ", 252).macString("", 252);
     o.i16(1).i16(-1).u8(1).u8(0).i16(2).i16(-11).i16(7);
     testing::WriteParents(o, {3});
     // 5: a polygon of version 12, with its label field.
-    OldHead poly;
-    poly.kind = okInterior;
-    poly.type = tiPolygon;
-    poly.construction = ckPolygonInterior;
-    poly.refCount = 2;
-    poly.label = "p";
+    OldHead poly = testing::Head(okInterior, tiPolygon, "p", ckPolygonInterior, 2);
     poly.font = 2;
     poly.size = 16;
     testing::WriteMac12Head(o, poly);
     o.i16(2).f32(0.25f).f32(0.5f).realPoint(10, 20).realPoint(70, 100);
     testing::WriteParents(o, {1, 2});
     // 6: a caption.
-    OldHead caption;
-    caption.kind = okText;
-    caption.type = tiCaption;
-    caption.label = "";
+    OldHead caption = testing::Head(okText, tiCaption, "");
     caption.bounds[0] = 0;
     caption.bounds[1] = 0;
     caption.bounds[2] = 100;
@@ -828,11 +662,7 @@ std::vector<uint8_t> MacVersion12File(const Mac12Options& options = {})
     testing::WriteMac12Head(o, caption);
     testing::WriteMacCaptionPayload(o, "x \xA1 \x8E", {0}, 0);
     // 7: a coordinate system: the preferences' style, not converted.
-    OldHead coords;
-    coords.kind = okCoordSystem;
-    coords.type = tiCoordSystem;
-    coords.construction = ckCoordSysByUnitPoint;
-    coords.refCount = 1;
+    OldHead coords = testing::Head(okCoordSystem, tiCoordSystem, "", ckCoordSysByUnitPoint, 1);
     coords.font = 140;
     coords.size = 12;
     testing::WriteMac12Head(o, coords);
@@ -840,18 +670,12 @@ std::vector<uint8_t> MacVersion12File(const Mac12Options& options = {})
     testing::WriteParents(o, {1});
     if (options.macOnlyObject) {
         // An object only the other platform has.
-        OldHead only;
-        only.kind = okReserved9;
-        only.type = tiGeometric;
-        only.label = "";
+        OldHead only = testing::Head(okReserved9, tiGeometric, "");
         testing::WriteMac12Head(o, only);
         o.i16(4).i16(0).i32(0);
     }
     // The end record: one object left out.
-    OldHead end;
-    end.kind = 255;
-    end.type = 0;
-    end.refCount = 1;
+    OldHead end = testing::Head(255, 0, "", ckFree, 1);
     testing::WriteMac12Head(o, end);
     // The selection, in this byte order.
     o.i16(2000).i32(4).i32(2);
