@@ -22,6 +22,7 @@
 #include "commands/calculations.h"
 #include "commands/commands_services.h"
 #include "commands/construct_commands.h"
+#include "commands/custom_transformations.h"
 #include "commands/measurements.h"
 #include "geometry/points_on_objects.h"
 #include "model/dravel.h"
@@ -475,6 +476,14 @@ TEST_F(DrawingFilesWindowTest, OlderAndBigEndianDrawingsOpenInTheirWindows)
     testing::WriteParents(mac, {1, 2});
     testing::WriteMac12Head(mac, head(okText, tiCaption, ""));
     testing::WriteMacCaptionPayload(mac, "30\xA1\rtwo", {0, 4}, 0);
+    // Record 2006: a rotation about A, named in the other platform's characters.
+    Out body(true);
+    body.i16(1).i32(96).zeros(4).macString("R\x8E", 34).i16(1);
+    body.i32(1);
+    for (int slot = 1; slot < 11; ++slot)
+        body.i32(-1);
+    body.f32(0.5f).u8(ckRotateFixed).zeros(2).u8(0).zeros(1).u8(0).u8(0).u8(1);
+    mac.i16(2006).i32(static_cast<int32_t>(body.size())).bytes(body.b);
     const std::string macFile = PathOf("mac12.qdv");
     std::ofstream(macFile, std::ios::binary).write(reinterpret_cast<const char*>(mac.b.data()),
                                                  static_cast<std::streamsize>(mac.b.size()));
@@ -523,6 +532,13 @@ TEST_F(DrawingFilesWindowTest, OlderAndBigEndianDrawingsOpenInTheirWindows)
     EXPECT_EQ(parents, (std::vector<GeoObject*>{read[0], read[1]}));
     ASSERT_EQ(read[3]->kind, okText);
     EXPECT_STREQ(AsCaption(read[3])->text, "30\xB0\r\ntwo");
+    const CustomTransformation* custom = w->dravel.customTransforms;
+    ASSERT_TRUE(custom);
+    EXPECT_STREQ(custom->name, "R\xA8\xA6");
+    ASSERT_EQ(custom->stepCount, 1);
+    EXPECT_EQ(custom->steps()[0].constructionKind, ckRotateFixed);
+    EXPECT_EQ(custom->steps()[0].objects[msCentre], read[0]);
+    EXPECT_FLOAT_EQ(custom->steps()[0].param1.real, 0.5f);
     EXPECT_TRUE(box.shown().empty());
     EXPECT_EQ(w->state, 0);
 
