@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "commands/action_buttons.h"
 #include "commands/custom_transformations.h"
 #include "commands/marks.h"
 #include "commands/mouse_tools.h"
@@ -57,10 +58,6 @@ TableObject* NewTable(int16_t columns, int16_t rows)
 void SetTableColumnHeader(GeoObject*, const char*, const TextStyle&, int16_t, int16_t) {}
 void PlotTableData(GeoObject*) {}
 
-GeoObject* ShowObjects(GeoObject*, uint8_t, uint8_t) { return nullptr; }
-void StopAnimation() {}
-void StartAnimation(uint8_t) {}
-void PerformActionButton(GeoObject*) {}
 void SelectTool(uint8_t tool, void*)
 {
     if (CurrentDravel)
@@ -71,6 +68,7 @@ void EditObjectTextAt(POINT) {}
 
 void InstallCommandsServices()
 {
+    InstallActionButtonServices();
     // A double click on a point or a line, and a drag that chose its centre, mark it.
     GetMouseToolHooks().markMirror = MarkMirror;
     GetDragEngineHooks().markCentre = MarkCentre;

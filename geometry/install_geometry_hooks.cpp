@@ -2,6 +2,7 @@
 
 #include "geometry/circle_geometry.h"
 #include "geometry/coord_system.h"
+#include "geometry/locus.h"
 #include "geometry/points_on_paths.h"
 #include "geometry/recompute.h"
 #include "geometry/screen_geometry.h"
@@ -28,7 +29,8 @@ void InstallGeometryHooks()
         return GetPolygonWorldVertices(*static_cast<const InteriorObject*>(o));
     };
     h.constructionIsSound = [](const GeoObject* o) {
-        return (RecomputeRowOf(o->construction).kinds & KindBit(static_cast<ObjectKind>(o->kind))) != 0;
+        return (RecomputeRowOf(o->construction).kinds & KindBit(static_cast<ObjectKind>(o->kind))) != 0 &&
+               LocusRecordIsSound(*o);
     };
     h.newCoordinateSystem = [](uint8_t construction, const CoordSystemFileData& d) -> GeoObject* {
         CoordSystemObject* c = AllocObjectRecordOf<CoordSystemObject>(kCoordSystemRecordSize);
@@ -48,6 +50,7 @@ void InstallGeometryHooks()
         d.unitLength = c->unitLength;
         return true;
     };
+    InstallLocusServices();
 }
 
 } // namespace vistrel

@@ -1031,7 +1031,10 @@ void ApplyRecordHeader(GeoObject* obj, const ObjectRecordHeader& h, const Record
     obj->label.hasSubscript = h.labelHasSubscript;
     if (obj->label.hasSubscript == 0 || obj->label.subscriptPos < 0 || obj->label.subscriptPos > kLabelTextMax)
         obj->label.subscriptPos = 0;
-    std::memcpy(&obj->param1.number, h.param1, 4);
+    // A locus's sample array was made for the count of its payload; the
+    // head's copy of the count is not trusted beyond it.
+    if (obj->kind != okCurveLocus && obj->kind != okPointLocus)
+        std::memcpy(&obj->param1.number, h.param1, 4);
     obj->param2.real = h.param2;
     obj->bounds.left = h.bounds[0];
     obj->bounds.top = h.bounds[1];

@@ -1,5 +1,8 @@
 #include "shell/app_globals.h"
 
+#include "geometry/animation.h"
+#include "render/trace_buffer.h"
+
 #include "render/number_format.h"
 #include "render/object_colours.h"
 #include "render/selection_marks.h"
@@ -214,6 +217,13 @@ StartupResult InitApplicationGlobals(int bitsPerPixel, int16_t screenResolution,
     ApplyMenuEnablingOptions();
     LoadMenuCaches();
 
+    // The table of animated points, and the one block of the traces.
+    if (!AllocAnimationTable())
+        return StartupResult::ReservesFailed;
+    MotionRunning = 0;
+    AllocTraceBuffer(static_cast<uint16_t>(Prefs.traceBufferObjects));
+    ClearTraceBuffer();
+
     if (!InitMemoryReserve())
         return StartupResult::ReservesFailed;
 
@@ -234,6 +244,8 @@ void DoneApplicationGlobals()
 {
     DoneMemoryReserve();
     FreeScriptFonts();
+    FreeTraceBuffer();
+    FreeAnimationTable();
     MeasureNameTexts.clear();
     NumberTexts.clear();
     SaveWindowStates();

@@ -34,6 +34,7 @@
 #include "model/object_list.h"
 #include "model/payload_records.h"
 #include "model/region_redraw.h"
+#include "model/render_hooks.h"
 #include "shell/command_enabling.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/template_dialog.h"
@@ -273,6 +274,8 @@ TEST_F(DrawingFilesWindowTest, AReadDrawingIsLaidOutAsItWasSaved)
         int16_t nameAbove, nameWidth, nameBelow;
     };
     auto laid = [](GeoObject* o) {
+        // A label that is not shown is measured when it is first needed.
+        render::EnsureLabelMeasured(o);
         Laid l{o->bounds, o->labelWidth, o->labelHeight, {}, {}, 0, 0, 0};
         if (o->kind == okStraight) {
             l.anchor1 = AsStraight(o)->labelAnchor1;
