@@ -661,7 +661,11 @@ GeoObject* ShowObjects(GeoObject* chain, uint8_t deselect, uint8_t select)
         record->count = static_cast<uint16_t>(i);
         record->commonType = commonType;
         record->plural = plural;
-        PushUndoRecord(record);
+        // Inside undo, redo or a script tool no record is kept.
+        if (UndoRecording)
+            PushUndoRecord(record);
+        else
+            FreeUndoRecord(record, false, false);
     }
     if (select)
         for (GeoObject* o = chain; o; o = o->scratchNext)

@@ -11,6 +11,10 @@
 #include "geometry/recompute_hooks.h"
 #include "model/drawing_file_hooks.h"
 #include "model/memory.h"
+#include "model/object_list.h"
+#include "model/render_hooks.h"
+#include "model/undo_records.h"
+#include "geometry/coordinate_systems.h"
 #include "render/name_builders.h"
 #include "render/text_styles.h"
 #include "render/value_texts.h"
@@ -94,6 +98,7 @@ void InstallCommandsServices()
         ReportMissingTransformObject(nullptr, centre);
     };
     GetConstructionHooks().constructingIntersection = []() -> uint8_t& { return ConstructingIntersection; };
+    GetGraphServices().showObjects = ShowObjects;
     InstallComponentValueSource(GetComponentValue);
     InstallExpressionMarkupServices();
     NameServiceHooks& names = GetNameServiceHooks();

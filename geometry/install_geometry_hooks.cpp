@@ -3,6 +3,7 @@
 #include "geometry/circle_geometry.h"
 #include "geometry/coord_system.h"
 #include "geometry/locus.h"
+#include "geometry/coordinate_systems.h"
 #include "geometry/points_on_paths.h"
 #include "geometry/recompute.h"
 #include "geometry/screen_geometry.h"
@@ -14,6 +15,7 @@ namespace vistrel {
 void InstallGeometryHooks()
 {
     InstallPathHooks();
+    InstallCoordinateSystemHooks();
 
     GeometryHooks& g = GetGeometryHooks();
     g.recomputeObject = [](GeoObject* o) { RecomputeObject(*o); };

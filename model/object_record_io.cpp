@@ -899,47 +899,41 @@ bool AppendDependent(GeoObject* parent, GeoObject* child, const RecordReadContex
 // parents that are there no longer fill their places: the object is read as
 // undefined. A Show, Hide or Series button acts on whichever objects it has
 // and keeps them.
-// A table whose columns name their measurements by their places among the
-// table's parents: with some parents left out, the columns of the ones read
-// are kept under their new places and the others go, so that the table
-// names only parents it has (and is saved so).
-void KeepTableColumnsOfParentsRead(TableObject* t, const std::vector<int16_t>& placeRead)
+// A table's descriptor row names, for each column, the place of its parent
+// in the file's parent list. Columns whose parent was left out go, and the
+// others are renumbered to the parents that were linked.
+void DropColumnsOfLeftOutParents(TableObject* t, const std::vector<int16_t>& linkedPlace)
 {
-    const int c = t->columnCount;
-    if (c <= 0 || !t->cells)
+    const int oldColumns = std::max<int16_t>(t->columnCount, 0);
+    if (oldColumns == 0 || !t->cells)
         return;
-    const size_t rowBytes = static_cast<size_t>(kTableCellSize) * static_cast<size_t>(c);
-    const size_t rows = static_cast<size_t>(t->cellsSize) / rowBytes;
+    const int rows = t->cellsSize / (kTableCellSize * oldColumns);
     std::vector<int> kept;
-    for (int i = 0; i < c; ++i) {
-        const uint8_t* ref = t->cells + kTableCellSize * i;
-        const int16_t parent = static_cast<int16_t>(ref[0] | ref[1] << 8);
-        if (parent >= 1 && parent <= static_cast<int>(placeRead.size()) && placeRead[parent - 1] > 0)
-            kept.push_back(i);
+    for (int j = 0; j < oldColumns; ++j) {
+        uint8_t* cell = t->cells + kTableCellSize * j;
+        const int place = cell[0] | cell[1] << 8;
+        const int16_t now = place >= 1 && static_cast<size_t>(place) <= linkedPlace.size() ? linkedPlace[place - 1] : 0;
+        if (now == 0)
+            continue;
+        cell[0] = static_cast<uint8_t>(now & 0xFF);
+        cell[1] = static_cast<uint8_t>(now >> 8);
+        kept.push_back(j);
     }
-    const size_t keptBytes = static_cast<size_t>(kTableCellSize) * kept.size();
-    std::vector<uint8_t> cells(rows * keptBytes);
-    for (size_t r = 0; r < rows; ++r)
-        for (size_t k = 0; k < kept.size(); ++k)
-            std::memcpy(cells.data() + r * keptBytes + kTableCellSize * k,
-                        t->cells + r * rowBytes + kTableCellSize * static_cast<size_t>(kept[k]), kTableCellSize);
-    for (size_t k = 0; k < kept.size(); ++k) {
-        uint8_t* ref = cells.data() + kTableCellSize * k;
-        const int16_t place = placeRead[static_cast<size_t>(ref[0] | ref[1] << 8) - 1];
-        ref[0] = static_cast<uint8_t>(place & 0xFF);
-        ref[1] = static_cast<uint8_t>((place >> 8) & 0xFF);
-        if (static_cast<int>(k) != kept[k])
-            std::memmove(TableHeader(t, static_cast<int>(k)), TableHeader(t, kept[k]), kTableHeaderSize);
-    }
-    std::memcpy(t->cells, cells.data(), cells.size());
-    t->columnCount = static_cast<int16_t>(kept.size());
-    t->cellsSize = static_cast<int32_t>(cells.size());
+    const int columns = static_cast<int>(kept.size());
+    for (int r = 0; r < rows; ++r)
+        for (int k = 0; k < columns; ++k)
+            std::memmove(t->cells + kTableCellSize * (r * columns + k), t->cells + kTableCellSize * (r * oldColumns + kept[k]),
+                         kTableCellSize);
+    for (int k = 0; k < columns; ++k)
+        std::memmove(TableHeader(t, k), TableHeader(t, kept[k]), kTableHeaderSize);
+    t->columnCount = static_cast<int16_t>(columns);
+    t->cellsSize = rows * columns * kTableCellSize;
 }
 
-void ReadWithoutLeftOutParents(GeoObject* obj, int linked, const std::vector<int16_t>& placeRead)
+void ReadWithoutLeftOutParents(GeoObject* obj, int linked, const std::vector<int16_t>& linkedPlace)
 {
     if (obj->kind == okTable)
-        KeepTableColumnsOfParentsRead(AsTable(obj), placeRead);
+        DropColumnsOfLeftOutParents(AsTable(obj), linkedPlace);
     if (obj->kind == okButton) {
         ActionButton* b = AsButton(obj);
         if (b->buttonType == abShow || b->buttonType == abHide || b->buttonType == abSeries) {
@@ -1084,15 +1078,15 @@ bool ReadParentNumbers(FileStream& stream, const RecordReadContext& ctx, int16_t
     LinkHandle tail = 0;
     int linked = 0;
     bool leftOut = false;
-    // For each parent number, its place among the parents read (0: left out).
-    std::vector<int16_t> placeRead(static_cast<size_t>(refCount), 0);
+    // The place among the linked parents of each place in the file (0: left out).
+    std::vector<int16_t> linkedPlace(static_cast<size_t>(refCount), 0);
     for (int i = 0; i < refCount; ++i) {
         int16_t number = r.I16();
         if (number == kNoObjectNumber) {
             leftOut = true;
             continue;
         }
-        placeRead[static_cast<size_t>(i)] = static_cast<int16_t>(linked + 1);
+        linkedPlace[static_cast<size_t>(i)] = static_cast<int16_t>(linked + 1);
         GeoObject* parent = ctx.numberMap.At(number);
         if (!parent)
             return false;
@@ -1128,7 +1122,7 @@ bool ReadParentNumbers(FileStream& stream, const RecordReadContext& ctx, int16_t
         }
     }
     if (leftOut)
-        ReadWithoutLeftOutParents(obj, linked, placeRead);
+        ReadWithoutLeftOutParents(obj, linked, linkedPlace);
     auto& hooks = GetDrawingFileHooks();
     if (obj->construction == ckLocus && ctx.version <= 12 && hooks.flipLocusParents)
         hooks.flipLocusParents(obj, true);

@@ -5,6 +5,7 @@
 #include "model/region_redraw.h"
 #include "model/render_hooks.h"
 #include "render/draw_object.h"
+#include "render/grid_drawing.h"
 #include "render/large_curves.h"
 #include "render/locus_drawing.h"
 #include "render/scaled_drawing.h"
@@ -66,6 +67,7 @@ void InstallObjectDrawingHooks()
     scaled.locusOfArcInterior = [](const GeoObject* o) {
         return o->kind == okCurveLocus && AsLocus(o)->tracedObject && AsLocus(o)->tracedObject->kind == okArcInterior;
     };
+    InstallGridDrawing();
 }
 
 } // namespace vistrel

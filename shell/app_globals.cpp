@@ -3,6 +3,8 @@
 #include "geometry/animation.h"
 #include "render/trace_buffer.h"
 
+#include "geometry/grid_metrics.h"
+#include "render/grid_drawing.h"
 #include "render/number_format.h"
 #include "render/object_colours.h"
 #include "render/selection_marks.h"
@@ -209,6 +211,8 @@ StartupResult InitApplicationGlobals(int bitsPerPixel, int16_t screenResolution,
     SetPreferenceDefaults(Prefs, DefaultFontIndex, screenResolution);
     ReadPreferences();
     CreateScriptFonts();
+    MeasureAxisLabelWidth();
+    InitGridMetrics();
     RandSeed = TimeOfDaySeed();
     GetConstructionHooks().randomInteger = NextRandomInteger;
     GetConstructionHooks().randomReal = NextRandomReal;

@@ -5,6 +5,7 @@
 #include "shell/command_enabling.h"
 #include "shell/drag_display.h"
 #include "shell/dravel_commands.h"
+#include "shell/graph_commands.h"
 
 #include "commands/action_buttons.h"
 #include "commands/commands_services.h"
@@ -186,6 +187,7 @@ void InstallShellServices()
     GetFrameCommandHooks().actionButtonCommand = ActionButtonCommand;
     GetIdleHooks().isSeriesButton = [](GeoObject* b) { return IsSeriesButton(b); };
     GetIdleHooks().runSeriesStep = [](GeoObject*) { RunSeriesStep(); };
+    InstallGraphCommands();
     InstallDrawingFileServices();
     InstallClipboardTransfer();
     GetScaledDrawServices().solidArrowheads = [] { return Prefs.includeSolidArrowheads != 0; };

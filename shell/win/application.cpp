@@ -58,6 +58,7 @@
 #include "shell/status_prompt.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/dravel_window.h"
+#include "shell/win/graph_dialogs.h"
 #include "shell/win/main_frame.h"
 #include "shell/win/message_dialog.h"
 #include "shell/win/print_preview.h"
@@ -383,6 +384,7 @@ void MainApplication::InstallWindowServices()
     printer_ = std::make_unique<QtPrinter>();
     InstallPrinter(printer_.get());
     InstallPrinting();
+    InstallGraphDialogs();
 
     messageBox_ = std::make_unique<ShellMessageBox>([](WindowHandle h) { return WidgetOf(h); });
     InstallMessageBox(messageBox_.get());

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "drawing_fixture.h"
+#include "geometry/coord_system.h"
 #include "geometry/drag_engine.h"
 #include "model/shell_hooks.h"
 #include "render/markup/text_device.h"
@@ -423,6 +424,7 @@ TEST_F(DrawObjectTest, labels_of_kinds_without_a_label_place_are_not_drawn)
     DrawObject(c);
     GeoObject* grid = AddPoint(200, 150);
     grid->kind = okCoordSystem;
+    AsCoordSystem(grid)->unitLength = 0;   // a system without a grid to draw
     ShowLabel(grid, "Y");
     DrawObject(grid);
     EXPECT_EQ(CountNonWhite(), 0);

@@ -262,11 +262,18 @@ TEST_F(LociAndButtonsTest, AnAnimationFromTheDialogRunsOnTheInjectedClockUntilAC
     // The midpoint went around its own circle, where nothing else is drawn;
     // a repaint of the whole pane draws its trace again.
     const double cx = (o_.x() + a_.x()) / 2.0, cy = (o_.y() + a_.y()) / 2.0;
-    auto tracePixels = [&] {
+    // Where the midpoint stopped depends on how many ticks the event loop
+    // took; its dot, label and segment stay drawn there, so those samples
+    // do not count once the trace is gone. The circle crosses two others.
+    const PointObject* mp = AsPoint(m);
+    auto tracePixels = [&](bool besideMidpoint = true) {
         int n = 0;
-        for (int k = 0; k < 8; ++k)
-            n += Inked(w, QPoint(static_cast<int>(std::lround(cx + 50 * std::cos(k * kPi / 4 + 0.3))),
-                                 static_cast<int>(std::lround(cy + 50 * std::sin(k * kPi / 4 + 0.3)))));
+        for (int k = 0; k < 8; ++k) {
+            const double x = cx + 50 * std::cos(k * kPi / 4 + 0.3), y = cy + 50 * std::sin(k * kPi / 4 + 0.3);
+            if (!besideMidpoint && std::hypot(x - mp->position.x, y - mp->position.y) < 30)
+                continue;
+            n += Inked(w, QPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))));
+        }
         return n;
     };
     EXPECT_GE(tracePixels(), 6);
@@ -276,7 +283,7 @@ TEST_F(LociAndButtonsTest, AnAnimationFromTheDialogRunsOnTheInjectedClockUntilAC
     // The next motion ends the traces and erases them.
     StopAnimation();
     Pump(5);
-    EXPECT_LE(tracePixels(), 2);
+    EXPECT_LE(tracePixels(false), 2);
 }
 
 TEST_F(LociAndButtonsTest, MoveHideShowAndSeriesButtonsFromTheMenus)

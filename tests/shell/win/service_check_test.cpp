@@ -48,23 +48,13 @@ TEST_F(ServiceCheckTest, a_service_left_empty_or_provided_while_pending_is_found
 // The features whose services are still to come. A feature leaves this list
 // when it is built, and with it every pending entry that names it.
 const std::set<std::string> kFeaturesNotBuilt = {
-    "Animation and movement",
-    "Coordinate systems and axes",
-    "Grid drawing, axis ticks and numbers",
-    "Plot Measurements",
-    "Locus records and construction",
-    "Locus sampling and points on loci",
-    "Locus drawing, handles and hit test",
     "Relabel dialog",
     "Math-format text dialog",
     "Text format commands and the text size dialog",
-    "Trace buffer",
     "Label sequence and label options dialog",
     "Text style dialog and font items",
-    "Action buttons",
     "Calculator dialog",
     "Tables",
-    "Plot Points",
     "Caption editor and text tool",
     "Object Info dialog",
     "Information balloon",
