@@ -183,7 +183,9 @@ TEST_F(OldLayoutsTest, AWindowsVersion8FileWithoutMagicReadsEveryOldForm)
     ASSERT_TRUE(ok);
     ASSERT_EQ(objects.size(), 13u);
 
-    EXPECT_EQ(windowWidth, 0);   // without the magic, a new window's size
+    // Without the magic too, the window takes the size the header stores.
+    EXPECT_EQ(windowWidth, 520);
+    EXPECT_EQ(windowHeight, 400);
     EXPECT_EQ(second.tool, 0);
     EXPECT_EQ(second.straightKind, 1);
     EXPECT_EQ(second.dragMode, 1);
