@@ -52,7 +52,9 @@ void WritePoints(Out& o, bool mac)
 // The circle about P through Q, of the old circle type.
 void WriteCircle(Out& o)
 {
-    testing::WriteOldHead(o, Head(okCircle, kOldCircleType, "c", ckCircleByPoint, 2));
+    OldHead c = Head(okCircle, kOldCircleType, "c", ckCircleByPoint, 2);
+    c.bounds[2] = c.bounds[3] = 200;   // its box on the screen
+    testing::WriteOldHead(o, c);
     o.realPoint(100, 100).f32(100).f32(1).f32(0);
     testing::WriteParents(o, {1, 2});
 }
@@ -71,7 +73,10 @@ void WriteDistance(Out& o, const std::string& label, const std::string& suffix)
 // A calculation of the distance (object 6): m1 + pi in the old key numbers.
 void WriteCalculationOfTheDistance(Out& o, bool withDimension)
 {
-    testing::WriteOldHead(o, Head(okText, tiMeasurement, "m2", ckMeasurement, 1));
+    OldHead m = Head(okText, tiMeasurement, "m2", ckMeasurement, 1);
+    m.bounds[1] = 250;
+    m.bounds[3] = 270;
+    testing::WriteOldHead(o, m);
     testing::WriteOldMeasureHead(o, mkCalculation, 0, 0);
     testing::WriteOldString(o, "m1+pi = ");
     testing::WriteOldString(o, "");
@@ -88,7 +93,10 @@ void WriteCalculationOfTheDistance(Out& o, bool withDimension)
 // A calculation without construction: the constant of its old value 2.5.
 void WriteConstant(Out& o)
 {
-    testing::WriteOldHead(o, Head(okText, tiMeasurement, "k", ckFree));
+    OldHead k = Head(okText, tiMeasurement, "k", ckFree);
+    k.bounds[1] = 280;
+    k.bounds[3] = 300;
+    testing::WriteOldHead(o, k);
     testing::WriteOldMeasureHead(o, mkCalculation, 2.5, 0);
     testing::WriteOldString(o, "k = ");
     testing::WriteOldString(o, "");
