@@ -12,6 +12,7 @@
 #include "model/dravel.h"
 #include "model/drawing_file_hooks.h"
 #include "model/geo_object.h"
+#include "model/messages.h"
 #include "model/payload_records.h"
 #include "tests/model/old_layout_files.h"
 #include "tests/shell/win/frame_test_support.h"
@@ -344,6 +345,46 @@ TEST_F(OlderDrawingsWindowTest, AWindowsVersion9DrawingOpensMeasuredWithItsTable
     // Row 0 was made on reading: the column measures parent 1.
     EXPECT_EQ(table->cells[0] | table->cells[1] << 8, 1);
     EXPECT_EQ(table->cellsSize, 10);
+}
+
+// A damaged file of each layout: the window it was opening in closes again
+// and the reason is shown.
+TEST_F(OlderDrawingsWindowTest, DamagedOlderDrawingsAreRefusedWithTheirReasons)
+{
+    auto cut = [](std::vector<uint8_t> file, size_t size) {
+        file.resize(size);
+        return file;
+    };
+    std::vector<uint8_t> tooMany = MacVersion3Drawing();
+    tooMany[4] = 0;   // the big-endian count 16351
+    tooMany[5] = 0;
+    tooMany[6] = 0x3F;
+    tooMany[7] = 0xDF;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        int32_t text;   // the reason's string
+    };
+    const std::vector<Case> cases = {
+        {"version 3: its caption's string cut", cut(MacVersion3Drawing(), MacVersion3Drawing().size() - 100), 1163},
+        {"version 3: too many objects", tooMany, 1171},
+        {"version 8 without magic: cut inside its header rest", cut(MacVersion8Drawing(), 120), 1163},
+        {"version 8 without magic: its caption cut", cut(MacVersion8Drawing(), MacVersion8Drawing().size() - 60), 1163},
+        {"Windows 9: an object header cut", cut(WindowsVersion9Drawing(), 170 + 64 + 20), 1163},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DravelWindow* before = frame_->ActiveDravelWindow();
+        test::RecordingMessageBox box;
+        const std::string path = PathOf("damaged.qdv");
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.file.data()), static_cast<std::streamsize>(c.file.size()));
+        frame_->OpenDocumentFile(path, false);
+        Pump(10);
+        EXPECT_EQ(frame_->ActiveDravelWindow(), before);
+        ASSERT_EQ(box.shown().size(), 1u);
+        EXPECT_EQ(box.last().text, ResString(c.text)) << box.last().TextUtf8();
+    }
 }
 
 } // namespace
