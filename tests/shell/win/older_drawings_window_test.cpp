@@ -1,7 +1,8 @@
 // Drawings of the older Windows version 9 and of the big-endian edition's
 // versions 3 and 8, written field by field, opened in the real program: the
 // measurements are measured again, the calculations compiled and evaluated,
-// the table laid out, and the other platform's texts and fonts converted.
+// the table laid out, a custom transformation read through the conversion
+// buffer, and the other platform's texts and fonts converted.
 #include <QMdiSubWindow>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/custom_transformations.h"
 #include "model/dravel.h"
 #include "model/drawing_file_hooks.h"
 #include "model/geo_object.h"
@@ -203,6 +205,15 @@ std::vector<uint8_t> WindowsVersion9Drawing()
     o.i32(17 + 32).i16(40).i16(14).i16(1).i16(1).u8(0).i32(0).i32(5).text("PQ", 32);
     o.f32(1.0f).u8(0);
     testing::WriteParents(o, {6});
+    // Record 2005: a rotation about P by 0.5, named in the program's characters.
+    Out body(false);
+    const int32_t size = 43 + 57;
+    body.i16(1).i32(size).i32(0).i32(size).text("\xD0\xFD\xD7\xAA", 33).i16(1);
+    body.i32(1);
+    for (int slot = 1; slot < 11; ++slot)
+        body.i32(-1);
+    body.u8(ckRotateFixed).u8(0).u8(0).u8(0).u8(1).f32(0.5f).f32(0);
+    o.i16(2005).i32(static_cast<int32_t>(body.size())).bytes(body.b);
     return o.b;
 }
 
@@ -322,7 +333,7 @@ TEST_F(OlderDrawingsWindowTest, AVersion8DrawingOfTheOtherPlatformWithoutMagicOp
     EXPECT_EQ(At(12)->bounds.right, 405);
 }
 
-TEST_F(OlderDrawingsWindowTest, AWindowsVersion9DrawingOpensMeasuredWithItsTableRowMade)
+TEST_F(OlderDrawingsWindowTest, AWindowsVersion9DrawingOpensMeasuredWithItsTableRowAndTransformation)
 {
     test::RecordingMessageBox box;
     DravelWindow* w = Open("win9.qdv", WindowsVersion9Drawing());
@@ -345,6 +356,14 @@ TEST_F(OlderDrawingsWindowTest, AWindowsVersion9DrawingOpensMeasuredWithItsTable
     // Row 0 was made on reading: the column measures parent 1.
     EXPECT_EQ(table->cells[0] | table->cells[1] << 8, 1);
     EXPECT_EQ(table->cellsSize, 10);
+
+    const CustomTransformation* custom = w->dravel.customTransforms;
+    ASSERT_TRUE(custom);
+    EXPECT_STREQ(custom->name, "\xD0\xFD\xD7\xAA");
+    ASSERT_EQ(custom->stepCount, 1);
+    EXPECT_EQ(custom->steps()[0].constructionKind, ckRotateFixed);
+    EXPECT_EQ(custom->steps()[0].objects[msCentre], At(1));
+    EXPECT_FLOAT_EQ(custom->steps()[0].param1.real, 0.5f);
 }
 
 // A damaged file of each layout: the window it was opening in closes again
