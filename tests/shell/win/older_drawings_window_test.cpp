@@ -1,8 +1,9 @@
 // Drawings of the older Windows version 9 and of the big-endian edition's
 // versions 3 and 8, written field by field, opened in the real program: the
 // measurements are measured again, the calculations compiled and evaluated,
-// the table laid out, a custom transformation read through the conversion
-// buffer, and the other platform's texts and fonts converted.
+// the table laid out, an Animate button linked to its objects, a custom
+// transformation read through the conversion buffer, and the other
+// platform's texts and fonts converted.
 #include <QMdiSubWindow>
 
 #include <cmath>
@@ -151,7 +152,7 @@ std::vector<uint8_t> MacVersion3Drawing()
 std::vector<uint8_t> MacVersion8Drawing()
 {
     Out o(true);
-    testing::WriteFileStart(o, false, 12, 8);
+    testing::WriteFileStart(o, false, 13, 8);
     testing::WriteMacOldRest(o, testing::OldRest{});
     WritePoints(o, true);
     testing::WriteOldHead(o, Head(okStraight, tiSegment, "s", ckJoin, 2));
@@ -179,6 +180,15 @@ std::vector<uint8_t> MacVersion8Drawing()
     caption.style[0] = tsCondensed;
     testing::WriteOldHead(o, caption);
     testing::WriteMacCaptionPayload(o, "r\rA\xB9", {0, 2}, 20);
+    // 13: an Animate button moving P along the segment: its count and the
+    // object numbers of its entry in the other byte order.
+    OldHead button = Head(okButton, tiActionButton, "Go", ckActionButton, 2);
+    button.bounds[1] = 340;
+    button.bounds[3] = 360;
+    testing::WriteOldHead(o, button);
+    o.i32(9 + 16).u8(abAnimate).i16(1).i32(0).i16(0);
+    o.i32(1).i32(4).i16(0).i16(0).i16(30).u8(2).u8(1);
+    testing::WriteParents(o, {1, 4});
     return o.b;
 }
 
@@ -315,7 +325,7 @@ TEST_F(OlderDrawingsWindowTest, AVersion8DrawingOfTheOtherPlatformWithoutMagicOp
     ASSERT_TRUE(w);
     EXPECT_TRUE(box.shown().empty()) << box.last().TextUtf8();
     EXPECT_EQ(WindowSize(w), QSize(600, 400));
-    ASSERT_EQ(read.size(), 12u);
+    ASSERT_EQ(read.size(), 13u);
 
     EXPECT_EQ(At(4)->kind, okStraight);
     ExpectMeasuredAgain(At(6), At(7));
@@ -331,6 +341,14 @@ TEST_F(OlderDrawingsWindowTest, AVersion8DrawingOfTheOtherPlatformWithoutMagicOp
     EXPECT_STREQ(AsCaption(At(12))->text, "r\r\nApi");
     EXPECT_EQ(At(12)->bounds.left, 295);   // condensed: a twentieth more on each side
     EXPECT_EQ(At(12)->bounds.right, 405);
+    ASSERT_EQ(At(13)->kind, okButton);
+    const ActionButton* button = AsButton(At(13));
+    EXPECT_EQ(button->buttonType, abAnimate);
+    ASSERT_EQ(button->entryCount, 1);
+    EXPECT_EQ(ButtonEntries(button)[0].point, At(1));
+    EXPECT_EQ(ButtonEntries(button)[0].path, At(4));
+    EXPECT_EQ(ButtonEntries(button)[0].steps, 30);
+    EXPECT_STREQ(button->label.text, "Go");
 }
 
 TEST_F(OlderDrawingsWindowTest, AWindowsVersion9DrawingOpensMeasuredWithItsTableRowAndTransformation)
@@ -388,7 +406,7 @@ TEST_F(OlderDrawingsWindowTest, DamagedOlderDrawingsAreRefusedWithTheirReasons)
         {"version 3: its caption's string cut", cut(MacVersion3Drawing(), MacVersion3Drawing().size() - 100), 1163},
         {"version 3: too many objects", tooMany, 1171},
         {"version 8 without magic: cut inside its header rest", cut(MacVersion8Drawing(), 120), 1163},
-        {"version 8 without magic: its caption cut", cut(MacVersion8Drawing(), MacVersion8Drawing().size() - 60), 1163},
+        {"version 8 without magic: its Animate button cut", cut(MacVersion8Drawing(), MacVersion8Drawing().size() - 60), 1163},
         {"Windows 9: an object header cut", cut(WindowsVersion9Drawing(), 170 + 64 + 20), 1163},
     };
     for (const Case& c : cases) {
