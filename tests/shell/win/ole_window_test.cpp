@@ -446,13 +446,14 @@ TEST_F(OleWindowTest, OpeningAnEmbeddedPictureHandsOverAPrivateCopyWhoseChangesC
     EXPECT_FALSE(fs::exists(fs::path(copy).parent_path()));
 }
 
-TEST_F(OleWindowTest, AnEmbeddedImageIsPrintedInItsPlaceAtThePrintersResolution)
+TEST_F(OleWindowTest, APastedPictureIsPrintedInItsPlaceAtThePrintersResolution)
 {
     VISTREL_NEED_TOOL("pdftoppm");
     test::RecordingMessageBox box;
-    const std::string image = PathOf("stamp.png");
-    WriteImage(image, 60, 40, kRed);
-    Insert(window_, 1761, image, false);
+    QImage shot(60, 40, QImage::Format_RGB32);
+    shot.fill(kRed);
+    QGuiApplication::clipboard()->setImage(shot);
+    Command(window_, cmPasteItem);
     OleObjectRecord* p = PictureOf(window_->dravel);
     ASSERT_TRUE(p);
     Deselect(window_);
