@@ -55,6 +55,7 @@
 #include "shell/status_prompt.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/dravel_window.h"
+#include "shell/win/help_window.h"
 #include "shell/win/main_frame.h"
 #include "shell/win/message_dialog.h"
 #include "shell/win/print_preview.h"
@@ -314,6 +315,8 @@ void MainApplication::InstallWindowServices()
             PaneDoubleClick(p, PressKeys{bool(m & Qt::ShiftModifier), bool(m & Qt::ControlModifier), false});
         });
     };
+    // Help requests open the program's own help window at their topic.
+    InstallHelpHandler(ShowHelpWindow);
     GetDravelCommandHooks().showHelpTopic = [](int32_t context) { ShowHelpContext(context); };
     GetStepPlayerServices().runTextDialog = [](int32_t dialog, int32_t helpContext) {
         return RunTextDialog(QApplication::activeWindow(), static_cast<unsigned>(dialog), helpContext);
@@ -434,6 +437,7 @@ void MainApplication::Done()
     if (!started_)
         return;
     started_ = false;
+    CloseHelpWindow();
     frame_.reset();
     DoneApplicationGlobals();
     InstallMessageBox(nullptr);

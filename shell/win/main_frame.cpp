@@ -297,10 +297,12 @@ void MainFrame::ShowContextMenu(const QPoint& globalPos)
                 target->addSeparator();
             } else if (item.popup) {
                 QMenu* sub = target->addMenu(FromGbk(item.text));
+                sub->setProperty(kModelProperty, QVariant::fromValue(reinterpret_cast<quintptr>(item.popup.get())));
                 sub->setEnabled(item.IsEnabled());
                 fill(sub, *item.popup);
             } else {
                 QAction* a = target->addAction(FromGbk(item.text));
+                a->setData(item.id);
                 a->setEnabled(item.IsEnabled());
                 a->setCheckable(item.flags & mfChecked);
                 a->setChecked(item.flags & mfChecked);
@@ -358,8 +360,35 @@ void MainFrame::SyncMenus(bool force)
     }
 }
 
+// F1 in an open menu: the help of the item highlighted, or of the popup
+// itself when none is; the menus close first.
+void MainFrame::MenuHelp(QMenu* menu)
+{
+    HelpItem item;
+    QAction* a = menu->activeAction();
+    if (!a || a->menu()) {
+        item.isPopup = true;
+        item.popup = ModelOf(a ? a->menu() : menu);
+    } else {
+        item.command = a->data().toInt();
+    }
+    HelpContextState state;
+    DocWindow* top = ActiveDocument();
+    state.topIsScript = top && top->objectName() == QLatin1String("QDVScriptWindow");
+    state.tracesShown = InteractionModes & imTracesShown;
+    const int32_t context = menu_ && (!item.isPopup || item.popup) ? HelpContextForItem(*menu_, item, state) : 0;
+    while (QWidget* open = QApplication::activePopupWidget())
+        open->close();
+    ShowHelpContext(context);
+}
+
 bool MainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1)
+        if (auto* menu = qobject_cast<QMenu*>(watched)) {
+            MenuHelp(menu);
+            return true;
+        }
     if (event->type() == QEvent::KeyPress) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w->window() == this && !QApplication::activeModalWidget()) {

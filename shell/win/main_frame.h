@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/accelerators.h"
+#include "shell/help_contexts.h"
 #include "shell/menu_model.h"
 
 class QMdiArea;
@@ -66,6 +67,7 @@ private:
     void UpdateMenuStates(const Menu& menu);
     void FollowPopup(QMenu* target, const Menu& menu);
     void EditPopupOpening();
+    void MenuHelp(QMenu* menu);
 public:
     void ShowContextMenu(const QPoint& globalPos);
 private:
@@ -82,10 +84,6 @@ private:
     QPointer<QMdiSubWindow> lastActive_;
     QLocalServer* server_ = nullptr;
 };
-
-// Help contexts of the drawing and of the status panel.
-constexpr int32_t kDrawingHelpContext = 904;
-constexpr int32_t kStatusHelpContext = 43;
 
 // The frame of the running program, nullptr before it exists.
 MainFrame* TheFrame();

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -116,6 +117,17 @@ void TemplateDialog::ButtonPressed(int32_t id)
     }
     if (id >= 1 && id <= 20)
         done(id);
+}
+
+void TemplateDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        if (helpContext != 0)
+            ShowHelpContext(helpContext);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TemplateDialog::SetItemCheck(int32_t id, bool check)
