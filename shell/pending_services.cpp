@@ -146,7 +146,6 @@ const std::vector<PendingService>& PendingServices()
         {"FrameCommandHooks", "scriptToolMenuCommand", "Script-tool menu and folder"},
         {"IdleHooks", "scanScriptToolFolderStep", "Script-tool menu and folder"},
         {"ToolsPaletteHooks", "showScriptToolMenu", "Script-tool menu and folder"},
-        {"MenuRuleHooks", "rebuildWindowMenu", "MDI client and Window menu"},
         {"DrawServices", "drawOleObject", "OLE objects"},
         {"DrawServices", "invertOleObjectHandles", "OLE objects"},
         {"DrawingFileHooks", "oleDocumentSaved", "OLE objects"},

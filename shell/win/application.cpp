@@ -198,6 +198,11 @@ void MainApplication::InstallWindowServices()
         auto* doc = qobject_cast<DocWindow*>(WidgetOf(window));
         return doc ? &doc->state : nullptr;
     };
+    // The Work popup lists the open windows again after every activation.
+    GetMenuRuleHooks().rebuildWindowMenu = [] {
+        if (TheFrame())
+            TheFrame()->RebuildWindowList();
+    };
     h.enableMenuCommand = [](int32_t id, bool enable) {
         if (MainMenu)
             EnableMenuCommand(*MainMenu, id, enable);

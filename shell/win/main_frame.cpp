@@ -15,7 +15,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
-#include <QStatusBar>
+#include <QScreen>
+#include <QListWidget>
 
 
 #include "commands/mouse_tools.h"
@@ -41,8 +42,10 @@
 #include "shell/win/dravel_pane.h"
 #include "shell/win/dravel_window.h"
 #include "shell/win/qt_text.h"
+#include "shell/win/scrolling_workspace.h"
 #include "shell/win/status_panel.h"
 #include "shell/win/tools_palette_widget.h"
+#include "shell/window_menu.h"
 #include "shell/win/template_dialog.h"
 
 namespace vistrel {
@@ -110,12 +113,13 @@ MainFrame::MainFrame(const QString& title, MenuHandle menu, std::optional<Accele
     Frame = this;
     setObjectName("DravelDesktop");
     setWindowTitle(title);
-    mdi_ = new QMdiArea(this);
-    mdi_->setObjectName("MdiClient");
-    setCentralWidget(mdi_);
-    status_ = new StatusPanel(this, 250, Prefs.statusPanelIndent);
-    statusBar()->addWidget(status_, 0);
-    statusBar()->setSizeGripEnabled(false);
+    workspace_ = new ScrollingWorkspace(this);
+    mdi_ = workspace_->Client();
+    setCentralWidget(workspace_);
+    status_ = new StatusPanel(workspace_, 250, Prefs.statusPanelIndent);
+    workspace_->SetStatusPanel(status_);
+    status_->placementChanged = [this] { workspace_->LayOut(); };
+    workspace_->windowsChanged = [this] { RebuildWindowList(); };
     connect(mdi_, &QMdiArea::subWindowActivated, this, &MainFrame::SubWindowActivated);
     qApp->installEventFilter(this);
     SyncMenus(true);
@@ -125,6 +129,7 @@ MainFrame::MainFrame(const QString& title, MenuHandle menu, std::optional<Accele
 MainFrame::~MainFrame()
 {
     qApp->removeEventFilter(this);
+    workspace_->windowsChanged = nullptr;
     // The document windows go before the frame's globals.
     for (QMdiSubWindow* sub : mdi_->subWindowList())
         delete sub;
@@ -642,6 +647,12 @@ void MainFrame::FrameCommand(int32_t id, bool fromAccelerator)
         if (h.hiddenMenuCommand)
             h.hiddenMenuCommand(id);
         return;
+    case FrameTarget::WindowMenu:
+        if (route.argument < 0)
+            ChooseFromAllWindows();
+        else
+            ActivateListedWindow(route.argument);
+        return;
     case FrameTarget::ActiveChild: break;
     }
     if ((InteractionModes & imTextEditing) && id == 201)
@@ -667,9 +678,9 @@ void MainFrame::FrameCommand(int32_t id, bool fromAccelerator)
         return;
     }
     case cmExit: close(); return;
-    case cmTile:
-    case cmArrange: mdi_->tileSubWindows(); return;
-    case cmCascade: mdi_->cascadeSubWindows(); return;
+    case cmTile: mdi_->tileSubWindows(); return;
+    case cmArrange: workspace_->ArrangeIcons(); return;
+    case cmCascade: workspace_->Cascade(); return;
     case cmCloseAll:
         for (QMdiSubWindow* sub : mdi_->subWindowList())
             if (!sub->close())
@@ -704,9 +715,90 @@ bool MainFrame::CanCloseAll()
     }
 }
 
+void MainFrame::RebuildWindowList()
+{
+    if (!WorkPopup || !MainMenu)
+        return;
+    std::vector<OpenWindow> windows;
+    QMdiSubWindow* active = mdi_->activeSubWindow();
+    for (QMdiSubWindow* sub : ListedWindows())
+        windows.push_back({ToGbk(sub->windowTitle()), sub == active});
+    UpdateWindowMenu(*MainMenu, *WorkPopup, windows);
+    SyncMenus();
+}
+
+QList<QMdiSubWindow*> MainFrame::ListedWindows() const
+{
+    // A window that was closed is hidden until it is gone.
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::CreationOrder))
+        if (sub->isVisible())
+            shown.push_back(sub);
+    return shown;
+}
+
+void MainFrame::ActivateListedWindow(int place)
+{
+    const QList<QMdiSubWindow*> all = ListedWindows();
+    if (place < 0 || place >= all.size()) {
+        Beep();
+        return;
+    }
+    QMdiSubWindow* sub = all[place];
+    if (sub->isMinimized())
+        sub->showNormal();
+    mdi_->setActiveSubWindow(sub);
+    if (auto* w = qobject_cast<DravelWindow*>(sub->widget()))
+        w->Pane()->setFocus();
+}
+
+void MainFrame::ChooseFromAllWindows()
+{
+    auto t = LoadDialogResource(194);
+    if (!t)
+        return;
+    TemplateDialog dialog(this, *t, false, kWindowListHelpContext);
+    auto* list = qobject_cast<QListWidget*>(dialog.Control(101));
+    if (!list)
+        return;
+    const QList<QMdiSubWindow*> all = ListedWindows();
+    for (QMdiSubWindow* sub : all)
+        list->addItem(sub->windowTitle());
+    list->setCurrentRow(static_cast<int>(all.indexOf(mdi_->activeSubWindow())));
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, [&dialog] { dialog.done(1); });
+    if (ExecDialog(dialog) == 1)
+        ActivateListedWindow(list->currentRow());
+}
+
+void MainFrame::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // A floating panel that lay over the frame moves with it, staying on the screen.
+    const QRect now = frameGeometry();
+    if (status_ && !status_->IsDocked() && savedGeometry_.isValid() &&
+        savedGeometry_.contains(status_->frameGeometry())) {
+        QPoint p = status_->pos() + (now.topLeft() - savedGeometry_.topLeft());
+        if (const QScreen* screen = this->screen()) {
+            const QRect desk = screen->geometry();
+            p.setX(std::clamp(p.x(), desk.left(), std::max(desk.left(), desk.right() + 1 - status_->width())));
+            p.setY(std::clamp(p.y(), desk.top(), std::max(desk.top(), desk.bottom() + 1 - status_->height())));
+        }
+        status_->move(p);
+    }
+    savedGeometry_ = now;
+}
+
 void MainFrame::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && status_ && !status_->IsDocked()) {
+        // A floating panel shows only while the program is the active one.
+        QWidget* now = QApplication::activeWindow();
+        if (isActiveWindow() || now == this)
+            status_->show();
+        else if (now != status_)
+            status_->hide();
+    }
     if (event->type() != QEvent::ActivationChange || !isActiveWindow())
         return;
     if (PointerMode == pmScriptTool && GetInteractionModeActions().endScriptTool)

@@ -25,6 +25,7 @@ class DravelWindow;
 class DocWindow;
 class StatusPanel;
 class ClipViewerWindow;
+class ScrollingWorkspace;
 
 class MainFrame : public QMainWindow {
     Q_OBJECT
@@ -41,12 +42,15 @@ public:
     DravelWindow* ActiveDravelWindow() const;
     DocWindow* ActiveDocument() const;
     QMdiArea* Workspace() const { return mdi_; }
+    ScrollingWorkspace* FrameClient() const { return workspace_; }
     StatusPanel* Status() const { return status_; }
     std::vector<DocWindow*> Documents() const;
     bool IsTitleFree(const std::string& title) const;
 
     // Follows the menu model when it changed.
     void SyncMenus(bool force = false);
+    // The Work popup's list of the open windows, made again.
+    void RebuildWindowList();
     // Serves the hand-over of a second instance; false when another program
     // already serves the name.
     bool ListenForSecondInstance(const QString& serverName);
@@ -60,6 +64,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -74,7 +79,11 @@ private:
     void SubWindowActivated(QMdiSubWindow* window);
     void OpenCommand();
     bool CanCloseAll();
+    QList<QMdiSubWindow*> ListedWindows() const;
+    void ActivateListedWindow(int place);
+    void ChooseFromAllWindows();
 
+    ScrollingWorkspace* workspace_ = nullptr;
     QMdiArea* mdi_ = nullptr;
     StatusPanel* status_ = nullptr;
     MenuHandle menu_;
@@ -83,6 +92,7 @@ private:
     std::string menuShape_;                 // the popups of the built bar
     QPointer<QMdiSubWindow> lastActive_;
     QLocalServer* server_ = nullptr;
+    QRect savedGeometry_;
 };
 
 // The frame of the running program, nullptr before it exists.
