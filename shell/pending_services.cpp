@@ -160,8 +160,6 @@ const std::vector<PendingService>& PendingServices()
         {"DravelCommandHooks", "linksDialog", "OLE dialogs"},
         {"DravelCommandHooks", "pasteLink", "OLE dialogs"},
         {"DravelCommandHooks", "preferencesDialog", "Preferences dialogs"},
-        {"PaletteServices", "logoColourTable", "Start-up logo and BMP loader"},
-        {"ShellHooks", "closeLogoWindow", "Start-up logo and BMP loader"},
         {"FrameCommandHooks", "hiddenMenuCommand", "Hidden developer menu"},
         // Features already built whose services are still to be connected.
         {"RegionHooks", "cursorLogicalPos", "Region tests and redraw of objects in a rectangle"},

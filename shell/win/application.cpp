@@ -45,6 +45,7 @@
 #include "platform/qt/qt_device_context.h"
 #include "platform/qt/qt_printer.h"
 #include "render/markup/text_device.h"
+#include "render/object_colours.h"
 #include "render/offworld.h"
 #include "render/text_styles.h"
 #include "shell/app_globals.h"
@@ -56,6 +57,7 @@
 #include "shell/win/dravel_pane.h"
 #include "shell/win/dravel_window.h"
 #include "shell/win/help_window.h"
+#include "shell/win/logo_window.h"
 #include "shell/win/main_frame.h"
 #include "shell/win/message_dialog.h"
 #include "shell/win/print_preview.h"
@@ -224,6 +226,8 @@ void MainApplication::InstallWindowServices()
         return static_cast<uint32_t>(clock.elapsed());
     };
     h.terminateProgram = [](int code) { std::exit(code); };
+    h.closeLogoWindow = CloseLogoWindow;
+    GetPaletteServices().logoColourTable = LogoColourTable;
 
     ServiceHooks& s = GetServiceHooks();
     s.beep = [] { QApplication::beep(); };
@@ -387,7 +391,11 @@ bool MainApplication::Start()
     const int depth = screen ? screen->depth() : 24;
     const int16_t dpi = static_cast<int16_t>(screen ? screen->logicalDotsPerInchX() : 96);
     const int width = screen ? screen->geometry().width() : 640;
+    // The logo comes first: its colours go into the program's palette.
+    ShowStartupLogo(depth, PathBytes(QCoreApplication::applicationDirPath()));
     const StartupResult r = InitApplicationGlobals(depth, dpi, width);
+    if (LogoWindow::Current())
+        InteractionModes |= imLogoShown;   // the start-up began with no modes
     started_ = true;
     if (r == StartupResult::BadDecimalToken) {
         SimpleMessageRequest m;
@@ -443,6 +451,7 @@ void MainApplication::Done()
         return;
     started_ = false;
     CloseHelpWindow();
+    CloseLogoWindow();
     frame_.reset();
     DoneApplicationGlobals();
     InstallMessageBox(nullptr);

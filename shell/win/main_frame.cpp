@@ -42,6 +42,7 @@
 #include "shell/win/dravel_pane.h"
 #include "shell/win/dravel_window.h"
 #include "shell/win/qt_text.h"
+#include "shell/win/logo_window.h"
 #include "shell/win/scrolling_workspace.h"
 #include "shell/win/status_panel.h"
 #include "shell/win/tools_palette_widget.h"
@@ -814,6 +815,7 @@ void MainFrame::changeEvent(QEvent* event)
 
 void MainFrame::closeEvent(QCloseEvent* event)
 {
+    CloseLogoWindow();
     if (!CanCloseAll()) {
         event->ignore();
         return;
