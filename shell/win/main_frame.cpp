@@ -42,6 +42,7 @@
 #include "shell/win/dravel_pane.h"
 #include "shell/win/dravel_window.h"
 #include "shell/win/qt_text.h"
+#include "shell/win/about_window.h"
 #include "shell/win/logo_window.h"
 #include "shell/win/scrolling_workspace.h"
 #include "shell/win/status_panel.h"
@@ -669,15 +670,7 @@ void MainFrame::FrameCommand(int32_t id, bool fromAccelerator)
     case cmNewScript: return;   // script windows come with the scripts
     case cmOpen: OpenCommand(); return;
     case cmShowClipboard: ShowClipboardViewer(mdi_, clipViewerWindow); return;
-    case cmAbout: {
-        SimpleMessageRequest r;
-        r.owner = HandleOf(this);
-        r.title = ProductTitle;
-        r.text = ProductTitle + " " + VersionText;
-        r.icon = smiInformation;
-        CurrentMessageBox().ShowSimpleMessage(r);
-        return;
-    }
+    case cmAbout: RunAboutBox(this); return;
     case cmExit: close(); return;
     case cmTile: mdi_->tileSubWindows(); return;
     case cmArrange: workspace_->ArrangeIcons(); return;
