@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -43,6 +42,7 @@
 #include "shell/win/dravel_window.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/about_window.h"
+#include "shell/win/file_dialog.h"
 #include "shell/win/logo_window.h"
 #include "shell/win/scrolling_workspace.h"
 #include "shell/win/status_panel.h"
@@ -496,8 +496,8 @@ bool MainFrame::OpenDocumentFile(const std::string& typed, bool includeWork)
     // A file that is there but cannot be opened has been reported already.
     if (CheckDocumentName(typed) == NameCheck::reported)
         return true;
-    const ResolvedOpenName r = ResolveOpenName(typed, openFilePattern.find(".qds") != std::string::npos ||
-                                                          openFilePattern.find(".QDS") != std::string::npos,
+    const ResolvedOpenName r = ResolveOpenName(typed, OpenFilePattern.find(".qds") != std::string::npos ||
+                                                          OpenFilePattern.find(".QDS") != std::string::npos,
                                                NameIsPresent);
     if (!r.found || !NameIsPresent(r.name)) {
         SetMessageParams(FileNameText(r.name));
@@ -541,11 +541,31 @@ void MainFrame::OpenCommand()
 {
     if (!CheckMemoryReserve())
         return;
-    const QString name = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                      QStringLiteral("Vistrel (*.qdv *.qds);;* (*)"));
-    if (name.isEmpty())
+    std::string name = OpenFilePattern;
+    uint8_t includeWork = 0;
+    const int result = RunFileDialog(this, FileDialogKind::Open, name, nullptr, std::string(), &includeWork,
+                                     kOpenHelpContext);
+    if (result != 1 && result != FileDialog::kOpenAll)
         return;
-    OpenDocumentFile(PathBytes(name), false);
+    update();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (result == 1) {
+        OpenDocumentFile(name, includeWork != 0);
+    } else {
+        // Every file the pattern takes, in name order; a click ends the walk.
+        const size_t slash = name.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string(".") : name.substr(0, std::max<size_t>(slash, 1));
+        const std::string pattern = slash == std::string::npos ? name : name.substr(slash + 1);
+        if (auto listing = ListFolder(folder, pattern, true))
+            for (const std::string& file : listing->files) {
+                if (!OpenDocumentFile((folder == "/" ? "" : folder) + "/" + file, includeWork != 0))
+                    break;
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+                    break;
+            }
+    }
+    QApplication::restoreOverrideCursor();
 }
 
 void MainFrame::FrameCommand(int32_t id, bool fromAccelerator)

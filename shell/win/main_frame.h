@@ -57,7 +57,6 @@ public:
     // A key stroke of the frame or its children: true when it became a command.
     bool TranslateAccelerator(KeyStroke stroke);
 
-    std::string openFilePattern = "*.QD*";
     // The clipboard viewer while it is open.
     QPointer<ClipViewerWindow> clipViewerWindow;
 
