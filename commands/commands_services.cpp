@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "commands/custom_transformations.h"
 #include "commands/marks.h"
 #include "commands/mouse_tools.h"
 #include "geometry/drag_engine.h"
 #include "geometry/find_construction.h"
 #include "geometry/recompute_hooks.h"
+#include "model/drawing_file_hooks.h"
 #include "model/memory.h"
 #include "render/name_builders.h"
 #include "render/text_styles.h"
@@ -56,63 +58,10 @@ void InsertTableDescriptorRow(GeoObject*) {}
 void SetTableColumnHeader(GeoObject*, const char*, const TextStyle&, int16_t, int16_t) {}
 void PlotTableData(GeoObject*) {}
 
-int32_t GetTransformationsRecordSize(int16_t& count)
-{
-    count = 0;
-    return 0;
-}
-bool WriteTransformationsRecord(int16_t, FileStream&) { return true; }
-bool ReadTransformationsRecord(FileStream&, PointerArray*, bool) { return false; }
-
-void UnmarkDeletedObject(GeoObject* obj)
-{
-    if (!obj)
-        return;
-    obj->isMarked = 0;
-    Dravel* d = CurrentDravel;
-    if (!d)
-        return;
-    for (GeoObject*& slot : d->marks)
-        if (slot == obj)
-            slot = nullptr;
-    CustomTransformation** link = &d->customTransforms;
-    while (CustomTransformation* t = *link) {
-        bool uses = false;
-        for (int s = 0; s < t->stepCount && !uses; ++s)
-            for (GeoObject* o : t->steps()[s].objects)
-                uses = uses || o == obj;
-        if (!uses) {
-            link = &t->next;
-            continue;
-        }
-        for (int s = 0; s < t->stepCount; ++s)
-            for (GeoObject* o : t->steps()[s].objects)
-                if (o)
-                    o->isMarked = 0;
-        *link = t->next;
-        FreeMemory(t);
-    }
-}
-
-void FreeCustomTransformations()
-{
-    Dravel* d = CurrentDravel;
-    if (!d)
-        return;
-    for (CustomTransformation* t = d->customTransforms; t;) {
-        CustomTransformation* next = t->next;
-        FreeMemory(t);
-        t = next;
-    }
-    d->customTransforms = nullptr;
-}
-
-void ReportMissingTransformObject(GeoObject*, GeoObject*) {}
 GeoObject* ShowObjects(GeoObject*, uint8_t, uint8_t) { return nullptr; }
 void StopAnimation() {}
 void StartAnimation(uint8_t) {}
 void PerformActionButton(GeoObject*) {}
-void NudgeSelectionByKeys(int16_t, int16_t) {}
 void SelectTool(uint8_t tool, void*)
 {
     if (CurrentDravel)
@@ -138,6 +87,15 @@ void InstallCommandsServices()
     };
     hooks.disposeTablePayload = FreePayloadData;
     hooks.freeCustomTransformations = FreeCustomTransformations;
+    // Custom transformations travel in the drawing file; a drag whose marked
+    // centre is gone says so.
+    DrawingFileHooks& file = GetDrawingFileHooks();
+    file.getTransformationsRecordSize = GetTransformationsRecordSize;
+    file.writeTransformationsRecord = WriteTransformationsRecord;
+    file.readTransformationsRecord = ReadTransformationsRecord;
+    GetDragEngineHooks().reportMissingTransformObject = [](GeoObject* centre) {
+        ReportMissingTransformObject(nullptr, centre);
+    };
     GetConstructionHooks().constructingIntersection = []() -> uint8_t& { return ConstructingIntersection; };
     InstallComponentValueSource(GetComponentValue);
     InstallExpressionMarkupServices();

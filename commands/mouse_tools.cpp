@@ -1,5 +1,7 @@
 #include "commands/mouse_tools.h"
 
+#include "render/label_placement.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -360,6 +362,16 @@ void TrackMarquee(PressKeys)
     loop.ReleaseCapture();
 }
 
+// The object whose shown label lies under p, nullptr when none.
+GeoObject* LabelAt(POINT p)
+{
+    GeoObject* obj = nullptr;
+    bool onLabel = false;
+    if (!CurrentDravel || !FindObjectOrLabelAt(*CurrentDravel, p, obj, onLabel) || !onLabel)
+        return nullptr;
+    return obj;
+}
+
 void SwitchToTextToolFor(POINT p, bool edit)
 {
     PreviousTool = CurrentDravel->tool;
@@ -367,9 +379,15 @@ void SwitchToTextToolFor(POINT p, bool edit)
         palette->SelectTool(tkText);
     if (auto& set = GetToolsPaletteHooks().setCursor)
         set(CurrentDravel, 10);
+    GeoObject* labelled = edit ? nullptr : LabelAt(p);
     if (edit) {
         if (H().editObjectTextAt)
             H().editObjectTextAt(p);
+    } else if (labelled && labelled->kind != okTable && labelled->kind != okButton) {
+        // The text tool's press on a label: the label follows the mouse around its object.
+        EndTextEditIfActive();
+        DragLabel(CurrentDravel->paneHandle, labelled);
+        MarkDocumentModified();
     } else if (H().textToolClick) {
         H().textToolClick(p);
     }
@@ -409,7 +427,7 @@ void ArrowPress(POINT p, PressKeys keys)
         ArmDragStart(p);
         return;
     }
-    if (H().labelAt && H().labelAt(p)) {
+    if (LabelAt(p)) {
         SwitchToTextToolFor(p, false);
         return;
     }
@@ -496,7 +514,7 @@ void PaneDoubleClick(POINT p, PressKeys keys)
         POINT snap{};
         GeoObject* obj = PickObjectAt(p, false, pick, snap);
         if (!obj) {
-            if (H().labelAt && H().labelAt(p))
+            if (LabelAt(p))
                 SwitchToTextToolFor(p, true);
             return;
         }

@@ -35,7 +35,6 @@ struct MouseToolHooks {
     Service<void(GeoObject*)> showObjectInfo{"showObjectInfo"};
     Service<void(POINT, GeoObject*)> showObjectBalloon{"showObjectBalloon"};
     Service<void(POINT)> runScriptTool{"runScriptTool"};              // a press while the script tool is active
-    Service<bool(POINT)> labelAt{"labelAt"};                    // FindObjectOrLabelAt found a label there
     Service<int()> scriptPlayerCount{"scriptPlayerCount"};
     Service<void(GeoObject*, POINT fixedCorner)> resizeOleObject{"resizeOleObject"};
     Service<void(GeoObject*)> markMirror{"markMirror"};

@@ -7,7 +7,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "commands/custom_transformations.h"
 #include "model/dravel.h"
+#include "model/services_hooks.h"
 #include "model/drawing_file_hooks.h"
 #include "model/drawing_reader.h"
 #include "model/drawing_writer.h"
@@ -56,6 +58,12 @@ void InstallHooks()
         d = static_cast<const FuzzLocus*>(o)->data;
         return true;
     };
+    // Custom transformations travel in record 2005 and die with their objects.
+    h.getTransformationsRecordSize = GetTransformationsRecordSize;
+    h.writeTransformationsRecord = WriteTransformationsRecord;
+    h.readTransformationsRecord = ReadTransformationsRecord;
+    GetServiceHooks().freeCustomTransformations = FreeCustomTransformations;
+    GetServiceHooks().unmarkDeletedObject = UnmarkDeletedObject;
     InstallPayloadDisposers();
     LoadTypeTable();
 }

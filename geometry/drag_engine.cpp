@@ -780,12 +780,12 @@ bool PrepareTransformDrag(POINT press)
             else
                 MessageDialog(shell::ActiveWindow(), 1624, 1625, mbOk, 0, 0);
         } else if (h.showMessageBlinkingObject) {
-            h.showMessageBlinkingObject(1622, 1623, nullptr);
+            h.showMessageBlinkingObject(1622, nullptr);
         } else {
             MessageDialog(shell::ActiveWindow(), 1622, 1623, mbOk, 0, 0);
         }
     } else if (h.showMessageBlinkingObject) {
-        h.showMessageBlinkingObject(1614, 1615, centre);
+        h.showMessageBlinkingObject(1614, centre);
     } else {
         MessageDialog(shell::ActiveWindow(), 1614, 1615, mbOk, 0, 0);
     }

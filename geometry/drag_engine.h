@@ -56,7 +56,8 @@ struct DragEngineHooks {
     Service<void()> stopAnimation{"stopAnimation"};
     Service<void(GeoObject* centre)> markCentre{"markCentre"};
     Service<void(GeoObject* centre)> reportMissingTransformObject{"reportMissingTransformObject"};
-    Service<void(int32_t title, int32_t text, GeoObject* blink)> showMessageBlinkingObject{"showMessageBlinkingObject"};
+    // Message title / title + 1 with a Cancel button while blink (when given) blinks.
+    Service<void(int16_t title, GeoObject* blink)> showMessageBlinkingObject{"showMessageBlinkingObject"};
     // The off-screen world: CreateDragBuffer (filled with BackgroundBrush,
     // CurrentDC := DragBufferDC), FreeDragBuffer, and the current DC.
     Service<bool()> createDragBuffer{"createDragBuffer"};

@@ -143,10 +143,15 @@ void RedrawMovingObjects(int traceFlag)
                 InvalidateObjectArea(o);
             }
             RecomputeObject(*o);
-            if (!buffer)
+            if (!buffer) {
+                // The new area is the one the object now covers: recomputing
+                // leaves a line's bounds where it was.
+                if (o->defined && !o->hidden)
+                    RefreshMovingBounds(o);
                 InvalidateObjectArea(o);
-            else
+            } else {
                 render::DrawObject(o);
+            }
         }
         if (buffer && o->defined && !o->hidden) {
             RefreshMovingBounds(o);

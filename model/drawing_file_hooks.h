@@ -67,13 +67,16 @@ struct DrawingFileHooks {
     Service<void(GeoObject*)> insertTableDescriptorRow{"insertTableDescriptorRow"};
     Service<int32_t(int16_t&)> getTransformationsRecordSize{"getTransformationsRecordSize"};  // default: 0
     Service<bool(int16_t, FileStream&)> writeTransformationsRecord{"writeTransformationsRecord"};
-    Service<bool(FileStream&, const PointerArrayView&, uint8_t macForm)> readTransformationsRecord{"readTransformationsRecord"};
+    // The whole body of record 2005 (2006 with macForm: the big-endian
+    // edition's layout); false stops the records with the drawing opened.
+    Service<bool(const uint8_t* body, int32_t length, const PointerArrayView&, bool macForm)> readTransformationsRecord{
+        "readTransformationsRecord"};
     Service<void(uint8_t tool)> selectTool{"selectTool"};
 
     // The document window -----------------------------------------------------------
-    // Outer size of the drawing's document window: stored on save, given back on open.
+    // Outer size of the drawing's document window, stored on save; on open the
+    // window is made at the size the file's probe read.
     Service<void(int16_t& width, int16_t& height)> windowSize{"windowSize"};
-    Service<void(int16_t width, int16_t height)> setWindowSize{"setWindowSize"};
     // umSetToolVariant to the tools palette.
     Service<void(int16_t wParam, int32_t lParam)> setToolVariant{"setToolVariant"};
     Service<void(int16_t& width, int16_t& height)> paneClientSize{"paneClientSize"};
@@ -92,8 +95,6 @@ struct DrawingFileHooks {
     Service<void(GeoObject* chain)> hideObjects{"hideObjects"};
     // OLE client document saved.
     Service<void()> oleDocumentSaved{"oleDocumentSaved"};
-    // A notice of an extension record for readers that do not know it.
-    Service<void(const std::string& text)> showNotice{"showNotice"};
 };
 
 DrawingFileHooks& GetDrawingFileHooks();

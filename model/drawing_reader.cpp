@@ -355,8 +355,6 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
         ReadDravelStoredBlock(header.dravelBytes, dravel);
         SanitizeStoredDravel(dravel);
         LabelClassBlock storedClasses = dravel.labelClasses;
-        if (hooks.setWindowSize)
-            hooks.setWindowSize(header.windowWidth, header.windowHeight);
 
         bool anyHidden = false;
         GeoObject* placeholder = nullptr;

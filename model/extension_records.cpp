@@ -313,15 +313,29 @@ int16_t ReadExtensionRecords(FileStream& stream, const PointerArrayView& numberM
                 return result;
             break;
         case etCustomTransforms:
-        case etCustomTransformsOld:
+        case etCustomTransformsOld: {
             if (!hooks.readTransformationsRecord) {
                 SeekFileRecord(bodyStart + length);
                 break;
             }
-            if (!hooks.readTransformationsRecord(stream, numberMap, tag == etCustomTransformsOld))
-                return stream.status;
-            SeekFileRecord(bodyStart + length);
+            // The body comes through the record reader, so a buffered read
+            // (big-endian files) finds it as well; its parser sees no more
+            // than the length framed.
+            void* block = nullptr;
+            if (length > 0 && !AllocMemorySized(block, static_cast<size_t>(length)))
+                return rcOutOfMemory;
+            auto* body = static_cast<uint8_t*>(block);
+            const bool read = length == 0 || ReadExtensionBody(stream, body, static_cast<size_t>(length), result);
+            if (!read) {
+                FreeMemory(block);
+                return result != 0 ? result : static_cast<int16_t>(rcStreamReadPastEnd);
+            }
+            const bool parsed = hooks.readTransformationsRecord(body, length, numberMap, tag == etCustomTransformsOld);
+            FreeMemory(block);
+            if (!parsed)
+                return 0;   // the drawing opens without the records that follow
             break;
+        }
         case etDashedObjects:
         case etObjectParameters: {
             // Written by the big-endian edition only: always big-endian.
@@ -358,15 +372,10 @@ int16_t ReadExtensionRecords(FileStream& stream, const PointerArrayView& numberM
                 return rcUnsupportedVersion;
             if (tag < 2000) {
                 // A notice for readers that do not know the record: its first byte as a text.
-                std::string text(1, static_cast<char>(first));
-                if (hooks.showNotice) {
-                    hooks.showNotice(text);
-                } else {
-                    SimpleMessageRequest notice;
-                    notice.text = text;
-                    notice.icon = smiExclamation;
-                    CurrentMessageBox().ShowSimpleMessage(notice);
-                }
+                SimpleMessageRequest notice;
+                notice.text = std::string(1, static_cast<char>(first));
+                notice.icon = smiExclamation;
+                CurrentMessageBox().ShowSimpleMessage(notice);
             }
             break;
         }

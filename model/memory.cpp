@@ -20,6 +20,7 @@ GlobalHandle ReserveBlock2 = nullptr;
 uint8_t LowMemory = 0;
 uint8_t MemoryExhausted = 0;
 uint8_t LowMemoryWarned = 0;
+uint8_t OutOfMemoryExiting = 0;
 
 namespace {
 
@@ -168,6 +169,7 @@ bool InitMemoryReserve()
     LowMemory = 0;
     MemoryExhausted = 0;
     LowMemoryWarned = 0;
+    OutOfMemoryExiting = 0;
     if (!newHandlerInstalled) {
         previousNewHandler = std::set_new_handler(&ReserveNewHandler);
         newHandlerInstalled = true;
@@ -264,9 +266,10 @@ void IdleMemoryCheck()
 {
     if (FreeHeap() < kLowHeapThreshold)
         LowMemory = 1;
-    if (MemoryExhausted)
-        OutOfMemoryExit();
-    else if (LowMemory)
+    if (MemoryExhausted) {
+        if (!OutOfMemoryExiting)
+            OutOfMemoryExit();
+    } else if (LowMemory)
         RestoreMemoryReserve();
 }
 
@@ -293,6 +296,7 @@ void RestoreMemoryReserve()
 
 void OutOfMemoryExit()
 {
+    OutOfMemoryExiting = 1;
     MessageDialog(nullptr, 2450, 2451, mbOk | MessageIcon(1), 0, 0);
     if (auto& close = GetMemoryHooks().closeMainWindow)
         close();

@@ -36,6 +36,9 @@ extern GlobalHandle ReserveBlock2;
 extern uint8_t LowMemory;
 extern uint8_t MemoryExhausted;
 extern uint8_t LowMemoryWarned;
+// The program is ending for want of memory: the message was shown and the
+// main window asked to close. It is not asked again when the user keeps it.
+extern uint8_t OutOfMemoryExiting;
 
 // Hooks to the layers above, with the least behaviour as default --------------
 struct MemoryHooks {

@@ -21,6 +21,8 @@ void SetMotionLoop(MotionLoop* loop)
     Installed = loop;
 }
 
+bool MotionLoopInstalled() { return Installed != nullptr; }
+
 void ScriptedMotionLoop::QueueMove(POINT p)
 {
     queue_.push_back(MotionEvent{MotionEventKind::mouseMove, p, 0});

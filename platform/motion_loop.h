@@ -56,6 +56,8 @@ public:
 MotionLoop& CurrentMotionLoop();
 // Installs a loop (nullptr: the scripted default with an empty queue).
 void SetMotionLoop(MotionLoop* loop);
+// A motion runs on an installed loop.
+bool MotionLoopInstalled();
 
 // A loop fed from a queue of events. The cursor stands where the last taken
 // mouse event put it; keys and the button follow the taken events.

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "geometry/moving_redraw.h"
 #include "model/dravel.h"
 #include "model/numeric_helpers.h"
 #include "model/shell_hooks.h"
@@ -71,11 +72,7 @@ int ThickPenWidthNow()
     return ThickPenWidth;
 }
 
-bool PointsHollowNow()
-{
-    auto& f = GetDrawServices().pointsHollow;
-    return f ? f() : false;
-}
+bool PointsHollowNow() { return motiondisplay::SelectionDragging(); }
 
 DevRect ToDev(const RECT& r)
 {

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string_view>
 
+#include "geometry/hit_tests.h"
 #include "geometry/points_on_paths.h"
 #include "model/dravel.h"
 #include "model/numeric_helpers.h"
@@ -262,8 +263,7 @@ POINT GetPolygonLabelPoint(const GeoObject& interior, float t)
     const int ex = p.x + Round16(f * b);
     const int ey = p.y + Round16(f * c);
     POINT candidate{static_cast<int16_t>(ex + (8 * c) / d), static_cast<int16_t>(ey - (8 * b) / d)};
-    auto& hit = GetDrawServices().hitTestObject;
-    if (hit && hit(const_cast<GeoObject*>(&interior), candidate))
+    if (HitTestObject(interior, candidate))
         candidate = {static_cast<int16_t>(ex - (8 * c) / d), static_cast<int16_t>(ey + (8 * b) / d)};
     return candidate;
 }

@@ -452,6 +452,7 @@ void InstallRecordingHooks()
         }
         RecordScriptStepTo(step);
     };
+    GetCommandRecordingHooks().recordTransformStep = RecordTransformStep;
     ConstructionHooks& h = GetConstructionHooks();
     h.recordScriptObject = RecordScriptObject;
     h.recordScriptStep = [](uint8_t kind, int16_t count, int16_t r1, int16_t r2, int16_t r3) {

@@ -11,7 +11,7 @@
 
 namespace vistrel {
 
-enum class ControlKind { Static, Button, DefaultButton, Check, Radio, Edit, Shade, Box, OwnerButton, Icon, List, Combo };
+enum class ControlKind { Static, Button, DefaultButton, Check, Radio, Edit, Shade, Box, OwnerButton, Icon, List, Combo, ScrollBar };
 
 struct DialogControl {
     int32_t id = 0;

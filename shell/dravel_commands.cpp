@@ -9,6 +9,7 @@
 #include "commands/measurements.h"
 #include "commands/mouse_tools.h"
 #include "commands/tools_palette.h"
+#include "commands/transform_commands.h"
 #include "geometry/intersection_objects.h"
 #include "geometry/points_on_objects.h"
 #include "model/edit_commands.h"
@@ -454,12 +455,7 @@ void DefineTransformation(const Invocation&)
 
 void DeleteTransformation(const Invocation&) { Call(H().deleteTransformation); }
 
-void Nudge(const Invocation&)
-{
-    int16_t dx = 0, dy = 0;
-    Call(H().arrowKeys, dx, dy);
-    NudgeSelectionByKeys(dx, dy);
-}
+void Nudge(const Invocation&) { NudgeSelectionByKeys(); }
 
 // Measure and Graph ---------------------------------------------------------------------
 
@@ -594,7 +590,7 @@ void ScriptToolComments(const Invocation&)
     if (InteractionModes & imScriptTool)
         Call(H().showScriptToolComment);
     if (PointerMode != pmScriptTool && H().scriptToolLoaded && H().scriptToolLoaded() && GetToolsPaletteHooks().startScriptTool && GetToolsPaletteHooks().startScriptTool())
-        Call(H().leaveScriptTool);
+        LeaveScriptTool();
 }
 
 void ScriptToolFolder(const Invocation&)
@@ -617,7 +613,7 @@ void ScriptToolFolder(const Invocation&)
         Prefs.scriptToolFolder = folder;
         Prefs.dirty = 1;
     }
-    Call(H().leaveScriptTool);
+    LeaveScriptTool();
 }
 
 // The table ---------------------------------------------------------------------------------

@@ -24,9 +24,6 @@ namespace vistrel {
 // Shift held now (not the state taken when the menu opened) is the input
 // state of the tool location hooks (shell/idle.h).
 struct DravelCommandHooks {
-    // The arrow keys held now as one step (Up and Left win).
-    Service<void(int16_t& dx, int16_t& dy)> arrowKeys{"arrowKeys"};
-
     // Printing.
     Service<void(Dravel* dravel)> printPreview{"printPreview"};
     Service<void(Dravel* dravel)> printDrawing{"printDrawing"};
@@ -80,9 +77,11 @@ struct DravelCommandHooks {
     Service<void(bool shift)> makeScript{"makeScript"};
     Service<void()> showScriptToolComment{"showScriptToolComment"};
     Service<bool()> scriptToolLoaded{"scriptToolLoaded"};
-    Service<void()> leaveScriptTool{"leaveScriptTool"};
     // The folder dialog on a copy of the folder preference; true when it changed.
     Service<bool(uint8_t& hasFolder, std::string& folder)> chooseScriptToolFolder{"chooseScriptToolFolder"};
+    // Discards the script-tool menu (force, or when its scan was complete)
+    // and scans the folder again.
+    Service<void(bool force)> resetScriptToolMenu{"resetScriptToolMenu"};
 };
 DravelCommandHooks& GetDravelCommandHooks();
 

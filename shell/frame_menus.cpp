@@ -1,5 +1,7 @@
 #include "shell/frame_menus.h"
 
+#include "shell/transform_commands_shell.h"
+
 #include <tuple>
 
 #include "model/dravel.h"
@@ -100,6 +102,7 @@ void UpdateDravelMenus(Menu& root, const Dravel& d)
     Enable(root, cmStraight, false);
     SetMenuCommandText(root, cmToolbox, ResString(d.toolsPaletteShown ? 2107 : 2106));
     Enable(root, cmToolbox, true);
+    RebuildTransformMenuFor(&d);
 }
 
 int32_t HelpContextForItem(const Menu& root, const HelpItem& item, const HelpContextState& s)

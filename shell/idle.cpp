@@ -1,5 +1,7 @@
 #include "shell/idle.h"
 
+#include <algorithm>
+
 #include "commands/mouse_tools.h"
 #include "platform/key_state.h"
 #include "scripts/script_record.h"
@@ -9,6 +11,9 @@
 #include "model/link_cells.h"
 #include "model/messages.h"
 #include "model/object_list.h"
+#include "model/payload_records.h"
+#include "model/region_redraw.h"
+#include "model/render_hooks.h"
 #include "model/shell_hooks.h"
 #include "model/type_tree.h"
 #include "shell/interaction_modes.h"
@@ -70,6 +75,22 @@ bool MayGoOn(bool& scrollRangesChanged)
     }
 }
 
+// A selected line whose label anchors left the view gets anchors in the
+// visible part, its marks moved with them.
+void ReanchorLabelsOutOfView(const Dravel& d, GeoObject* obj)
+{
+    StraightObject* s = AsStraight(obj);
+    auto inView = [&](POINT p) {
+        return p.x >= d.visibleRect.left && p.x < d.visibleRect.right && p.y >= d.visibleRect.top &&
+               p.y < d.visibleRect.bottom;
+    };
+    if (inView(s->labelAnchor1) && inView(s->labelAnchor2))
+        return;
+    render::ToggleSelectionMarks(obj);
+    render::UpdateLineLabelAnchors(obj);
+    render::ToggleSelectionMarks(obj);
+}
+
 bool ParentsAvailable(GeoObject* obj)
 {
     bool ok = true;
@@ -87,6 +108,31 @@ bool ParentsAvailable(GeoObject* obj)
 } // namespace
 
 VISTREL_SERVICE_TABLE(IdleHooks, GetIdleHooks)
+
+void WalkBudget::BeginPass(uint32_t now)
+{
+    if (!gaveWay_)
+        budget_ = kFirstBudget;
+    gaveWay_ = false;
+    passStart_ = now;
+}
+
+PendingInput WalkBudget::Poll(uint32_t now)
+{
+    if (gaveWay_)
+        return PendingInput::Other;   // the rest of this pass gives way as well
+    if (now - passStart_ <= budget_)
+        return PendingInput::None;
+    budget_ = std::min(budget_ * 2, kLargestBudget);
+    gaveWay_ = true;
+    return PendingInput::Other;
+}
+
+WalkBudget& IdleWalkBudget()
+{
+    static WalkBudget budget;
+    return budget;
+}
 
 VISTREL_SERVICE_TABLE(ToolLocationHooks, GetToolLocationHooks)
 
@@ -131,11 +177,14 @@ bool SurveyCurrentDravel(bool& scrollRangesChanged)
     for (GeoObject* o = d->objects; o; o = o->next) {
         if (o->typeId == kLinkedPictureType)
             hasLinks = true;
-        if (o->selPrev && (o->kind == okStraight || o->kind == okAxis) && h.reanchorLineLabels)
-            h.reanchorLineLabels(o);
+        if (o->selPrev && (o->kind == okStraight || o->kind == okAxis))
+            ReanchorLabelsOutOfView(*d, o);
         if (o->defined) {
-            if (!o->hidden)
-                extent = Union(extent, h.objectExtentRect ? h.objectExtentRect(o) : o->bounds);
+            if (!o->hidden) {
+                RECT own = kEmptyContentExtent;
+                GetObjectExtentRect(own, o);
+                extent = Union(extent, own);
+            }
             else if (o->kind != okCoordSystem)
                 hasHidden = true;
         }
@@ -186,6 +235,7 @@ bool SurveyCurrentDravel(bool& scrollRangesChanged)
 bool IdleStep()
 {
     IdleHooks& h = GetIdleHooks();
+    IdleWalkBudget().BeginPass(shell::TickCount());
     const bool inFrame = Call(h.activeWindowInFrame, true);
     bool workDone = true;
     if (h.idleMemoryCheck)
@@ -285,7 +335,8 @@ void DescribeToolLocation(Dravel* dravel, int tool)
     const bool switched = previous != dravel;
     if (switched)
         SelectCurrentDravel(dravel);
-    const POINT p = h.cursorInDrawing ? h.cursorInDrawing(dravel) : POINT{0, 0};
+    POINT p{};
+    GetCursorLogicalPos(p);
     const bool down = MouseButtonDown();
     bool dragging = down;
     if (tool == tkNone) {
@@ -313,7 +364,7 @@ void DescribeToolLocation(Dravel* dravel, int tool)
     if (tool == tkText) {
         bool onLabel = false;
         object = h.findObjectOrLabelAt ? h.findObjectOrLabelAt(dravel, p, onLabel) : nullptr;
-        const bool measurement = object && h.isMeasurement && h.isMeasurement(object);
+        const bool measurement = object && IsMeasurementText(object);
         if (object && object->kind == okText && !measurement) {
             cursor = kCursorIBeam;
             prompt = 23;

@@ -27,6 +27,8 @@ void ReclipLines(Dravel& d)
         if (!o->defined)
             continue;
         if (o->kind == okStraight || o->kind == okAxis) {
+            // A line at both ends, a ray at its free end.
+            UpdateStraightScreenGeometry(*AsStraight(o));
             UpdateObjectScreenGeometry(*o);
         } else if ((o->kind == okCurveLocus || o->kind == okPointLocus) && IsLineOrRay(GetNthParent(o, 2))) {
             RecomputeObject(*o);

@@ -14,10 +14,10 @@ struct Dravel;
 
 struct PaneHooks {
     // The current tool's reaction to a press, a double click and a release.
+    // Moves with the button held belong to the motion the press runs.
     Service<void(Dravel* dravel, POINT p, bool shift, bool ctrl)> mouseDown{"mouseDown"};
     Service<void(Dravel* dravel, POINT p)> doubleClick{"doubleClick"};
     Service<void(Dravel* dravel, POINT p)> mouseUp{"mouseUp"};
-    Service<void(Dravel* dravel, POINT p)> mouseMoveWithButton{"mouseMoveWithButton"};
     // A typed character for the keyboard commands.
     Service<void(Dravel* dravel, int character, bool ctrl, bool shift)> typedKey{"typedKey"};
     // The commands of a drawing window that later layers carry out; false

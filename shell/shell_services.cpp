@@ -33,6 +33,8 @@
 #include "shell/pane_hooks.h"
 #include "shell/preferences.h"
 #include "shell/status_prompt.h"
+#include "shell/tool_location.h"
+#include "shell/transform_commands_shell.h"
 
 namespace vistrel {
 
@@ -150,6 +152,11 @@ void InstallShellServices()
     };
 
 
+    GetDragEngineHooks().showMessageBlinkingObject = ShowMessageBlinkingObject;
+    GetLabelServiceHooks().setPreferenceLabelStyle = [](const TextStyle& style) { Prefs.labelStyle = style; };
+    GetIdleHooks().peekInput = [](bool) { return IdleWalkBudget().Poll(shell::TickCount()); };
+    InstallToolLocationServices();
+
     ShellHooks& h = GetShellHooks();
     h.endInteractionModes = [](int16_t keep) { EndInteractionModes(static_cast<uint16_t>(keep)); };
     h.prepareModalDialog = [] {
@@ -158,6 +165,7 @@ void InstallShellServices()
     h.screenResolution = [] { return Prefs.screenResolution; };
     InstallMenuHooks();
     InstallDravelCommands();
+    InstallTransformCommands();
     InstallDrawingFileServices();
     InstallClipboardTransfer();
     GetScaledDrawServices().solidArrowheads = [] { return Prefs.includeSolidArrowheads != 0; };

@@ -288,14 +288,12 @@ void DravelPane::mouseReleaseEvent(QMouseEvent* event)
 
 void DravelPane::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->buttons() != Qt::NoButton) {
-        if (GetPaneHooks().mouseMoveWithButton)
-            GetPaneHooks().mouseMoveWithButton(dravel_, ToDrawing(event->position().toPoint()));
-        return;
-    }
-    if (PointerMode == pmScriptTool)
+    // A held button belongs to a motion, which reads its own moves.
+    if (event->buttons() != Qt::NoButton || PointerMode == pmScriptTool)
         return;
     DescribeToolLocation(dravel_, tkNone);
+    if (InteractionModes & imBlinking)
+        Blink(boRemove, nullptr);
 }
 
 void DravelPane::keyReleaseEvent(QKeyEvent* event)

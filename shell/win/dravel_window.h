@@ -63,7 +63,9 @@ public:
     DravelPane* Pane() const { return pane_; }
     QWidget* ToolsPalette() const { return tools_; }
 
-    bool IsModified() const override { return state & dfModified; }
+    // A change undo cannot take back (labels shown or dragged) also counts:
+    // it enables Save, so closing must not lose it.
+    bool IsModified() const override { return state & (dfModified | dfLastingChange); }
     bool WriteDocument(const std::string& name, bool asMetafile) override;
     // Reads the requested file into the drawing; false when the window must go.
     bool LoadDravelDocument(bool includeWork);

@@ -5,11 +5,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 
 #include "model/messages.h"
 #include "platform/message_box.h"
+#include "shell/win/dialog_controls.h"
 #include "shell/win/main_frame.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/status_panel.h"
@@ -57,24 +57,18 @@ FileDialog::FileDialog(QWidget* parent, FileDialogKind kind, std::string& filePa
         edit->setMaxLength(4095);
         connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { EnableItem(1, !text.isEmpty()); });
     }
-    // The file types: a button whose menu sets the pattern.
-    if (QWidget* placeholder = Control(kTypeButton)) {
-        auto* button = new QPushButton(FromGbk(ResString(kStrTypeTitle)), this);
-        button->setObjectName(ControlName(kTypeButton));
-        button->setGeometry(placeholder->geometry());
-        placeholder->hide();
-        auto* menu = new QMenu(button);
-        QAction* title = menu->addAction(FromGbk(ResString(kStrTypeTitle)));
-        title->setEnabled(false);
-        for (int k = 0; k < 4; ++k) {
-            QAction* a = menu->addAction(FromGbk(ResString(kStrFirstType + 2 * k)));
-            a->setData(100 + k);
-            connect(a, &QAction::triggered, this, [this, k] {
-                state_.ChooseFileType(ResString(kStrFirstType + 1 + 2 * k));
-                ShowListing();
-            });
-        }
-        button->setMenu(menu);
+    // The file types: a popup button whose menu sets the pattern.
+    if (PopupButton* types = PopupButton::Attach(*this, kTypeButton)) {
+        types->setText(FromGbk(ResString(kStrTypeTitle)));
+        types->AddItem(ResString(kStrTypeTitle), 0, mfGrayed);
+        for (int k = 0; k < 4; ++k)
+            types->AddItem(ResString(kStrFirstType + 2 * k), 100 + k);
+        connect(types, &PopupButton::commandChosen, this, [this](int id) {
+            if (id < 100 || id > 103)
+                return;
+            state_.ChooseFileType(ResString(kStrFirstType + 1 + 2 * (id - 100)));
+            ShowListing();
+        });
     }
     if (auto* box = qobject_cast<QCheckBox*>(Control(kCheck))) {
         connect(box, &QCheckBox::toggled, this, [this](bool on) {

@@ -423,6 +423,8 @@ bool MainFrame::TranslateAccelerator(KeyStroke stroke)
         EditPopupOpening();
     if (const MenuItem* item = menu_ ? FindMenuCommand(*menu_, *id) : nullptr; item && !item->IsEnabled())
         return true;
+    // The key's own Shift decides, not the state the last opened menu left.
+    ShiftDown = AcceleratorShiftState(stroke);
     FrameCommand(*id, true);
     return true;
 }

@@ -2,12 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QThread>
 
 #include "model/shell_hooks.h"
 #include "shell/preferences.h"
@@ -62,6 +60,7 @@ StatusPanel::StatusPanel(QWidget* dock, int width, int indent)
             Live->SetText(text, flag != 0);
     });
     SetText(LastStatusText, LastStatusFlag != 0);
+    connect(&gestureTimer_, &QTimer::timeout, this, [this] { Expired(); });
 }
 
 StatusPanel::~StatusPanel()
@@ -130,7 +129,7 @@ void StatusPanel::Dock()
     move(0, dock_->height() - height());
     show();
     raise();
-    if (inGesture_)
+    if (gesture_ != Gesture::None)
         grabMouse();
     if (!wasDocked)
         Notify();
@@ -146,7 +145,7 @@ void StatusPanel::Float(QPoint topLeft)
     resize(width_, height());
     move(topLeft);
     show();
-    if (inGesture_)
+    if (gesture_ != Gesture::None)
         grabMouse();
     tearingOff_ = false;
     Notify();
@@ -158,51 +157,54 @@ void StatusPanel::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-bool StatusPanel::eventFilter(QObject* watched, QEvent* event)
+QPoint StatusPanel::GlobalOf(const QMouseEvent* event) const
 {
-    if (watched != this || !inGesture_)
-        return false;
-    switch (event->type()) {
-    case QEvent::MouseMove:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseButtonRelease: {
-        auto* m = static_cast<QMouseEvent*>(event);
-        if (event->type() != QEvent::MouseMove && m->button() != Qt::LeftButton)
-            return true;
-        const QEvent::Type type = event->type() == QEvent::MouseButtonDblClick ? QEvent::MouseButtonPress : event->type();
-        // The window system's events know where they happened on the screen;
-        // events made by the program itself (synthetic input) carry the
-        // position they were made with, relative to the panel as it stood
-        // when the gesture began.
-        const QPoint global = event->spontaneous() ? m->globalPosition().toPoint() : gestureOrigin_ + m->position().toPoint();
-        queue_.push_back({type, global});
-        return true;
-    }
-    default: return false;
-    }
+    // The window system's events know where they happened on the screen;
+    // events made by the program itself (synthetic input) carry the position
+    // they were made with, relative to the panel as it stood when the
+    // gesture began.
+    if (event->spontaneous() || gesture_ == Gesture::None)
+        return event->globalPosition().toPoint();
+    return gestureOrigin_ + event->position().toPoint();
 }
 
-bool StatusPanel::Take(Input& input)
+bool StatusPanel::OutOfBox(QPoint global) const
 {
-    if (queue_.empty()) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    if (queue_.empty())
-        return false;
-    input = queue_.front();
-    queue_.pop_front();
-    cursor_ = input.global;
-    if (input.type == QEvent::MouseButtonPress)
-        buttonDown_ = true;
-    else if (input.type == QEvent::MouseButtonRelease)
-        buttonDown_ = false;
-    return true;
+    const QPoint d = global - press_;
+    return std::abs(d.x()) > kDoubleClickBox || std::abs(d.y()) > kDoubleClickBox;
 }
 
 void StatusPanel::mouseMoveEvent(QMouseEvent* event)
 {
+    const QPoint global = GlobalOf(event);
+    switch (gesture_) {
+    case Gesture::FirstDown:
+    case Gesture::SecondDown:
+    case Gesture::FirstUp:
+        if (OutOfBox(global))
+            Expired();
+        if (gesture_ != Gesture::Dragging)
+            return;
+        [[fallthrough]];
+    case Gesture::Dragging:
+        // Within the snap distance of the docking corner the panel docks at once.
+        if (!docked_) {
+            move(dragStart_ + (global - press_));
+            if (IsWithinDockingSnap(QPoint(x(), y() + height()), DockCorner()))
+                Dock();
+        }
+        return;
+    case Gesture::Resizing: {
+        const int w = std::max(kEdgeZone * 2, startWidth_ + (global.x() - press_.x()));
+        if (w != width_) {
+            width_ = w;
+            resize(width_, height());
+            Notify();
+        }
+        return;
+    }
+    case Gesture::None: break;
+    }
     if (event->position().x() >= width() - kEdgeZone) {
         setCursor(Qt::SizeHorCursor);
         return;
@@ -212,103 +214,85 @@ void StatusPanel::mouseMoveEvent(QMouseEvent* event)
     InteractionModes |= imToolPrompt;
 }
 
+void StatusPanel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (gesture_ == Gesture::FirstUp) {
+        if (OutOfBox(GlobalOf(event)))
+            EndGesture();
+        else {
+            gesture_ = Gesture::SecondDown;
+            return;
+        }
+    }
+    if (gesture_ != Gesture::None)
+        return;
+    activeBefore_ = QApplication::activeWindow();
+    gestureOrigin_ = mapToGlobal(QPoint(0, 0));
+    press_ = gestureOrigin_ + event->position().toPoint();
+    grabMouse();
+    if (event->position().x() >= width() - kEdgeZone) {
+        gesture_ = Gesture::Resizing;
+        startWidth_ = width();
+        return;
+    }
+    gesture_ = Gesture::FirstDown;
+    gestureTimer_.setSingleShot(true);
+    gestureTimer_.start(QApplication::doubleClickInterval());
+}
+
 void StatusPanel::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    // Qt reports the second press of a double click this way.
+    if (gesture_ != Gesture::None) {
+        mousePressEvent(event);
+        return;
+    }
     if (event->button() == Qt::LeftButton)
         Dock();
 }
 
-void StatusPanel::mousePressEvent(QMouseEvent* event)
+void StatusPanel::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || inGesture_)
+    if (event->button() != Qt::LeftButton)
         return;
-    gestureOrigin_ = mapToGlobal(QPoint(0, 0));
-    const QPoint global = gestureOrigin_ + event->position().toPoint();
-    QPointer<QWidget> active = QApplication::activeWindow();
-    inGesture_ = true;
-    buttonDown_ = true;
-    cursor_ = global;
-    queue_.clear();
-    installEventFilter(this);
-    grabMouse();
-    if (event->position().x() >= width() - kEdgeZone)
-        ResizeByEdge(global);
-    else
-        PressGesture(global);
-    releaseMouse();
-    removeEventFilter(this);
-    queue_.clear();
-    inGesture_ = false;
-    if (active && active != window())
-        active->activateWindow();
-}
-
-void StatusPanel::PressGesture(QPoint press)
-{
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 deadline = QApplication::doubleClickInterval();
-    auto expired = [&] {
-        const QPoint d = cursor_ - press;
-        return clock.elapsed() > deadline || std::abs(d.x()) > kDoubleClickBox || std::abs(d.y()) > kDoubleClickBox;
-    };
-    auto waitWhile = [&](bool down) {
-        Input input;
-        while (buttonDown_ == down && !expired())
-            if (!Take(input))
-                QThread::msleep(1);
-    };
-    // Down, up, down inside the time and the box is a double click.
-    waitWhile(true);
-    if (!expired())
-        waitWhile(false);
-    if (!expired())
-        waitWhile(true);
-    if (expired() && buttonDown_) {
-        const QPoint topLeft = mapToGlobal(QPoint(0, 0));
-        Float(topLeft);
-        FollowMouse(press);
-        return;
-    }
-    if (!expired() && !docked_)
-        Dock();
-}
-
-// The panel follows the mouse until the button is up; a place within the
-// snap distance of the docking corner docks it at once.
-void StatusPanel::FollowMouse(QPoint press)
-{
-    const QPoint start = pos();
-    Input input;
-    while (buttonDown_) {
-        if (!Take(input)) {
-            QThread::msleep(1);
-            continue;
-        }
-        if (docked_)
-            continue;
-        move(start + (cursor_ - press));
-        if (IsWithinDockingSnap(QPoint(x(), y() + height()), DockCorner()))
+    switch (gesture_) {
+    case Gesture::FirstDown: gesture_ = Gesture::FirstUp; return;
+    case Gesture::SecondDown:
+        // Down, up, down, up inside the time and the box: a double click.
+        EndGesture();
+        if (!docked_)
             Dock();
+        return;
+    case Gesture::Dragging:
+    case Gesture::Resizing: EndGesture(); return;
+    default: return;
     }
 }
 
-void StatusPanel::ResizeByEdge(QPoint press)
+void StatusPanel::Expired()
 {
-    const int startWidth = width();
-    Input input;
-    while (buttonDown_) {
-        if (!Take(input)) {
-            QThread::msleep(1);
-            continue;
-        }
-        const int w = std::max(kEdgeZone * 2, startWidth + (cursor_.x() - press.x()));
-        if (w != width_) {
-            width_ = w;
-            resize(width_, height());
-            Notify();
-        }
+    gestureTimer_.stop();
+    if (gesture_ == Gesture::FirstDown || gesture_ == Gesture::SecondDown) {
+        // Held past the time or dragged out of the box: torn off, and dragged.
+        Float(mapToGlobal(QPoint(0, 0)));
+        dragStart_ = pos();
+        gesture_ = Gesture::Dragging;
+        grabMouse();
+        return;
     }
+    EndGesture();
+}
+
+void StatusPanel::EndGesture()
+{
+    gestureTimer_.stop();
+    gesture_ = Gesture::None;
+    releaseMouse();
+    if (activeBefore_ && activeBefore_ != window())
+        activeBefore_->activateWindow();
+    activeBefore_ = nullptr;
 }
 
 void StatusPanel::paintEvent(QPaintEvent*)

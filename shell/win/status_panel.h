@@ -8,8 +8,8 @@
 // left corner, docks it again. Its right edge changes its width.
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
-#include <deque>
 #include <functional>
 #include <string>
 
@@ -48,21 +48,19 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Input {
-        QEvent::Type type;
-        QPoint global;
-    };
+    // The press-and-hold gesture: a first press, its release, a second press
+    // inside the double-click time and box; a press that outlasts the time or
+    // leaves the box tears the panel off and drags it until the release.
+    enum class Gesture { None, FirstDown, FirstUp, SecondDown, Dragging, Resizing };
     void FitFont();
-    // The press-and-hold gesture and the loops that follow it; each takes
-    // the panel's mouse messages from its own queue until the button is up.
-    void PressGesture(QPoint global);
-    void FollowMouse(QPoint pressGlobal);
-    void ResizeByEdge(QPoint pressGlobal);
-    bool Take(Input& input);
+    QPoint GlobalOf(const QMouseEvent* event) const;
+    bool OutOfBox(QPoint global) const;
+    void Expired();
+    void EndGesture();
     void Notify();
 
     QPointer<QWidget> dock_;
@@ -71,11 +69,13 @@ private:
     bool caretShown_ = false;
     bool docked_ = true;
     bool tearingOff_ = false;
-    bool inGesture_ = false;
-    bool buttonDown_ = false;
-    QPoint cursor_;
-    QPoint gestureOrigin_;
-    std::deque<Input> queue_;
+    Gesture gesture_ = Gesture::None;
+    QPoint press_;              // where the gesture began, on the screen
+    QPoint gestureOrigin_;      // the panel's top left then
+    QPoint dragStart_;          // the floating panel's place when the drag began
+    int startWidth_ = 0;
+    QTimer gestureTimer_;
+    QPointer<QWidget> activeBefore_;
     int indent_ = 5;
     int width_ = 250;
     int textTop_ = 0;

@@ -441,11 +441,11 @@ TEST_F(DrawingReaderTest, CustomTransformationsTravelInRecord2005)
     std::vector<uint8_t> tail(bytes.end() - 12, bytes.end());
     EXPECT_EQ(tail, (std::vector<uint8_t>{0xD5, 0x07, 6, 0, 0, 0, 1, 0, 'r', 'o', 't', '!'}));
     std::string got;
-    hooks.readTransformationsRecord = [&](FileStream& stream, const PointerArrayView& map, uint8_t macForm) {
-        char body[6];
-        stream.Read(body, 4); // reads less than the body: the rest is skipped
-        got.assign(body + 2, 2);
-        EXPECT_EQ(macForm, 0);
+    hooks.readTransformationsRecord = [&](const uint8_t* body, int32_t length, const PointerArrayView& map,
+                                          bool macForm) {
+        EXPECT_EQ(length, 6);   // exactly the body, nothing of what follows
+        got.assign(reinterpret_cast<const char*>(body) + 2, 2);
+        EXPECT_FALSE(macForm);
         EXPECT_NE(map.At(1), nullptr);
         return true;
     };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "drawing_fixture.h"
+#include "geometry/drag_engine.h"
 #include "model/shell_hooks.h"
 #include "render/markup/text_device.h"
 #include "render/selection_marks.h"
@@ -316,8 +317,9 @@ TEST_F(DrawObjectTest, points_are_hollow_while_the_selection_rectangle_is_dragge
     DrawObject(p);
     EXPECT_EQ(At(50, 50), kWhite);
     dc_->FillRect({40, 40, 60, 60}, Brush::BlackBrush());
-    GetDrawServices().pointsHollow = [] { return true; };
+    GetDragEngineHooks().selectionDragging = [] { return true; };
     DrawObject(p);
+    GetDragEngineHooks().selectionDragging = nullptr;
     EXPECT_EQ(At(50, 50), kBlack);
     EXPECT_EQ(At(50, 48), LineColour(crRed));
 }

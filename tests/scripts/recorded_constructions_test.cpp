@@ -7,6 +7,8 @@
 #include "commands/commands_services.h"
 #include "commands/construct_commands.h"
 #include "commands/measurements.h"
+#include "commands/transform_commands.h"
+#include "geometry/transform_geometry.h"
 #include "geometry/points_on_paths.h"
 #include "model/dravel.h"
 #include "model/undo_records.h"
@@ -171,6 +173,25 @@ TEST_F(RecordedConstructions, a_measurement_records_its_kind_and_parents)
     EXPECT_EQ(GetNthParent(m, 1), a);
     EXPECT_EQ(GetNthParent(m, 2), v);
     EXPECT_NEAR(AsMeasurement(m)->value, 90, 1e-6);
+}
+
+TEST_F(RecordedConstructions, a_transformed_image_is_one_step_and_a_fixed_element_none)
+{
+    PointObject* c = Point(100, 100);
+    PointObject* p = Point(140, 100);
+    dravel.marks[msCentre] = c;
+    TransformAngle = 0.5f;
+    ObjectParam angle{};
+    angle.real = TransformAngle;
+    GeoObject* chain = p;
+    p->scratchNext = c;
+    c->scratchNext = nullptr;
+    GeoObject* images = nullptr;
+    ASSERT_TRUE(BuildTransformedImages(chain, ttRotate, ckRotateFixed, images));
+    // The pre-image (any geometric object) and its image, the centre as a
+    // given point, and the angle's two halves.
+    ExpectObjects({{tiGeometric, 1}, {tiGeometric, 0}, {tiPoint, 1}});
+    ExpectSteps({{16, {2, 1, 3, angle.words[0], angle.words[1]}}});
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/tools_palette.h"
+
 #include <cmath>
 #include <set>
 #include <string>
@@ -27,9 +29,11 @@
 #include "model/undo_engine.h"
 #include "model/undo_records.h"
 #include "platform/key_state.h"
+#include "platform/text_encoding.h"
 #include "shell/app_globals.h"
 #include "shell/command_dispatch.h"
 #include "shell/command_enabling.h"
+#include "shell/component_menu.h"
 #include "shell/idle.h"
 #include "shell/pane_hooks.h"
 #include "shell/preferences.h"
@@ -744,8 +748,10 @@ TEST_F(DravelCommandsTest, script_tool_folder_keeps_the_preference_within_its_li
     Prefs.hasScriptToolFolder = 0;
     Prefs.scriptToolFolder.clear();
     Prefs.dirty = 0;
-    int left = 0;
-    GetDravelCommandHooks().leaveScriptTool = [&] { ++left; };
+    // The drawing's palette holds the script tool: the command leaves it.
+    ToolsPalette palette(&dravel, true);
+    palette.SelectTool(tkScriptTool);
+    ASSERT_EQ(palette.currentButton(), 7);
     // 78 ASCII bytes and then a two-byte character that would end past byte 79.
     const std::string chosen = std::string(78, 'a') + "\xB5\xE3" + "b";
     GetDravelCommandHooks().chooseScriptToolFolder = [&](uint8_t& has, std::string& folder) {
@@ -757,10 +763,60 @@ TEST_F(DravelCommandsTest, script_tool_folder_keeps_the_preference_within_its_li
     EXPECT_EQ(Prefs.hasScriptToolFolder, 1);
     EXPECT_EQ(Prefs.scriptToolFolder, std::string(78, 'a'));
     EXPECT_EQ(Prefs.dirty, 1);
-    EXPECT_EQ(left, 1);
+    EXPECT_EQ(palette.currentButton(), 1);
+    EXPECT_EQ(palette.currentKind(), tkTranslateArrow);
     Prefs.hasScriptToolFolder = 0;
     Prefs.scriptToolFolder.clear();
     Prefs.dirty = 0;
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// The component popup of a coordinates measurement: the form's name (for
+// (x, y) the axes' names) greyed above one item per component.
+TEST_F(DravelCommandsTest, a_component_menu_lists_the_forms_components_under_its_name)
+{
+    CoordSystemObject* cs = Axes();
+    PointObject* a = Point(150, 50);
+    Select({a});
+    Measurement* coords = MeasureThroughFrame(612);
+    ASSERT_NE(coords, nullptr);
+    auto texts = [](const Menu& m) {
+        std::vector<std::string> t;
+        for (const MenuItem& i : m.items)
+            t.push_back(i.IsSeparator() ? "-" : GbkToUtf8(i.text) + (i.id ? "#" + std::to_string(i.id) : ""));
+        return t;
+    };
+    MenuHandle menu = BuildComponentMenu(coords, 300);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(texts(*menu), (std::vector<std::string>{"(x, y)", "-", "x#301", "y#302"}));
+    EXPECT_FALSE(menu->items[0].IsEnabled());
+
+    // With axes of their own the names are the axes' labels.
+    for (auto [construction, name] : {std::pair{ckAxisX, "t"}, std::pair{ckAxisY, "s"}}) {
+        // An axis is a straight object's record of its own kind.
+        GeoObject* axis = NewConstructedObject(okStraight, static_cast<uint8_t>(construction), tiAxis, 1);
+        ASSERT_NE(axis, nullptr);
+        axis->kind = okAxis;
+        LinkCellAt(axis->parentChain)->first = cs;
+        AddDependent(cs, axis);
+        std::snprintf(axis->label.text, sizeof axis->label.text, "%s", name);
+    }
+    menu = BuildComponentMenu(coords, 400);
+    EXPECT_EQ(texts(*menu), (std::vector<std::string>{"(t, s)", "-", "t#401", "s#402"}));
+
+    // A line's equation in the form y = mx + b.
+    GeoObject* ab = Join(a, Point(250, 150));
+    Select({ab});
+    CurrentDravel->lineEquationForm = efSlopeIntercept;
+    Measurement* line = MeasureThroughFrame(613);
+    ASSERT_NE(line, nullptr);
+    menu = BuildComponentMenu(line, 300);
+    EXPECT_EQ(texts(*menu), (std::vector<std::string>{"y = mx + b", "-", "m#305", "b#306"}));
 }
 
 } // namespace

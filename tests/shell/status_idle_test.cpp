@@ -126,7 +126,6 @@ protected:
         dravel.visibleRect = {0, 0, 400, 300};
         CurrentDravel = &dravel;
         GetIdleHooks() = {};
-        GetIdleHooks().objectExtentRect = [](GeoObject* o) { return o->bounds; };
         GetShellHooks().enableMenuCommand = [this](int32_t id, bool on) { enabled.push_back({id, on}); };
         GetIdleHooks().activeChildIsDrawing = [] { return true; };
     }
@@ -296,6 +295,35 @@ TEST(MessageLayoutTest, ButtonsRunRightToLeftInBitOrderAndTheDialogGrows)
     out = LayoutMessageDialog(in);
     ASSERT_EQ(out.buttons.size(), 3u);
     EXPECT_EQ(out.buttons[2].id, 998);
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// The survey gives way once it has held the loop past its budget; a walk that
+// gave way gets twice the time at the next pass, and a pass that got through
+// brings the first budget back.
+TEST(WalkBudgetTest, GivesWayPastItsBudgetAndDoublesItForTheNextPass)
+{
+    WalkBudget b;
+    const uint32_t first = WalkBudget::kFirstBudget;
+    b.BeginPass(1000);
+    EXPECT_EQ(b.Poll(1000 + first), PendingInput::None);
+    EXPECT_EQ(b.Poll(1001 + first), PendingInput::Other);
+    EXPECT_EQ(b.Poll(1002 + first), PendingInput::Other);   // still giving way, the budget doubled once
+    EXPECT_EQ(b.Budget(), 2 * first);
+    b.BeginPass(5000);
+    EXPECT_EQ(b.Poll(5000 + 2 * first), PendingInput::None);
+    b.BeginPass(9000);   // the last pass got through
+    EXPECT_EQ(b.Budget(), first);
+    for (int i = 0; i < 20; ++i) {
+        b.BeginPass(20000 + 10000 * i);
+        b.Poll(20000 + 10000 * i + 9999);
+    }
+    EXPECT_EQ(b.Budget(), WalkBudget::kLargestBudget);
 }
 
 } // namespace

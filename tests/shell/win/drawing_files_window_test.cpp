@@ -31,6 +31,7 @@
 #include "model/messages.h"
 #include "model/object_list.h"
 #include "model/payload_records.h"
+#include "model/region_redraw.h"
 #include "shell/command_enabling.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/template_dialog.h"
@@ -432,6 +433,76 @@ TEST_F(DrawingFilesWindowTest, ObjectsOfUnknownKindsGoWithTheirDependants)
     AnswerModal(TemplateDialog::ControlName(2), [&](QWidget* d) { asked = d; });   // Cancel
     EXPECT_FALSE(w->CanClose());
     EXPECT_TRUE(asked);
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// A line is drawn up to the clip rectangle around the view: scrolled far
+// beyond it, the line is clipped again and still crosses the whole view.
+TEST_F(DrawingFilesWindowTest, ALineIsClippedAgainWhenTheViewScrollsFar)
+{
+    Dravel& d = window_->dravel;
+    PointObject* a = PointAt(100, 200);
+    PointObject* b = PointAt(200, 200);
+    GeoObject* line = nullptr;
+    bool swapped = false;
+    ASSERT_TRUE(ConstructStraightObject(a, b, strLine, nullptr, line, swapped));
+    const RECT clip = d.lineClipRect;
+    d.contentExtent = RECT{-200, -200, 9000, 1000};
+    window_->Pane()->UpdateScrollRanges();
+    QScrollBar* bar = window_->Pane()->horizontalScrollBar();
+    bar->setValue(bar->value() + (clip.right + 400) / DravelPane::kScrollUnit);
+    Pump();
+    ASSERT_GT(d.visibleRect.left, clip.right);
+    const StraightObject* s = AsStraight(line);
+    EXPECT_GE(std::max(s->drawStart.x, s->drawEnd.x), d.visibleRect.right);
+    // The pixels: ink on the line's row at the right of the view.
+    const QImage& image = window_->Pane()->Backing().Image();
+    const int y = 200 - d.visibleRect.top;
+    const int x = d.visibleRect.right - d.visibleRect.left - 20;
+    ASSERT_TRUE(y >= 0 && y < image.height());
+    EXPECT_NE(QColor(image.pixel(x, y)), QColor(Qt::white));
+}
+
+// Showing a label is a change undo cannot take back: after a save it keeps
+// Save enabled, and closing the drawing asks whether to save it.
+TEST_F(DrawingFilesWindowTest, AChangeUndoCannotTakeBackAsksAtClose)
+{
+    PointObject* a = PointAt(100, 100);
+    chosenName = PathOf("labels.qdv");
+    ASSERT_TRUE(Choose(24334));
+    ASSERT_FALSE(window_->IsModified());
+    Select({a});
+    ASSERT_TRUE(Choose(308));   // Show Labels
+    ASSERT_TRUE(a->labelShown);
+    EXPECT_TRUE(window_->IsModified());
+    QWidget* asked = nullptr;
+    AnswerModal(TemplateDialog::ControlName(2), [&](QWidget* d) { asked = d; });   // Cancel
+    EXPECT_FALSE(window_->CanClose());
+    EXPECT_TRUE(asked);
+}
+
+// A saved drawing cannot be undone past its save: Save frees the undo list
+// and Undo is greyed.
+TEST_F(DrawingFilesWindowTest, SavingFreesTheUndoList)
+{
+    Dravel& d = window_->dravel;
+    Segment(PointAt(100, 100), PointAt(200, 150));
+    ASSERT_NE(d.undoList, nullptr);
+    RefreshMenusForSelection();
+    frame_->SyncMenus(true);
+    ASSERT_TRUE(MenuAction(frame_, 24325)->isEnabled());
+    chosenName = PathOf("saved.qdv");
+    ASSERT_TRUE(Choose(24334));
+    ASSERT_TRUE(std::filesystem::exists(chosenName));
+    EXPECT_EQ(d.undoList, nullptr);
+    RefreshMenusForSelection();
+    frame_->SyncMenus(true);
+    EXPECT_FALSE(MenuAction(frame_, 24325)->isEnabled());
 }
 
 } // namespace

@@ -47,6 +47,7 @@ std::vector<uint8_t> EightBitBmp(int w, int h)
 
 class LogoWindowTest : public RealFrameTest {
 protected:
+    LogoWindowTest() { keepLogo = true; }
     void TearDown() override
     {
         CloseLogoWindow();

@@ -43,6 +43,51 @@ TEST_F(ServiceCheckTest, a_service_left_empty_or_provided_while_pending_is_found
     EXPECT_THAT(check.providedPending, Contains("DragEngineHooks.animationStep"));
 }
 
+// The features whose services are still to come. A feature leaves this list
+// when it is built, and with it every pending entry that names it.
+const std::set<std::string> kFeaturesNotBuilt = {
+    "Animation and movement",
+    "Coordinate systems and axes",
+    "Grid drawing, axis ticks and numbers",
+    "Plot Measurements",
+    "Locus records and construction",
+    "Locus sampling and points on loci",
+    "Locus drawing, handles and hit test",
+    "Relabel dialog",
+    "Math-format text dialog",
+    "Text format commands and the text size dialog",
+    "Trace buffer",
+    "Label sequence and label options dialog",
+    "Text style dialog and font items",
+    "Action buttons",
+    "Calculator dialog",
+    "Tables",
+    "Plot Points",
+    "Caption editor and text tool",
+    "Object Info dialog",
+    "Information balloon",
+    "Typed commands",
+    "Playback driver",
+    "Loops",
+    "Binding scripts to drawings",
+    "Script window and panes",
+    "Make Script",
+    "Script tool mode",
+    "Script-tool menu and folder",
+    "MDI client and Window menu",
+    "OLE objects",
+    "OLE dialogs",
+    "Preferences dialogs",
+    "Start-up logo and BMP loader",
+    "Hidden developer menu",
+};
+
+TEST(PendingServices, every_entry_names_a_feature_not_yet_built)
+{
+    for (const PendingService& p : PendingServices())
+        EXPECT_TRUE(kFeaturesNotBuilt.count(p.feature)) << p.table << "." << p.name << ": " << p.feature;
+}
+
 TEST(PendingServices, each_entry_names_its_feature_once)
 {
     std::set<std::pair<std::string, std::string>> seen;

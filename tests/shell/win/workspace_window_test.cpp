@@ -4,7 +4,9 @@
 // the status panel tears off, floats and docks again.
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QEventLoop>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "shell/app_globals.h"
 #include "shell/frame_menus.h"
@@ -170,6 +172,24 @@ TEST_F(StatusPanelWindowTest, AShortClickLeavesThePanelDocked)
     EXPECT_TRUE(panel->IsDocked());
     EXPECT_FALSE(panel->isWindow());
     EXPECT_EQ(panel->mapToGlobal(QPoint(0, panel->height())), panel->DockCorner());
+}
+
+TEST_F(StatusPanelWindowTest, APressHeldPastTheDoubleClickTimeTearsThePanelOffAndDragsIt)
+{
+    StatusPanel* panel = Panel();
+    const QPoint corner = panel->DockCorner();
+    SendMouse(panel, QEvent::MouseButtonPress, QPoint(20, 5));
+    QEventLoop wait;
+    QTimer::singleShot(QApplication::doubleClickInterval() + 100, &wait, &QEventLoop::quit);
+    wait.exec();
+    ASSERT_FALSE(panel->IsDocked());
+    // The drag follows the mouse until the button comes up.
+    SendMouse(panel, QEvent::MouseMove, QPoint(70, -95));
+    SendMouse(panel, QEvent::MouseButtonRelease, QPoint(70, -95));
+    Pump();
+    EXPECT_EQ(panel->pos(), QPoint(corner.x() + 50, corner.y() - panel->height() - 100));
+    SendMouse(panel, QEvent::MouseMove, QPoint(200, 200));
+    EXPECT_EQ(panel->pos(), QPoint(corner.x() + 50, corner.y() - panel->height() - 100));
 }
 
 TEST_F(StatusPanelWindowTest, APressDraggedOutTearsThePanelOffAndADoubleClickDocksIt)
