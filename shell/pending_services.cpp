@@ -146,7 +146,6 @@ const std::vector<PendingService>& PendingServices()
         {"DravelCommandHooks", "insertObject", "OLE dialogs"},
         {"DravelCommandHooks", "linksDialog", "OLE dialogs"},
         {"DravelCommandHooks", "pasteLink", "OLE dialogs"},
-        {"FrameCommandHooks", "hiddenMenuCommand", "Hidden developer menu"},
     };
     return pending;
 }

@@ -7,6 +7,8 @@
 #include "shell/pane_hooks.h"
 #include "shell/command_enabling.h"
 #include "shell/dravel_commands.h"
+#include "shell/command_dispatch.h"
+#include "shell/hidden_menu.h"
 #include "shell/pending_services.h"
 #include "shell/win/application.h"
 
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QMouseEvent>
@@ -123,6 +126,54 @@ void RunOnPaneLoop(Dravel* d, POINT p, const std::function<void()>& press)
     if (DragStartDeadline != 0)
         TrackArmedDrag(loop);
     PaneLoop = nullptr;
+    SetMotionLoop(nullptr);
+}
+
+// The random-motion test's loop: the pane's mouse, and every key of the
+// program taken from the queue, Esc remembered, the rest dropped.
+class RandomMotionLoop : public QtMotionLoop {
+public:
+    RandomMotionLoop(QWidget* pane, POINT origin) : QtMotionLoop(pane, origin) { qApp->installEventFilter(this); }
+    ~RandomMotionLoop() override { qApp->removeEventFilter(this); }
+    bool IsKeyDown(int key) override { return key == mkEscape ? escape_ : QtMotionLoop::IsKeyDown(key); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                escape_ = true;
+            return true;
+        }
+        return QtMotionLoop::eventFilter(watched, event);
+    }
+
+private:
+    bool escape_ = false;
+};
+
+void RunHiddenMenuCommand(int32_t id)
+{
+    if (id == cmCloseAllWithoutSaving || id == cmQuitWithoutSaving) {
+        if (MainFrame* f = TheFrame())
+            f->CloseAllWithoutSaving(id == cmQuitWithoutSaving);
+        return;
+    }
+    DravelWindow* w = WindowOfDravel(CurrentDravel);
+    if (!w || id < 157 || id > 162) {
+        HiddenMenuCommand(id);
+        return;
+    }
+    // The motions run on the pane's own loop; a continuous one hides the cursor.
+    Dravel* d = CurrentDravel;
+    RandomMotionLoop loop(w->Pane()->viewport(), POINT{d->visibleRect.left, d->visibleRect.top});
+    SetMotionLoop(&loop);
+    const bool continuous = IsContinuousRandomMotion(id);
+    if (continuous)
+        QApplication::setOverrideCursor(Qt::BlankCursor);
+    HiddenMenuCommand(id);
+    if (continuous)
+        QApplication::restoreOverrideCursor();
     SetMotionLoop(nullptr);
 }
 
@@ -328,6 +379,7 @@ void MainApplication::InstallWindowServices()
         });
     };
     GetDravelCommandHooks().preferencesDialog = [] { RunPreferencesDialog(QApplication::activeWindow()); };
+    GetFrameCommandHooks().hiddenMenuCommand = RunHiddenMenuCommand;
     // Help requests open the program's own help window at their topic.
     InstallHelpHandler(ShowHelpWindow);
     GetDravelCommandHooks().showHelpTopic = [](int32_t context) { ShowHelpContext(context); };

@@ -56,6 +56,7 @@ namespace {
 
 MainFrame* Frame = nullptr;
 
+constexpr int32_t kStrCloseUnsavedTitle = 6021, kStrCloseUnsavedText = 6022;
 constexpr int32_t cmNewDravel = 100, cmNewScript = 101, cmOpen = 24332, cmShowClipboard = 216, cmAbout = 990,
                   cmExit = 24340, cmTile = 120, cmCascade = 121, cmArrange = 122, cmCloseAll = 123;
 
@@ -729,6 +730,39 @@ bool MainFrame::CanCloseAll()
         sub->close();
         delete sub;
     }
+}
+
+void MainFrame::CloseAllWithoutSaving(bool quit)
+{
+    int modified = 0;
+    for (DocWindow* doc : Documents())
+        if (qobject_cast<DravelWindow*>(doc) && doc->IsModified())
+            ++modified;
+    if (modified > 0) {
+        SetMessageParams(std::to_string(modified));
+        if (MessageDialog(HandleOf(this), kStrCloseUnsavedTitle, kStrCloseUnsavedText,
+                          static_cast<uint16_t>(0x0006 | MessageIcon(1)), 0, 4) != idYes)
+            return;
+    }
+    // Every window is asked first; only when all agree do they all go.
+    DocWindow::ClosingWithoutSaving = true;
+    bool all = true;
+    for (DocWindow* doc : Documents())
+        if (!doc->CanClose()) {
+            all = false;
+            break;
+        }
+    if (all)
+        for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+            if (auto* doc = qobject_cast<DocWindow*>(sub->widget()))
+                doc->closeApproved = true;
+            sub->setAttribute(Qt::WA_DeleteOnClose, false);
+            sub->close();
+            delete sub;
+        }
+    DocWindow::ClosingWithoutSaving = false;
+    if (quit)
+        close();
 }
 
 void MainFrame::RebuildWindowList()

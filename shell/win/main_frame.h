@@ -51,6 +51,10 @@ public:
     void SyncMenus(bool force = false);
     // The Work popup's list of the open windows, made again.
     void RebuildWindowList();
+    // The hidden close commands: every window closes without its save query
+    // (when all agree), after one question when drawings are modified; quit
+    // then closes the frame too.
+    void CloseAllWithoutSaving(bool quit);
     // Serves the hand-over of a second instance; false when another program
     // already serves the name.
     bool ListenForSecondInstance(const QString& serverName);
