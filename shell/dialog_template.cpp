@@ -24,6 +24,7 @@ std::optional<ControlKind> KindOf(const std::string& w)
         {"shade", ControlKind::Shade},   {"box", ControlKind::Box},       {"ownerbutton", ControlKind::OwnerButton},
         {"icon", ControlKind::Icon},     {"list", ControlKind::List},     {"combo", ControlKind::Combo},
         {"scrollbar", ControlKind::ScrollBar},
+        {"vscroll", ControlKind::VScroll},
     };
     for (const Named& n : kinds)
         if (w == n.name)

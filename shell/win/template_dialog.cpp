@@ -88,6 +88,7 @@ TemplateDialog::TemplateDialog(QWidget* parent, const DialogTemplate& t, bool su
         case ControlKind::List: w = new QListWidget(this); break;
         case ControlKind::Combo: w = new QComboBox(this); break;
         case ControlKind::ScrollBar: w = new QScrollBar(Qt::Horizontal, this); break;
+        case ControlKind::VScroll: w = new QScrollBar(Qt::Vertical, this); break;
         case ControlKind::Shade: {
             auto* line = new QFrame(this);
             line->setFrameShape(QFrame::HLine);
@@ -148,6 +149,9 @@ void TemplateDialog::ReplaceControl(int32_t id, QWidget* w)
 {
     if (QWidget* old = Control(id)) {
         w->setGeometry(old->geometry());
+        // The new control takes the old one's place in the tab chain.
+        if (w->window() == old->window())
+            QWidget::setTabOrder(old, w);
         delete old;
     }
     w->setObjectName(ControlName(id));
