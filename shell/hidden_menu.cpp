@@ -112,8 +112,6 @@ float RandomInRange(float low, float high)
     return low + static_cast<float>(r) / 32000.0f * (high - low);
 }
 
-bool IsContinuousRandomMotion(int32_t id) { return id >= 160 && id <= 162; }
-
 void RandomMotionTest(bool onObjects, bool freePoints, bool continuous)
 {
     if (!CurrentDravel)

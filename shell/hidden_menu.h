@@ -13,8 +13,6 @@ constexpr int32_t cmCloseAllWithoutSaving = 155, cmQuitWithoutSaving = 156;
 
 // The table of the menu's items, but for 155 and 156.
 void HiddenMenuCommand(int32_t id);
-// Whether the command moves points until it is stopped.
-bool IsContinuousRandomMotion(int32_t id);
 
 // A uniform value in [low, high) from the program's generator, in steps of
 // 1/32000 of the range.

@@ -140,6 +140,21 @@ public:
     RandomMotionLoop(QWidget* pane, POINT origin) : QtMotionLoop(pane, origin) { qApp->installEventFilter(this); }
     ~RandomMotionLoop() override { qApp->removeEventFilter(this); }
     bool IsKeyDown(int key) override { return key == mkEscape ? escape_ : QtMotionLoop::IsKeyDown(key); }
+    // The continuous test hides the cursor while it holds the mouse; the
+    // drag's own cursor changes are all behind it by then.
+    void Capture(WindowHandle pane) override
+    {
+        QtMotionLoop::Capture(pane);
+        QApplication::setOverrideCursor(Qt::BlankCursor);
+        hidden_ = true;
+    }
+    void ReleaseCapture() override
+    {
+        if (hidden_)
+            QApplication::restoreOverrideCursor();
+        hidden_ = false;
+        QtMotionLoop::ReleaseCapture();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -154,6 +169,7 @@ protected:
 
 private:
     bool escape_ = false;
+    bool hidden_ = false;
 };
 
 void RunHiddenMenuCommand(int32_t id)
@@ -168,16 +184,11 @@ void RunHiddenMenuCommand(int32_t id)
         HiddenMenuCommand(id);
         return;
     }
-    // The motions run on the pane's own loop; a continuous one hides the cursor.
+    // The motions run on the pane's own loop.
     Dravel* d = CurrentDravel;
     RandomMotionLoop loop(w->Pane()->viewport(), POINT{d->visibleRect.left, d->visibleRect.top});
     SetMotionLoop(&loop);
-    const bool continuous = IsContinuousRandomMotion(id);
-    if (continuous)
-        QApplication::setOverrideCursor(Qt::BlankCursor);
     HiddenMenuCommand(id);
-    if (continuous)
-        QApplication::restoreOverrideCursor();
     SetMotionLoop(nullptr);
 }
 
