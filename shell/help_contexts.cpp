@@ -12,6 +12,7 @@ const std::vector<int32_t>& DialogAndWindowHelpContexts()
         kPlaybackHelpContext,
         45,     // a measurement of another dimension during playback
         kScriptToolHelpContext,
+        109,    // print preview
         113,    // printing a script
         145,    // the math-format text dialog
         146,    // the measurement format dialog
@@ -27,7 +28,13 @@ const std::vector<int32_t>& DialogAndWindowHelpContexts()
         219,    // Insert Object
         260,    // the verbs of an object
         kPreferencesHelpContext,
+        501,    // the translation dialog
+        502,    // the rotation dialog
+        503,    // the dilation dialog
+        513,    // defining a transformation
         514,    // deleting a transformation
+        704,    // plotting measurements
+        705,    // plotting points
         kWindowListHelpContext,
         kPaletteHelpContext,
         kDrawingHelpContext,

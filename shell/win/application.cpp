@@ -133,8 +133,10 @@ void RunOnPaneLoop(Dravel* d, POINT p, const std::function<void()>& press)
     SetMotionLoop(nullptr);
 }
 
-// The random-motion test's loop: the pane's mouse, and every key of the
-// program taken from the queue, Esc remembered, the rest dropped.
+// The random-motion test's loop: the pane's mouse and, while the continuous
+// test holds it, every key of the program taken from the queue, Esc
+// remembered, the rest dropped. Before that a message of the drag still
+// gets its keys.
 class RandomMotionLoop : public QtMotionLoop {
 public:
     RandomMotionLoop(QWidget* pane, POINT origin) : QtMotionLoop(pane, origin) { qApp->installEventFilter(this); }
@@ -146,20 +148,20 @@ public:
     {
         QtMotionLoop::Capture(pane);
         QApplication::setOverrideCursor(Qt::BlankCursor);
-        hidden_ = true;
+        holding_ = true;
     }
     void ReleaseCapture() override
     {
-        if (hidden_)
+        if (holding_)
             QApplication::restoreOverrideCursor();
-        hidden_ = false;
+        holding_ = false;
         QtMotionLoop::ReleaseCapture();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        if (holding_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
             if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
                 escape_ = true;
             return true;
@@ -169,7 +171,7 @@ protected:
 
 private:
     bool escape_ = false;
-    bool hidden_ = false;
+    bool holding_ = false;
 };
 
 void RunHiddenMenuCommand(int32_t id)
