@@ -64,6 +64,13 @@ ScrollingWorkspace::~ScrollingWorkspace()
 {
     closing_ = true;
     windowsChanged = nullptr;
+    // The windows are destroyed after this body, with the workspace no longer
+    // itself: nothing of theirs may reach it then.
+    if (mdi_)
+        for (QMdiSubWindow* sub : mdi_->findChildren<QMdiSubWindow*>()) {
+            sub->removeEventFilter(this);
+            disconnect(sub, nullptr, this, nullptr);
+        }
 }
 
 void ScrollingWorkspace::Scroll(QScrollBar* bar, ScrollCode code, int thumb)

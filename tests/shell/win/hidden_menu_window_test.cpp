@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -36,25 +37,47 @@ namespace {
 
 using namespace testing_frame;
 
-// Presses a button of the next modal dialog; seen gets the dialog first.
-// Gives up after a while, so a dialog that never comes costs nothing.
-void AnswerModal(const QString& buttonName, std::function<void(QWidget*)> seen = {}, int tries = 400)
-{
-    QTimer::singleShot(5, [buttonName, seen, tries] {
+// Answers the modal dialogs shown while it lives, in turn, with the buttons
+// given; a dialog past them is cancelled. Each dialog's texts are kept.
+class ModalAnswers {
+public:
+    explicit ModalAnswers(std::vector<QString> buttons) : buttons_(std::move(buttons))
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
+        timer_.start();
+    }
+    std::vector<QString> texts;   // one entry a dialog
+
+private:
+    void Answer()
+    {
         QWidget* w = QApplication::activeModalWidget();
-        if (!w) {
-            if (tries > 0)
-                AnswerModal(buttonName, seen, tries - 1);
+        if (!w || w == last_)
             return;
-        }
-        if (seen)
-            seen(w);
-        if (auto* b = w->findChild<QPushButton*>(buttonName))
+        last_ = w;
+        QString text;
+        for (QLabel* l : w->findChildren<QLabel*>())
+            text += l->text();
+        texts.push_back(text);
+        const size_t n = texts.size() - 1;
+        QPushButton* b = nullptr;
+        if (n < buttons_.size())
+            b = w->findChild<QPushButton*>(buttons_[n]);
+        else
+            for (const QString& cancel : {TemplateDialog::ControlName(2), MessageBoxDialog::ButtonName(idCancel),
+                                          MessageBoxDialog::ButtonName(idNo)})
+                if (!b)
+                    b = w->findChild<QPushButton*>(cancel);
+        if (b)
             b->click();
         else
-            ADD_FAILURE() << "no button " << buttonName.toStdString();
-    });
-}
+            ADD_FAILURE() << "no button to answer dialog " << n;
+    }
+    std::vector<QString> buttons_;
+    QPointer<QWidget> last_;
+    QTimer timer_;
+};
 
 struct Place {
     float x, y;
@@ -295,35 +318,30 @@ TEST_F(HiddenMenuWindowTest, TheCloseKeysAskOnceThenCloseWithoutSaving)
     for (DocWindow* doc : frame_->Documents())
         MarkDravelModified(&static_cast<DravelWindow*>(doc)->dravel);
 
-    QString asked;
-    int dialogs = 0;
-    auto note = [&](QWidget* dlg) {
-        ++dialogs;
-        for (QLabel* l : dlg->findChildren<QLabel*>())
-            asked += l->text();
-    };
-    AnswerModal(MessageBoxDialog::ButtonName(idNo), note);
-    Key(frame_->ActiveDravelWindow()->Pane()->viewport(), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(dialogs, 1);
-    EXPECT_TRUE(asked.contains(QStringLiteral("2"))) << asked.toStdString();
-    EXPECT_EQ(frame_->Documents().size(), 2u);
-
-    AnswerModal(MessageBoxDialog::ButtonName(idYes), note);
-    // A save query would be answered Cancel, and show here as a third dialog.
-    AnswerModal(TemplateDialog::ControlName(2), note, 40);
-    Key(frame_->ActiveDravelWindow()->Pane()->viewport(), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
-    Pump(50);
-    EXPECT_EQ(dialogs, 2);
-    EXPECT_TRUE(frame_->Documents().empty());
-    EXPECT_TRUE(frame_->isVisible());
-
+    {
+        ModalAnswers answers({MessageBoxDialog::ButtonName(idNo)});
+        Key(frame_->ActiveDravelWindow()->Pane()->viewport(), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_EQ(answers.texts.size(), 1u);
+        EXPECT_TRUE(answers.texts[0].contains(QStringLiteral("2"))) << answers.texts[0].toStdString();
+        EXPECT_EQ(frame_->Documents().size(), 2u);
+    }
+    {
+        // A save query would show as a second dialog, cancelled.
+        ModalAnswers answers({MessageBoxDialog::ButtonName(idYes)});
+        Key(frame_->ActiveDravelWindow()->Pane()->viewport(), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+        Pump(20);
+        EXPECT_EQ(answers.texts.size(), 1u);
+        EXPECT_TRUE(frame_->Documents().empty());
+        EXPECT_TRUE(frame_->isVisible());
+    }
     // With nothing modified the quit key asks nothing and ends the program.
     frame_->FrameCommand(100, false);
     Pump(10);
     ASSERT_EQ(frame_->Documents().size(), 1u);
+    ModalAnswers answers({});
     Key(frame_, Qt::Key_F4, Qt::AltModifier | Qt::ShiftModifier);
     Pump(10);
-    EXPECT_EQ(dialogs, 2);
+    EXPECT_TRUE(answers.texts.empty());
     EXPECT_TRUE(frame_->Documents().empty());
     EXPECT_FALSE(frame_->isVisible());
 }
