@@ -69,14 +69,10 @@ const std::vector<PendingService>& PendingServices()
         {"ToolsPaletteHooks", "startScriptTool", "Script tool mode"},
         {"ToolsPaletteHooks", "waitForToolKeysReleased", "Script tool mode"},
         {"DravelCommandHooks", "chooseScriptToolFolder", "Script-tool menu and folder"},
+        {"DravelCommandHooks", "resetScriptToolMenu", "Script-tool menu and folder"},
         {"FrameCommandHooks", "scriptToolMenuCommand", "Script-tool menu and folder"},
         {"IdleHooks", "scanScriptToolFolderStep", "Script-tool menu and folder"},
         {"ToolsPaletteHooks", "showScriptToolMenu", "Script-tool menu and folder"},
-        {"MenuRuleHooks", "rebuildWindowMenu", "MDI client and Window menu"},
-        {"DravelCommandHooks", "preferencesDialog", "Preferences dialogs"},
-        {"PaletteServices", "logoColourTable", "Start-up logo and BMP loader"},
-        {"ShellHooks", "closeLogoWindow", "Start-up logo and BMP loader"},
-        {"FrameCommandHooks", "hiddenMenuCommand", "Hidden developer menu"},
     };
     return pending;
 }
