@@ -44,8 +44,6 @@ const std::vector<PendingService>& PendingServices()
         {"MouseToolHooks", "showObjectInfo", "Object Info dialog"},
         {"InteractionModeActions", "eraseHoverBalloon", "Information balloon"},
         {"MouseToolHooks", "showObjectBalloon", "Information balloon"},
-        {"InteractionModeActions", "resetTypedCommand", "Typed commands"},
-        {"PaneHooks", "typedKey", "Typed commands"},
         {"IdleHooks", "runScriptPlayers", "Playback driver"},
         {"MemoryHooks", "stopSteppingScript", "Playback driver"},
         {"MouseToolHooks", "scriptPlayerCount", "Playback driver"},

@@ -58,7 +58,6 @@ const std::set<std::string> kFeaturesNotBuilt = {
     "Caption editor and text tool",
     "Object Info dialog",
     "Information balloon",
-    "Typed commands",
     "Playback driver",
     "Loops",
     "Binding scripts to drawings",
