@@ -42,8 +42,6 @@ const std::vector<PendingService>& PendingServices()
         {"MouseToolHooks", "textToolClick", "Caption editor and text tool"},
         {"ToolsPaletteHooks", "endTextEditIfActive", "Caption editor and text tool"},
         {"MouseToolHooks", "showObjectInfo", "Object Info dialog"},
-        {"InteractionModeActions", "eraseHoverBalloon", "Information balloon"},
-        {"MouseToolHooks", "showObjectBalloon", "Information balloon"},
         {"IdleHooks", "runScriptPlayers", "Playback driver"},
         {"MemoryHooks", "stopSteppingScript", "Playback driver"},
         {"MouseToolHooks", "scriptPlayerCount", "Playback driver"},

@@ -6,6 +6,7 @@
 #include "shell/drag_display.h"
 #include "shell/dravel_commands.h"
 #include "shell/graph_commands.h"
+#include "shell/info_balloon.h"
 #include "shell/keyboard_constructions.h"
 #include "shell/typed_commands.h"
 
@@ -192,6 +193,7 @@ void InstallShellServices()
     GetIdleHooks().runSeriesStep = [](GeoObject*) { RunSeriesStep(); };
     InstallGraphCommands();
     InstallTypedCommandServices();
+    InstallBalloonServices();
     InstallDrawingFileServices();
     InstallClipboardTransfer();
     GetScaledDrawServices().solidArrowheads = [] { return Prefs.includeSolidArrowheads != 0; };

@@ -67,6 +67,10 @@ QIcon ColourSwatch(int32_t id)
 
 void Beep() { QApplication::beep(); }
 
+// Items of the hidden menu.
+constexpr int32_t kHiddenCloseAllUnsaved = 155;
+constexpr int32_t kHiddenExitUnsaved = 156;
+
 } // namespace
 
 MainFrame* TheFrame() { return Frame; }
@@ -652,6 +656,26 @@ void MainFrame::FrameCommand(int32_t id, bool fromAccelerator)
     }
     if (DravelWindow* w = ActiveDravelWindow())
         w->Command(id, fromAccelerator);
+}
+
+void MainFrame::TypedMenuCommand(int32_t id)
+{
+    if (ActiveDravelWindow() && SelectionChanged)
+        RefreshMenusForSelection();
+    if (EditPopup && FindMenuCommand(*EditPopup, id))
+        EditPopupOpening();
+    if (const MenuItem* item = menu_ ? FindMenuCommand(*menu_, id) : nullptr; item && !item->IsEnabled()) {
+        Beep();
+        return;
+    }
+    // The developer's commands that close documents without saving them are
+    // reached only by typing; they first ask about every modified document
+    // as closing one would, and Cancel stops them.
+    if (id == kHiddenCloseAllUnsaved || id == kHiddenExitUnsaved)
+        for (DocWindow* doc : Documents())
+            if (!doc->CanClose())
+                return;
+    FrameCommand(id, false);
 }
 
 bool MainFrame::CanCloseAll()

@@ -57,7 +57,6 @@ const std::set<std::string> kFeaturesNotBuilt = {
     "Tables",
     "Caption editor and text tool",
     "Object Info dialog",
-    "Information balloon",
     "Playback driver",
     "Loops",
     "Binding scripts to drawings",
