@@ -41,7 +41,6 @@ const std::vector<PendingService>& PendingServices()
         {"MouseToolHooks", "openNewCaptionEditor", "Caption editor and text tool"},
         {"MouseToolHooks", "textToolClick", "Caption editor and text tool"},
         {"ToolsPaletteHooks", "endTextEditIfActive", "Caption editor and text tool"},
-        {"MouseToolHooks", "showObjectInfo", "Object Info dialog"},
         {"IdleHooks", "runScriptPlayers", "Playback driver"},
         {"MemoryHooks", "stopSteppingScript", "Playback driver"},
         {"MouseToolHooks", "scriptPlayerCount", "Playback driver"},

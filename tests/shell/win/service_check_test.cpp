@@ -56,7 +56,6 @@ const std::set<std::string> kFeaturesNotBuilt = {
     "Calculator dialog",
     "Tables",
     "Caption editor and text tool",
-    "Object Info dialog",
     "Playback driver",
     "Loops",
     "Binding scripts to drawings",
