@@ -137,7 +137,8 @@ ObjectInfoDialog::ObjectInfoDialog(QWidget* parent, const DialogTemplate& t, Geo
     auto* delay = new FilterEdit(this, 1);
     ReplaceControl(kDelay, delay);
     connect(delay, &QLineEdit::textEdited, this, [this] { DelayChanged(); });
-    auto* samples = new FilterEdit(this, 3);
+    // Four digits, so that the largest count, 1000, can be typed.
+    auto* samples = new FilterEdit(this, 4);
     ReplaceControl(kSampleCount, samples);
     connect(samples, &QLineEdit::editingFinished, this, [this] {
         if (!filling_)

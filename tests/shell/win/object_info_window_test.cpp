@@ -9,16 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
 #include "frame_test_support.h"
+#include "commands/construct_commands.h"
+#include "geometry/locus.h"
 #include "model/dravel.h"
 #include "model/geo_object.h"
 #include "model/object_list.h"
 #include "model/undo_records.h"
 #include "shell/keyboard_constructions.h"
 #include "shell/win/dialog_controls.h"
+#include "shell/win/dravel_pane.h"
 #include "shell/win/object_info_dialog.h"
 #include "shell/win/qt_text.h"
 
@@ -171,6 +175,124 @@ TEST_F(ObjectInfoWindowTest, a_caption_gets_the_compact_layout_without_trace_con
         EXPECT_FALSE(d.Control(5)->isVisibleTo(&d));
         d.PressButton(2);
     });
+}
+
+
+TEST_F(ObjectInfoWindowTest, an_undefined_intersection_says_its_parents_do_not_meet)
+{
+    GeoObject* b = dravel_->objects->next;   // the newest objects: the segment, then B
+    ASSERT_EQ(b->kind, okPoint);
+    PointObject* x = NewPoint(RealPoint{0, 0}, tiPoint, ckIntersectLines);
+    ASSERT_NE(x, nullptr);
+    std::strcpy(x->label.text, "X");
+    AddObject(x);
+    ASSERT_TRUE(LinkParentCells(x, {segment_, b}));
+    x->defined = 0;
+    DeselectAll();
+    AddToSelection(x);
+    OpenInfo([&](ObjectInfoDialog& d) {
+        EXPECT_TRUE(d.Control(202)->isVisibleTo(&d));
+        EXPECT_EQ(Text(d, 202), "点 X此 时 不 存 在 因 为 父 母 不 相 交.");
+        d.PressButton(2);
+    });
+}
+
+// The locus of the midpoint of PA as P runs on a circle, built with the
+// tools and the Construct menu as a user would.
+class LocusInfoWindowTest : public RealFrameTest {
+protected:
+    void SetUp() override
+    {
+        RealFrameTest::SetUp();
+        frame_ = Start();
+        ASSERT_NE(frame_, nullptr);
+        DravelWindow* w = frame_->ActiveDravelWindow();
+        ASSERT_NE(w, nullptr);
+        w->parentWidget()->showNormal();
+        w->parentWidget()->resize(560, 460);
+        Pump(10);
+        dravel_ = &w->dravel;
+        QWidget* pane = w->Pane()->viewport();
+        auto tool = [&](int button) { testing_frame::Click(w->ToolsPalette(), QPoint(10, 35 * (button - 1) + 10)); };
+        tool(3);
+        testing_frame::Drag(pane, QPoint(200, 200), {QPoint(250, 200)}, QPoint(300, 200));
+        tool(2);
+        testing_frame::Click(pane, QPoint(200, 300));
+        testing_frame::Click(pane, QPoint(420, 180));
+        tool(4);
+        testing_frame::Drag(pane, QPoint(200, 300), {QPoint(300, 250)}, QPoint(420, 180));
+        tool(1);
+        GeoObject* p = nullptr;
+        for (GeoObject* o = dravel_->objects; o; o = o->next)
+            if (o->construction == ckPointOnCircle)
+                p = o;
+        ASSERT_NE(p, nullptr);
+        testing_frame::Click(pane, QPoint(332, 228));
+        frame_->FrameCommand(402, false);   // the midpoint
+        Pump();
+        AddToSelection(p);
+        frame_->FrameCommand(419, false);   // the locus
+        Pump();
+        for (GeoObject* o = dravel_->objects; o; o = o->next)
+            if (o->kind == okPointLocus)
+                locus_ = o;
+        ASSERT_NE(locus_, nullptr);
+        DeselectAll();
+        AddToSelection(locus_);
+    }
+    void OpenInfo(std::function<void(ObjectInfoDialog&)> inside)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = dynamic_cast<ObjectInfoDialog*>(QApplication::activeModalWidget());
+            if (!d) {
+                ADD_FAILURE() << "no Object Info dialog";
+                return;
+            }
+            ran = true;
+            inside(*d);
+        });
+        frame_->FrameCommand(cmDisplayObjectInfo, false);
+        Pump();
+        EXPECT_TRUE(ran);
+    }
+    MainFrame* frame_ = nullptr;
+    Dravel* dravel_ = nullptr;
+    GeoObject* locus_ = nullptr;
+};
+
+TEST_F(LocusInfoWindowTest, sample_counts_out_of_range_are_brought_back_and_cancel_restores_the_locus)
+{
+    const int32_t samples = locus_->param1.number;
+    OpenInfo([&](ObjectInfoDialog& d) {
+        EXPECT_TRUE(d.Control(120)->isVisibleTo(&d));
+        EXPECT_TRUE(d.Control(118)->isVisibleTo(&d));
+        EXPECT_EQ(d.GetItemText(120), std::to_string(samples));
+        d.SetItemText(120, "5");
+        EXPECT_FALSE(d.ApplySampleCount());
+        EXPECT_EQ(d.GetItemText(120), "10");
+        d.SetItemText(120, "2000");
+        EXPECT_FALSE(d.ApplySampleCount());
+        EXPECT_EQ(d.GetItemText(120), "1000");
+        d.SetItemText(120, "50");
+        EXPECT_TRUE(d.ApplySampleCount());
+        EXPECT_EQ(locus_->param1.number, 50);
+        // Drawn as crosses instead of a curve.
+        qobject_cast<QAbstractButton*>(d.Control(118))->click();
+        EXPECT_FALSE(AsLocus(locus_)->drawConnected);
+        d.PressButton(2);
+    });
+    EXPECT_EQ(locus_->param1.number, samples);
+    EXPECT_TRUE(AsLocus(locus_)->drawConnected);
+}
+
+TEST_F(LocusInfoWindowTest, ok_keeps_the_new_sample_count)
+{
+    OpenInfo([&](ObjectInfoDialog& d) {
+        d.SetItemText(120, "40");
+        d.PressButton(1);
+    });
+    EXPECT_EQ(locus_->param1.number, 40);
 }
 
 } // namespace
