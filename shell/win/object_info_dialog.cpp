@@ -162,8 +162,10 @@ ObjectInfoDialog::ObjectInfoDialog(QWidget* parent, const DialogTemplate& t, Geo
     parents_ = PopupButton::Attach(*this, kParents);
     children_ = PopupButton::Attach(*this, kChildren);
     for (PopupButton* p : {parents_, children_})
-        if (p)
+        if (p) {
             connect(p, &PopupButton::commandChosen, this, [this](int id) { PopupCommand(id); });
+            connect(p, &PopupButton::commandHovered, this, [this](int id) { PopupHovered(id); });
+        }
     baseTitle_ = t.caption;
     PlaceBesideContent();
     Fill();
@@ -472,6 +474,21 @@ void ObjectInfoDialog::PopupCommand(int id)
     StopBlink();
     object_ = refs[n];
     Fill();
+}
+
+void ObjectInfoDialog::PopupHovered(int id)
+{
+    // The object an item names blinks while the cursor is on the item.
+    GeoObject* blink = object_;
+    const bool parents = id >= kParentBase && id < kParentBase + 100;
+    if (parents || (id >= kChildBase && id < kChildBase + 100)) {
+        const std::vector<GeoObject*> refs = References(parents ? object_->parentChain : object_->childChain);
+        const size_t n = static_cast<size_t>(id - (parents ? kParentBase : kChildBase));
+        if (n < refs.size())
+            blink = refs[n];
+    }
+    StopBlink();
+    BlinkObject(boAdd, blink);
 }
 
 void ObjectInfoDialog::moveEvent(QMoveEvent* event)

@@ -25,6 +25,8 @@ public:
     PopupButton* ChildrenPopup() const { return children_; }
     // A command of the parents' (4000..) or children's (4500..) popup.
     void PopupCommand(int id);
+    // The cursor on an item of either popup.
+    void PopupHovered(int id);
     void PressButton(int32_t id) { ButtonPressed(id); }
     // The locus's sample count as typed leaves its field.
     bool ApplySampleCount();

@@ -105,6 +105,13 @@ TEST_F(ObjectInfoWindowTest, shows_the_sentence_and_the_parents_of_the_object)
         EXPECT_EQ(GbkToUtf8(menu.items[0].text), "父母:");
         EXPECT_EQ(GbkToUtf8(menu.items[1].text), "点 B...");
         EXPECT_EQ(GbkToUtf8(menu.items[2].text), "点 A...");
+        // The item under the cursor makes its object blink instead.
+        const BlinkList& blinking = frame_->ActiveDravelWindow()->Pane()->Blinking();
+        ASSERT_EQ(blinking.Entries().size(), 1u);
+        EXPECT_EQ(blinking.Entries()[0].object, segment_);
+        d.PopupHovered(ObjectInfoDialog::kParentBase + 1);
+        ASSERT_EQ(blinking.Entries().size(), 1u);
+        EXPECT_EQ(std::string(blinking.Entries()[0].object->label.text), "A");
         EXPECT_FALSE(d.ChildrenPopup()->isEnabled());
         EXPECT_EQ(d.ChildrenPopup()->text().toStdString(), "无 子女");
         // A segment traces: the trace box shows, the locus fields do not.
