@@ -336,8 +336,12 @@ void DravelPane::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
-        if (event->isAutoRepeat())
+        if (event->isAutoRepeat()) {
+            // A held Tab keeps the queue busy; blinking goes on meanwhile.
+            if (BlinkDueTick != 0 && shell::TickCount() >= BlinkDueTick)
+                Blink(boTick, nullptr);
             return;
+        }
         tabDownTime = shell::TickCount();
         DescribeToolLocation(dravel_, tkNone);
     }

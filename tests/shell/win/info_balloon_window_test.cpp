@@ -1,8 +1,12 @@
 // The information tool's balloon in the real window: a click on a point
 // shows the point's explanation beside it, drawn into the pane, and the
 // next press or a repaint of the pane takes it away.
+#include <QApplication>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "frame_test_support.h"
@@ -14,6 +18,7 @@
 #include "shell/info_balloon.h"
 #include "shell/keyboard_constructions.h"
 #include "shell/win/dravel_pane.h"
+#include "shell/win/object_info_dialog.h"
 #include "shell/win/tools_palette_widget.h"
 
 namespace vistrel {
@@ -127,6 +132,33 @@ TEST_F(InfoBalloonWindowTest, a_long_sentence_wraps_to_a_block_about_one_point_e
     const double ratio = static_cast<double>(s.cx) / s.cy;
     EXPECT_GT(ratio, 1.2);
     EXPECT_LT(ratio, 2.6);
+}
+
+
+TEST_F(InfoBalloonWindowTest, a_shift_click_with_the_information_tool_opens_object_info_instead)
+{
+    bool opened = false;
+    // The dialog opens inside the press; it is answered once it shows.
+    std::function<void(int)> answer = [&](int tries) {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            if (tries > 0)
+                QTimer::singleShot(5, [&answer, tries] { answer(tries - 1); });
+            return;
+        }
+        if (auto* d = dynamic_cast<ObjectInfoDialog*>(w)) {
+            opened = true;
+            EXPECT_EQ(d->Shown(), point_);
+            d->PressButton(2);
+        } else {
+            w->close();
+        }
+    };
+    QTimer::singleShot(5, [&answer] { answer(200); });
+    Click(window_->Pane()->viewport(), OnScreen(point_->screenPos), Qt::ShiftModifier);
+    Pump();
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(InteractionModes & imBalloonShown);
 }
 
 } // namespace
