@@ -174,11 +174,6 @@ bool IsStraightState(int16_t s) { return s == tsLine || s == tsRay || s == tsSeg
 
 uint8_t StraightKindOf(int16_t s) { return s == tsLine ? strLine : s == tsRay ? strRay : strSegment; }
 
-GeoObject* Existing(DuplicateKey key)
-{
-    return FindExistingConstruction(key);
-}
-
 // The object the construction would give when it exists already; looked up
 // while new objects are hidden, so that a hidden match is not shown again.
 GeoObject* FindTypedConstruction(int16_t state, const std::array<GeoObject*, kTypedWordsMax>& p, int n)
@@ -195,11 +190,11 @@ GeoObject* FindTypedConstruction(int16_t state, const std::array<GeoObject*, kTy
         key.parent2 = p[0];
         key.matchType = mtStraightSubtype;
         key.subtype = StraightKindOf(state);
-        found = Existing(key);
+        found = FindExistingConstruction(key);
         if (!found && state != tsRay) {
             key.parent1 = p[0];
             key.parent2 = p[1];
-            found = Existing(key);
+            found = FindExistingConstruction(key);
         }
     } else if (state == tsPolygonInterior) {
         // In the order the keyboard construction passes them: the last word first.
@@ -212,13 +207,13 @@ GeoObject* FindTypedConstruction(int16_t state, const std::array<GeoObject*, kTy
         key.anchor = v[0];
         key.code = ckPolygonInterior;
         key.matchType = mtVertexList;
-        found = Existing(key);
+        found = FindExistingConstruction(key);
     } else if (state == tsCircle) {
         DuplicateKey key;
         key.anchor = p[0];
         key.code = ckCircleByPoint;
         key.parent2 = p[1];
-        found = Existing(key);
+        found = FindExistingConstruction(key);
     } else if (state == tsArc) {
         DuplicateKey key;
         key.anchor = p[0];
@@ -226,11 +221,11 @@ GeoObject* FindTypedConstruction(int16_t state, const std::array<GeoObject*, kTy
         key.parent1 = p[2];
         key.parent2 = p[1];
         key.SetParent3(p[0]);
-        found = Existing(key);
+        found = FindExistingConstruction(key);
         if (!found) {
             key.parent1 = p[0];
             key.SetParent3(p[2]);
-            found = Existing(key);
+            found = FindExistingConstruction(key);
         }
         if (!found) {
             DuplicateKey onCircle;
@@ -239,7 +234,7 @@ GeoObject* FindTypedConstruction(int16_t state, const std::array<GeoObject*, kTy
             onCircle.parent1 = p[0];
             onCircle.parent2 = p[1];
             onCircle.SetParent3(p[2]);
-            found = Existing(onCircle);
+            found = FindExistingConstruction(onCircle);
         }
     }
     NewObjectsHidden = savedHidden;
