@@ -178,6 +178,20 @@ TEST_F(TypedCommandsWindowTest, typed_lines_show_how_they_are_read)
         EXPECT_EQ(TypedCommandCurrent->result.ready, row.ready ? 1 : 0);
         Type("\x1B");
     }
+    // A word of 40 characters is cut to 32.
+    Type(std::string(40, 'x') + " .");
+    EXPECT_EQ(Status(), "绘 出 点  " + std::string(32, 'x'));
+    Type("\x1B");
+    // An object labelled exactly as typed wins over one that differs in case.
+    Type("Q .\r");
+    GeoObject* lower = Labelled("Q", okPoint);
+    ASSERT_NE(lower, nullptr);
+    lower->label.text[0] = 'a';
+    Type("a\r");
+    ASSERT_EQ(SelectionCount(), 1);
+    EXPECT_EQ(dravel_->selection, lower);
+    Type("A\r");
+    EXPECT_EQ(std::string(dravel_->selection->label.text), "A");
 }
 
 TEST_F(TypedCommandsWindowTest, enter_carries_out_what_the_line_says)
