@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/commands_services.h"
 #include "commands/construct_commands.h"
 #include "model/dravel.h"
 #include "model/geo_object.h"
@@ -236,6 +237,36 @@ TEST_F(ObjectExplanation, a_plain_caption_names_nothing_and_a_free_point_its_typ
     std::string text, name;
     FormatObjectExplanation(parents[0], text, name);
     EXPECT_EQ(GbkToUtf8(name), "点 A");
+}
+
+
+TEST_F(ObjectExplanation, a_calculation_names_its_expression_and_a_long_one_ends_in_dots)
+{
+    auto calculation = [&](std::vector<int16_t> keys) {
+        Measurement* m = NewMeasurementRecord(tiMeasurement, ckMeasurement, static_cast<int>(keys.size()));
+        std::copy(keys.begin(), keys.end(), CalculationKeys(static_cast<Calculation*>(m)));
+        Label(m, "m");
+        AddObject(m);
+        return m;
+    };
+    const std::string shortText = Explain(calculation({kcPi, kcAdd, kcE}));
+    EXPECT_EQ(shortText.rfind("度量值 m为", 0), 0u) << shortText;
+    EXPECT_NE(shortText.find("pi"), std::string::npos) << shortText;
+    std::vector<int16_t> many;
+    for (int i = 0; i < 200; ++i) {
+        many.push_back(kcPi);
+        many.push_back(kcAdd);
+    }
+    many.push_back(kcE);
+    GeoObject* longOne = calculation(many);
+    const std::string expression = CalculationExpressionText(longOne);
+    ASSERT_GE(expression.size(), 3u);
+    EXPECT_EQ(expression.substr(expression.size() - 3), "...");
+    EXPECT_LE(expression.size(), 253u);
+    // The sentence around it is cut to its buffer.
+    std::string text, name;
+    FormatObjectExplanation(longOne, text, name);
+    EXPECT_LE(text.size(), kExplanationMax);
 }
 
 } // namespace
