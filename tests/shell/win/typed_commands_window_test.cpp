@@ -199,6 +199,11 @@ TEST_F(TypedCommandsWindowTest, enter_carries_out_what_the_line_says)
     Type("A B C '\r");
     EXPECT_EQ(Count(okPoint), 3);
     EXPECT_EQ(Count(okInterior), 1);
+    // Typed again, the interior is found, not made twice.
+    Type("A B C '");
+    EXPECT_EQ(Status(), "选 择 多边形 过 A, B, C");
+    Type("\r");
+    EXPECT_EQ(Count(okInterior), 1);
     Type("A D ,\r");
     EXPECT_EQ(Count(okCircle), 1);
     EXPECT_EQ(Count(okPoint), 4);
