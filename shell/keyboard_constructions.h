@@ -21,7 +21,7 @@ void SelectNextOfKind();
 void NewTypedPoint(int k);
 
 // The window layer runs a typed menu command as if it were chosen from the
-// menu. It asks the usual questions before any command closes documents.
+// menu.
 struct TypedCommandServices {
     Service<void(int32_t id)> runMenuCommand{"runMenuCommand"};
 };

@@ -73,10 +73,6 @@ QIcon ColourSwatch(int32_t id)
 
 void Beep() { QApplication::beep(); }
 
-// Items of the hidden menu.
-constexpr int32_t kHiddenCloseAllUnsaved = 155;
-constexpr int32_t kHiddenExitUnsaved = 156;
-
 } // namespace
 
 MainFrame* TheFrame() { return Frame; }
@@ -723,13 +719,6 @@ void MainFrame::TypedMenuCommand(int32_t id)
         Beep();
         return;
     }
-    // The developer's commands that close documents without saving them are
-    // reached only by typing; they first ask about every modified document
-    // as closing one would, and Cancel stops them.
-    if (id == kHiddenCloseAllUnsaved || id == kHiddenExitUnsaved)
-        for (DocWindow* doc : Documents())
-            if (!doc->CanClose())
-                return;
     FrameCommand(id, false);
 }
 

@@ -1,8 +1,6 @@
 // Commands typed into a drawing window: the line as the status panel shows
 // it, and what Enter builds, selects or runs, in the real program.
 #include <QKeyEvent>
-#include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +17,7 @@
 #include "shell/status_prompt.h"
 #include "shell/typed_commands.h"
 #include "shell/win/dravel_pane.h"
-#include "shell/win/template_dialog.h"
+#include "tests/support/recording_message_box.h"
 
 namespace vistrel {
 namespace {
@@ -257,24 +255,24 @@ TEST_F(TypedCommandsWindowTest, a_menu_command_typed_runs_as_from_the_menu)
     EXPECT_EQ(SelectionCount(), 3);
 }
 
-// Closing every drawing without saving is a developer's command; typed, it
-// first asks about the modified drawing, and Cancel keeps everything.
+// Closing every drawing without saving is a developer's command, reached
+// only by typing its whole name; it asks before a modified drawing is lost,
+// and No keeps everything.
 TEST_F(TypedCommandsWindowTest, a_typed_command_that_would_drop_a_modified_drawing_asks_first)
 {
     Type("A B /\r");
     ASSERT_TRUE(window_->IsModified());
-    QWidget* asked = nullptr;
-    QTimer::singleShot(5, [&] {
-        asked = QApplication::activeModalWidget();
-        if (asked)
-            if (auto* b = asked->findChild<QPushButton*>(TemplateDialog::ControlName(2)))
-                b->click();
-    });
+    test::RecordingMessageBox box(idNo);
     Type(std::string(1, kMenuKey) + "\xB9\xD8\xB1\xD5\xCB\xF9\xD3\xD0\xB2\xBB\xB4\xE6" + "\r");
     Pump();
-    EXPECT_NE(asked, nullptr);
+    EXPECT_EQ(box.shown().size(), 1u);
     EXPECT_EQ(frame_->ActiveDravelWindow(), window_);
     EXPECT_EQ(Count(okStraight), 1);
+    // Its beginning alone runs nothing.
+    Type(std::string(1, kMenuKey) + "\xB9\xD8\xB1\xD5\r");
+    Pump();
+    EXPECT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(frame_->ActiveDravelWindow(), window_);
 }
 
 TEST_F(TypedCommandsWindowTest, a_point_typed_into_a_tiny_view_lands_in_it)
