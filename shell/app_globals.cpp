@@ -1,4 +1,5 @@
 #include "shell/app_globals.h"
+#include "shell/typed_commands.h"
 
 #include "geometry/animation.h"
 #include "render/trace_buffer.h"
@@ -249,6 +250,7 @@ void DoneApplicationGlobals()
 {
     DoneOle();
     DoneMemoryReserve();
+    DoneTypedCommands();
     FreeScriptFonts();
     FreeTraceBuffer();
     FreeAnimationTable();
