@@ -11,6 +11,7 @@
 #include "shell/pending_services.h"
 #include "shell/win/application.h"
 #include "shell/win/action_button_dialogs.h"
+#include "shell/win/caption_editor.h"
 
 #include "scripts/step_player.h"
 
@@ -385,6 +386,7 @@ void MainApplication::InstallWindowServices()
     InstallPrinter(printer_.get());
     InstallPrinting();
     InstallGraphDialogs();
+    InstallCaptionEditing();
 
     messageBox_ = std::make_unique<ShellMessageBox>([](WindowHandle h) { return WidgetOf(h); });
     InstallMessageBox(messageBox_.get());

@@ -1,6 +1,7 @@
 #include "shell/win/main_frame.h"
 
 #include "platform/clipboard.h"
+#include "shell/win/caption_editor.h"
 #include "shell/win/clipboard_viewer.h"
 
 #include <QApplication>
@@ -267,6 +268,7 @@ void MainFrame::EditPopupOpening()
 {
     EditPopupState s;
     s.captionEditing = InteractionModes & imTextEditing;
+    FillCaptionEditorState(s);
     s.clipboardHasText = CurrentClipboard().HasText();
     s.clipboardHasDrawing = CurrentClipboard().HasPrivate();
     if (DravelWindow* w = ActiveDravelWindow()) {
@@ -619,6 +621,8 @@ void MainFrame::FrameCommand(int32_t id, bool fromAccelerator)
     }
     if ((InteractionModes & imTextEditing) && id == 201)
         id = 24325;
+    if ((InteractionModes & imTextEditing) && CaptionEditorCommand(id))
+        return;
     switch (id) {
     case cmNewDravel:
         if (DravelWindow* active = ActiveDravelWindow())
