@@ -82,6 +82,9 @@ struct DravelCommandHooks {
     Service<bool(uint8_t& hasFolder, std::string& folder)> chooseScriptToolFolder{"chooseScriptToolFolder"};
 };
 DravelCommandHooks& GetDravelCommandHooks();
+// The style bits the text style dialog left unmixed when it closed; the Font
+// command changes only those.
+extern int16_t TextStyleDialogMask;
 
 // Carries out command id in dravel's window; false when the id is not one
 // of the window's commands. fromAccelerator: the command came from a key.

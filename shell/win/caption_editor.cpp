@@ -36,6 +36,7 @@
 #include "shell/status_prompt.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/qt_text.h"
+#include "shell/win/text_style_dialogs.h"
 
 namespace vistrel {
 
@@ -73,22 +74,6 @@ QString FromCaptionText(const char* text)
     s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return s;
-}
-
-QFont FontOfStyle(const TextStyle& style)
-{
-    const LogFont lf = StyleToLogFont(style);
-    QFont f(FromGbk(lf.lfFaceName));
-    f.setPixelSize(std::max(1, std::abs(static_cast<int>(lf.lfHeight ? lf.lfHeight : 16))));
-    f.setWeight(lf.lfWeight >= 600 ? QFont::Bold : QFont::Normal);
-    f.setItalic(lf.lfItalic != 0);
-    f.setUnderline(lf.lfUnderline != 0);
-    f.setStrikeOut(lf.lfStrikeOut != 0);
-    if (style.styleBits & tsCondensed)
-        f.setStretch(QFont::Condensed);
-    else if (style.styleBits & tsExtended)
-        f.setStretch(QFont::Expanded);
-    return f;
 }
 
 DravelPane* PaneOfEditor(const CaptionEditor* e)
@@ -147,7 +132,7 @@ void CaptionEditor::SetStyle(const TextStyle& style)
     textStyle = style;
     const LogFont lf = StyleToLogFont(style);
     lineHeight = static_cast<int16_t>(std::max<int>(1, GetFontMetrics(lf).tmHeight));
-    setFont(FontOfStyle(style));
+    setFont(QtFontOfStyle(style));
     if (hasFocus() || open_)
         FitHeight();
 }

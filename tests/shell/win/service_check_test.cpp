@@ -50,9 +50,7 @@ TEST_F(ServiceCheckTest, a_service_left_empty_or_provided_while_pending_is_found
 const std::set<std::string> kFeaturesNotBuilt = {
     "Relabel dialog",
     "Math-format text dialog",
-    "Text format commands and the text size dialog",
     "Label sequence and label options dialog",
-    "Text style dialog and font items",
     "Calculator dialog",
     "Tables",
     "Caption editor and text tool",

@@ -8,7 +8,12 @@
 #include <QKeyEvent>
 #include <QtTest/QTest>
 
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+
 #include <cstring>
+#include <functional>
 
 #include "commands/tools_palette.h"
 #include "model/dravel.h"
@@ -19,7 +24,11 @@
 #include "model/shell_hooks.h"
 #include "platform/text_encoding.h"
 #include "shell/preferences.h"
+#include "commands/text_tool.h"
+#include "shell/text_format.h"
 #include "shell/win/caption_editor.h"
+#include "shell/win/text_style_dialogs.h"
+#include "geometry/screen_geometry.h"
 #include "shell/win/dravel_pane.h"
 #include "tests/shell/win/frame_test_support.h"
 #include "tests/support/recording_message_box.h"
@@ -42,6 +51,27 @@ std::string TextOf(GeoObject* caption)
 {
     const char* t = AsCaption(caption)->text;
     return t ? std::string(t) : std::string();
+}
+
+// Acts on the next modal dialog once it shows, then presses its button.
+void AnswerModal(const QString& buttonName, std::function<void(QWidget*)> seen = {}, int tries = 200)
+{
+    QTimer::singleShot(5, [buttonName, seen, tries] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            if (tries > 0)
+                AnswerModal(buttonName, seen, tries - 1);
+            else
+                ADD_FAILURE() << "no dialog";
+            return;
+        }
+        if (seen)
+            seen(w);
+        if (auto* b = w->findChild<QPushButton*>(buttonName))
+            b->click();
+        else
+            ADD_FAILURE() << "no button " << buttonName.toStdString();
+    });
 }
 
 class TextEditingTest : public RealFrameTest {
@@ -98,6 +128,28 @@ protected:
         QInputMethodEvent ime;
         ime.setCommitString(text);
         QApplication::sendEvent(e, &ime);
+    }
+
+    // Points made with the point tool, each selected in turn with Shift.
+    std::vector<GeoObject*> Points(DravelWindow* w, const std::vector<QPoint>& at)
+    {
+        ChooseTool(w, 2);
+        std::vector<GeoObject*> made;
+        for (QPoint p : at) {
+            Click(w->Pane()->viewport(), p);
+            made.push_back(w->dravel.selection);
+        }
+        return made;
+    }
+    void SelectOnly(DravelWindow* w, const std::vector<GeoObject*>& objects)
+    {
+        ChooseTool(w, 1);
+        bool first = true;
+        for (GeoObject* o : objects) {
+            const POINT s = AsPoint(o)->screenPos;
+            Click(w->Pane()->viewport(), QPoint(s.x, s.y), first ? Qt::NoModifier : Qt::ShiftModifier);
+            first = false;
+        }
     }
 
     MainFrame* frame_ = nullptr;
@@ -268,6 +320,185 @@ TEST_F(TextEditingTest, TheCaptionStaysAsItWasWhenTheCommitRunsShortOfMemory)
     ASSERT_TRUE(Choose(24325));
     ASSERT_EQ(Captions(d).size(), 1u);
     EXPECT_EQ(TextOf(Captions(d).front()), "first");
+}
+
+// The text tool's click on a point shows its label on the pane, a second
+// click hides it and repaints what lay under it.
+TEST_F(TextEditingTest, TheTextToolShowsAndHidesALabel)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    GeoObject* p = Points(w, {QPoint(200, 200)}).front();
+    ASSERT_FALSE(p->labelShown);
+    ChooseTool(w, 5);
+    Click(w->Pane()->viewport(), QPoint(200, 200));
+    ASSERT_TRUE(p->labelShown);
+    RECT r{0, 0, -1, -1};
+    GetLabelRect(*p, r);
+    ASSERT_LT(r.left, r.right);
+    EXPECT_TRUE(InkedIn(w, r));
+    Click(w->Pane()->viewport(), QPoint(200, 200));
+    EXPECT_FALSE(p->labelShown);
+    EXPECT_FALSE(InkedIn(w, r));
+    EXPECT_FALSE(OpenCaptionEditor());
+}
+
+// The circle's hidden label goes above or below it by the side of the click.
+TEST(TextToolOffsets, ACircleLabelFollowsTheSideOfTheClick)
+{
+    struct Case {
+        int dx, dy;
+        int16_t x, y;
+    };
+    const Case cases[] = {
+        {0, -30, -4, 0},     // above: no vertical push
+        {30, 10, -1, -7},    // right, a little below: 10 * 10 / 30 - 4, |100 / 30| - 10
+        {-30, 10, -8, -7},   // left: 12 * 10 / -30 - 4, truncated toward 0
+        {-5, 30, -16, 0},    // below, nearer the vertical
+        {5, 30, 6, 0},
+    };
+    for (const Case& c : cases) {
+        int16_t x = 0, y = 0;
+        CircleLabelClickOffset(c.dx, c.dy, x, y);
+        SCOPED_TRACE(::testing::Message() << c.dx << "," << c.dy);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(x, c.x);
+    }
+    int16_t x = 0, y = 0;
+    StraightLabelClickOffset(true, 0, x, y);
+    EXPECT_EQ(x, -10);
+    EXPECT_EQ(y, -10);
+    StraightLabelClickOffset(false, 0, x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, -15);
+}
+
+// The text style dialog on two labels, one bold: the bold box opens mixed,
+// the font shows, OK with italic set keeps each label's bold as it was and
+// sets italic on both; the style bit command then clears italic on both,
+// and a size from the menu changes both and the default label style.
+TEST_F(TextEditingTest, ATextStyleIsAppliedToTheSelectedLabels)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    std::vector<GeoObject*> points = Points(w, {QPoint(120, 150), QPoint(260, 150)});
+    ChooseTool(w, 5);
+    for (GeoObject* p : points) {
+        const POINT s = AsPoint(p)->screenPos;
+        Click(w->Pane()->viewport(), QPoint(s.x, s.y));
+        ASSERT_TRUE(p->labelShown);
+    }
+    points[0]->textStyle.styleBits = tsBold;
+    points[1]->textStyle.styleBits = 0;
+    points[1]->textStyle.pointSize = points[0]->textStyle.pointSize;
+    SelectOnly(w, points);
+    ASSERT_EQ(SelectionCount(), 2);
+
+    bool sawMixed = false;
+    AnswerModal("control1", [&](QWidget* dialog) {
+        auto* d = qobject_cast<TextStyleDialog*>(dialog);
+        ASSERT_TRUE(d);
+        sawMixed = d->Box(tsBold)->State() == 2;
+        // Clicks on a mixed box go checked and round to mixed again.
+        d->Box(tsBold)->click();
+        EXPECT_EQ(d->Box(tsBold)->State(), 0);
+        d->Box(tsBold)->click();
+        d->Box(tsBold)->click();
+        EXPECT_EQ(d->Box(tsBold)->State(), 2);
+        d->Box(tsItalic)->click();
+        EXPECT_EQ(d->Box(tsItalic)->State(), 1);
+        EXPECT_EQ(d->SizeBox()->currentText().toInt(), points[0]->textStyle.pointSize);
+    });
+    ASSERT_TRUE(Choose(3399));
+    EXPECT_TRUE(sawMixed);
+    EXPECT_EQ(points[0]->textStyle.styleBits, tsBold | tsItalic);
+    EXPECT_EQ(points[1]->textStyle.styleBits, tsItalic);
+
+    ASSERT_TRUE(Choose(3351));   // italic: the selection has it, so it goes
+    EXPECT_EQ(points[0]->textStyle.styleBits, tsBold);
+    EXPECT_EQ(points[1]->textStyle.styleBits, 0);
+    EXPECT_FALSE(Prefs.labelStyle.styleBits & tsItalic);
+
+    ASSERT_TRUE(Choose(3305));   // 18
+    EXPECT_EQ(points[0]->textStyle.pointSize, 18);
+    EXPECT_EQ(points[1]->textStyle.pointSize, 18);
+    EXPECT_EQ(Prefs.labelStyle.pointSize, 18);
+    RECT r{0, 0, -1, -1};
+    GetLabelRect(*points[1], r);
+    EXPECT_TRUE(InkedIn(w, r));
+
+    // Larger on 10 and 12 gives 12 and 14, and the default keeps its size.
+    points[0]->textStyle.pointSize = 10;
+    points[1]->textStyle.pointSize = 12;
+    ASSERT_TRUE(Choose(3320));
+    EXPECT_EQ(points[0]->textStyle.pointSize, 12);
+    EXPECT_EQ(points[1]->textStyle.pointSize, 14);
+    EXPECT_EQ(Prefs.labelStyle.pointSize, 18);
+}
+
+TEST(TextSizes, LargerAndSmallerSnapToTheStandardSizes)
+{
+    struct Case {
+        int16_t size;
+        bool larger;
+        int16_t result;
+    };
+    for (const Case& c : {Case{12, true, 14}, Case{10, false, 8}, Case{100, true, 120}, Case{7, false, 7},
+                          Case{127, true, 127}, Case{8, false, 7}, Case{120, true, 127}, Case{20, true, 24}}) {
+        SCOPED_TRACE(::testing::Message() << c.size << (c.larger ? " larger" : " smaller"));
+        EXPECT_EQ(ScaleTextSize(c.size, c.larger), c.result);
+    }
+    // A caption's box follows a size change in proportion.
+    CaptionObject caption;
+    caption.kind = okText;
+    caption.bounds = RECT{0, 0, 100, 20};
+    TextStyle s{0, 0, 10};
+    ApplyFormatToStyle(s, &caption, -1, 12, soNone, 0, 0);
+    EXPECT_EQ(caption.bounds.right, 121);
+    EXPECT_EQ(s.pointSize, 12);
+    ApplyFormatToStyle(s, nullptr, -1, -1, soReplaceMasked, tsBold | tsItalic, tsBold);
+    EXPECT_EQ(s.styleBits, tsBold);
+}
+
+// With nothing selected and nothing edited, a size changes only the default
+// caption style, and not while Shift is held.
+TEST_F(TextEditingTest, ASizeWithNothingSelectedChangesTheDefaultCaptionStyle)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->dravel.selection, nullptr);
+    const TextStyle label = Prefs.labelStyle;
+    ASSERT_TRUE(Choose(3305));
+    EXPECT_EQ(Prefs.titleStyle.pointSize, 18);
+    EXPECT_EQ(Prefs.labelStyle, label);
+    // The next caption opens in it, and the size dialog changes the editor's.
+    CaptionEditor* e = DrawBox(w, QPoint(60, 60), QPoint(220, 100));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->textStyle.pointSize, 18);
+    const int lineAt18 = e->lineHeight;
+    AnswerModal("control1", [](QWidget* dialog) {
+        auto* box = dialog->findChild<QComboBox*>(TemplateDialog::ControlName(103));
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->currentText(), QString("18"));
+        box->setCurrentText("9");
+    });
+    ASSERT_TRUE(Choose(3307));
+    e = OpenCaptionEditor();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->textStyle.pointSize, 9);
+    EXPECT_LT(e->lineHeight, lineAt18);
+    // Letters in the size dialog change nothing.
+    AnswerModal("control1", [](QWidget* dialog) {
+        dialog->findChild<QComboBox*>(TemplateDialog::ControlName(103))->setCurrentText("ab");
+    });
+    ASSERT_TRUE(Choose(3307));
+    ASSERT_TRUE(OpenCaptionEditor());
+    EXPECT_EQ(OpenCaptionEditor()->textStyle.pointSize, 9);
+    QTest::keyClicks(OpenCaptionEditor(), "small");
+    ClickAway(w, QPoint(400, 300));
+    ASSERT_EQ(Captions(w->dravel).size(), 1u);
+    EXPECT_EQ(Captions(w->dravel).front()->textStyle.pointSize, 9);
+    EXPECT_EQ(Prefs.titleStyle.pointSize, 9);
 }
 
 } // namespace
