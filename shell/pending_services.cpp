@@ -10,10 +10,6 @@ namespace vistrel {
 const std::vector<PendingService>& PendingServices()
 {
     static const std::vector<PendingService> pending = {
-        {"DravelCommandHooks", "runRelabelDialog", "Relabel dialog"},
-        {"LabelDialogServices", "relabel", "Relabel dialog"},
-        {"LabelDialogServices", "mathText", "Math-format text dialog"},
-        {"DravelCommandHooks", "runRelabelGroupDialog", "Label sequence and label options dialog"},
         {"MouseToolHooks", "runCalculatorDialog", "Calculator dialog"},
         {"ShellHooks", "isNumLockOn", "Calculator dialog"},
         {"DravelCommandHooks", "flipTable", "Tables"},

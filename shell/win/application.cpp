@@ -12,6 +12,7 @@
 #include "shell/win/application.h"
 #include "shell/win/action_button_dialogs.h"
 #include "shell/win/caption_editor.h"
+#include "shell/win/label_dialogs.h"
 #include "shell/win/text_style_dialogs.h"
 
 #include "scripts/step_player.h"
@@ -389,6 +390,7 @@ void MainApplication::InstallWindowServices()
     InstallGraphDialogs();
     InstallCaptionEditing();
     InstallTextStyleDialogs();
+    InstallLabelDialogs();
 
     messageBox_ = std::make_unique<ShellMessageBox>([](WindowHandle h) { return WidgetOf(h); });
     InstallMessageBox(messageBox_.get());

@@ -27,6 +27,10 @@
 #include "commands/text_tool.h"
 #include "shell/text_format.h"
 #include "shell/win/caption_editor.h"
+#include "shell/win/label_dialogs.h"
+#include "shell/win/qt_text.h"
+#include "scripts/step_texts.h"
+#include "render/auto_labels.h"
 #include "shell/win/text_style_dialogs.h"
 #include "geometry/screen_geometry.h"
 #include "shell/win/dravel_pane.h"
@@ -499,6 +503,249 @@ TEST_F(TextEditingTest, ASizeWithNothingSelectedChangesTheDefaultCaptionStyle)
     ASSERT_EQ(Captions(w->dravel).size(), 1u);
     EXPECT_EQ(Captions(w->dravel).front()->textStyle.pointSize, 9);
     EXPECT_EQ(Prefs.titleStyle.pointSize, 9);
+}
+
+// Relabel a point from the Display menu: P(3) opens split into P and 3 with
+// the subscript box set; an empty text and a too long one are refused with
+// their messages and the dialog stays; a new text is drawn and kept.
+TEST_F(TextEditingTest, APointIsRelabelledInTheRelabelDialog)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    GeoObject* p = Points(w, {QPoint(200, 200)}).front();
+    ObjectLabel l{};
+    std::strcpy(l.text, "P(3)");
+    ParseLabelSubscript(l);
+    p->label = l;
+    ASSERT_GT(p->label.subscriptPos, 0);
+    test::RecordingMessageBox box;
+    std::vector<std::string> steps;
+    AnswerModal("control1", [&](QWidget* dialog) {
+        auto* d = qobject_cast<RelabelDialog*>(dialog);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->MainEdit()->text(), QString("P"));
+        EXPECT_EQ(d->SubscriptEdit()->text(), QString("3"));
+        EXPECT_TRUE(d->GetItemCheck(106));
+        EXPECT_FALSE(d->Control(103)->isVisible() && d->Control(103)->isVisibleTo(d));
+        // Unchecking joins the subscript to the label; checking splits it again.
+        static_cast<QAbstractButton*>(d->Control(106))->click();
+        EXPECT_EQ(d->MainEdit()->text(), QString("P3"));
+        static_cast<QAbstractButton*>(d->Control(106))->click();
+        EXPECT_EQ(d->MainEdit()->text(), QString("P"));
+        // Empty: refused with message 47, the old text back.
+        d->MainEdit()->setText("");
+        d->SubscriptEdit()->setText("");
+        static_cast<QAbstractButton*>(d->Control(1))->click();
+        ASSERT_EQ(box.shown().size(), 1u);
+        EXPECT_EQ(box.last().text, ResString(1196));
+        EXPECT_EQ(d->MainEdit()->text(), QString("P"));
+        EXPECT_TRUE(d->isVisible());
+        // 30 characters with a subscript of 5: refused, at most 31.
+        d->MainEdit()->setText(QString(30, QChar('a')));
+        d->SubscriptEdit()->setText("bbbbb");
+        static_cast<QAbstractButton*>(d->Control(1))->click();
+        ASSERT_EQ(box.shown().size(), 2u);
+        EXPECT_NE(box.last().text.find("31"), std::string::npos);
+        EXPECT_TRUE(d->SubscriptEdit()->text().isEmpty());
+        d->MainEdit()->setText(QString::fromUtf8("顶点"));
+        d->SubscriptEdit()->setText("1");
+    });
+    ASSERT_TRUE(Choose(309));
+    EXPECT_STREQ(p->label.text, "\xB6\xA5\xB5\xE3(1)");
+    EXPECT_EQ(p->label.hasSubscript, 1);
+    EXPECT_TRUE(p->keepLabel);
+    EXPECT_TRUE(p->labelShown);
+    RECT r{0, 0, -1, -1};
+    GetLabelRect(*p, r);
+    EXPECT_TRUE(InkedIn(w, r));
+
+    // Cancel leaves it as it was; the same text keeps the keep-label flag.
+    p->keepLabel = 0;
+    AnswerModal("control1", [](QWidget*) {});
+    ASSERT_TRUE(Choose(309));
+    EXPECT_FALSE(p->keepLabel);
+    AnswerModal("control2", [](QWidget* dialog) {
+        static_cast<RelabelDialog*>(dialog)->MainEdit()->setText("Q");
+    });
+    ASSERT_TRUE(Choose(309));
+    EXPECT_STREQ(p->label.text, "\xB6\xA5\xB5\xE3(1)");
+}
+
+// Five points relabelled as a sequence in the order of their selection, the
+// numbers written as subscripts; the example shows them.
+TEST_F(TextEditingTest, FivePointsAreRelabelledAsASequence)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    std::vector<GeoObject*> points =
+        Points(w, {QPoint(60, 100), QPoint(140, 100), QPoint(220, 100), QPoint(300, 100), QPoint(380, 100)});
+    // Selected in an order of their own.
+    std::vector<GeoObject*> order = {points[2], points[0], points[4], points[1], points[3]};
+    SelectOnly(w, order);
+    ASSERT_EQ(SelectionCount(), 5);
+    std::string example;
+    AnswerModal("control1", [&](QWidget* dialog) {
+        auto* d = qobject_cast<RelabelGroupDialog*>(dialog);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->windowTitle(), FromGbk(ResString(3104)));
+        d->FixedEdit()->setText("V");
+        emit d->FixedEdit()->textEdited("V");
+        d->GrowthEdit()->setText("1");
+        emit d->GrowthEdit()->textEdited("1");
+        static_cast<QAbstractButton*>(d->Control(106))->click();
+        EXPECT_EQ(d->WorkClass().subscript, 1);
+        example = d->BuildLabelExample(10000);
+    });
+    ASSERT_TRUE(Choose(309));
+    EXPECT_EQ(example, "V{l:1}, V{l:2}, V{l:3}, V{l:4}, V{l:5}");
+    for (size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::string(order[i]->label.text), "V(" + std::to_string(i + 1) + ")");
+        EXPECT_EQ(order[i]->label.hasSubscript, 1);
+        EXPECT_TRUE(order[i]->labelShown);   // the box to show them was set
+        RECT r{0, 0, -1, -1};
+        GetLabelRect(*order[i], r);
+        EXPECT_TRUE(InkedIn(w, r));
+    }
+}
+
+// A character in no alphabet shows message 49 once; letters switch the
+// sequence to letters and back to digits with the radio button.
+TEST_F(TextEditingTest, TheGrowthPartChoosesItsAlphabet)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    std::vector<GeoObject*> points = Points(w, {QPoint(60, 100), QPoint(140, 100)});
+    SelectOnly(w, points);
+    test::RecordingMessageBox box;
+    AnswerModal("control2", [&](QWidget* dialog) {
+        auto* d = qobject_cast<RelabelGroupDialog*>(dialog);
+        ASSERT_TRUE(d);
+        auto type = [&](const char* text) {
+            d->GrowthEdit()->setText(text);
+            emit d->GrowthEdit()->textEdited(text);
+        };
+        type("b");
+        EXPECT_EQ(d->WorkClass().alphabet, laLower);
+        EXPECT_EQ(d->GrowthEdit()->text(), QString("b"));
+        type("7");
+        EXPECT_EQ(d->WorkClass().alphabet, laDigits);
+        EXPECT_EQ(d->WorkClass().nextNumber, 7);
+        static_cast<QAbstractButton*>(d->Control(105))->click();
+        EXPECT_EQ(d->WorkClass().alphabet, laLower);
+        EXPECT_EQ(d->GrowthEdit()->text(), QString("b"));
+        type("#");
+        type("##");
+        EXPECT_EQ(box.shown().size(), 1u);
+        // A fixed part of 30 characters is cut to 25.
+        d->FixedEdit()->setText(QString(30, QChar('x')));
+        emit d->FixedEdit()->textEdited(d->FixedEdit()->text());
+        EXPECT_EQ(std::strlen(d->WorkClass().prefix), 25u);
+    });
+    ASSERT_TRUE(Choose(309));
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(box.last().text, ResString(1198));
+}
+
+// With nothing selected the dialog shows the label options: the point class
+// set to start at K in an empty drawing labels the next new point K, in this
+// drawing and in the next new one.
+TEST_F(TextEditingTest, TheLabelOptionsStartThePointsAtANewLetter)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->dravel.objects, nullptr);
+    struct Restore {
+        LabelClassBlock classes = DefaultLabelClasses;
+        ~Restore() { DefaultLabelClasses = classes; }
+    } restore;
+    std::string example;
+    AnswerModal("control1", [&](QWidget* dialog) {
+        auto* d = qobject_cast<RelabelGroupDialog*>(dialog);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->windowTitle(), FromGbk(ResString(3103)));
+        ASSERT_TRUE(d->ClassChooser());
+        d->GrowthEdit()->setText("K");
+        emit d->GrowthEdit()->textEdited("K");
+        example = d->BuildLabelExample(200);
+    });
+    ASSERT_TRUE(Choose(309));
+    EXPECT_EQ(example.rfind("K, L", 0), 0u) << example;
+    EXPECT_EQ(example.substr(example.size() - 3), "...");
+    GeoObject* p = Points(w, {QPoint(100, 100)}).front();
+    EXPECT_STREQ(p->label.text, "K");
+    ASSERT_TRUE(Choose(100));
+    Pump(10);
+    DravelWindow* next = frame_->ActiveDravelWindow();
+    ASSERT_TRUE(next);
+    ASSERT_NE(next, w);
+    next->parentWidget()->showNormal();
+    next->parentWidget()->resize(520, 420);
+    Pump(10);
+    GeoObject* q = Points(next, {QPoint(100, 100)}).front();
+    EXPECT_STREQ(q->label.text, "K");
+}
+
+// A label edited in its markup form: an unclosed brace is refused with the
+// caret at the fault; Apply draws the new label at once, Cancel takes it
+// back; OK keeps it, drawn from the markup.
+TEST_F(TextEditingTest, AMarkupLabelIsEditedInTheMathFormatDialog)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    GeoObject* p = Points(w, {QPoint(200, 200)}).front();
+    ASSERT_TRUE(Choose(308));   // show its label
+    const ObjectLabel before = p->label;
+    test::RecordingMessageBox box;
+    auto& mathText = GetLabelDialogServices().mathText;
+    ASSERT_TRUE(mathText);
+
+    AnswerModal("control2", [&](QWidget* dialog) {
+        auto* d = qobject_cast<MathTextDialog*>(dialog);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->PlainEdit()->text(), FromGbk(before.text));
+        d->MarkupEdit()->setText("A{l:1");
+        EXPECT_FALSE(d->ApplyMathText());
+        ASSERT_EQ(box.shown().size(), 1u);
+        EXPECT_EQ(box.last().text, ResString(1207));
+        EXPECT_STREQ(p->label.text, before.text);
+        d->MarkupEdit()->setText("A{l:1}");
+        d->PlainEdit()->setText("A(1)");
+        EXPECT_TRUE(d->ApplyMathText());
+        EXPECT_STREQ(p->label.text, "A(1)");
+        EXPECT_STREQ(p->label.markup, "A{l:1}");
+    });
+    // The dialog of a drawing's object draws what it applies.
+    EXPECT_FALSE(mathText(*p));
+    EXPECT_STREQ(p->label.text, before.text);
+    EXPECT_EQ(p->label.hasSubscript, before.hasSubscript);
+
+    AnswerModal("control1", [&](QWidget* dialog) {
+        auto* d = qobject_cast<MathTextDialog*>(dialog);
+        d->MarkupEdit()->setText("A{l:2}");
+        d->PlainEdit()->setText("A(2)");
+    });
+    EXPECT_TRUE(mathText(*p));
+    EXPECT_STREQ(p->label.text, "A(2)");
+    EXPECT_EQ(p->label.hasSubscript, 1);
+    EXPECT_TRUE(p->keepLabel);
+    RECT r{0, 0, -1, -1};
+    GetLabelRect(*p, r);
+    EXPECT_TRUE(InkedIn(w, r));
+
+    // A script object's stand-in takes the label only.
+    GeoObject standIn;
+    standIn.typeId = tiPoint;
+    std::strcpy(standIn.label.text, "S");
+    AnswerModal("control1", [&](QWidget* dialog) {
+        auto* d = qobject_cast<MathTextDialog*>(dialog);
+        EXPECT_FALSE(d->Control(103)->isEnabled());
+        d->MarkupEdit()->setText("S{l:0}");
+        d->PlainEdit()->setText("S(0)");
+    });
+    EXPECT_TRUE(mathText(standIn));
+    EXPECT_STREQ(standIn.label.markup, "S{l:0}");
+    EXPECT_EQ(standIn.label.hasSubscript, 1);
 }
 
 } // namespace
