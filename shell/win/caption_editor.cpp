@@ -123,6 +123,9 @@ CaptionEditor::CaptionEditor(QWidget* viewport, Dravel* d) : QPlainTextEdit(view
 
 CaptionEditor::~CaptionEditor()
 {
+    // Its drawing goes with the window that holds both; the editing only ends.
+    if (open_)
+        InteractionModes &= ~imTextEditing;
     if (ActiveEditor() == this)
         ActiveEditor() = nullptr;
 }

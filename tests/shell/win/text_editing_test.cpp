@@ -326,6 +326,43 @@ TEST_F(TextEditingTest, TheCaptionStaysAsItWasWhenTheCommitRunsShortOfMemory)
     EXPECT_EQ(TextOf(Captions(d).front()), "first");
 }
 
+// While a caption is edited, the text style dialog changes the editor's style
+// and the editing goes on afterwards; Undo and Redo of the Edit menu work on
+// the typed text, not on the drawing.
+TEST_F(TextEditingTest, TheEditorKeepsEditingThroughTheStyleDialogAndUndoesItsTyping)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    GeoObject* p = Points(w, {QPoint(300, 300)}).front();
+    ASSERT_TRUE(p);
+    CaptionEditor* e = DrawBox(w, QPoint(60, 60), QPoint(220, 100));
+    ASSERT_TRUE(e);
+    QTest::keyClicks(e, "bold");
+    AnswerModal("control1", [](QWidget* dialog) {
+        auto* d = qobject_cast<TextStyleDialog*>(dialog);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->Box(tsBold)->State(), 0);
+        d->Box(tsBold)->click();
+    });
+    ASSERT_TRUE(Choose(3399));
+    ASSERT_EQ(OpenCaptionEditor(), e);
+    EXPECT_TRUE(InteractionModes & imTextEditing);
+    EXPECT_TRUE(e->textStyle.styleBits & tsBold);
+    EXPECT_TRUE(e->font().bold());
+
+    frame_->FrameCommand(24325, false);
+    Pump();
+    EXPECT_EQ(e->toPlainText(), QString());
+    ASSERT_TRUE(w->dravel.objects);   // the point is still there
+    frame_->FrameCommand(201, false);
+    Pump();
+    EXPECT_EQ(e->toPlainText(), QString("bold"));
+    ClickAway(w, QPoint(400, 300));
+    ASSERT_EQ(Captions(w->dravel).size(), 1u);
+    EXPECT_TRUE(Captions(w->dravel).front()->textStyle.styleBits & tsBold);
+    EXPECT_TRUE(Prefs.titleStyle.styleBits & tsBold);
+}
+
 // The text tool's click on a point shows its label on the pane, a second
 // click hides it and repaints what lay under it.
 TEST_F(TextEditingTest, TheTextToolShowsAndHidesALabel)
