@@ -45,6 +45,7 @@
 #include "shell/win/status_panel.h"
 #include "shell/win/tools_palette_widget.h"
 #include "shell/win/template_dialog.h"
+#include "shell/win/text_style_dialogs.h"
 
 namespace vistrel {
 
@@ -212,6 +213,8 @@ void MainFrame::BuildMenu(QMenu* target, const Menu& menu)
             if (item.id >= kFirstColourCommand && item.id < kFirstColourCommand + 28 && item.text.empty())
                 a->setIcon(ColourSwatch(item.id));
             a->setData(item.id);
+            if (item.flags & mfOwnerDraw)
+                DecorateFontItem(a, item.id - kFirstFontCommand);
             FollowItem(a, item);
             const int32_t id = item.id;
             connect(a, &QAction::triggered, this, [this, id] { FrameCommand(id, false); });

@@ -1,5 +1,6 @@
 #include "shell/win/text_style_dialogs.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -100,6 +101,20 @@ QFont QtFontOfStyle(const TextStyle& style)
     return f;
 }
 
+QFont FontItemFont(int fontIndex, const QFont& base)
+{
+    QFont f = base;
+    if (fontIndex >= 0 && fontIndex < FontCount && fontIndex < static_cast<int>(FontList.size()))
+        f.setFamily(FromGbk(FontList[static_cast<size_t>(fontIndex)].logFont.lfFaceName));
+    return f;
+}
+
+void DecorateFontItem(QAction* item, int fontIndex)
+{
+    if (item && fontIndex >= 0 && fontIndex < FontCount)
+        item->setFont(FontItemFont(fontIndex, item->font()));
+}
+
 TriStateCheckBox::TriStateCheckBox(const QString& text, QWidget* parent, int states)
     : QCheckBox(text, parent), stateCount(states)
 {
@@ -141,9 +156,7 @@ TextStyleDialog::TextStyleDialog(QWidget* parent, const DialogTemplate& t, const
             const QString face = FromGbk(FontList[i].logFont.lfFaceName);
             fontBox_->addItem(face, i + 1);
             // Each face is shown in itself, as the font popup of the menu shows it.
-            QFont f(face);
-            f.setPixelSize(13);
-            fontBox_->setItemData(fontBox_->count() - 1, f, Qt::FontRole);
+            fontBox_->setItemData(fontBox_->count() - 1, FontItemFont(i, fontBox_->font()), Qt::FontRole);
         }
         fontBox_->setCurrentIndex(std::min(fontBox_->count() - 1, font + mixedFontOffset_));
     }

@@ -2,6 +2,7 @@
 // The text style dialog (font, size and style bits, each possibly mixed over
 // the objects it edits), the text size dialog, and the text format commands
 // as the window runs them (on the caption editor while a caption is edited).
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
@@ -15,6 +16,10 @@ namespace vistrel {
 
 // The Qt font a text style shows in.
 QFont QtFontOfStyle(const TextStyle& style);
+// A font item of a menu or of the font list shows its face in itself; an
+// index outside the font list is the mixed entry.
+QFont FontItemFont(int fontIndex, const QFont& base);
+void DecorateFontItem(QAction* item, int fontIndex);
 
 // A check box that may also show the mixed state; its clicks go unchecked,
 // checked, mixed and round again.

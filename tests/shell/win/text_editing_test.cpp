@@ -31,6 +31,7 @@
 #include "shell/win/qt_text.h"
 #include "scripts/step_texts.h"
 #include "render/auto_labels.h"
+#include "render/text_styles.h"
 #include "shell/win/text_style_dialogs.h"
 #include "geometry/screen_geometry.h"
 #include "shell/win/dravel_pane.h"
@@ -475,6 +476,17 @@ TEST_F(TextEditingTest, ATextStyleIsAppliedToTheSelectedLabels)
     EXPECT_EQ(points[0]->textStyle.pointSize, 12);
     EXPECT_EQ(points[1]->textStyle.pointSize, 14);
     EXPECT_EQ(Prefs.labelStyle.pointSize, 18);
+
+    // A font of the font popup, which shows each face in itself.
+    if (FontCount >= 2) {
+        QAction* item = MenuAction(frame_, 3401);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->font().family(), FromGbk(FontList[1].logFont.lfFaceName));
+        ASSERT_TRUE(Choose(3401));
+        EXPECT_EQ(points[0]->textStyle.fontIndex, 1);
+        EXPECT_EQ(points[1]->textStyle.fontIndex, 1);
+        EXPECT_EQ(Prefs.labelStyle.fontIndex, 1);
+    }
 }
 
 TEST(TextSizes, LargerAndSmallerSnapToTheStandardSizes)
