@@ -105,6 +105,8 @@ CaptionEditor::CaptionEditor(QWidget* viewport, Dravel* d) : QPlainTextEdit(view
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setTabChangesFocus(false);
+    // The platform edit it stands for has no menu of its own.
+    setContextMenuPolicy(Qt::NoContextMenu);
     document()->setDocumentMargin(kDocumentMargin);
     QPalette p = palette();
     p.setColor(QPalette::Base, Qt::white);

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cstring>
@@ -362,6 +363,28 @@ TEST_F(TextEditingTest, TheEditorKeepsEditingThroughTheStyleDialogAndUndoesItsTy
     ASSERT_EQ(Captions(w->dravel).size(), 1u);
     EXPECT_TRUE(Captions(w->dravel).front()->textStyle.styleBits & tsBold);
     EXPECT_TRUE(Prefs.titleStyle.styleBits & tsBold);
+}
+
+// Scrolling while a caption is edited moves the editor with the drawing, so
+// the caption lands where it was typed.
+TEST_F(TextEditingTest, TheEditorScrollsWithTheDrawing)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    CaptionEditor* e = DrawBox(w, QPoint(60, 60), QPoint(220, 100));
+    ASSERT_TRUE(e);
+    QTest::keyClicks(e, "here");
+    QScrollBar* bar = w->Pane()->horizontalScrollBar();
+    const int at = bar->value();
+    bar->setRange(std::min(bar->minimum(), at - 10), std::max(bar->maximum(), at + 10));
+    bar->setValue(at + 2);
+    Pump();
+    ASSERT_EQ(w->dravel.visibleRect.left, 2 * DravelPane::kScrollUnit);
+    EXPECT_EQ(e->x(), 60 - 2 * DravelPane::kScrollUnit);
+    ClickAway(w, QPoint(300, 300));
+    ASSERT_EQ(Captions(w->dravel).size(), 1u);
+    EXPECT_EQ(Captions(w->dravel).front()->bounds.left, 60);
+    EXPECT_EQ(Captions(w->dravel).front()->bounds.top, 60);
 }
 
 // The text tool's click on a point shows its label on the pane, a second
