@@ -641,6 +641,20 @@ TEST_F(TextEditingTest, APointIsRelabelledInTheRelabelDialog)
     });
     ASSERT_TRUE(Choose(309));
     EXPECT_STREQ(p->label.text, "\xB6\xA5\xB5\xE3(1)");
+
+    // A label in free math format asks first; Cancel opens nothing.
+    std::strcpy(p->label.markup, "x{u:2}");
+    p->label.hasSubscript = 1;
+    p->label.subscriptPos = 0;
+    const ObjectLabel free = p->label;
+    box.Clear();
+    box.Answer(idCancel);
+    ASSERT_TRUE(Choose(309));
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(box.last().text, ResString(1197));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_STREQ(p->label.markup, free.markup);
+    EXPECT_EQ(p->label.hasSubscript, 1);
 }
 
 // Five points relabelled as a sequence in the order of their selection, the
