@@ -747,12 +747,9 @@ std::string RelabelGroupDialog::BuildLabelExample(int maxWidth, bool* usedMarkup
     for (int i = 0; i < count; ++i) {
         ObjectLabel l{};
         MakeClassLabel(l, copy, classIndex_);
-        const std::string own = l.hasSubscript ? l.markup : l.text;
-        std::string ownMarkup = l.text;
+        std::string ownMarkup = l.hasSubscript ? std::string(l.markup) : std::string(l.text);
         if (!l.hasSubscript)
             EscapeMarkupBraces(ownMarkup);
-        else
-            ownMarkup = l.markup;
         const std::string sep = i == 0 ? std::string() : ResString(3107);
         const std::string nextPlain = plain + sep + l.text;
         const std::string nextMarkup = markup + sep + ownMarkup;
@@ -772,7 +769,6 @@ std::string RelabelGroupDialog::BuildLabelExample(int maxWidth, bool* usedMarkup
         plain = nextPlain;
         markup = nextMarkup;
         anyMarkup = markupNow;
-        (void)own;
     }
     if (stopped || !hasSelection_) {
         plain += ResString(3108);
