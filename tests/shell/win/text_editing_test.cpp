@@ -408,6 +408,42 @@ TEST_F(TextEditingTest, TheTextToolShowsAndHidesALabel)
     EXPECT_FALSE(OpenCaptionEditor());
 }
 
+// A circle drawn with the compass: the text tool's click on its top shows
+// the label above it, on its bottom below it, and a click hides it again.
+TEST_F(TextEditingTest, ACircleLabelShowsOnTheSideOfTheClick)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    ChooseTool(w, 3);
+    const QPoint centre(220, 180), rim(280, 180);
+    Drag(w->Pane()->viewport(), centre, {QPoint(250, 180)}, rim);
+    GeoObject* circle = nullptr;
+    for (GeoObject* o = w->dravel.objects; o; o = o->next)
+        if (o->kind == okCircle)
+            circle = o;
+    ASSERT_TRUE(circle);
+    ASSERT_FALSE(circle->labelShown);
+    ChooseTool(w, 5);
+    auto labelRect = [&] {
+        RECT r{0, 0, -1, -1};
+        GetLabelRect(*circle, r);
+        return r;
+    };
+    Click(w->Pane()->viewport(), QPoint(220, 120));   // the top of the circle
+    ASSERT_TRUE(circle->labelShown);
+    const RECT above = labelRect();
+    EXPECT_LT((above.top + above.bottom) / 2, 180);
+    EXPECT_TRUE(InkedIn(w, above));
+    Click(w->Pane()->viewport(), QPoint(220, 240));   // its bottom hides it
+    EXPECT_FALSE(circle->labelShown);
+    EXPECT_FALSE(InkedIn(w, above));
+    Click(w->Pane()->viewport(), QPoint(220, 240));
+    ASSERT_TRUE(circle->labelShown);
+    const RECT below = labelRect();
+    EXPECT_GT((below.top + below.bottom) / 2, 180);
+    EXPECT_TRUE(InkedIn(w, below));
+}
+
 // The circle's hidden label goes above or below it by the side of the click.
 TEST(TextToolOffsets, ACircleLabelFollowsTheSideOfTheClick)
 {
