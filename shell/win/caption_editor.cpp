@@ -35,6 +35,7 @@
 #include "shell/shell_services.h"
 #include "shell/status_prompt.h"
 #include "shell/win/dravel_pane.h"
+#include "shell/win/gbk_input.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/text_style_dialogs.h"
 
@@ -49,14 +50,6 @@ QPointer<CaptionEditor>& ActiveEditor()
 {
     static QPointer<CaptionEditor> editor;
     return editor;
-}
-
-// GBK holds the text when it comes back unchanged through it.
-bool FitsGbk(const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    const std::string_view u(utf8.constData(), static_cast<size_t>(utf8.size()));
-    return GbkToUtf8(Utf8ToGbk(u)) == u;
 }
 
 // A caption's lines end with CR LF, as the stored drawings have them.

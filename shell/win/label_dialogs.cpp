@@ -32,6 +32,7 @@
 #include "shell/preferences.h"
 #include "shell/shell_services.h"
 #include "shell/win/dialog_controls.h"
+#include "shell/win/gbk_input.h"
 #include "shell/win/main_frame.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/text_style_dialogs.h"
@@ -203,10 +204,8 @@ RelabelDialog::RelabelDialog(QWidget* parent, const DialogTemplate& t, GeoObject
         if (auto* box = qobject_cast<QAbstractButton*>(subscriptBox))
             connect(box, &QAbstractButton::clicked, this, [this](bool on) { SubscriptClicked(on); });
     }
-    if (main)
-        main->setMaxLength(limit);
-    if (sub)
-        sub->setMaxLength(limit / 2);
+    LimitToGbk(main, static_cast<size_t>(limit));
+    LimitToGbk(sub, static_cast<size_t>(limit / 2));
 }
 
 QLineEdit* RelabelDialog::MainEdit() const { return qobject_cast<QLineEdit*>(Control(kMainEdit)); }
@@ -344,14 +343,12 @@ MathTextDialog::MathTextDialog(QWidget* parent, const DialogTemplate& t, GeoObje
         const Measurement* m = AsMeasurement(target);
         savedLabelText_ = m->labelText;
         savedNameText_ = m->nameText;
-        if (plain) {
-            plain->setMaxLength(250);
+        LimitToGbk(plain, 250);
+        LimitToGbk(markup, 255);
+        if (plain)
             plain->setText(FromGbk(savedLabelText_));
-        }
-        if (markup) {
-            markup->setMaxLength(255);
+        if (markup)
             markup->setText(FromGbk(savedNameText_));
-        }
     } else {
         isMeasurement_ = false;
         if (savedLabel_.hasSubscript) {
@@ -361,14 +358,12 @@ MathTextDialog::MathTextDialog(QWidget* parent, const DialogTemplate& t, GeoObje
             EscapeMarkupBraces(savedMarkupShown_);
             CutGbkText(savedMarkupShown_, kLabelMarkupMax);
         }
-        if (plain) {
-            plain->setMaxLength(kLabelTextMax);
+        LimitToGbk(plain, kLabelTextMax);
+        LimitToGbk(markup, kLabelMarkupMax);
+        if (plain)
             plain->setText(FromGbk(savedLabel_.text));
-        }
-        if (markup) {
-            markup->setMaxLength(kLabelMarkupMax);
+        if (markup)
             markup->setText(FromGbk(savedMarkupShown_));
-        }
     }
     EnableItem(kApplyButton, !labelOnly);
 }
@@ -479,10 +474,8 @@ RelabelGroupDialog::RelabelGroupDialog(QWidget* parent, const DialogTemplate& t)
     helpContext = hasSelection_ ? 148 : 149;
     savedAlphabet_ = CustomAlphabets ? laUpper : laClassString;
     PlaceBesideContent();
-    if (QLineEdit* e = FixedEdit())
-        e->setMaxLength(kLabelTextMax);
-    if (QLineEdit* e = GrowthEdit())
-        e->setMaxLength(16);
+    LimitToGbk(FixedEdit(), kLabelTextMax);
+    LimitToGbk(GrowthEdit(), 16);
     chooser_ = PopupButton::Attach(*this, kClassChooser);
     auto* exampleOld = Control(kExample);
     example_ = new DrawnBox(this, [this](DeviceContext& dc, int w, int h) {

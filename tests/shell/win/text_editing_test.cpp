@@ -59,6 +59,17 @@ std::string TextOf(GeoObject* caption)
     return t ? std::string(t) : std::string();
 }
 
+// Characters typed one by one as a keyboard without an input method sends them.
+void TypeText(QWidget* w, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
 // Acts on the next modal dialog once it shows, then presses its button.
 void AnswerModal(const QString& buttonName, std::function<void(QWidget*)> seen = {}, int tries = 200)
 {
@@ -245,6 +256,16 @@ TEST_F(TextEditingTest, ChineseFromAnInputMethodIsSavedAndReadBackByteForByte)
     // Characters GBK cannot hold are refused whole, never turned into '?'.
     Commit(e, QString::fromUtf8("ก"));
     Commit(e, QString::fromUtf8("角\xF0\x9F\x98\x80"));
+    EXPECT_EQ(e->toPlainText(), QString::fromUtf8("三角形的边"));
+    // Keys without an input method are held to the same: GBK, and 255 bytes.
+    TypeText(e, QString::fromUtf8("ก"));
+    EXPECT_EQ(e->toPlainText(), QString::fromUtf8("三角形的边"));
+    TypeText(e, QString(130, QChar(0x8FB9)));
+    EXPECT_EQ(e->CaptionText().size(), 254u);   // 5 + 122 characters of two bytes
+    TypeText(e, "xy");
+    EXPECT_EQ(e->CaptionText().size(), 255u);
+    for (int i = 0; i < 123; ++i)
+        QTest::keyClick(e, Qt::Key_Backspace);
     EXPECT_EQ(e->toPlainText(), QString::fromUtf8("三角形的边"));
     ClickAway(w, QPoint(400, 300));
     ASSERT_EQ(Captions(w->dravel).size(), 1u);
@@ -655,6 +676,12 @@ TEST_F(TextEditingTest, APointIsRelabelledInTheRelabelDialog)
         ASSERT_EQ(box.shown().size(), 2u);
         EXPECT_NE(box.last().text.find("31"), std::string::npos);
         EXPECT_TRUE(d->SubscriptEdit()->text().isEmpty());
+        // Typing takes only what GBK holds, up to 32 bytes.
+        d->MainEdit()->clear();
+        TypeText(d->MainEdit(), QString::fromUtf8("点ก"));
+        EXPECT_EQ(d->MainEdit()->text(), QString::fromUtf8("点"));
+        TypeText(d->MainEdit(), QString::fromUtf8("点点点点点点点点点点点点点点点点"));
+        EXPECT_EQ(d->MainEdit()->text(), QString(16, QChar(0x70B9)));
         d->MainEdit()->setText(QString::fromUtf8("顶点"));
         d->SubscriptEdit()->setText("1");
     });
