@@ -527,6 +527,15 @@ TEST_F(TextEditingTest, ATextStyleIsAppliedToTheSelectedLabels)
         d->Box(tsBold)->click();
         d->Box(tsBold)->click();
         EXPECT_EQ(d->Box(tsBold)->State(), 2);
+        // Narrow and wide at once is neither.
+        d->Box(tsCondensed)->click();
+        d->Box(tsExtended)->click();
+        TextStyle read;
+        int16_t mask = 0;
+        d->ReadControls(read, mask);
+        EXPECT_EQ(read.styleBits & (tsCondensed | tsExtended), 0);
+        d->Box(tsCondensed)->click();
+        d->Box(tsExtended)->click();
         d->Box(tsItalic)->click();
         EXPECT_EQ(d->Box(tsItalic)->State(), 1);
         EXPECT_EQ(d->SizeBox()->currentText().toInt(), points[0]->textStyle.pointSize);
@@ -881,6 +890,25 @@ TEST_F(TextEditingTest, AMarkupLabelIsEditedInTheMathFormatDialog)
     RECT r{0, 0, -1, -1};
     GetLabelRect(*p, r);
     EXPECT_TRUE(InkedIn(w, r));
+
+    // The Relabel dialog of a script object's stand-in: the box that keeps
+    // the label in playback is shown as asked, and only the label changes.
+    GeoObject given;
+    given.typeId = tiPoint;
+    std::strcpy(given.label.text, "G");
+    AnswerModal("control1", [&](QWidget* dialog) {
+        auto* d = qobject_cast<RelabelDialog*>(dialog);
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(d->Control(103)->isVisibleTo(d));
+        EXPECT_TRUE(d->GetItemCheck(103));
+        EXPECT_FALSE(d->Control(201)->isEnabled());
+        static_cast<QAbstractButton*>(d->Control(103))->click();
+        d->MainEdit()->setText("H");
+    });
+    ASSERT_TRUE(GetLabelDialogServices().relabel);
+    EXPECT_TRUE(GetLabelDialogServices().relabel(given, true, true, true));
+    EXPECT_STREQ(given.label.text, "H");
+    EXPECT_FALSE(given.keepLabel);
 
     // A script object's stand-in takes the label only.
     GeoObject standIn;
