@@ -6,6 +6,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -163,8 +164,10 @@ void CaptionEditor::BeginEdit(GeoObject* obj, POINT caretOffset)
     setGeometry(b.left - ox, b.top - oy, std::max(1, b.right - b.left), std::max(1, b.bottom - b.top));
     height_ = height();
     setPlainText(FromCaptionText(AsCaption(obj)->text));
-    openTick = shell::TickCount();
-    clickCount = 0;
+    openTick = std::max<uint32_t>(1, shell::TickCount());   // 0 stands for a new caption
+    // The press that opened the editor went to the pane: it counts as the
+    // first of a double-click.
+    clickCount = 1;
     Show();
     QTextCursor cursor = cursorForPosition(QPoint(caretOffset.x, caretOffset.y));
     setTextCursor(cursor);
@@ -398,7 +401,11 @@ void CaptionEditor::mousePressEvent(QMouseEvent* event)
         if (clickCount == 0) {
             clickCount = 1;
         } else {
-            QPlainTextEdit::mouseDoubleClickEvent(event);
+            openTick = 0;
+            QMouseEvent doubled(QEvent::MouseButtonDblClick, event->position(), event->scenePosition(),
+                                event->globalPosition(), event->button(), event->buttons(), event->modifiers());
+            QPlainTextEdit::mousePressEvent(event);
+            QPlainTextEdit::mouseDoubleClickEvent(&doubled);
             return;
         }
     }

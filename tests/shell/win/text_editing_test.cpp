@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <cstring>
@@ -300,13 +301,28 @@ TEST_F(TextEditingTest, TheCaptionStaysAsItWasWhenTheCommitRunsShortOfMemory)
     ASSERT_EQ(Captions(d).size(), 1u);
     GeoObject* caption = Captions(d).front();
 
-    // A click with the text tool on the caption opens it for editing.
+    // A click with the text tool on the caption opens it for editing. The
+    // clock stands still, so the next press comes within a double-click.
+    struct FrozenClock {
+        decltype(GetShellHooks().tickCount) real = GetShellHooks().tickCount;
+        FrozenClock() { GetShellHooks().tickCount = [] { return uint32_t{5000}; }; }
+        ~FrozenClock() { GetShellHooks().tickCount = real; }
+    };
+    auto frozen = std::make_unique<FrozenClock>();
     ChooseTool(w, 5);
     Click(w->Pane()->viewport(), QPoint(caption->bounds.left + 6, caption->bounds.top + 6));
     e = OpenCaptionEditor();
     ASSERT_TRUE(e);
     EXPECT_EQ(e->toPlainText(), QString("first"));
     EXPECT_TRUE(caption->hidden);
+    // A second press soon after makes the opening click a double-click,
+    // which selects the word.
+    e->setPlainText("first word");
+    const QRect word = e->cursorRect(QTextCursor(e->document()->findBlockByNumber(0)));
+    SendMouse(e->viewport(), QEvent::MouseButtonPress, word.center() + QPoint(3, 0));
+    SendMouse(e->viewport(), QEvent::MouseButtonRelease, word.center() + QPoint(3, 0));
+    frozen.reset();
+    EXPECT_EQ(e->textCursor().selectedText(), QString("first"));
     e->selectAll();
     QTest::keyClicks(e, "second");
     {
