@@ -1,5 +1,6 @@
 #include "geometry/moving_redraw.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "geometry/drag_engine.h"
@@ -129,20 +130,35 @@ const std::vector<GeoObject*>& MovingObjects(const Dravel& d)
     return known.objects;
 }
 
+// Asks for the cache lines of a record from byte `from` up to byte `to`.
+void PrefetchBytes(const void* record, size_t from, size_t to)
+{
+    const char* p = static_cast<const char*>(record);
+    for (size_t at = from; at < to; at += 64)
+        __builtin_prefetch(p + at);
+    __builtin_prefetch(p + to - 1);
+}
+
 void PrefetchAhead(const std::vector<GeoObject*>& objects, size_t i)
 {
     constexpr size_t kObject = 12, kCell = 8, kParents = 4;
+    // A record spans several lines: the head's links and chains, its flags
+    // near the end of the head and the geometry after it are all read.
+    constexpr size_t kRecordBytes = sizeof(StraightObject);
+    // Of a parent only its kind, its defined flag and the geometry after the
+    // head are read.
+    constexpr size_t kParentFrom = offsetof(GeoObject, kind), kParentTo = sizeof(PointObject);
     if (i + kObject < objects.size())
-        __builtin_prefetch(objects[i + kObject]);
+        PrefetchBytes(objects[i + kObject], 0, kRecordBytes);
     if (i + kCell < objects.size())
         if (const LinkCell* c = LinkCellAt(objects[i + kCell]->parentChain))
             __builtin_prefetch(c);
     if (i + kParents < objects.size())
         if (const LinkCell* c = LinkCellAt(objects[i + kParents]->parentChain)) {
             if (c->first)
-                __builtin_prefetch(c->first);
+                PrefetchBytes(c->first, kParentFrom, kParentTo);
             if (c->second)
-                __builtin_prefetch(c->second);
+                PrefetchBytes(c->second, kParentFrom, kParentTo);
         }
 }
 

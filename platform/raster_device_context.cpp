@@ -738,17 +738,27 @@ void RasterDeviceContext::PaintSpansPen(const Span* spans, size_t count, const D
   const bool mono = target_.IsMonochrome();
   uint32_t pen = PenPixel();
   if (mono) pen = MonoPixel(pen);
+  const Rop2 rop = s_.rop2;
+  const uint32_t copied = (pen & 0x00FFFFFFu) | kOpaqueBits;
   Bounds bounds;
   for (size_t i = 0; i < count; ++i) {
+    // An outline's runs lie rows apart: ask for the coming ones early.
+    if (i + 8 < count) {
+      const Span& ahead = spans[i + 8];
+      const int ay = ahead.y + dy, ax = ahead.x0 + dx;
+      if (ay >= clip.top && ay < clip.bottom && ax >= clip.left && ax < clip.right)
+        __builtin_prefetch(px + size_t(ay) * w + ax, 1);
+    }
     const int y = spans[i].y + dy;
     if (y < clip.top || y >= clip.bottom) continue;
     int x0 = std::max(spans[i].x0 + dx, clip.left), x1 = std::min(spans[i].x1 + dx, clip.right);
     if (x1 <= x0) continue;
     uint32_t* row = px + size_t(y) * w;
     if (x1 - x0 == 1) {
-      row[x0] = CombinePixel(row[x0], pen, s_.rop2); // most runs of a steep line are one pixel
+      // Most runs of a steep line are one pixel; a copy need not read it.
+      row[x0] = rop == Rop2::CopyPen ? copied : CombinePixel(row[x0], pen, rop);
     } else {
-      CombineRun(row, x0, x1, pen, s_.rop2);
+      CombineRun(row, x0, x1, pen, rop);
     }
     bounds.Add(x0, y, x1);
   }
@@ -894,14 +904,26 @@ bool RasterDeviceContext::ThinSolidSegment(DevPoint a, DevPoint b, const DevRect
   if (target_.IsMonochrome()) pen = MonoPixel(pen);
   const Rop2 rop = s_.rop2;
   Bounds bounds;
-  ForLinePixels(
-      a, b, [&](int x, int y, int) {
-        if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return;
-        uint32_t& p = px[size_t(y) * w + x];
-        p = CombinePixel(p, pen, rop);
-        bounds.Add(x, y, x + 1);
-      },
-      &clip);
+  if (rop == Rop2::CopyPen) {
+    // A copy writes without reading, so a steep line's misses do not wait.
+    const uint32_t copied = (pen & 0x00FFFFFFu) | kOpaqueBits;
+    ForLinePixels(
+        a, b, [&](int x, int y, int) {
+          if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return;
+          px[size_t(y) * w + x] = copied;
+          bounds.Add(x, y, x + 1);
+        },
+        &clip);
+  } else {
+    ForLinePixels(
+        a, b, [&](int x, int y, int) {
+          if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return;
+          uint32_t& p = px[size_t(y) * w + x];
+          p = CombinePixel(p, pen, rop);
+          bounds.Add(x, y, x + 1);
+        },
+        &clip);
+  }
   const DevRect changed = bounds.Rect();
   if (!changed.IsEmpty()) Damage(changed);
   return true;
