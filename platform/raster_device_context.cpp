@@ -509,18 +509,29 @@ void OrderOutline(const std::vector<Span>& outline, double cx, double cy, double
   // The keys are rounded far less than distinct directions of pixels differ
   // (1e-10): two keys further apart than 1e-12 are in the order of their
   // directions; closer ones are compared exactly.
-  std::sort(middle.begin(), middle.end(), [&](Pixel& a, Pixel& b) {
-    const double apart = a.key - b.key;
+  // Sorted as small pairs of key and place, the pixels looked up only where
+  // keys nearly meet: the comparisons are the same, and so is the order.
+  struct Keyed {
+    double key;
+    uint32_t at;
+  };
+  std::vector<Keyed> order(middle.size());
+  for (size_t i = 0; i < middle.size(); ++i) order[i] = {middle[i].key, uint32_t(i)};
+  std::sort(order.begin(), order.end(), [&](const Keyed& ka, const Keyed& kb) {
+    const double apart = ka.key - kb.key;
     if (apart < -1e-12) return true;
     if (apart > 1e-12) return false;
+    Pixel& a = middle[ka.at];
+    Pixel& b = middle[kb.at];
     if (a.half != b.half) return a.half < b.half;
     const double cross = a.vx * b.vy - a.vy * b.vx;
     if (cross != 0) return cross > 0;
     return byAngle(a, b);
   });
   out.reserve(first.size() + middle.size() + last.size());
-  for (const auto* group : {&first, &middle, &last})
-    for (const Pixel& p : *group) out.push_back({p.x, p.y});
+  for (const Pixel& p : first) out.push_back({p.x, p.y});
+  for (const Keyed& k : order) out.push_back({middle[k.at].x, middle[k.at].y});
+  for (const Pixel& p : last) out.push_back({p.x, p.y});
 }
 
 // out := a AND b, opaque; the three rows are different images' rows. Kept
@@ -1108,10 +1119,11 @@ void RasterDeviceContext::PaintShapeSpans(const std::vector<Span>& spans, const 
   const Rop2 rop = s_.rop2;
   uint32_t* px = target_.Pixels();
   const int w = target_.Width();
+  const uint32_t copied = (colour & 0x00FFFFFFu) | kOpaqueBits;
   for (const Span& s : spans) {
     uint32_t* row = px + size_t(s.y + dy) * w;
     if (s.x1 - s.x0 == 1)
-      row[s.x0 + dx] = CombinePixel(row[s.x0 + dx], colour, rop);
+      row[s.x0 + dx] = rop == Rop2::CopyPen ? copied : CombinePixel(row[s.x0 + dx], colour, rop);
     else
       CombineRun(row, s.x0 + dx, s.x1 + dx, colour, rop);
   }
