@@ -91,6 +91,7 @@ void Normalise(std::vector<Span>& spans) {
 // a minus b; both normalised. The result is normalised.
 std::vector<Span> Subtract(const std::vector<Span>& a, const std::vector<Span>& b) {
   std::vector<Span> out;
+  out.reserve(a.size() + b.size());
   size_t j = 0;
   for (const Span& s : a) {
     while (j < b.size() && (b[j].y < s.y || (b[j].y == s.y && b[j].x1 <= s.x0))) ++j;
@@ -181,6 +182,8 @@ std::vector<Span> RoundBoxSpans(double l, double t, double r, double b, double e
 // pixel thin along its edge.
 void SplitBoundary(const std::vector<Span>& region, std::vector<Span>* edge, std::vector<Span>* inside) {
   // region: one span per row, rows consecutive (true for the convex shapes here).
+  if (inside) inside->reserve(inside->size() + region.size());
+  if (edge) edge->reserve(edge->size() + 2 * region.size());
   for (size_t i = 0; i < region.size(); ++i) {
     const Span& s = region[i];
     const Span* up = (i > 0 && region[i - 1].y == s.y - 1) ? &region[i - 1] : nullptr;
@@ -292,6 +295,7 @@ std::vector<Span> CapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int
   int y0 = std::max(int(std::floor(std::min(ay, by) - r - 1)), rowLo);
   int y1 = std::min(int(std::ceil(std::max(ay, by) + r + 1)), rowHi - 1);
   const double ylo = std::min(ay, by), yhi = std::max(ay, by);
+  spans.reserve(size_t(std::max(0, y1 - y0 + 1)));
   for (int y = y0; y <= y1; ++y) {
     const double yc = y + 0.5;
     {
@@ -889,6 +893,11 @@ void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b) {
     return;
   }
   std::vector<DevPoint> on, off;
+  // No more pixels of a line lie in the clip than its longer side and one.
+  const size_t most = size_t(std::min<int64_t>(std::max(maxx - minx, maxy - miny),
+                                               std::max(clip.Width(), clip.Height()))) + 1;
+  on.reserve(most);
+  off.reserve(most);
   const int base = s_.styleCounter;
   s_.styleCounter += ForLinePixels(
       da, db, [&](int x, int y, int i) {
