@@ -11,6 +11,7 @@
 #include "geometry/transform_geometry.h"
 #include "model/dravel.h"
 #include "model/link_cells.h"
+#include "model/record_prefetch.h"
 #include "model/messages.h"
 #include "model/render_hooks.h"
 #include "model/shell_hooks.h"
@@ -130,15 +131,6 @@ const std::vector<GeoObject*>& MovingObjects(const Dravel& d)
     return known.objects;
 }
 
-// Asks for the cache lines of a record from byte `from` up to byte `to`.
-void PrefetchBytes(const void* record, size_t from, size_t to)
-{
-    const char* p = static_cast<const char*>(record);
-    for (size_t at = from; at < to; at += 64)
-        __builtin_prefetch(p + at);
-    __builtin_prefetch(p + to - 1);
-}
-
 void PrefetchAhead(const std::vector<GeoObject*>& objects, size_t i)
 {
     constexpr size_t kObject = 12, kCell = 8, kParents = 4;
@@ -149,16 +141,16 @@ void PrefetchAhead(const std::vector<GeoObject*>& objects, size_t i)
     // head are read.
     constexpr size_t kParentFrom = offsetof(GeoObject, kind), kParentTo = sizeof(PointObject);
     if (i + kObject < objects.size())
-        PrefetchBytes(objects[i + kObject], 0, kRecordBytes);
+        PrefetchRecordBytes(objects[i + kObject], 0, kRecordBytes);
     if (i + kCell < objects.size())
         if (const LinkCell* c = LinkCellAt(objects[i + kCell]->parentChain))
             __builtin_prefetch(c);
     if (i + kParents < objects.size())
         if (const LinkCell* c = LinkCellAt(objects[i + kParents]->parentChain)) {
             if (c->first)
-                PrefetchBytes(c->first, kParentFrom, kParentTo);
+                PrefetchRecordBytes(c->first, kParentFrom, kParentTo);
             if (c->second)
-                PrefetchBytes(c->second, kParentFrom, kParentTo);
+                PrefetchRecordBytes(c->second, kParentFrom, kParentTo);
         }
 }
 
