@@ -68,16 +68,15 @@ void Include(RECT& u, bool& empty, const RECT& r)
     }
 }
 
-void Invalidate(const RECT& r)
+void Invalidate(const MotionDisplayHooks& h, const RECT& r)
 {
-    if (auto& f = GetMotionDisplayHooks().invalidateRect)
-        f(r);
+    if (h.invalidateRect)
+        h.invalidateRect(r);
 }
 
 // Brings the bounds of a moving object up to date for the area to show.
 void RefreshMovingBounds(GeoObject* o)
 {
-    auto& h = GetMotionDisplayHooks();
     switch (o->kind) {
     case okAxis:
         geohooks::GetAxisBounds(o->construction == ckAxisY, o->bounds,
@@ -160,11 +159,12 @@ void InvalidateObjectArea(GeoObject* obj)
 {
     if (!obj->defined || obj->hidden)
         return;
-    Invalidate(obj->bounds);
+    const MotionDisplayHooks& h = GetMotionDisplayHooks();
+    Invalidate(h, obj->bounds);
     if (obj->labelShown) {
         RECT label{0, 0, -1, -1};
         motiondisplay::LabelRect(obj, label);
-        Invalidate(label);
+        Invalidate(h, label);
     }
 }
 
