@@ -27,6 +27,7 @@ struct NewObjectPreferences {
     UnitSettings units;                 // a new drawing's units
     TextStyle measureStyle;             // new measurements and calculations
     uint8_t mathematicalFormat = 1;     // their names and values in markup
+    TextStyle tableStyle;               // new tables
 };
 
 struct ServiceHooks {

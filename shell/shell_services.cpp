@@ -33,6 +33,7 @@
 #include "shell/pane_hooks.h"
 #include "shell/preferences.h"
 #include "shell/status_prompt.h"
+#include "shell/table_commands.h"
 #include "shell/tool_location.h"
 #include "shell/transform_commands_shell.h"
 
@@ -148,6 +149,7 @@ void InstallShellServices()
         p.units = Prefs.units;
         p.measureStyle = Prefs.measureStyle;
         p.mathematicalFormat = Prefs.mathematicalFormat;
+        p.tableStyle = Prefs.tableStyle;
         return p;
     };
 
@@ -166,6 +168,7 @@ void InstallShellServices()
     InstallMenuHooks();
     InstallDravelCommands();
     InstallTransformCommands();
+    InstallTableCommands();
     InstallDrawingFileServices();
     InstallClipboardTransfer();
     GetScaledDrawServices().solidArrowheads = [] { return Prefs.includeSolidArrowheads != 0; };

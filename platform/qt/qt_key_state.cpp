@@ -15,6 +15,7 @@ namespace {
 class KeyWatcher : public QObject {
 public:
     bool tab = false;
+    bool numLock = false;
     bool up = false, down = false, left = false, right = false;
     bool discarding = false;
 
@@ -30,6 +31,9 @@ protected:
             // An auto-repeated release comes with its press: the key stays down.
             if (!key->isAutoRepeat() || pressed)
                 Follow(key->key(), pressed);
+            // Num Lock is the program's own: each press of the key turns it over.
+            if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_NumLock && !key->isAutoRepeat())
+                numLock = !numLock;
             if (discarding)
                 return true;
             break;
@@ -100,6 +104,18 @@ void RaiseQtKeyWatcher()
         QCoreApplication::instance()->removeEventFilter(w);
         QCoreApplication::instance()->installEventFilter(w);
     }
+}
+
+bool QtNumLockOn()
+{
+    KeyWatcher* w = Watcher();
+    return w && w->numLock;
+}
+
+void SetQtNumLock(bool on)
+{
+    if (KeyWatcher* w = Watcher())
+        w->numLock = on;
 }
 
 void QtArrowKeys(int16_t& dx, int16_t& dy)

@@ -31,16 +31,27 @@ void FillQMenu(QMenu& target, const Menu& menu, QObject* owner, const std::funct
         } else if (item.popup) {
             QMenu* sub = target.addMenu(FromGbk(item.text));
             sub->setEnabled(item.IsEnabled());
+            sub->menuAction()->setData(item.id);
             FillQMenu(*sub, *item.popup, owner, chosen);
         } else {
             QAction* a = target.addAction(FromGbk(item.text));
             a->setEnabled(item.IsEnabled());
             a->setCheckable(item.flags & mfChecked);
             a->setChecked(item.flags & mfChecked);
+            a->setData(item.id);
             const int id = item.id;
             QObject::connect(a, &QAction::triggered, owner, [chosen, id] { chosen(id); });
         }
     }
+}
+
+// Every menu below target tells which item is pointed at.
+void WatchPointing(QMenu& target, const std::function<void(int)>& pointed)
+{
+    QObject::connect(&target, &QMenu::hovered, &target, [pointed](QAction* a) { pointed(a->data().toInt()); });
+    for (QAction* a : target.actions())
+        if (QMenu* sub = a->menu())
+            WatchPointing(*sub, pointed);
 }
 
 } // namespace
@@ -89,9 +100,10 @@ void PopupButton::AddItem(const std::string& text, int32_t id, uint16_t flags, i
     Insert(std::move(item), position);
 }
 
-void PopupButton::AddSubmenu(const MenuHandle& submenu, const std::string& text, int position)
+void PopupButton::AddSubmenu(const MenuHandle& submenu, const std::string& text, int position, int32_t id)
 {
     MenuItem item;
+    item.id = id;
     item.text = text;
     item.flags = mfPopup;
     item.popup = submenu;
@@ -147,12 +159,33 @@ void PopupButton::OpenMenu(const QPoint& globalCursor)
     QPointer<PopupButton> self(this);
     int chosen = 0;
     FillQMenu(popup, *menu_, &popup, [&chosen](int id) { chosen = id; });
+    WatchPointing(popup, [self](int id) {
+        if (self)
+            emit self->itemPointed(id);
+    });
     popup.exec(QPoint(x, topLeft.y()));
     if (self) {
+        emit itemPointed(0);
         update();
         if (chosen)
             emit commandChosen(chosen);
     }
+}
+
+int ExecMenuAt(const Menu& menu, const QPoint& global, QWidget* parent, const std::function<void(int)>& pointed)
+{
+    if (menu.items.empty())
+        return 0;
+    QMenu popup(parent);
+    popup.setObjectName("PopupButtonMenu");
+    int chosen = 0;
+    FillQMenu(popup, menu, &popup, [&chosen](int id) { chosen = id; });
+    if (pointed)
+        WatchPointing(popup, pointed);
+    popup.exec(global);
+    if (pointed)
+        pointed(0);
+    return chosen;
 }
 
 void PopupButton::mousePressEvent(QMouseEvent* event)

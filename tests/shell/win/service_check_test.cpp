@@ -60,8 +60,6 @@ const std::set<std::string> kFeaturesNotBuilt = {
     "Label sequence and label options dialog",
     "Text style dialog and font items",
     "Action buttons",
-    "Calculator dialog",
-    "Tables",
     "Plot Points",
     "Caption editor and text tool",
     "Object Info dialog",
