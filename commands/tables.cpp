@@ -349,7 +349,7 @@ TableColumnRef TableColumnAt(const TableObject* t, int value)
 
 bool TableCellAt(const TableObject* t, int row, int value, float& number, uint8_t& state)
 {
-    const uint8_t* cell = row >= 1 ? CellAddress(t, row, value) : nullptr;
+    const uint8_t* cell = row >= 1 && row <= t->rowCount ? CellAddress(t, row, value) : nullptr;
     if (!cell)
         return false;
     std::memcpy(&number, cell, sizeof number);

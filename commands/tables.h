@@ -44,7 +44,8 @@ struct TableColumnRef {
     uint8_t component = 0;
 };
 TableColumnRef TableColumnAt(const TableObject* table, int value);
-// The cell of entry `row` (from 1) and line `value`; false outside the block.
+// The cell of entry `row` (from 1) and line `value`; false past the entries
+// or outside the block.
 bool TableCellAt(const TableObject* table, int row, int value, float& number, uint8_t& state);
 
 // The text of a cell: the number with the drawing's calculation precision,
