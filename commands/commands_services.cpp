@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "commands/action_buttons.h"
 #include "commands/custom_transformations.h"
 #include "commands/marks.h"
 #include "commands/mouse_tools.h"
@@ -11,6 +12,10 @@
 #include "geometry/recompute_hooks.h"
 #include "model/drawing_file_hooks.h"
 #include "model/memory.h"
+#include "model/object_list.h"
+#include "model/render_hooks.h"
+#include "model/undo_records.h"
+#include "geometry/coordinate_systems.h"
 #include "render/name_builders.h"
 #include "render/text_styles.h"
 #include "render/value_texts.h"
@@ -43,10 +48,6 @@ CustomTransformation* NewCustomTransformation(int16_t stepCount)
 
 // The table routines are in tables.cpp, ApplyMeasureFormat in measure_format.cpp.
 
-GeoObject* ShowObjects(GeoObject*, uint8_t, uint8_t) { return nullptr; }
-void StopAnimation() {}
-void StartAnimation(uint8_t) {}
-void PerformActionButton(GeoObject*) {}
 void SelectTool(uint8_t tool, void*)
 {
     if (CurrentDravel)
@@ -56,6 +57,7 @@ void TextToolClick(POINT) {}
 
 void InstallCommandsServices()
 {
+    InstallActionButtonServices();
     // A double click on a point or a line, and a drag that chose its centre, mark it.
     GetMouseToolHooks().markMirror = MarkMirror;
     GetDragEngineHooks().markCentre = MarkCentre;
@@ -81,6 +83,7 @@ void InstallCommandsServices()
         ReportMissingTransformObject(nullptr, centre);
     };
     GetConstructionHooks().constructingIntersection = []() -> uint8_t& { return ConstructingIntersection; };
+    GetGraphServices().showObjects = ShowObjects;
     InstallComponentValueSource(GetComponentValue);
     InstallExpressionMarkupServices();
     NameServiceHooks& names = GetNameServiceHooks();

@@ -36,26 +36,6 @@ double PositiveZero(double v) { return v == 0 ? 0.0 : v; }
 
 } // namespace
 
-const GeoObject* DrawingAxis(bool xAxis)
-{
-    const GeoObject* cs = CurrentDravel ? CurrentDravel->coordSystem : nullptr;
-    const GeoObject* found = nullptr;
-    if (cs)
-        ForEachInChain(cs->childChain, [&](GeoObject* o) {
-            if (!found && o->kind == okAxis && o->construction == (xAxis ? ckAxisX : ckAxisY))
-                found = o;
-        });
-    return found;
-}
-
-std::string GetAxisNamesText()
-{
-    const GeoObject* x = DrawingAxis(true);
-    const GeoObject* y = DrawingAxis(false);
-    return ResString(3292) + (x ? std::string(x->label.text) : ResString(3287)) + ResString(3293) +
-           (y ? std::string(y->label.text) : ResString(3288)) + ResString(3294);
-}
-
 void GetComponentName(int16_t component, std::string& text, bool axisNames)
 {
     if (component < 0 || component > kComponentCount) {
@@ -63,8 +43,8 @@ void GetComponentName(int16_t component, std::string& text, bool axisNames)
         return;
     }
     text = ResString(3200 + component);
-    if (axisNames && (component == ecX || component == ecY))
-        if (const GeoObject* axis = DrawingAxis(component == ecX))
+    if (axisNames && (component == ecX || component == ecY) && CurrentDravel)
+        if (const GeoObject* axis = GetAxis(CurrentDravel->coordSystem, component == ecX))
             text = axis->label.text;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "geometry/coordinate_systems.h"
 #include "model/dravel.h"
 #include "model/geo_object.h"
 
@@ -36,10 +37,8 @@ constexpr int kComponentCount = 16;
 // The component's name; with axisNames, x and y are the labels of the
 // current drawing's axes when it has them.
 void GetComponentName(int16_t component, std::string& text, bool axisNames);
-// The axis of the current drawing's coordinate system, nullptr when none.
-const GeoObject* DrawingAxis(bool xAxis);
-// "(x, y)" made of the axes' labels, or of "x" and "y" without axes.
-std::string GetAxisNamesText();
+// GetAxisNamesText, "(x, y)" of the axes' labels, is the coordinate
+// systems' (geometry/coordinate_systems.h).
 // Component at position 1..3 of the measurement's form; 0 past its end.
 int16_t GetFormComponent(const GeoObject* measurement, int position);
 // GetComponentValue is declared in commands_services.h.

@@ -8,6 +8,7 @@
 #include "commands/commands_services.h"
 #include "commands/equation_components.h"
 #include "commands/mouse_tools.h"
+#include "commands/plot_points.h"
 #include "geometry/find_construction.h"
 #include "geometry/recompute_hooks.h"
 #include "model/dravel.h"
@@ -761,6 +762,22 @@ std::vector<std::pair<float, float>> TablePlotPairs(const TableObject* t)
     return pairs;
 }
 
+std::vector<std::array<std::string, 2>> TablePlotTexts(const TableObject* t)
+{
+    std::vector<std::array<std::string, 2>> texts;
+    if (!t || t->columnCount < 2)
+        return texts;
+    for (int e = 1; e <= t->rowCount; ++e) {
+        float a = 0, b = 0;
+        uint8_t sa = tcsMissing, sb = tcsMissing;
+        if (!TableCellAt(t, e, 0, a, sa) || !TableCellAt(t, e, 1, b, sb))
+            break;
+        if (sa == tcsNumber && sb == tcsNumber)
+            texts.push_back({FormatTableCell(t, e, 0), FormatTableCell(t, e, 1)});
+    }
+    return texts;
+}
+
 void PlotTableData(GeoObject* obj)
 {
     if (!obj || obj->kind != okTable || !CurrentDravel)
@@ -768,8 +785,8 @@ void PlotTableData(GeoObject* obj)
     const auto pairs = TablePlotPairs(AsTable(obj));
     if (pairs.empty())
         return;
-    if (auto& f = GetTableServices().plotPoints)
-        f(CurrentDravel->polarGrid != 0, pairs);
+    GeoObject* last = nullptr;
+    PlotPoints(CurrentDravel->polarGrid != 0, false, pairs, last);
 }
 
 void InstallTableServices()
@@ -783,6 +800,7 @@ void InstallTableServices()
     GetScaledDrawServices().scaleTableMetrics = ScaleTableMetrics;
     GetScaledDrawServices().restoreTableMetrics = RestoreTableMetrics;
     GetDrawingFileHooks().insertTableDescriptorRow = InsertTableDescriptorRow;
+    GetPlotPointsServices().tableEntryTexts = [](GeoObject* t) { return TablePlotTexts(AsTable(t)); };
 }
 
 } // namespace vistrel

@@ -5,6 +5,7 @@
 // moment: the first at creation, one more at every Add Entry. Row 0 of the
 // cell block says which parent and component each line shows; rows 1 and up
 // hold the entries' values, frozen when they were taken.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -71,12 +72,11 @@ std::optional<std::string> TableToText(const GeoObject* table);
 // The pairs (value 1, value 2) of the entries whose first two cells are
 // numbers, in entry order.
 std::vector<std::pair<float, float>> TablePlotPairs(const TableObject* table);
+// The cell texts of those entries, for the rows of the Plot Points dialog.
+std::vector<std::array<std::string, 2>> TablePlotTexts(const TableObject* table);
 
 // What the tables need of features built elsewhere.
 struct TableServices {
-    // Fixed points at the pairs in the drawing's coordinate system (polar
-    // only chooses the kind of point; the pairs are x and y).
-    Service<void(bool polar, const std::vector<std::pair<float, float>>& pairs)> plotPoints{"plotPoints"};
     // A table's font given whole becomes the style of new tables.
     Service<void(const TextStyle& style)> setPreferenceTableStyle{"setPreferenceTableStyle"};
 };

@@ -52,6 +52,7 @@ void InstallHooks()
             return nullptr;
         InitObjectRecord(l, okPointLocus);
         l->data = d;
+        l->param1.number = d.sampleCount;   // a locus keeps its payload's count
         return l;
     };
     h.getLocus = [](const GeoObject* o, LocusFileData& d) {

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 #include <algorithm>
+#include <vector>
 
+#include "geometry/animation.h"
 #include "geometry/circle_geometry.h"
 #include "geometry/coord_system.h"
 #include "geometry/moving_redraw.h"
@@ -538,13 +540,40 @@ void MoveGroup(GeoObject* object, const DragParameters& parameters)
     }
 }
 
+namespace {
+
+// The group leaders of the move list, in list order. Every step of a motion
+// moves them, and only them, by itself; the list is walked again only when
+// it was built again or its groups changed.
+struct MoveLeaders {
+    const Dravel* dravel = nullptr;
+    const GeoObject* head = nullptr;
+    uint32_t generation = 0;
+    std::vector<GeoObject*> leaders;
+};
+
+const std::vector<GeoObject*>& LeadersOf(const Dravel& d)
+{
+    static MoveLeaders known;
+    if (known.dravel != &d || known.head != d.moveList || known.generation != MoveListGeneration) {
+        known.dravel = &d;
+        known.head = d.moveList;
+        known.generation = MoveListGeneration;
+        known.leaders.clear();
+        for (GeoObject* o = d.moveList; o; o = o->moveNext)
+            if (o->groupLink == OwnLeaderMark)
+                known.leaders.push_back(o);
+    }
+    return known.leaders;
+}
+
+} // namespace
+
 void MoveIndependentObjects()
 {
     auto& h = GetDragEngineHooks();
     Dravel& d = *CurrentDravel;
-    for (GeoObject* o = d.moveList; o; o = o->moveNext) {
-        if (o->groupLink != OwnLeaderMark)
-            continue;
+    for (GeoObject* o : LeadersOf(d)) {
         switch (d.dragMode) {
         case dmAnimate:
             Call(h.animationStep, o, DragParams);
@@ -815,6 +844,7 @@ void BeginDrag(uint8_t byCommand)
         if (traced && traced != OwnLeaderMark && traced != NewObjectGroupMark) {
             DragLocus = traced->groupLink;
             traced->groupLink = OwnLeaderMark;
+            ++MoveListGeneration;
             d.dragMode = dmAlongPath;
             GeoObject* path = DragLocus ? GetNthParent(DragLocus, 2) : nullptr;
             Ext n = DragLocus ? static_cast<uint16_t>(DragLocus->param1.number & 0xFFFF) : 0;
@@ -997,6 +1027,7 @@ void InitDragUnit()
 void InstallDragEngineHooks()
 {
     InstallUndoRecordHooks();
+    InstallAnimationServices();
     UndoEngineHooks& u = GetUndoEngineHooks();
     u.propagateMove = [](GeoObject* chain, uint8_t mode, uint8_t include) { PropagateMove(chain, mode, include); };
     u.updatePointScreenPosition = [](GeoObject* o) { UpdatePointScreenPosition(*AsPoint(o)); };

@@ -72,6 +72,10 @@ struct DragEngineHooks {
     Service<void(bool shown)> setTracesShown{"setTracesShown"};
     Service<bool(RECT& area)> traceArea{"traceArea"};
     Service<void()> invalidateTraces{"invalidateTraces"};
+    // Runs a motion begun by a command (an animation, a Move button) on the
+    // input loop of the current drawing's pane, with the cursor hidden.
+    // Least: on the loop that is current.
+    Service<void(const std::function<void()>& motion)> runMotionOnPane{"runMotionOnPane"};
     // Motion steps of animations and Move buttons: the leader's parameters.
     Service<void(GeoObject* leader, DragParameters& params)> animationStep{"animationStep"};
     Service<void(GeoObject* leader, DragParameters& params)> movementStep{"movementStep"};

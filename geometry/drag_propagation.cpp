@@ -20,6 +20,7 @@ uint8_t GroupConflict = 0;
 std::array<GeoObject*, kMaxMoverGroups + 1> MoverGroups{};
 int16_t NextMoverGroup = 1;
 RECT MovingArea{32700, 32700, -32700, -32700};
+uint32_t MoveListGeneration = 0;
 
 VISTREL_SERVICE_TABLE(PropagationHooks, GetPropagationHooks)
 
@@ -440,6 +441,7 @@ void BuildMoveList()
             AddToMovingArea(dep);
         });
     }
+    ++MoveListGeneration;
 }
 
 bool IsPointOnPath(const GeoObject* p)
@@ -494,6 +496,7 @@ bool CheckLocusDrag(GeoObject* p)
         locus->moveFlags |= mfAlongLocus;
         p->groupLink = locus;
         driver->groupLink = p;
+        ++MoveListGeneration;
         return true;
     }
     GeoObject* path = GetNthParent(p, 1);

@@ -85,6 +85,9 @@ extern uint8_t GroupConflict;
 extern std::array<GeoObject*, kMaxMoverGroups + 1> MoverGroups;  // 1-based
 extern int16_t NextMoverGroup;
 extern RECT MovingArea;
+// Grows whenever the move list is built again or its groups change, so that
+// the steps of a motion can keep what they find in the list.
+extern uint32_t MoveListGeneration;
 
 // Services of other parts that the propagation calls; each empty member does
 // the least it can.

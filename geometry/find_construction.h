@@ -97,8 +97,10 @@ struct ConstructionHooks {
     // RecordScriptObject of the drawing's recording script: the 1-based index
     // of the object, 0 when not recorded. Least: 0.
     Service<int16_t(GeoObject* obj, uint8_t asGiven, int16_t typeId)> recordScriptObject{"recordScriptObject"};
-    // NewScriptStep and RecordScriptStep together. Least: nothing.
-    Service<void(uint8_t kind, int16_t count, int16_t r1, int16_t r2, int16_t r3)> recordScriptStep{"recordScriptStep"};
+    // NewScriptStep and RecordScriptStep together, with up to four
+    // references. Least: nothing.
+    Service<void(uint8_t kind, int16_t count, int16_t r1, int16_t r2, int16_t r3, int16_t r4)> recordScriptStep{
+        "recordScriptStep"};
     // The run-time generator: an integer 0..32766 and a real in [0, 1).
     Service<int32_t()> randomInteger{"randomInteger"};
     Service<double()> randomReal{"randomReal"};
@@ -112,7 +114,7 @@ namespace construct {
 uint8_t& ConstructingIntersection();
 bool ScriptToolPreviewing();
 int16_t RecordScriptObject(GeoObject* obj, uint8_t asGiven, int16_t typeId);
-void RecordScriptStep(uint8_t kind, int16_t count, int16_t r1, int16_t r2, int16_t r3);
+void RecordScriptStep(uint8_t kind, int16_t count, int16_t r1, int16_t r2, int16_t r3, int16_t r4 = 0);
 int32_t RandomInteger();
 double RandomReal();
 bool NewPointOnLocus(GeoObject* locus, float t, bool select, GeoObject*& out);

@@ -2,6 +2,8 @@
 
 #include "geometry/circle_geometry.h"
 #include "geometry/coord_system.h"
+#include "geometry/locus.h"
+#include "geometry/coordinate_systems.h"
 #include "geometry/points_on_paths.h"
 #include "geometry/recompute.h"
 #include "geometry/screen_geometry.h"
@@ -13,6 +15,7 @@ namespace vistrel {
 void InstallGeometryHooks()
 {
     InstallPathHooks();
+    InstallCoordinateSystemHooks();
 
     GeometryHooks& g = GetGeometryHooks();
     g.recomputeObject = [](GeoObject* o) { RecomputeObject(*o); };
@@ -28,7 +31,8 @@ void InstallGeometryHooks()
         return GetPolygonWorldVertices(*static_cast<const InteriorObject*>(o));
     };
     h.constructionIsSound = [](const GeoObject* o) {
-        return (RecomputeRowOf(o->construction).kinds & KindBit(static_cast<ObjectKind>(o->kind))) != 0;
+        return (RecomputeRowOf(o->construction).kinds & KindBit(static_cast<ObjectKind>(o->kind))) != 0 &&
+               LocusRecordIsSound(*o);
     };
     h.newCoordinateSystem = [](uint8_t construction, const CoordSystemFileData& d) -> GeoObject* {
         CoordSystemObject* c = AllocObjectRecordOf<CoordSystemObject>(kCoordSystemRecordSize);
@@ -48,6 +52,7 @@ void InstallGeometryHooks()
         d.unitLength = c->unitLength;
         return true;
     };
+    InstallLocusServices();
 }
 
 } // namespace vistrel

@@ -1,5 +1,7 @@
 #include "geometry/moving_redraw.h"
 
+#include <vector>
+
 #include "geometry/drag_engine.h"
 #include "geometry/drag_propagation.h"
 #include "geometry/recompute.h"
@@ -7,6 +9,7 @@
 #include "geometry/screen_geometry_hooks.h"
 #include "geometry/transform_geometry.h"
 #include "model/dravel.h"
+#include "model/link_cells.h"
 #include "model/messages.h"
 #include "model/render_hooks.h"
 #include "model/shell_hooks.h"
@@ -102,6 +105,47 @@ void RefreshMovingBounds(GeoObject* o)
     }
 }
 
+// The move list as an array, made again only when the list changes. A step
+// walks thousands of objects and their parents, scattered over the heap;
+// with the array the coming ones are asked for a few objects ahead (the
+// object, then its first parent cell, then that cell's objects), so that
+// their memory is on its way while the ones before are recomputed and drawn.
+const std::vector<GeoObject*>& MovingObjects(const Dravel& d)
+{
+    static struct {
+        const Dravel* dravel = nullptr;
+        const GeoObject* head = nullptr;
+        uint32_t generation = 0;
+        std::vector<GeoObject*> objects;
+    } known;
+    if (known.dravel != &d || known.head != d.moveList || known.generation != MoveListGeneration) {
+        known.dravel = &d;
+        known.head = d.moveList;
+        known.generation = MoveListGeneration;
+        known.objects.clear();
+        for (GeoObject* o = d.moveList; o; o = o->moveNext)
+            known.objects.push_back(o);
+    }
+    return known.objects;
+}
+
+void PrefetchAhead(const std::vector<GeoObject*>& objects, size_t i)
+{
+    constexpr size_t kObject = 12, kCell = 8, kParents = 4;
+    if (i + kObject < objects.size())
+        __builtin_prefetch(objects[i + kObject]);
+    if (i + kCell < objects.size())
+        if (const LinkCell* c = LinkCellAt(objects[i + kCell]->parentChain))
+            __builtin_prefetch(c);
+    if (i + kParents < objects.size())
+        if (const LinkCell* c = LinkCellAt(objects[i + kParents]->parentChain)) {
+            if (c->first)
+                __builtin_prefetch(c->first);
+            if (c->second)
+                __builtin_prefetch(c->second);
+        }
+}
+
 } // namespace
 
 void InvalidateObjectArea(GeoObject* obj)
@@ -127,9 +171,14 @@ void RedrawMovingObjects(int traceFlag)
     RECT u{-32767, 0, 0, 0};
     bool uEmpty = true;
     uint32_t due = 0;
-    for (GeoObject* o = CurrentDravel->moveList; o; o = o->moveNext) {
+    const std::vector<GeoObject*>& moving = MovingObjects(*CurrentDravel);
+    for (size_t i = 0; i < moving.size(); ++i) {
+        GeoObject* o = moving[i];
+        PrefetchAhead(moving, i);
         if (GetVisitState(o) != vsSelfMoving) {
-            if (!dragging && shell::TickCount() >= due) {
+            // The clock is asked every few dozen objects: recomputing one
+            // takes far less than a step of the busy cursor.
+            if (!dragging && (i & 31) == 0 && shell::TickCount() >= due) {
                 StepBusyCursor();
                 due = shell::TickCount() + 100;
             }

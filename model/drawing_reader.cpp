@@ -73,10 +73,50 @@ bool ReadFileHeaderRest(DravelFileHeader& header, const RecordReadContext& ctx)
     return true;
 }
 
+// The kinds whose label AfterReading measures once the record's label is in
+// place: their constructors need not measure the label they start with.
+bool LabelMeasuredAfterReading(uint8_t kind)
+{
+    return kind != okText && kind != okTable && kind != okCurveLocus && kind != okPointLocus;
+}
+
+// Objects made while the reader reads a record leave their label unmeasured.
+class DeferredLabelMeasuring {
+public:
+    DeferredLabelMeasuring() : previous_(render::LabelMeasuringDeferred) { render::LabelMeasuringDeferred = 1; }
+    ~DeferredLabelMeasuring() { render::LabelMeasuringDeferred = previous_; }
+    DeferredLabelMeasuring(const DeferredLabelMeasuring&) = delete;
+    DeferredLabelMeasuring& operator=(const DeferredLabelMeasuring&) = delete;
+
+private:
+    uint8_t previous_;
+};
+
+bool ReadObjectRecordDeferringLabels(FileStream& stream, const RecordReadContext& ctx, ObjectRecordHeader& rh,
+                                     GeoObject*& obj, int16_t& code)
+{
+    bool ok;
+    {
+        DeferredLabelMeasuring deferred;
+        ok = ReadObjectRecord(stream, ctx, rh, obj, code);
+    }
+    // The other kinds keep what their constructors measured, as ever.
+    if (ok && obj && obj->labelUnmeasured && !LabelMeasuredAfterReading(obj->kind))
+        render::MeasureLabel(obj);
+    return ok;
+}
+
 void AfterReading(GeoObject* obj, const RecordReadContext& ctx, int16_t& result, bool& failed)
 {
     auto& hooks = GetDrawingFileHooks();
-    auto measureLabel = [&] { render::MeasureLabel(obj); };
+    auto measureLabel = [&] {
+        // A label that is not shown is measured when it is first needed:
+        // a large drawing holds thousands of them, each a text of its own.
+        if (!obj->labelShown && obj->kind != okButton)
+            obj->labelUnmeasured = 1;
+        else
+            render::MeasureLabel(obj);
+    };
     switch (obj->kind) {
     case okText:
         if (AsText(obj)->isMeasurement) {
@@ -359,12 +399,15 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
         bool anyHidden = false;
         GeoObject* placeholder = nullptr;
         for (int32_t i = 1; i <= header.objectCount; ++i) {
-            StepBusyCursorWhenDue();
+            // The clock is asked every few dozen objects: reading one takes
+            // far less than a step of the busy cursor.
+            if ((i & 31) == 1)
+                StepBusyCursorWhenDue();
             int32_t p = FileRecordPosition();
             ObjectRecordHeader rh;
             GeoObject* obj = nullptr;
             int16_t code = rcDamaged;
-            if (!ReadObjectRecord(stream, ctx, rh, obj, code)) {
+            if (!ReadObjectRecordDeferringLabels(stream, ctx, rh, obj, code)) {
                 result = code;
                 return false;
             }
@@ -498,7 +541,7 @@ bool OpenDravelFileByName(const char* name, int16_t& result)
     result = rcDamaged;
     if (!CurrentDravel)
         return false;
-    auto stream = OpenFileStream(name, smOpenRead, 1024, 1);
+    auto stream = OpenFileStream(name, smOpenRead, kDrawingFileBuffer, 1);
     if (stream->status != stOk) {
         result = stream->status;
         return false;

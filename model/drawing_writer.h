@@ -35,6 +35,7 @@ struct WriteOrder {
     std::vector<GeoObject*> records;
     int32_t objectCount = 0;
     int16_t leftOut = 0;
+    std::vector<int16_t> fontIndexes;  // of every listed object, each once, in list order
 };
 WriteOrder NumberObjectsForWrite();
 
@@ -47,6 +48,7 @@ bool BuildObjectPayload(const GeoObject* obj, std::vector<uint8_t>& payload);
 
 // Parent numbers of obj (chain order, -1 for a parent left out).
 std::vector<int16_t> ParentNumbersForWrite(GeoObject* obj);
+void ParentNumbersForWrite(GeoObject* obj, std::vector<int16_t>& numbers);
 
 // The query used by the metafile export.
 bool DrawingHasLinesOrRays(bool selectionOnly);

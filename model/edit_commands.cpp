@@ -190,7 +190,7 @@ void HideObjects(GeoObject* chain, bool erase, RECT* rect)
     }
     undohooks::SetEraseMode(0);
     if (record) {
-        record->count = static_cast<uint16_t>(i);
+        record->count = static_cast<int32_t>(i);
         record->commonType = commonType;
         record->plural = plural;
     }
@@ -240,7 +240,7 @@ void ShowAllHidden()
         }
     }
     if (record) {
-        record->count = static_cast<uint16_t>(i);
+        record->count = static_cast<int32_t>(i);
         MergeEntriesCommonType(record, i, record->plural, record->commonType);
         PushUndoRecord(record);
     }

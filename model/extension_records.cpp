@@ -59,14 +59,17 @@ void WriteSelectionRecord(FileStream& stream)
     stream.Write(body.data(), body.size());
 }
 
-void WriteFontNamesRecord(FileStream& stream)
+void WriteFontNamesRecord(FileStream& stream, const std::vector<int16_t>* given)
 {
-    std::vector<int16_t> indexes;
-    for (GeoObject* o = CurrentDravel->objects; o; o = o->next) {
-        int16_t f = o->textStyle.fontIndex;
-        if (std::find(indexes.begin(), indexes.end(), f) == indexes.end())
-            indexes.push_back(f);
+    std::vector<int16_t> found;
+    if (!given) {
+        for (GeoObject* o = CurrentDravel->objects; o; o = o->next) {
+            int16_t f = o->textStyle.fontIndex;
+            if (std::find(found.begin(), found.end(), f) == found.end())
+                found.push_back(f);
+        }
     }
+    const std::vector<int16_t>& indexes = given ? *given : found;
     if (indexes.empty())
         return;
     std::vector<uint8_t> body;
@@ -142,7 +145,10 @@ void RemeasureObject(GeoObject* o)
     case okCoordSystem:
         break;
     default:
-        render::MeasureLabel(o);
+        // A label that waits to be measured is measured with the font it has
+        // then, the one given here.
+        if (!o->labelUnmeasured)
+            render::MeasureLabel(o);
         break;
     }
 }
@@ -244,7 +250,7 @@ void FreeStoredFontNames(Dravel& dravel)
     dravel.fontNames = nullptr;
 }
 
-int16_t WriteExtensionRecords(FileStream& stream)
+int16_t WriteExtensionRecords(FileStream& stream, const std::vector<int16_t>* fontIndexes)
 {
     if (!CurrentDravel)
         return 0;
@@ -254,7 +260,7 @@ int16_t WriteExtensionRecords(FileStream& stream)
         any = true;
     }
     if (CurrentDravel->objects && stream.status == stOk) {
-        WriteFontNamesRecord(stream);
+        WriteFontNamesRecord(stream, fontIndexes);
         any = true;
     }
     if (stream.status == stOk) {

@@ -232,6 +232,9 @@ struct GeoObject {
     uint8_t scriptToolObject = 0;      // 1 made while the script tool runs, 2 a re-shown hidden object
     GeoObject* previewNext = nullptr;  // the script tool's preview list
     uint8_t inPreview = 0;
+    // Set when labelWidth, labelAscent and labelHeight wait to be measured;
+    // whoever reads them calls render::EnsureLabelMeasured first.
+    uint8_t labelUnmeasured = 0;
     int16_t labelWidth = 0;
     int16_t stamp = 0;                 // traversal stamp, compared signed with Dravel.stamp
     uint8_t kind = okText;             // ObjectKind

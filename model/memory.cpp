@@ -25,6 +25,7 @@ uint8_t OutOfMemoryExiting = 0;
 namespace {
 
 int failuresPending = 0;
+int failuresDelayed = 0;
 std::new_handler previousNewHandler = nullptr;
 bool newHandlerInstalled = false;
 
@@ -43,6 +44,10 @@ int64_t AvailableMemory()
 // One attempt of the platform allocator; the test hook makes it fail.
 bool InjectedFailure()
 {
+    if (failuresPending > 0 && failuresDelayed > 0) {
+        --failuresDelayed;
+        return false;
+    }
     if (failuresPending > 0) {
         --failuresPending;
         return true;
@@ -342,7 +347,11 @@ void MoveBytes(const void* source, void* destination, int32_t count)
         std::memmove(destination, source, static_cast<size_t>(count));
 }
 
-void FailNextAllocations(int n) { failuresPending = n > 0 ? n : 0; }
+void FailNextAllocations(int n, int after)
+{
+    failuresPending = n > 0 ? n : 0;
+    failuresDelayed = failuresPending > 0 && after > 0 ? after : 0;
+}
 int PendingAllocationFailures() { return failuresPending; }
 
 } // namespace vistrel

@@ -97,8 +97,9 @@ bool GrowBuffer(void*& block, int32_t count, int32_t extra, int32_t elemSize, in
 void MoveBytes(const void* source, void* destination, int32_t count);
 
 // Test hook: the next n allocation attempts (heap, global and reserve
-// rebuilds) fail as if memory were exhausted. 0 ends it.
-void FailNextAllocations(int n);
+// rebuilds) fail as if memory were exhausted, once `after` more attempts
+// have succeeded. 0 ends it.
+void FailNextAllocations(int n, int after = 0);
 int PendingAllocationFailures();
 
 } // namespace vistrel

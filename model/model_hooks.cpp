@@ -17,6 +17,8 @@ VISTREL_SERVICE_TABLE(UndoHooks, GetUndoHooks)
 VISTREL_SERVICE_TABLE(ServiceHooks, GetServiceHooks)
 
 namespace render {
+uint8_t LabelMeasuringDeferred = 0;
+
 void MeasureCaption(GeoObject* text, bool remeasureName)
 {
     if (auto& f = GetRenderHooks().measureCaption)
@@ -34,8 +36,20 @@ bool HasOffWorld()
 }
 void MeasureLabel(GeoObject* obj)
 {
+    if (LabelMeasuringDeferred) {
+        if (obj)
+            obj->labelUnmeasured = 1;
+        return;
+    }
     if (auto& f = GetRenderHooks().measureLabel)
         f(obj);
+}
+
+void EnsureLabelMeasured(const GeoObject* obj)
+{
+    // Measuring fills a cache of the object's: its label is what it was.
+    if (obj && obj->labelUnmeasured && !LabelMeasuringDeferred)
+        MeasureLabel(const_cast<GeoObject*>(obj));
 }
 void MakeDefaultLabel(uint8_t kind, ObjectLabel& label, LabelClassBlock& classes)
 {

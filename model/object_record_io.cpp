@@ -615,8 +615,41 @@ bool AppendDependent(GeoObject* parent, GeoObject* child, const RecordReadContex
 // parents that are there no longer fill their places: the object is read as
 // undefined. A Show, Hide or Series button acts on whichever objects it has
 // and keeps them.
-void ReadWithoutLeftOutParents(GeoObject* obj, int linked)
+// A table's descriptor row names, for each column, the place of its parent
+// in the file's parent list. Columns whose parent was left out go, and the
+// others are renumbered to the parents that were linked.
+void DropColumnsOfLeftOutParents(TableObject* t, const std::vector<int16_t>& linkedPlace)
 {
+    const int oldColumns = std::max<int16_t>(t->columnCount, 0);
+    if (oldColumns == 0 || !t->cells)
+        return;
+    const int rows = t->cellsSize / (kTableCellSize * oldColumns);
+    std::vector<int> kept;
+    for (int j = 0; j < oldColumns; ++j) {
+        uint8_t* cell = t->cells + kTableCellSize * j;
+        const int place = cell[0] | cell[1] << 8;
+        const int16_t now = place >= 1 && static_cast<size_t>(place) <= linkedPlace.size() ? linkedPlace[place - 1] : 0;
+        if (now == 0)
+            continue;
+        cell[0] = static_cast<uint8_t>(now & 0xFF);
+        cell[1] = static_cast<uint8_t>(now >> 8);
+        kept.push_back(j);
+    }
+    const int columns = static_cast<int>(kept.size());
+    for (int r = 0; r < rows; ++r)
+        for (int k = 0; k < columns; ++k)
+            std::memmove(t->cells + kTableCellSize * (r * columns + k), t->cells + kTableCellSize * (r * oldColumns + kept[k]),
+                         kTableCellSize);
+    for (int k = 0; k < columns; ++k)
+        std::memmove(TableHeader(t, k), TableHeader(t, kept[k]), kTableHeaderSize);
+    t->columnCount = static_cast<int16_t>(columns);
+    t->cellsSize = rows * columns * kTableCellSize;
+}
+
+void ReadWithoutLeftOutParents(GeoObject* obj, int linked, const std::vector<int16_t>& linkedPlace)
+{
+    if (obj->kind == okTable)
+        DropColumnsOfLeftOutParents(AsTable(obj), linkedPlace);
     if (obj->kind == okButton) {
         ActionButton* b = AsButton(obj);
         if (b->buttonType == abShow || b->buttonType == abHide || b->buttonType == abSeries) {
@@ -700,7 +733,10 @@ void ApplyRecordHeader(GeoObject* obj, const ObjectRecordHeader& h, const Record
     obj->label.hasSubscript = h.labelHasSubscript;
     if (obj->label.hasSubscript == 0 || obj->label.subscriptPos < 0 || obj->label.subscriptPos > kLabelTextMax)
         obj->label.subscriptPos = 0;
-    std::memcpy(&obj->param1.number, h.param1, 4);
+    // A locus's sample array was made for the count of its payload; the
+    // head's copy of the count is not trusted beyond it.
+    if (obj->kind != okCurveLocus && obj->kind != okPointLocus)
+        std::memcpy(&obj->param1.number, h.param1, 4);
     obj->param2.real = h.param2;
     obj->bounds.left = h.bounds[0];
     obj->bounds.top = h.bounds[1];
@@ -746,12 +782,15 @@ bool ReadParentNumbers(FileStream& stream, const RecordReadContext& ctx, int16_t
     LinkHandle tail = 0;
     int linked = 0;
     bool leftOut = false;
+    // The place among the linked parents of each place in the file (0: left out).
+    std::vector<int16_t> linkedPlace(static_cast<size_t>(refCount), 0);
     for (int i = 0; i < refCount; ++i) {
         int16_t number = r.I16();
         if (number == kNoObjectNumber) {
             leftOut = true;
             continue;
         }
+        linkedPlace[static_cast<size_t>(i)] = static_cast<int16_t>(linked + 1);
         GeoObject* parent = ctx.numberMap.At(number);
         if (!parent)
             return false;
@@ -787,7 +826,7 @@ bool ReadParentNumbers(FileStream& stream, const RecordReadContext& ctx, int16_t
         }
     }
     if (leftOut)
-        ReadWithoutLeftOutParents(obj, linked);
+        ReadWithoutLeftOutParents(obj, linked, linkedPlace);
     auto& hooks = GetDrawingFileHooks();
     if (obj->construction == ckLocus && ctx.version <= 12 && hooks.flipLocusParents)
         hooks.flipLocusParents(obj, true);

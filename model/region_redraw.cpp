@@ -18,10 +18,16 @@ constexpr int32_t kCmEditSelectAll = 211;
 
 bool RectsMeet(const RECT& a, const RECT& b, RECT* common = nullptr)
 {
+    if (common == nullptr) {
+        // What IntersectRects answers, without the intersection: a redraw
+        // asks it of every object of the drawing.
+        return a.left < a.right && a.top < a.bottom && b.left < b.right && b.top < b.bottom &&
+               std::max(a.left, b.left) < std::min(a.right, b.right) &&
+               std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+    }
     RECT r;
     bool meet = IntersectRects(a, b, r);
-    if (common != nullptr)
-        *common = r;
+    *common = r;
     return meet;
 }
 
@@ -336,6 +342,12 @@ void RedrawObjectsInRect(const RECT& rect, bool withMarks)
     if (underlay)
         geometry::BeginCoordinateSystemUnderlay(r);
     for (GeoObject* obj = d->objects; obj != nullptr; obj = obj->next) {
+        // The walk's flags and its link lie in different parts of a record:
+        // the next record's are asked for together, while this one is tested.
+        if (const GeoObject* n = obj->next) {
+            __builtin_prefetch(n);
+            __builtin_prefetch(&n->defined);
+        }
         if (!obj->defined || obj->hidden)
             continue;
         if (RectsMeet(obj->bounds, r) || LabelMeets(*obj, r))

@@ -45,7 +45,13 @@ struct RenderHooks {
 RenderHooks& GetRenderHooks();
 
 namespace render {
+// While set, MeasureLabel only marks the object's label as not measured
+// (GeoObject.labelUnmeasured): the file reader sets it while it makes an
+// object whose label it measures afterwards anyway.
+extern uint8_t LabelMeasuringDeferred;
 void MeasureLabel(GeoObject* obj);
+// Measures a label that waits to be measured; nothing for any other.
+void EnsureLabelMeasured(const GeoObject* obj);
 void MakeDefaultLabel(uint8_t kind, ObjectLabel& label, LabelClassBlock& classes);
 void ResetLabelClasses(LabelClassBlock& classes);
 POINT ClipLineToView(RealPoint p1, RealPoint p2);

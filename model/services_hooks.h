@@ -28,6 +28,11 @@ struct NewObjectPreferences {
     TextStyle measureStyle;             // new measurements and calculations
     uint8_t mathematicalFormat = 1;     // their names and values in markup
     TextStyle tableStyle;               // new tables
+    int16_t locusSamples = 40;          // samples of a new locus
+    uint8_t constantAnimationSpeed = 0; // animation frames stretched to the longest
+    int16_t pointLocusPrintQuality = 10;
+    uint8_t includeSolidArrowheads = 1;
+    uint8_t includeTracedArrowheads = 0;
 };
 
 struct ServiceHooks {

@@ -1,6 +1,7 @@
 #include "model/undo_engine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -480,17 +481,17 @@ bool RecordMoveUndo(uint8_t action)
     if (count == 0)
         return true;
     int64_t size = kUndoHeadSize + sum;
-    if (size >= 32767)
+    if (size > INT32_MAX)
         return false;
     if (auto& f = GetMemoryHooks().largestFreeBlock)
         if (f() < size)
             return false;
-    UndoRecord* record = AllocUndoRecord(action, static_cast<uint16_t>(size), native);
+    UndoRecord* record = AllocUndoRecord(action, static_cast<int32_t>(size), native);
     if (!record)
         return false;
     record->commonType = commonType;
     record->plural = plural;
-    record->count = static_cast<uint16_t>(count);
+    record->count = count;
     uint8_t* cursor = record->entryBytes();
     for (GeoObject* o = d.moveList; o; o = o->moveNext)
         WriteMoveSnapshot(o, cursor);

@@ -9,9 +9,11 @@
 // Move snapshots: one entry per object of Dravel.moveList, in list order. An
 // entry starts with the object's pointer; the fields after it follow the
 // object's kind. MoveSnapshotSize is the size in the program's measure (4
-// bytes for the reference), which the 32767-byte limit applies to; the native
+// bytes for the reference), which the record's `size` counts; the native
 // entry is wider by the pointer's extra bytes. Kinds without a snapshot write
 // no entry at all (not even the reference), so an entry always names its object.
+// A move record is limited only by memory: the drag engine resets the moving
+// objects to their snapshots at every step, so a drag without one cannot run.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -103,7 +105,8 @@ void ForEachMoveSnapshot(const UndoRecord* record, const std::function<void(GeoO
 // each step); screen data is not refreshed.
 void ResetToSnapshot(GeoObject* obj, const uint8_t* snapshot);
 
-// Builds and pushes the move record of Dravel.moveList; false when none was made.
+// Builds and pushes the move record of Dravel.moveList; false when memory for
+// it is short.
 bool RecordMoveUndo(uint8_t action);
 void SwapMoveSnapshots(UndoRecord* record);
 void UndoDelete(UndoRecord* record, RECT& rect);

@@ -147,7 +147,8 @@ private:
     Brush previousBrush_;
 };
 
-void DrawPoint(DeviceContext& dc, GeoObject* obj, bool& labelAllowed)
+// hollow: PointsHollowNow(), asked once by the caller.
+void DrawPoint(DeviceContext& dc, GeoObject* obj, bool hollow, bool& labelAllowed)
 {
     POINT s = AsPoint(obj)->screenPos;
     // Points far outside the drawing (kept at the screen limit) show nothing.
@@ -156,7 +157,7 @@ void DrawPoint(DeviceContext& dc, GeoObject* obj, bool& labelAllowed)
         return;
     }
     DevRect box{s.x - 2, s.y - 2, s.x + 3, s.y + 3};
-    if (PointsHollowNow()) {
+    if (hollow) {
         dc.Ellipse(box);
         return;
     }
@@ -193,9 +194,14 @@ void DrawObject(GeoObject* obj)
     DeviceContext& dc = *CurrentDC;
     const DrawServices& services = GetDrawServices();
     bool labelAllowed = true;
-    dc.SelectBrush(Brush::Null());
-
     const uint8_t kind = obj->kind;
+    // A filled point selects its own brush and leaves the null brush behind:
+    // the brush is set here only for the other kinds (thousands of points
+    // are drawn at every step of a drag).
+    const bool filledPoint = kind == okPoint && !PointsHollowNow();
+    if (!filledPoint)
+        dc.SelectBrush(Brush::Null());
+
     int width = 0;
     PenStyle style = PenStyle::Solid;
     if (kind != okPoint) {
@@ -223,7 +229,7 @@ void DrawObject(GeoObject* obj)
         DrawCaption(obj);
         break;
     case okPoint:
-        DrawPoint(dc, obj, labelAllowed);
+        DrawPoint(dc, obj, !filledPoint, labelAllowed);
         break;
     case okStraight: {
         const StraightObject& s = *AsStraight(obj);
@@ -274,7 +280,8 @@ void DrawObject(GeoObject* obj)
     if (EraseMode)
         dc.SetTextColour(kBlack);
     // Whatever a kind's drawing selected, callers find the null brush.
-    dc.SelectBrush(Brush::Null());
+    if (!filledPoint || !labelAllowed)
+        dc.SelectBrush(Brush::Null());
     if (obj->labelShown && labelAllowed)
         DrawLabel(obj);
 }

@@ -99,6 +99,7 @@ void ComputeLabelPosition(GeoObject* obj, POINT& p)
 {
     if (!obj)
         return;
+    render::EnsureLabelMeasured(obj);
     const int halfW = obj->labelWidth / 2;
     const int halfH = obj->labelHeight / 2;
     p.x = Clamp16(int64_t(p.x) + LabelClickOffsetX + halfW);
@@ -238,6 +239,7 @@ void DrawLabelDragImage(const Bitmap& image, const GeoObject* obj, POINT centre)
 {
     if (!WindowDC || image.IsNull() || !obj)
         return;
+    render::EnsureLabelMeasured(obj);
     int x = centre.x - obj->labelWidth / 2 - 4;
     int y = centre.y - obj->labelHeight / 2 - 4;
     WindowDC->BlitBitmap(x, y, image.Width(), image.Height(), image, 0, 0, kDragImageRop);

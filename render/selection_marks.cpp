@@ -10,6 +10,7 @@
 #include "geometry/points_on_paths.h"
 #include "model/dravel.h"
 #include "model/numeric_helpers.h"
+#include "model/render_hooks.h"
 #include "render/draw_object.h"
 #include "render/markup/markup_layout.h"
 #include "render/markup/text_device.h"
@@ -336,6 +337,7 @@ void DrawLabel(GeoObject* obj)
         return;
     }
 
+    render::EnsureLabelMeasured(obj);
     if (EraseMode)
         dc.SetTextColour(GetSysColour(SysColour::Window));
     const LogFont previousFont = dc.SelectFont(StyleToLogFont(obj->textStyle));

@@ -154,6 +154,7 @@ void MeasureLabel(GeoObject* obj)
 {
     if (obj == nullptr)
         return;
+    obj->labelUnmeasured = 0;
     const LogFont styleFont = StyleToLogFont(obj->textStyle);
     const bool usable = ScreenFonts().CanCreate(styleFont);
     const ObjectLabel& label = obj->label;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "geometry/locus.h"
 #include "model/dravel.h"
 #include "model/geo_object.h"
 #include "model/memory.h"
@@ -10,6 +11,7 @@
 #include "model/undo_engine.h"
 #include "scripts/script_record.h"
 #include "scripts/step_player.h"
+#include "scripts/step_routines.h"
 
 namespace vistrel {
 
@@ -34,6 +36,9 @@ void InstallScriptsServices()
     UndoEngineHooks& undo = GetUndoEngineHooks();
     undo.findStepReference = FindStepReference;
     undo.clearMatchReference = ClearMatchReference;
+    GetStepRoutines().constructLocus = [](GeoObject* traced, GeoObject* driver, GeoObject* path, GeoObject*& locus) {
+        return ConstructLocus(traced, driver, path, locus, false);
+    };
 }
 
 } // namespace vistrel

@@ -1,5 +1,10 @@
 #include "shell/app_globals.h"
 
+#include "geometry/animation.h"
+#include "render/trace_buffer.h"
+
+#include "geometry/grid_metrics.h"
+#include "render/grid_drawing.h"
 #include "render/number_format.h"
 #include "render/object_colours.h"
 #include "render/selection_marks.h"
@@ -206,6 +211,8 @@ StartupResult InitApplicationGlobals(int bitsPerPixel, int16_t screenResolution,
     SetPreferenceDefaults(Prefs, DefaultFontIndex, screenResolution);
     ReadPreferences();
     CreateScriptFonts();
+    MeasureAxisLabelWidth();
+    InitGridMetrics();
     RandSeed = TimeOfDaySeed();
     GetConstructionHooks().randomInteger = NextRandomInteger;
     GetConstructionHooks().randomReal = NextRandomReal;
@@ -213,6 +220,13 @@ StartupResult InitApplicationGlobals(int bitsPerPixel, int16_t screenResolution,
     SaveDetachableTitles();
     ApplyMenuEnablingOptions();
     LoadMenuCaches();
+
+    // The table of animated points, and the one block of the traces.
+    if (!AllocAnimationTable())
+        return StartupResult::ReservesFailed;
+    MotionRunning = 0;
+    AllocTraceBuffer(static_cast<uint16_t>(Prefs.traceBufferObjects));
+    ClearTraceBuffer();
 
     if (!InitMemoryReserve())
         return StartupResult::ReservesFailed;
@@ -234,6 +248,8 @@ void DoneApplicationGlobals()
 {
     DoneMemoryReserve();
     FreeScriptFonts();
+    FreeTraceBuffer();
+    FreeAnimationTable();
     MeasureNameTexts.clear();
     NumberTexts.clear();
     SaveWindowStates();

@@ -1,5 +1,6 @@
 #include "shell/document_files.h"
 
+#include "model/drawing_file_format.h"
 #include "model/drawing_reader.h"
 #include "model/drawing_writer.h"
 #include "model/dravel.h"
@@ -58,7 +59,7 @@ bool ReadDravelDocument(const std::string& path, bool includeWork, int16_t& resu
     result = 0;
     if (!CurrentDravel)
         return false;
-    auto stream = OpenFileStream(path.c_str(), smOpenRead, 1024, 1);
+    auto stream = OpenFileStream(path.c_str(), smOpenRead, kDrawingFileBuffer, 1);
     if (stream->status != stOk)
         return false;   // reported by the stream
     return ReadDravelFile(*stream, *CurrentDravel, includeWork ? 1 : 0, 0, result);

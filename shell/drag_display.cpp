@@ -6,6 +6,7 @@
 #include "geometry/screen_geometry.h"
 #include "model/dravel.h"
 #include "model/render_hooks.h"
+#include "platform/raster_device_context.h"
 #include "render/draw_object.h"
 #include "render/offworld.h"
 #include "render/text_styles.h"
@@ -84,6 +85,11 @@ void InstallDragDisplay()
     // image is blanked for the next step.
     m.showMovingArea = [](const RECT& r) {
         if (!OffWorldDC || !DragBufferDC || !WindowDC)
+            return;
+        const int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+        if (w > 0 && h > 0 &&
+            RasterDeviceContext::ComposeMovingArea(*WindowDC, *OffWorldDC, *DragBufferDC, r.left, r.top, w, h,
+                                                   BackgroundBrush))
             return;
         Transfer(*OffWorldDC, *DragBufferDC, r, kSrcAnd);
         Transfer(*WindowDC, *OffWorldDC, r, kSrcCopy);

@@ -486,7 +486,7 @@ void Grid(const Invocation&) { Call(H().toggleGrid); }
 
 void Snap(const Invocation&)
 {
-    Call(H().ensureCoordinateSystem);
+    Call(H().ensureCoordinateSystem, true);
     D().snapToGrid = !D().snapToGrid;
     CheckMenuCommand(cmSnapToGrid, D().snapToGrid);
 }
@@ -817,7 +817,7 @@ void InstallDravelCommands()
             return;
         // Coordinates and equations are measured in the drawing's coordinate system.
         if (kind >= mkCoordinates && kind <= mkCircleEquation && !CurrentDravel->coordSystem)
-            Call(H().ensureCoordinateSystem);
+            Call(H().ensureCoordinateSystem, false);
         PointerArray* array = NewPointerArray(static_cast<int32_t>(parents.size()));
         if (!array)
             return;
@@ -830,7 +830,7 @@ void InstallDravelCommands()
         if (!CurrentDravel || kind < 0 || kind >= kMeasureKindCount)
             return;
         if (kind >= mkCoordinates && kind <= mkCircleEquation && !CurrentDravel->coordSystem)
-            Call(H().ensureCoordinateSystem);
+            Call(H().ensureCoordinateSystem, false);
         MeasureSelection(static_cast<uint8_t>(kind));
     };
     f.setSelectionColour = [](int colour) {

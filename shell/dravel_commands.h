@@ -68,7 +68,8 @@ struct DravelCommandHooks {
     // Coordinate systems, grids and plots.
     Service<void()> defineCoordinateSystem{"defineCoordinateSystem"};
     Service<void()> toggleGrid{"toggleGrid"};
-    Service<void()> ensureCoordinateSystem{"ensureCoordinateSystem"};
+    // The default system when the drawing has none, its grid shown or hidden.
+    Service<void(bool showGrid)> ensureCoordinateSystem{"ensureCoordinateSystem"};
     Service<void(int kind)> setGridKind{"setGridKind"};   // 1 polar, 2 rectangular
     Service<void(GeoObject* chain)> plotMeasurements{"plotMeasurements"};
     Service<void()> runPlotPointsDialog{"runPlotPointsDialog"};

@@ -1,17 +1,22 @@
 #include "shell/shell_services.h"
 
 #include "shell/clipboard_transfer.h"
+#include "shell/command_dispatch.h"
 #include "shell/command_enabling.h"
 #include "shell/drag_display.h"
 #include "shell/dravel_commands.h"
+#include "shell/graph_commands.h"
 
+#include "commands/action_buttons.h"
 #include "commands/commands_services.h"
 #include "geometry/drag_engine.h"
 #include "geometry/drag_propagation.h"
 #include "geometry/install_geometry_hooks.h"
+#include "geometry/locus.h"
 #include "geometry/points_on_paths.h"
 #include "render/auto_labels.h"
 #include "render/draw_object.h"
+#include "render/trace_buffer.h"
 #include "render/markup/markup_chars.h"
 #include "shell/blink.h"
 #include "render/text_styles.h"
@@ -31,6 +36,7 @@
 #include "shell/idle.h"
 #include "shell/menu_model.h"
 #include "shell/pane_hooks.h"
+#include "shell/picture_export.h"
 #include "shell/preferences.h"
 #include "shell/status_prompt.h"
 #include "shell/table_commands.h"
@@ -58,6 +64,7 @@ bool InitApplicationGlobals()
     InstallGeometryHooks();
     InstallDragEngineHooks();
     InstallObjectDrawingHooks();
+    InstallTraceBufferServices();
     InstallTextStyleHooks();
     InstallAutoLabelHooks();
     InstallCommandsServices();
@@ -149,6 +156,11 @@ void InstallShellServices()
         p.units = Prefs.units;
         p.measureStyle = Prefs.measureStyle;
         p.mathematicalFormat = Prefs.mathematicalFormat;
+        p.locusSamples = Prefs.locusSamples;
+        p.constantAnimationSpeed = Prefs.constantAnimationSpeed;
+        p.pointLocusPrintQuality = Prefs.pointLocusPrintQuality;
+        p.includeSolidArrowheads = Prefs.includeSolidArrowheads;
+        p.includeTracedArrowheads = Prefs.includeTracedArrowheads;
         p.tableStyle = Prefs.tableStyle;
         return p;
     };
@@ -168,10 +180,26 @@ void InstallShellServices()
     InstallMenuHooks();
     InstallDravelCommands();
     InstallTransformCommands();
+    // Construct > Locus and its enabling.
+    GetMenuRuleHooks().analyseLocusSelection = [](bool shift) {
+        return AnalyseLocusSelection(shift, nullptr, nullptr, nullptr);
+    };
+    GetDravelCommandHooks().constructLocus = [](bool) { DoConstructLocus(); };
+    // Action buttons: the submenu's commands and the series of idle time.
+    GetFrameCommandHooks().actionButtonCommand = ActionButtonCommand;
+    GetIdleHooks().isSeriesButton = [](GeoObject* b) { return IsSeriesButton(b); };
+    GetIdleHooks().runSeriesStep = [](GeoObject*) { RunSeriesStep(); };
+    InstallGraphCommands();
     InstallTableCommands();
     InstallDrawingFileServices();
     InstallClipboardTransfer();
     GetScaledDrawServices().solidArrowheads = [] { return Prefs.includeSolidArrowheads != 0; };
+    // While traces are shown the drawing's extent takes them in.
+    GetPictureServices().traceBufferBounds = []() -> std::optional<RECT> {
+        if (TraceHeader.objectCount == 0 || RectIsEmpty(TraceHeader.extentBounds))
+            return std::nullopt;
+        return TraceHeader.extentBounds;
+    };
 }
 
 void InstallDrawingFileServices()

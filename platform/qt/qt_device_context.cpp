@@ -45,7 +45,7 @@ class QtFontEngineImpl final : public FontEngine {
     int width = 0;
     for (const Run& run : Runs(e, ToQString(gbk))) width += QFontMetrics(*run.font).horizontalAdvance(run.text);
     DevSize size{width, e.metrics.tmHeight};
-    if (extents_.size() >= kCacheLimit) extents_.clear();
+    if (extents_.size() >= kExtentLimit) extents_.clear();
     extents_.emplace(std::move(key), size);
     return size;
   }
@@ -65,6 +65,7 @@ class QtFontEngineImpl final : public FontEngine {
   bool CanCreate(const LogFont& font) override { return true; }
 
   void Clear() {
+    last_ = nullptr;
     cache_.clear();
     extents_.clear();
     renders_.clear();
@@ -72,6 +73,9 @@ class QtFontEngineImpl final : public FontEngine {
 
  private:
   static constexpr size_t kCacheLimit = 2048;
+  // The widths of every label of the largest drawing a file holds fit twice
+  // over: showing all of them, or drawing them again, shapes no text twice.
+  static constexpr size_t kExtentLimit = 32768;
   static constexpr char32_t kChineseProbe = U'\u4E2D';  // 中
 
   static std::string FontKey(const LogFont& lf) {
@@ -169,9 +173,14 @@ class QtFontEngineImpl final : public FontEngine {
   }
 
   const Entry& Lookup(const LogFont& lf) {
+    // Texts come in runs of one font: the last one is kept at hand.
+    if (last_ && lf == lastFont_) return *last_;
     std::string k = FontKey(lf);
     auto it = cache_.find(k);
-    if (it != cache_.end()) return it->second;
+    if (it != cache_.end()) {
+      lastFont_ = lf;
+      return *(last_ = &it->second);
+    }
     EnsureGuiApplication();
     // A negative height is the character (em) height; a positive one the
     // cell height, which the em height is scaled to; 0 a default size.
@@ -223,9 +232,12 @@ class QtFontEngineImpl final : public FontEngine {
     e.metrics.tmStruckOut = lf.lfStrikeOut;
     e.metrics.tmCharSet = lf.lfCharSet;
     e.metrics.tmPitchAndFamily = lf.lfPitchAndFamily;
-    return cache_.emplace(std::move(k), std::move(e)).first->second;
+    lastFont_ = lf;
+    return *(last_ = &cache_.emplace(std::move(k), std::move(e)).first->second);
   }
 
+  LogFont lastFont_;
+  const Entry* last_ = nullptr;
   std::map<std::string, Entry> cache_;
   std::unordered_map<std::string, DevSize> extents_;
   std::unordered_map<std::string, GlyphMask> renders_;

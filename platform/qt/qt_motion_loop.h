@@ -35,6 +35,8 @@ public:
     void ReleaseCapture() override;
     bool IsKeyDown(int key) override;
     bool IsButtonDown() override;
+    void HoldKeyboard(bool hold) override;
+    bool TakeKeyMessage(MotionEvent& event) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,7 +51,9 @@ private:
     bool control_ = false;
     bool escape_ = false;
     bool grabbed_ = false;
+    bool keyboardHeld_ = false;
     std::deque<MotionEvent> queue_;
+    std::deque<MotionEvent> keys_;
 };
 
 } // namespace vistrel

@@ -1,3 +1,4 @@
+#include "commands/action_buttons.h"
 #include "commands/marks.h"
 #include "commands/mouse_tools.h"
 #include "platform/key_state.h"
@@ -10,6 +11,7 @@
 #include "shell/dravel_commands.h"
 #include "shell/pending_services.h"
 #include "shell/win/application.h"
+#include "shell/win/action_button_dialogs.h"
 
 #include "scripts/step_player.h"
 
@@ -38,6 +40,7 @@
 #include "model/drawing_file_hooks.h"
 #include "model/memory.h"
 #include "model/messages.h"
+#include "geometry/moving_redraw.h"
 #include "model/services_hooks.h"
 #include "model/shell_hooks.h"
 #include "platform/locale.h"
@@ -56,6 +59,7 @@
 #include "shell/status_prompt.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/dravel_window.h"
+#include "shell/win/graph_dialogs.h"
 #include "shell/win/main_frame.h"
 #include "shell/win/message_dialog.h"
 #include "shell/win/print_preview.h"
@@ -328,6 +332,39 @@ void MainApplication::InstallWindowServices()
             w->Pane()->viewport()->repaint();
     };
     pane.mouseUp = [](Dravel*, POINT) { DragStartDeadline = 0; };
+    // Animations and Move buttons begun by a command run on a loop of the
+    // drawing's pane of their own (a press already has one), the cursor hidden.
+    GetDragEngineHooks().runMotionOnPane = [](const std::function<void()>& motion) {
+        DravelWindow* w = WindowOfDravel(CurrentDravel);
+        if (!w) {
+            motion();
+            return;
+        }
+        QWidget* view = w->Pane()->viewport();
+        const QCursor cursor = view->cursor();
+        view->setCursor(Qt::BlankCursor);
+        if (PaneLoop) {
+            motion();
+        } else {
+            QtMotionLoop loop(view, POINT{CurrentDravel->visibleRect.left, CurrentDravel->visibleRect.top});
+            SetMotionLoop(&loop);
+            PaneLoop = &loop;
+            motion();
+            PaneLoop = nullptr;
+            SetMotionLoop(nullptr);
+        }
+        view->setCursor(cursor);
+    };
+    ActionButtonHooks& buttons = GetActionButtonHooks();
+    buttons.runMoveSpeedDialog = RunMoveSpeedDialog;
+    buttons.runAnimationDialog = RunAnimationDialog;
+    buttons.waitForClick = [](uint32_t ms) {
+        DravelWindow* w = WindowOfDravel(CurrentDravel);
+        if (!w)
+            return false;
+        return WaitForClick(ms, w->Pane()->viewport(), POINT{CurrentDravel->visibleRect.left, CurrentDravel->visibleRect.top});
+    };
+
     InstallToolsPalette();
     InstallTransformDialogs();
     InstallCalculatorDialogs();
@@ -350,6 +387,7 @@ void MainApplication::InstallWindowServices()
     printer_ = std::make_unique<QtPrinter>();
     InstallPrinter(printer_.get());
     InstallPrinting();
+    InstallGraphDialogs();
 
     messageBox_ = std::make_unique<ShellMessageBox>([](WindowHandle h) { return WidgetOf(h); });
     InstallMessageBox(messageBox_.get());

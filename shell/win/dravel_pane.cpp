@@ -155,6 +155,15 @@ void DravelPane::RefreshInvalid()
         SelectCurrentDravel(previous);
 }
 
+void DravelPane::InvalidateLogical(const RECT& logical)
+{
+    if (RectIsEmpty(logical))
+        return;
+    const int ox = dravel_->visibleRect.left, oy = dravel_->visibleRect.top;
+    backing_->Invalidate(DevRect{logical.left - ox, logical.top - oy, logical.right - ox, logical.bottom - oy});
+    ScheduleRefresh();
+}
+
 void DravelPane::paintEvent(QPaintEvent* event)
 {
     // Anything still to be drawn from the drawing is drawn first, outside

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QAbstractScrollArea>
 #include <QScreen>
+#include <QScrollBar>
 
 #include "model/dravel.h"
 
@@ -85,6 +86,7 @@ TemplateDialog::TemplateDialog(QWidget* parent, const DialogTemplate& t, bool su
         case ControlKind::Edit: w = new QLineEdit(qtext, this); break;
         case ControlKind::List: w = new QListWidget(this); break;
         case ControlKind::Combo: w = new QComboBox(this); break;
+        case ControlKind::VScroll: w = new QScrollBar(Qt::Vertical, this); break;
         case ControlKind::Shade: {
             auto* line = new QFrame(this);
             line->setFrameShape(QFrame::HLine);
@@ -134,6 +136,9 @@ void TemplateDialog::ReplaceControl(int32_t id, QWidget* w)
 {
     if (QWidget* old = Control(id)) {
         w->setGeometry(old->geometry());
+        // The new control takes the old one's place in the tab chain.
+        if (w->window() == old->window())
+            QWidget::setTabOrder(old, w);
         delete old;
     }
     w->setObjectName(ControlName(id));

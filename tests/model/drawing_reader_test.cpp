@@ -2,6 +2,7 @@
 // a read that go beyond the objects (selection, fonts, notices, placeholders).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -265,6 +266,67 @@ TEST_F(DrawingReaderTest, EveryMeasureKindAndFormIsReadBack)
     bytes[kindAt] = kMeasureKindCount;
     CloseDrawing();
     EXPECT_EQ(ReadBytesAsFile(bytes), rcDamaged);
+}
+
+// A table's column names its parent measurement by its place among the
+// table's parents. When the writer leaves one of them out (undefined, its
+// own parent gone), the table is read undefined without that column, the
+// other columns keep their measurements, and the drawing saves and reads
+// back as it is.
+TEST_F(DrawingReaderTest, ATableLosesTheColumnsOfLeftOutParents)
+{
+    PointObject* a = Point(1, 1, "A");
+    PointObject* gone = Point(2, 2, "G");
+    gone->defined = 0;   // undefined and free: left out, and what hangs on it
+    Measurement* kept = NewMeasurementRecord(tiMeasurement, ckMeasurement, -1);
+    kept->measureKind = mkCoordinates;
+    Add(kept, {a}, "m");
+    Measurement* lost = NewMeasurementRecord(tiMeasurement, ckMeasurement, -1);
+    lost->measureKind = mkCoordinates;
+    lost->defined = 0;
+    Add(lost, {gone}, "n");
+    TableObject* t = NewTableRecord(2, 1, 2 * 2 * kTableCellSize);
+    ASSERT_NE(t, nullptr);
+    t->typeId = tiTable;
+    t->construction = ckTable;
+    std::strcpy(TableHeader(t, 0), "m");
+    std::strcpy(TableHeader(t, 1), "n");
+    // Descriptor row: column 0 shows parent 2 (m), column 1 parent 1 (n);
+    // the value row holds a mark per column.
+    auto put = [&](int row, int column, int16_t v, uint8_t mark) {
+        uint8_t* c = t->cells + kTableCellSize * (row * 2 + column);
+        c[0] = static_cast<uint8_t>(v & 0xFF);
+        c[1] = static_cast<uint8_t>(v >> 8);
+        c[4] = mark;
+    };
+    put(0, 0, 2, 0);
+    put(0, 1, 1, 0);
+    put(1, 0, 0, 7);
+    put(1, 1, 0, 9);
+    Add(t, {lost, kept}, "T");
+
+    std::vector<uint8_t> bytes = SaveBytes();
+    CloseDrawing();
+    ASSERT_EQ(ReadBytesAsFile(bytes), rcOk);
+    auto objs = ObjectsOldestFirst(second);
+    ASSERT_EQ(objs.size(), 3u);   // A, m and the table
+    TableObject* read = AsTable(objs[2]);
+    ASSERT_EQ(read->kind, okTable);
+    EXPECT_EQ(read->defined, 0);
+    ASSERT_EQ(read->columnCount, 1);
+    EXPECT_STREQ(TableHeader(read, 0), "m");
+    EXPECT_EQ(read->cells[0] | read->cells[1] << 8, 1);   // its one parent
+    EXPECT_EQ(read->cells[kTableCellSize + 4], 7);
+    ASSERT_NE(LinkCellAt(read->parentChain), nullptr);
+    EXPECT_EQ(LinkCellAt(read->parentChain)->first, objs[1]);
+
+    // Saved again, it reads back the same.
+    std::vector<uint8_t> again = SaveBytes();
+    CloseDrawing();
+    ASSERT_EQ(ReadBytesAsFile(again), rcOk);
+    auto objs2 = ObjectsOldestFirst(second);
+    ASSERT_EQ(objs2.size(), 3u);
+    EXPECT_EQ(AsTable(objs2[2])->columnCount, 1);
 }
 
 TEST_F(DrawingReaderTest, RecordsLongerThanKnownAreSkipped)

@@ -10,6 +10,7 @@
 #include "model/drawing_writer.h"
 #include "model/file_stream.h"
 #include "model/messages.h"
+#include "model/region_redraw.h"
 #include "model/result_codes.h"
 #include "drawing_file_fixture.h"
 
@@ -218,6 +219,37 @@ TEST_F(DrawingWriterTest, DefinedDependantOfLeftOutObjectIsWrittenAndReadUndefin
     EXPECT_TRUE(read["Hide"]->defined);
     EXPECT_EQ(AsButton(read["Hide"])->count, 1);
     EXPECT_EQ(Parents(read["Hide"]), std::vector<GeoObject*>{read["B"]});
+}
+
+// An object outside the list (as one an undo record holds) keeps the number
+// an earlier save gave it; the numbering must not take it for the listed
+// object that number once stood for.
+TEST_F(DrawingWriterTest, AParentOutsideTheListIsLeftOutWhateverNumberItCarries)
+{
+    PointObject* a = Point(1, 1, "A");
+    PointObject* b = Point(2, 2, "B");
+    PointObject* c = Point(3, 3, "C");
+    StraightObject* s = Segment(b, c, "s");
+    std::string name = dir.File("outside.qdv");
+    ASSERT_TRUE(SaveDravelFile(name.c_str()));
+    // b leaves the list but keeps its links; every listed object's place in
+    // the list, counted from 1, is what b might carry.
+    RECT area{};
+    UnlinkObject(b, area);
+    int listed = 0;
+    for (GeoObject* o = dravel.objects; o; o = o->next)
+        ++listed;
+    for (int32_t stale = 1; stale <= listed; ++stale) {
+        SCOPED_TRACE(stale);
+        b->fileNumber = stale;
+        WriteOrder order = NumberObjectsForWrite();
+        EXPECT_EQ(order.leftOut, 1);
+        EXPECT_EQ(s->fileNumber, -1);
+        EXPECT_GT(a->fileNumber, 0);
+        EXPECT_GT(c->fileNumber, 0);
+        EXPECT_EQ(b->fileNumber, stale) << "an object outside the list keeps its number";
+    }
+    AddObject(b);
 }
 
 TEST_F(DrawingWriterTest, SameDrawingGivesSameBytes)

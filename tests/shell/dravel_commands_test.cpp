@@ -733,7 +733,7 @@ TEST_F(DravelCommandsTest, work_of_other_parts_goes_through_the_hooks_with_its_a
 TEST_F(DravelCommandsTest, snap_to_grid_inverts_the_flag_and_the_tick)
 {
     int ensured = 0;
-    GetDravelCommandHooks().ensureCoordinateSystem = [&] { ++ensured; };
+    GetDravelCommandHooks().ensureCoordinateSystem = [&](bool showGrid) { ensured += showGrid ? 1 : 100; };
     ASSERT_TRUE(Command(cmSnapToGrid));
     EXPECT_EQ(dravel.snapToGrid, 1);
     EXPECT_TRUE(Ticked(cmSnapToGrid));

@@ -153,10 +153,15 @@ protected:
     }
     // Runs `inside` in the calculator the next command opens; one still up
     // after ten seconds is cancelled, so a test cannot hang.
-    void InCalculator(std::function<void(CalculatorDialog*)> inside)
+    // The dialog is waited for a while, as events queued before it may run first.
+    void InCalculator(std::function<void(CalculatorDialog*)> inside, int tries = 200)
     {
-        QTimer::singleShot(0, [inside] {
+        QTimer::singleShot(tries == 200 ? 0 : 10, [this, inside, tries] {
             auto* d = dynamic_cast<CalculatorDialog*>(PickDialog::Active());
+            if (!d && tries > 0) {
+                InCalculator(inside, tries - 1);
+                return;
+            }
             ASSERT_TRUE(d);
             QTimer::singleShot(10000, d, [d] { d->done(2); });
             inside(d);
@@ -451,11 +456,11 @@ TEST_F(CalculatorWindowTest, a_double_click_on_a_measurement_lists_it)
     ASSERT_TRUE(m);
     DeselectAll();
     std::vector<GeoObject*> listed;
+    Click(pane_, Centre(m));
     InCalculator([&](CalculatorDialog* dlg) {
         listed = dlg->Expression().Values();
         dlg->done(2);
     });
-    Click(pane_, Centre(m));
     QMouseEvent dbl(QEvent::MouseButtonDblClick, Centre(m), pane_->mapToGlobal(Centre(m)), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);
     PostMouse(pane_, QEvent::MouseButtonRelease, Centre(m));

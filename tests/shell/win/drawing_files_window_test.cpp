@@ -25,6 +25,7 @@
 #include "commands/measurements.h"
 #include "geometry/points_on_objects.h"
 #include "model/dravel.h"
+#include "model/render_hooks.h"
 #include "model/drawing_writer.h"
 #include "model/geo_object.h"
 #include "model/link_cells.h"
@@ -270,6 +271,8 @@ TEST_F(DrawingFilesWindowTest, AReadDrawingIsLaidOutAsItWasSaved)
         int16_t nameAbove, nameWidth, nameBelow;
     };
     auto laid = [](GeoObject* o) {
+        // A label that is not shown is measured when it is first needed.
+        render::EnsureLabelMeasured(o);
         Laid l{o->bounds, o->labelWidth, o->labelHeight, {}, {}, 0, 0, 0};
         if (o->kind == okStraight) {
             l.anchor1 = AsStraight(o)->labelAnchor1;

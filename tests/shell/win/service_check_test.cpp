@@ -9,6 +9,7 @@
 #include "frame_test_support.h"
 #include "geometry/drag_engine.h"
 #include "model/render_hooks.h"
+#include "render/draw_object.h"
 #include "shell/pending_services.h"
 
 namespace vistrel {
@@ -35,32 +36,23 @@ TEST_F(ServiceCheckTest, a_service_left_empty_or_provided_while_pending_is_found
     RenderHooks& render = GetRenderHooks();
     const auto drawObject = render.drawObject;
     render.drawObject = nullptr;
-    GetDragEngineHooks().animationStep = [](GeoObject*, DragParameters&) {};
+    // OLE objects are the last feature the program will get.
+    GetDrawServices().drawOleObject = [](GeoObject*) {};
     const ServiceCheck check = CheckServices();
     render.drawObject = drawObject;
-    GetDragEngineHooks().animationStep = nullptr;
+    GetDrawServices().drawOleObject = nullptr;
     EXPECT_THAT(check.unprovided, Contains("RenderHooks.drawObject"));
-    EXPECT_THAT(check.providedPending, Contains("DragEngineHooks.animationStep"));
+    EXPECT_THAT(check.providedPending, Contains("DrawServices.drawOleObject"));
 }
 
 // The features whose services are still to come. A feature leaves this list
 // when it is built, and with it every pending entry that names it.
 const std::set<std::string> kFeaturesNotBuilt = {
-    "Animation and movement",
-    "Coordinate systems and axes",
-    "Grid drawing, axis ticks and numbers",
-    "Plot Measurements",
-    "Locus records and construction",
-    "Locus sampling and points on loci",
-    "Locus drawing, handles and hit test",
     "Relabel dialog",
     "Math-format text dialog",
     "Text format commands and the text size dialog",
-    "Trace buffer",
     "Label sequence and label options dialog",
     "Text style dialog and font items",
-    "Action buttons",
-    "Plot Points",
     "Caption editor and text tool",
     "Object Info dialog",
     "Information balloon",
