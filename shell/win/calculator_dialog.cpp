@@ -740,6 +740,7 @@ void InstallCalculatorDialogs()
 {
     MouseToolHooks& tools = GetMouseToolHooks();
     tools.runCalculatorDialog = [](bool, bool) { RunCalculatorDialog(); };
+    tools.runMeasureFormatDialog = RunMeasureFormatDialog;
     tools.editObjectTextAt = EditObjectTextAt;
 }
 

@@ -299,8 +299,8 @@ void EditObjectTextAt(POINT where)
     if (IsNumLockOn()) {
         if (mathText)
             mathText(*obj);
-    } else {
-        RunMeasureFormatDialog(obj);
+    } else if (auto& format = GetMouseToolHooks().runMeasureFormatDialog) {
+        format(obj);
     }
 }
 
