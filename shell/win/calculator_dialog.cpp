@@ -99,14 +99,16 @@ int32_t ButtonOfChar(char c)
     }
 }
 
+// Whether text begins with prefix, Latin letters without case; the prefix
+// must end on a character of the text, so half a two-byte character never matches.
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    if (prefix.size() > text.size())
+    size_t end = 0;
+    while (end < prefix.size() && end < text.size())
+        end += GbkCharLength(text, end);
+    if (end != prefix.size())
         return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
+    return StringsEqual(std::string(text.substr(0, end)).c_str(), std::string(prefix).c_str(), false);
 }
 
 // The commands of a menu and of its submenus that type-ahead can choose.
@@ -395,8 +397,14 @@ void CalculatorDialog::HotkeyMeasure(int n)
 
 void CalculatorDialog::CharTyped(const std::string& gbk)
 {
-    for (char c : gbk) {
-        if (c == '\b') {
+    for (size_t i = 0; i < gbk.size();) {
+        // A two-byte character only ever goes to type-ahead: its trail byte
+        // may look like a key ("^", a letter).
+        const size_t n = GbkCharLength(gbk, i);
+        const char c = gbk[i];
+        if (n > 1) {
+            TypeAheadChar(gbk.substr(i, n));
+        } else if (c == '\b') {
             Command(kDeleteKey);
         } else if (int32_t button = ButtonOfChar(c)) {
             Command(button);
@@ -406,14 +414,15 @@ void CalculatorDialog::CharTyped(const std::string& gbk)
                    CurrentDravel->units.distanceUnit == duInches) {
             Command(-kcDistanceUnit);
         } else {
-            TypeAheadChar(c);
+            TypeAheadChar(std::string(1, c));
         }
+        i += n;
     }
 }
 
-void CalculatorDialog::TypeAheadChar(char c)
+void CalculatorDialog::TypeAheadChar(const std::string& c)
 {
-    if (typeAhead_.size() >= kTypeAheadMax)
+    if (typeAhead_.size() + c.size() > kTypeAheadMax)
         return;
     typeAhead_ += c;
     std::vector<const MenuItem*> choices;

@@ -62,7 +62,7 @@ private:
     void FillValuesMenu();
     void FillFunctionsMenu();
     void FillUnitsMenu();
-    void TypeAheadChar(char c);
+    void TypeAheadChar(const std::string& character);
     void ItemPointed(int id);
     bool HandleKey(QKeyEvent* key);
     void PaintExpression(DeviceContext& dc, int width, int height);

@@ -388,6 +388,27 @@ TEST_F(CalculatorWindowTest, a_key_past_the_limit_is_refused_with_a_message)
     EXPECT_EQ(box.last().text, ResString(1160));
 }
 
+// A Chinese character typed whole goes to type-ahead, even when its second
+// byte is the code of "^" or of a letter; it matches no item and is dropped.
+TEST_F(CalculatorWindowTest, a_two_byte_character_is_never_taken_for_a_key)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    std::vector<int16_t> keys;
+    std::string typeAhead = "unset";
+    InCalculator([&](CalculatorDialog* dlg) {
+        Type(dlg, "3");
+        Key(dlg, 0, QString::fromUtf8("\u4E5B"));   // GBK 0x81 0x5E
+        Key(dlg, 0, QString::fromUtf8("\u4E64"));   // GBK 0x81 0x61
+        keys.assign(dlg->Expression().Keys().begin(), dlg->Expression().Keys().end());
+        typeAhead = dlg->TypeAhead();
+        dlg->done(2);
+    });
+    ASSERT_TRUE(Choose(615));
+    EXPECT_EQ(keys, std::vector<int16_t>{static_cast<int16_t>(kcDigit0 - 3)});
+    EXPECT_EQ(typeAhead, "");
+}
+
 TEST_F(CalculatorWindowTest, the_keypad_types_digits_under_the_programs_num_lock)
 {
     DravelWindow* w = Open();
