@@ -749,8 +749,7 @@ void InstallCalculatorDialogs()
 {
     MouseToolHooks& tools = GetMouseToolHooks();
     tools.runCalculatorDialog = [](bool, bool) { RunCalculatorDialog(); };
-    tools.runMeasureFormatDialog = RunMeasureFormatDialog;
-    tools.editObjectTextAt = EditObjectTextAt;
+    InstallMeasureFormatDialog();
 }
 
 } // namespace vistrel

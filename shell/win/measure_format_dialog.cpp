@@ -275,7 +275,11 @@ bool RunMeasureFormatDialog(GeoObject* measurement)
     return ExecDialog(dialog) == 1;
 }
 
-void EditObjectTextAt(POINT where)
+namespace {
+
+// The text tool's double-click (and a double-click with Tab held): the
+// label dialogs on a label, the format dialog on a measurement.
+void EditTextAt(POINT where)
 {
     if (!CurrentDravel)
         return;
@@ -302,6 +306,15 @@ void EditObjectTextAt(POINT where)
     } else if (auto& format = GetMouseToolHooks().runMeasureFormatDialog) {
         format(obj);
     }
+}
+
+} // namespace
+
+void InstallMeasureFormatDialog()
+{
+    MouseToolHooks& tools = GetMouseToolHooks();
+    tools.runMeasureFormatDialog = RunMeasureFormatDialog;
+    tools.editObjectTextAt = EditTextAt;
 }
 
 } // namespace vistrel

@@ -51,8 +51,9 @@ private:
 // Runs the dialog for a measurement of the current drawing; true on OK.
 bool RunMeasureFormatDialog(GeoObject* measurement);
 
-// The text tool's double-click (and a double-click with Tab held): the
-// label dialogs on a label, the format dialog on a measurement.
-void EditObjectTextAt(POINT where);
+// Installs the dialog as the program's service, and the text tool's
+// double-click on a measurement or a label, which opens it or the label
+// dialogs.
+void InstallMeasureFormatDialog();
 
 } // namespace vistrel
