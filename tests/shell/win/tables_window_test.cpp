@@ -1,7 +1,7 @@
 // Tables in the real program, offscreen: two distances tabulated from the
 // Measure menu, entries added between drags from the menu and by a
 // double-click, the table flipped, copied as text, plotted, saved and opened
-// again and drawn the same.
+// again and drawn the same, and printed at the printer's scale.
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,8 +24,11 @@
 #include "shell/command_enabling.h"
 #include "shell/dravel_commands.h"
 #include "shell/win/dravel_pane.h"
+#include "platform/qt/qt_printer.h"
 #include "shell/win/graph_dialogs.h"
 #include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/output_test_support.h"
+#include "tests/support/recording_message_box.h"
 
 namespace vistrel {
 namespace {
@@ -335,6 +339,48 @@ TEST_F(TablesWindowTest, plotting_a_table_makes_a_fixed_point_an_entry)
         EXPECT_FLOAT_EQ(plotted[e].first, cells[e][0]);
         EXPECT_FLOAT_EQ(plotted[e].second, cells[e][1]);
     }
+}
+
+// Printing lays the table out at the printer's scale and then again for the
+// screen: the page holds the cell texts, and the box on the screen is as it was.
+TEST_F(TablesWindowTest, a_printed_table_shows_its_cells_and_keeps_its_screen_layout)
+{
+    VISTREL_NEED_TOOL("pdftotext");
+    test::RecordingMessageBox box;
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    const QPoint a(100, 300), b(260, 300), c(260, 180);
+    auto pts = Points(w, {a, b, c});
+    GeoObject* ab = Measure(w, a, b);
+    GeoObject* bc = Measure(w, b, c);
+    ASSERT_TRUE(ab && bc);
+    Select({Centre(ab), Centre(bc)});
+    ASSERT_TRUE(Choose(617));
+    GeoObject* table = Newest(w->dravel, IsTable);
+    ASSERT_TRUE(table);
+    // The first entry's BC is then only in the table.
+    DragBy(c, QPoint(260, 120));
+    Select({Centre(table)});
+    ASSERT_TRUE(Choose(618));
+    const std::string before = FormatTableCell(AsTable(table), 1, 1);
+    ASSERT_NE(before, FormatTableCell(AsTable(table), 2, 1));
+    DeselectAll();
+    const RECT screenBox = table->bounds;
+    const int16_t cellWidth = AsTable(table)->cellWidth;
+
+    const std::string pdf = PathOf("table.pdf");
+    app_->PrinterDevice()->SetOutputFile(QString::fromStdString(pdf));
+    w->Command(cmPrint, false);
+    Pump();
+    EXPECT_TRUE(box.shown().empty());
+    testing_output::RunCommand("pdftotext -layout '" + pdf + "' '" + pdf + ".txt' 2>/dev/null");
+    const std::string text = testing_output::ReadFile(pdf + ".txt");
+    EXPECT_NE(text.find(before), std::string::npos) << text;
+    EXPECT_NE(text.find(FormatTableCell(AsTable(table), 2, 1)), std::string::npos) << text;
+    EXPECT_EQ(AsTable(table)->cellWidth, cellWidth);
+    EXPECT_EQ(table->bounds.left, screenBox.left);
+    EXPECT_EQ(table->bounds.right, screenBox.right);
+    EXPECT_EQ(table->bounds.bottom, screenBox.bottom);
 }
 
 } // namespace
