@@ -122,7 +122,9 @@ std::unique_ptr<FileStream> OpenFileStream(const char* name, uint16_t mode, uint
         return s;
     }
 
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a named pipe is refused below instead of waiting
+    // for a writer; it changes nothing for a regular file.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         s->FileStreamError(stInitError, ErrorInfoFor(errno, path));
         return s;

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include "model/messages.h"
 #include "file_test_util.h"
@@ -43,6 +48,30 @@ TEST(FileStream, OpenInMissingFolderReportsInitialiseAndPathNotFound)
     EXPECT_NE(d.text.find(name), std::string::npos);
     EXPECT_EQ(d.buttons, mbOk);
     EXPECT_EQ(d.icon, 3);
+}
+
+// A named pipe or a folder given as a drawing is refused at once: opening a
+// pipe for reading would otherwise wait for a writer that never comes.
+TEST(FileStream, PipeAndFolderAreRefusedWithoutWaiting)
+{
+    RecordingBox box;
+    TempFolder dir;
+    const std::string pipe = dir.File("pipe.qdv");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& name : {pipe, dir.Path().string()}) {
+        auto opened = std::async(std::launch::async, [&] { return OpenFileStream(name.c_str(), smOpenRead, 1024, 0); });
+        if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Let the waiting open go, so the test fails instead of hanging.
+            int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            ADD_FAILURE() << name << " waited";
+            opened.wait();
+            ::close(writer);
+            continue;
+        }
+        auto s = opened.get();
+        EXPECT_EQ(s->status, stInitError) << name;
+        EXPECT_EQ(s->errorInfo, feAccessDenied) << name;
+    }
 }
 
 TEST(FileStream, ErrorCodeOutsideKnownRangeGivesUnknownReason)
