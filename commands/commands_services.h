@@ -133,7 +133,7 @@ void StartAnimation(uint8_t buttonFlag);
 void PerformActionButton(GeoObject* button);
 void SelectTool(uint8_t tool, void* palette);
 void TextToolClick(POINT where);
-// EditObjectTextAt opens dialogs: shell/win/measure_format_dialog.h.
+void EditObjectTextAt(POINT where);
 
 // The texts the expression markup takes from the commands (calculations.cpp).
 void InstallExpressionMarkupServices();

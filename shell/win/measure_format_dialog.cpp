@@ -314,7 +314,9 @@ void InstallMeasureFormatDialog()
 {
     MouseToolHooks& tools = GetMouseToolHooks();
     tools.runMeasureFormatDialog = RunMeasureFormatDialog;
-    tools.editObjectTextAt = EditTextAt;
+    // The text tool's own routine, once it is installed, takes precedence.
+    if (!tools.editObjectTextAt)
+        tools.editObjectTextAt = EditTextAt;
 }
 
 } // namespace vistrel

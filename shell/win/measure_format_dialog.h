@@ -51,9 +51,9 @@ private:
 // Runs the dialog for a measurement of the current drawing; true on OK.
 bool RunMeasureFormatDialog(GeoObject* measurement);
 
-// Installs the dialog as the program's service, and the text tool's
-// double-click on a measurement or a label, which opens it or the label
-// dialogs.
+// Installs the dialog as the program's service, and, unless the text tool
+// has its own, the double-click on a measurement or a label, which opens it
+// or the label dialogs.
 void InstallMeasureFormatDialog();
 
 } // namespace vistrel
