@@ -54,6 +54,7 @@ void SelectTool(uint8_t tool, void*)
         CurrentDravel->tool = tool;
 }
 void TextToolClick(POINT) {}
+void EditObjectTextAt(POINT) {}
 
 void InstallCommandsServices()
 {

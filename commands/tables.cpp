@@ -12,7 +12,6 @@
 #include "geometry/find_construction.h"
 #include "geometry/recompute_hooks.h"
 #include "model/dravel.h"
-#include "model/drawing_file_hooks.h"
 #include "model/memory.h"
 #include "model/messages.h"
 #include "model/numeric_helpers.h"
@@ -389,23 +388,6 @@ TableObject* NewTable(int16_t columns, int16_t rows)
     t->textStyle = services::GetNewObjectPreferences().tableStyle;
     t->lineWeight = CurrentDravel ? CurrentDravel->newLineWeight : 0;
     return t;
-}
-
-void InsertTableDescriptorRow(GeoObject* obj)
-{
-    if (!obj || obj->kind != okTable)
-        return;
-    TableObject* t = AsTable(obj);
-    const int row = RowBytes(t);
-    if (!t->cells || row <= 0 || t->cellsSize < row)
-        return;
-    std::memmove(t->cells + row, t->cells, static_cast<size_t>(t->cellsSize - row));
-    std::memset(t->cells, 0, static_cast<size_t>(row));
-    for (int i = 0; i < t->columnCount; ++i) {
-        uint8_t* cell = t->cells + kTableCellSize * i;
-        cell[0] = static_cast<uint8_t>((i + 1) & 0xFF);
-        cell[1] = static_cast<uint8_t>(((i + 1) >> 8) & 0xFF);
-    }
 }
 
 bool TabulateSelection(PointerArray* measurements, GeoObject*& result)
@@ -799,7 +781,6 @@ void InstallTableServices()
     GetMouseToolHooks().addTableEntry = [](GeoObject* t) { AddTableEntry(t, false); };
     GetScaledDrawServices().scaleTableMetrics = ScaleTableMetrics;
     GetScaledDrawServices().restoreTableMetrics = RestoreTableMetrics;
-    GetDrawingFileHooks().insertTableDescriptorRow = InsertTableDescriptorRow;
     GetPlotPointsServices().tableEntryTexts = [](GeoObject* t) { return TablePlotTexts(AsTable(t)); };
 }
 
