@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -182,6 +183,14 @@ TEST_F(Tables, entries_keep_their_moment_and_the_block_grows_by_ten_rows)
     // Undo lowers the count, Redo raises it again, the values kept.
     UndoSteps(true);
     EXPECT_EQ(t->rowCount, 10);
+    // The undone entry is still in the block but is no cell any more.
+    float number = 0;
+    uint8_t state = 0;
+    EXPECT_FALSE(TableCellAt(t, 11, 0, number, state));
+    EXPECT_TRUE(TableCellAt(t, 10, 0, number, state));
+    const auto text = TableToText(t);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(std::count(text->begin(), text->end(), '\t'), t->labelShown ? 10 : 9);
     RedoSteps(true);
     EXPECT_EQ(t->rowCount, 11);
     EXPECT_EQ(FormatTableCell(t, 11, 0), "100.00");
