@@ -4,7 +4,10 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QThread>
+#include <QWidget>
+#include <QWindow>
 
 #include "platform/key_state.h"
 
@@ -32,7 +35,8 @@ protected:
             if (!key->isAutoRepeat() || pressed)
                 Follow(key->key(), pressed);
             // Num Lock is the program's own: each press of the key turns it over.
-            if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_NumLock && !key->isAutoRepeat())
+            if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_NumLock && !key->isAutoRepeat() &&
+                !SamePress(watched, event))
                 numLock = !numLock;
             if (discarding)
                 return true;
@@ -56,6 +60,24 @@ protected:
     }
 
 private:
+    // A key event passes this filter once for every receiver: the window,
+    // then its focus widget, then each parent that leaves the key alone. Only
+    // its first receiver counts.
+    bool SamePress(QObject* watched, QEvent* event)
+    {
+        bool same = false;
+        if (event == lastPress_ && lastReceiver_) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (auto* previous = qobject_cast<QWidget*>(lastReceiver_.data()))
+                same = widget && widget == previous->parentWidget();
+            else if (auto* window = qobject_cast<QWindow*>(lastReceiver_.data()))
+                same = widget && widget->window()->windowHandle() == window;
+        }
+        lastPress_ = event;
+        lastReceiver_ = watched;
+        return same;
+    }
+
     void Follow(int key, bool pressed)
     {
         switch (key) {
@@ -67,6 +89,9 @@ private:
         default: break;
         }
     }
+
+    const QEvent* lastPress_ = nullptr;
+    QPointer<QObject> lastReceiver_;
 };
 
 KeyWatcher* Watcher()

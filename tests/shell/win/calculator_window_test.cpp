@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 #include <cstring>
@@ -433,6 +434,13 @@ TEST_F(CalculatorWindowTest, the_keypad_types_digits_under_the_programs_num_lock
     EXPECT_TRUE(IsNumLockOn());
     QApplication::sendEvent(pane_, &press);
     EXPECT_FALSE(QtNumLockOn());
+    // As the window system gives it: to the window, then to its focus widget
+    // and up the parents, once a press all the same.
+    ASSERT_TRUE(frame_->windowHandle());
+    pane_->setFocus();
+    QKeyEvent fromSystem(QEvent::KeyPress, Qt::Key_NumLock, Qt::NoModifier);
+    QApplication::sendEvent(frame_->windowHandle(), &fromSystem);
+    EXPECT_TRUE(QtNumLockOn());
 }
 
 TEST_F(CalculatorWindowTest, pointing_at_a_value_blinks_it_with_its_parents)
