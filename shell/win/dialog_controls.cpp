@@ -38,8 +38,8 @@ void FillQMenu(QMenu& target, const Menu& menu, QObject* owner, const std::funct
             a->setEnabled(item.IsEnabled());
             a->setCheckable(item.flags & mfChecked);
             a->setChecked(item.flags & mfChecked);
-            a->setData(item.id);
             const int id = item.id;
+            a->setData(id);
             QObject::connect(a, &QAction::triggered, owner, [chosen, id] { chosen(id); });
         }
     }
@@ -162,6 +162,9 @@ void PopupButton::OpenMenu(const QPoint& globalCursor)
     WatchPointing(popup, [self](int id) {
         if (self)
             emit self->itemPointed(id);
+    });
+    connect(&popup, &QMenu::hovered, this, [this](QAction* a) {
+        emit commandHovered(a->data().isValid() ? a->data().toInt() : 0);
     });
     popup.exec(QPoint(x, topLeft.y()));
     if (self) {

@@ -43,6 +43,8 @@ signals:
     void commandChosen(int id);
     // The item pointed at in the open menu; 0 when the menu closes.
     void itemPointed(int id);
+    // The item under the cursor while the menu is open (0: none or a popup).
+    void commandHovered(int id);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

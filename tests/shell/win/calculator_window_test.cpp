@@ -441,6 +441,7 @@ TEST_F(CalculatorWindowTest, the_keypad_types_digits_under_the_programs_num_lock
     QKeyEvent fromSystem(QEvent::KeyPress, Qt::Key_NumLock, Qt::NoModifier);
     QApplication::sendEvent(frame_->windowHandle(), &fromSystem);
     EXPECT_TRUE(QtNumLockOn());
+    SetQtNumLock(false);
 }
 
 TEST_F(CalculatorWindowTest, pointing_at_a_value_blinks_it_with_its_parents)
@@ -566,7 +567,9 @@ TEST_F(CalculatorWindowTest, the_format_dialog_sets_label_suffix_and_units)
     const std::string withUnits = AsMeasurement(calc)->valueText;
     ASSERT_EQ(withUnits.substr(withUnits.size() - 2), "cm");
 
-    // A double-click with the text tool opens the dialog of the calculation.
+    // A double-click with the text tool opens the dialog of the calculation
+    // (with Num Lock on it would open the math-format text dialog).
+    SetQtNumLock(false);
     ChooseTool(w, 5);
     ASSERT_EQ(d.tool, tkText);
     std::string preview, bare;
