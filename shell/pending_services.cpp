@@ -10,22 +10,6 @@ namespace vistrel {
 const std::vector<PendingService>& PendingServices()
 {
     static const std::vector<PendingService> pending = {
-        {"DravelCommandHooks", "runRelabelDialog", "Relabel dialog"},
-        {"LabelDialogServices", "relabel", "Relabel dialog"},
-        {"LabelDialogServices", "mathText", "Math-format text dialog"},
-        {"DravelCommandHooks", "runTextSizeDialog", "Text format commands and the text size dialog"},
-        {"FrameCommandHooks", "applyTextFormat", "Text format commands and the text size dialog"},
-        {"DravelCommandHooks", "runRelabelGroupDialog", "Label sequence and label options dialog"},
-        {"DravelCommandHooks", "runTextStyleDialog", "Text style dialog and font items"},
-        {"DravelCommandHooks", "refitCaptionEditor", "Caption editor and text tool"},
-        {"DravelCommandHooks", "selectAllCaptionText", "Caption editor and text tool"},
-        {"IdleHooks", "captionEditorRect", "Caption editor and text tool"},
-        {"MenuRuleHooks", "captionEditorStyle", "Caption editor and text tool"},
-        {"MouseToolHooks", "editCaptionAt", "Caption editor and text tool"},
-        {"MouseToolHooks", "endPanePress", "Caption editor and text tool"},
-        {"MouseToolHooks", "openNewCaptionEditor", "Caption editor and text tool"},
-        {"MouseToolHooks", "textToolClick", "Caption editor and text tool"},
-        {"ToolsPaletteHooks", "endTextEditIfActive", "Caption editor and text tool"},
         {"IdleHooks", "runScriptPlayers", "Playback driver"},
         {"MemoryHooks", "stopSteppingScript", "Playback driver"},
         {"MouseToolHooks", "scriptPlayerCount", "Playback driver"},
