@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "commands/commands_services.h"
+#include "commands/tables.h"
 #include "geometry/circle_geometry.h"
 #include "geometry/recompute.h"
 #include "geometry/screen_geometry.h"
@@ -1050,6 +1051,8 @@ std::optional<std::string> MakeSelectionText(GeoObject* chain)
             return std::string(AsCaption(chain)->text);
         if (isMeasurement(chain))
             return line(chain);
+        if (chain->kind == okTable)
+            return TableToText(chain);
         return std::nullopt;
     }
     std::string text;

@@ -10,20 +10,6 @@ namespace vistrel {
 const std::vector<PendingService>& PendingServices()
 {
     static const std::vector<PendingService> pending = {
-        {"MouseToolHooks", "runCalculatorDialog", "Calculator dialog"},
-        {"ShellHooks", "isNumLockOn", "Calculator dialog"},
-        {"DravelCommandHooks", "flipTable", "Tables"},
-        {"DravelCommandHooks", "tabulateSelection", "Tables"},
-        {"DrawServices", "drawTableCells", "Tables"},
-        {"DrawServices", "drawTableHeaders", "Tables"},
-        {"MouseToolHooks", "addTableEntry", "Tables"},
-        {"RecomputeHooks", "refreshTableLastRow", "Tables"},
-        {"UndoEngineHooks", "changeTableRows", "Tables"},
-        {"StepRoutines", "tabulateSelection", "Tables"},
-        {"ScaledDrawServices", "restoreTableMetrics", "Tables"},
-        {"ScaledDrawServices", "scaleTableMetrics", "Tables"},
-        {"PlotPointsServices", "tableEntryTexts", "Tables"},
-        {"MouseToolHooks", "editObjectTextAt", "Caption editor and text tool"},
         {"IdleHooks", "runScriptPlayers", "Playback driver"},
         {"MemoryHooks", "stopSteppingScript", "Playback driver"},
         {"MouseToolHooks", "scriptPlayerCount", "Playback driver"},

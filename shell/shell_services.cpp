@@ -43,6 +43,7 @@
 #include "shell/picture_export.h"
 #include "shell/preferences.h"
 #include "shell/status_prompt.h"
+#include "shell/table_commands.h"
 #include "shell/tool_location.h"
 #include "shell/transform_commands_shell.h"
 
@@ -153,6 +154,7 @@ void InstallShellServices()
         p.pointLocusPrintQuality = Prefs.pointLocusPrintQuality;
         p.includeSolidArrowheads = Prefs.includeSolidArrowheads;
         p.includeTracedArrowheads = Prefs.includeTracedArrowheads;
+        p.tableStyle = Prefs.tableStyle;
         return p;
     };
 
@@ -181,6 +183,7 @@ void InstallShellServices()
     GetIdleHooks().isSeriesButton = [](GeoObject* b) { return IsSeriesButton(b); };
     GetIdleHooks().runSeriesStep = [](GeoObject*) { RunSeriesStep(); };
     InstallGraphCommands();
+    InstallTableCommands();
     InstallTypedCommandServices();
     InstallBalloonServices();
     InstallDrawingFileServices();

@@ -4,6 +4,7 @@
 #include "platform/key_state.h"
 #include "platform/motion_loop.h"
 #include "platform/qt/qt_key_state.h"
+#include "shell/win/calculator_dialog.h"
 #include "platform/qt/qt_motion_loop.h"
 #include "shell/pane_hooks.h"
 #include "shell/command_enabling.h"
@@ -305,6 +306,7 @@ void MainApplication::InstallWindowServices()
         return static_cast<uint32_t>(clock.elapsed());
     };
     h.terminateProgram = [](int code) { std::exit(code); };
+    h.isNumLockOn = QtNumLockOn;
     h.closeLogoWindow = CloseLogoWindow;
     GetPaletteServices().logoColourTable = LogoColourTable;
 
@@ -452,6 +454,7 @@ void MainApplication::InstallWindowServices()
 
     InstallToolsPalette();
     InstallTransformDialogs();
+    InstallCalculatorDialogs();
     MouseToolHooks& tools = GetMouseToolHooks();
     GetDragEngineHooks().describeToolLocation = [] {
         DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : static_cast<uint8_t>(tkNone));

@@ -48,9 +48,6 @@ TEST_F(ServiceCheckTest, a_service_left_empty_or_provided_while_pending_is_found
 // The features whose services are still to come. A feature leaves this list
 // when it is built, and with it every pending entry that names it.
 const std::set<std::string> kFeaturesNotBuilt = {
-    "Calculator dialog",
-    "Tables",
-    "Caption editor and text tool",
     "Playback driver",
     "Loops",
     "Binding scripts to drawings",
