@@ -170,32 +170,6 @@ protected:
     }
 };
 
-// A box the dialog paints with the program's own drawing.
-class DrawnBox : public QWidget {
-public:
-    using Painter = std::function<void(DeviceContext&, int, int)>;
-    DrawnBox(QWidget* parent, Painter painter) : QWidget(parent), painter_(std::move(painter))
-    {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const int w = std::max(1, width()), h = std::max(1, height());
-        BackingImage image(w, h);
-        DeviceContext* previous = CurrentDC;
-        CurrentDC = &image.WindowDC();
-        painter_(image.WindowDC(), w, h);
-        CurrentDC = previous;
-        QPainter p(this);
-        p.drawImage(QPoint(0, 0), image.Image());
-    }
-
-private:
-    Painter painter_;
-};
-
 QWidget* DrawingWindow()
 {
     Dravel* d = CurrentDravel;

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <functional>
 
+#include "platform/qt/backing_image.h"
+#include "render/markup/text_device.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/template_dialog.h"
 
@@ -241,6 +243,23 @@ bool TabReleaseButton::eventFilter(QObject* watched, QEvent* event)
             qApp->installEventFilter(new TabRepeatSwallower);
     }
     return QObject::eventFilter(watched, event);
+}
+
+DrawnBox::DrawnBox(QWidget* parent, Painter painter) : QWidget(parent), painter_(std::move(painter))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void DrawnBox::paintEvent(QPaintEvent*)
+{
+    const int w = std::max(1, width()), h = std::max(1, height());
+    BackingImage image(w, h);
+    DeviceContext* previous = CurrentDC;
+    CurrentDC = &image.WindowDC();
+    painter_(image.WindowDC(), w, h);
+    CurrentDC = previous;
+    QPainter p(this);
+    p.drawImage(QPoint(0, 0), image.Image());
 }
 
 } // namespace vistrel

@@ -1,9 +1,11 @@
 #pragma once
 // Controls the dialogs share: the popup button, whose face shows its text and
-// an arrow and whose press opens a menu of commands for the dialog, and the
-// button that lets one long press of Tab move the focus by one control only.
+// an arrow and whose press opens a menu of commands for the dialog, the
+// button that lets one long press of Tab move the focus by one control only,
+// and a box that shows what a device context draws.
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QWidget>
 #include <array>
 #include <functional>
 #include <string>
@@ -12,6 +14,7 @@
 
 namespace vistrel {
 
+class DeviceContext;
 class TemplateDialog;
 
 class PopupButton : public QPushButton {
@@ -72,6 +75,20 @@ protected:
 
 private:
     explicit TabReleaseButton(QAbstractButton* button);
+};
+
+// A box painted through a device context over an image of its size (a
+// sample, a preview, an expression); CurrentDC is that context meanwhile.
+class DrawnBox : public QWidget {
+public:
+    using Painter = std::function<void(DeviceContext&, int width, int height)>;
+    DrawnBox(QWidget* parent, Painter painter);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    Painter painter_;
 };
 
 } // namespace vistrel

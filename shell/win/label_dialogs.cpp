@@ -108,32 +108,6 @@ void UpdateRecordingScript(GeoObject* target, bool givensOnly)
         UpdateScriptGivenLabel(target, givensOnly);
 }
 
-// A box that shows what a device context draws into it.
-class DrawnBox : public QWidget {
-public:
-    DrawnBox(QWidget* parent, std::function<void(DeviceContext&, int, int)> paint)
-        : QWidget(parent), paint_(std::move(paint))
-    {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const int w = std::max(1, width()), h = std::max(1, height());
-        BackingImage image(w, h);
-        DeviceContext* previous = CurrentDC;
-        CurrentDC = &image.WindowDC();
-        paint_(image.WindowDC(), w, h);
-        CurrentDC = previous;
-        QPainter p(this);
-        p.drawImage(QPoint(0, 0), image.Image());
-    }
-
-private:
-    std::function<void(DeviceContext&, int, int)> paint_;
-};
-
 LogFont DefaultStyleFont() { return StyleToLogFont(TextStyle{0, DefaultFontIndex, 10}); }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "render/text_styles.h"
 #include "scripts/step_texts.h"
 #include "shell/dravel_commands.h"
+#include "shell/win/dialog_controls.h"
 #include "shell/win/qt_text.h"
 
 namespace vistrel {
@@ -48,31 +49,6 @@ int SeparatorLength(const QString& text)
     return n;
 }
 
-class PreviewBox : public QWidget {
-public:
-    PreviewBox(QWidget* parent, std::function<void(DeviceContext&, int, int)> paint)
-        : QWidget(parent), paint_(std::move(paint))
-    {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const int w = std::max(1, width()), h = std::max(1, height());
-        BackingImage image(w, h);
-        DeviceContext* previous = CurrentDC;
-        CurrentDC = &image.WindowDC();
-        paint_(image.WindowDC(), w, h);
-        CurrentDC = previous;
-        QPainter p(this);
-        p.drawImage(QPoint(0, 0), image.Image());
-    }
-
-private:
-    std::function<void(DeviceContext&, int, int)> paint_;
-};
-
 QWidget* DrawingWindow()
 {
     Dravel* d = CurrentDravel;
@@ -89,7 +65,7 @@ MeasureFormatDialog::MeasureFormatDialog(QWidget* parent, const DialogTemplate& 
     mathFormat_ = measurement->label.hasSubscript != 0;
     unitsAtOpening_ = MeasureShowsUnits(measurement);
     texts_ = BuildMeasureFormatTexts(measurement);
-    preview_ = new PreviewBox(this, [this](DeviceContext& dc, int w, int h) { PaintPreview(dc, w, h); });
+    preview_ = new DrawnBox(this, [this](DeviceContext& dc, int w, int h) { PaintPreview(dc, w, h); });
     ReplaceControl(kPreview, preview_);
     preview_->lower();
     PlaceBesideContent();
