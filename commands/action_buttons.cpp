@@ -93,17 +93,6 @@ int32_t Mod(int32_t v, int32_t n) { return n > 0 ? ((v % n) + n) % n : 0; }
 
 RealPoint PositionOf(const GeoObject* o) { return o && o->kind == okPoint ? AsPoint(o)->position : RealPoint{}; }
 
-bool IsClosedPath(const GeoObject* path)
-{
-    switch (path->kind) {
-    case okInterior:
-    case okCircle:
-    case okArcInterior: return true;
-    case okPointLocus: return AsLocus(path)->closedPath != 0;
-    default: return false;
-    }
-}
-
 void SetButtonName(ActionButton* b, const std::string& name)
 {
     std::strncpy(b->label.text, name.c_str(), sizeof b->label.text - 1);

@@ -683,12 +683,11 @@ void RemoveToolPoint(GeoObject* point)
     HiliteSelection();
 }
 
-void ResizeCaptionBox(GeoObject* caption, POINT fixedCorner)
+bool TrackBoxResize(GeoObject* record, const BoxResize& resize)
 {
     Dravel* d = CurrentDravel;
-    if (!d || !caption)
-        return;
-    HiliteSelection();
+    if (!d || !record || !WindowDC)
+        return false;
     std::unique_ptr<DeviceContext> snapshot, ownWork;
     Bitmap snapshotBitmap, workBitmap;
     bool ok = CreateCompatibleWorld(snapshot, &snapshotBitmap);
@@ -698,79 +697,101 @@ void ResizeCaptionBox(GeoObject* caption, POINT fixedCorner)
         ok = CreateCompatibleWorld(ownWork, &workBitmap);
         work = ownWork.get();
     }
-    if (!ok) {
-        snapshot.reset();
-        ownWork.reset();
-        ShowErrorMessage(20);
-    } else {
-        DeviceContext& window = *WindowDC;
-        work->SetWindowOrg(window.GetWindowOrg());  // the same drawing coordinates in all three
-        const Bitmap savedSnapshot = snapshot->SelectBitmap(snapshotBitmap);
-        const Bitmap savedWork = ownWork ? ownWork->SelectBitmap(workBitmap) : Bitmap();
-        const int minWidth = TextWidthOf(StyleToLogFont(caption->textStyle), "WW");
+    if (!ok)
+        return false;
+    DeviceContext& window = *WindowDC;
+    work->SetWindowOrg(window.GetWindowOrg());  // the same drawing coordinates in all three
+    const Bitmap savedSnapshot = snapshot->SelectBitmap(snapshotBitmap);
+    const Bitmap savedWork = ownWork ? ownWork->SelectBitmap(workBitmap) : Bitmap();
 
-        // The drawing as it would be without the caption.
-        const RECT visible = d->visibleRect;
-        CopyArea(*snapshot, window, visible);
-        CurrentDC = snapshot.get();
+    // The drawing as it would be without the object.
+    const RECT visible = d->visibleRect;
+    CopyArea(*snapshot, window, visible);
+    CurrentDC = snapshot.get();
+    resize.erase();
+    const uint8_t defined = record->defined;
+    record->defined = 0;
+    RedrawObjectsInRect(record->bounds, false);
+    record->defined = defined;
+    CopyArea(*work, *snapshot, visible);
+    CurrentDC = work;
+    const Pen oldPen = work->SelectPen(Pen{PenStyle::Dot, 1, kBlack});
+    const Brush oldBrush = work->SelectBrush(Brush::Null());
+
+    MotionLoop& loop = CurrentMotionLoop();
+    loop.Capture(d->paneHandle);
+    resize.begin(loop.CursorPosition());
+    RECT shown = Inflated(record->bounds, 3);  // what the window must take from the world at the next change
+    bool moved = true;
+    MotionEvent e;
+    for (;;) {
+        // Busy while the pointer moves; others run while it rests.
+        if (!loop.TakeMouseMessage(e, !moved)) {
+            moved = false;
+            if (!loop.IsButtonDown())
+                break;
+            continue;
+        }
+        if (e.kind != MotionEventKind::mouseMove && e.kind != MotionEventKind::buttonUp)
+            continue;
+        const RECT bounds = resize.boundsAt(e.position, loop.IsKeyDown(mkShift));
+        const RECT& b = record->bounds;
+        moved = bounds.left != b.left || bounds.top != b.top || bounds.right != b.right || bounds.bottom != b.bottom;
+        if (moved) {
+            CopyArea(*work, *snapshot, shown);
+            record->bounds = bounds;
+            render::DrawObject(record);
+            const RECT box = Inflated(record->bounds, 2);
+            work->Rectangle(DevRect{box.left, box.top, box.right, box.bottom});
+            const RECT now = Inflated(record->bounds, 3);
+            CopyArea(window, *work, Union(shown, now));
+            shown = now;
+        }
+        if (e.kind == MotionEventKind::buttonUp)
+            break;
+    }
+    loop.ReleaseCapture();
+    CopyArea(window, *snapshot, visible);
+    work->SelectPen(oldPen);
+    work->SelectBrush(oldBrush);
+    if (ownWork)
+        ownWork->SelectBitmap(savedWork);
+    snapshot->SelectBitmap(savedSnapshot);
+    CurrentDC = WindowDC;
+    render::DrawObject(record);
+    // The world was the feedback's scratch: it takes the window again.
+    if (hasOffWorld && OffWorldDC == work)
+        CopyArea(*work, window, visible);
+    return true;
+}
+
+void ResizeCaptionBox(GeoObject* caption, POINT fixedCorner)
+{
+    if (!CurrentDravel || !caption)
+        return;
+    HiliteSelection();
+    const int minWidth = TextWidthOf(StyleToLogFont(caption->textStyle), "WW");
+    const RECT start = caption->bounds;
+    const POINT moving{fixedCorner.x == start.left ? start.right : start.left,
+                       fixedCorner.y == start.top ? start.bottom : start.top};
+    POINT grab{};
+    BoxResize resize;
+    resize.erase = [&] {
         EraseMode = 1;
         render::DrawObject(caption);
         EraseMode = 0;
-        const uint8_t defined = caption->defined;
-        caption->defined = 0;
-        RedrawObjectsInRect(caption->bounds, false);
-        caption->defined = defined;
-        CopyArea(*work, *snapshot, visible);
-        CurrentDC = work;
-        const Pen oldPen = work->SelectPen(Pen{PenStyle::Dot, 1, kBlack});
-        const Brush oldBrush = work->SelectBrush(Brush::Null());
-
-        const RECT start = caption->bounds;
-        const POINT moving{fixedCorner.x == start.left ? start.right : start.left,
-                           fixedCorner.y == start.top ? start.bottom : start.top};
-        MotionLoop& loop = CurrentMotionLoop();
-        loop.Capture(d->paneHandle);
-        POINT last = loop.CursorPosition();
-        const POINT grab{To16(AwayFrom(last.x, fixedCorner.x, minWidth) - moving.x), To16(last.y - moving.y)};
-        RECT shown = Inflated(start, 3);  // what the window must take from the world at the next change
-        bool moved = true;
-        MotionEvent e;
-        for (;;) {
-            // Busy while the pointer moves; others run while it rests.
-            if (!loop.TakeMouseMessage(e, !moved)) {
-                moved = false;
-                if (!loop.IsButtonDown())
-                    break;
-                continue;
-            }
-            if (e.kind != MotionEventKind::mouseMove && e.kind != MotionEventKind::buttonUp)
-                continue;
-            moved = !Same(e.position, last);
-            if (moved) {
-                last = e.position;
-                const POINT corner{AwayFrom(To16(last.x - grab.x), fixedCorner.x, minWidth), To16(last.y - grab.y)};
-                CopyArea(*work, *snapshot, shown);
-                caption->bounds = Spanned(corner, fixedCorner);
-                render::DrawObject(caption);
-                const RECT box = Inflated(caption->bounds, 2);
-                work->Rectangle(DevRect{box.left, box.top, box.right, box.bottom});
-                const RECT now = Inflated(caption->bounds, 3);
-                CopyArea(window, *work, Union(shown, now));
-                shown = now;
-            }
-            if (e.kind == MotionEventKind::buttonUp)
-                break;
-        }
-        loop.ReleaseCapture();
-        CopyArea(window, *snapshot, visible);
-        work->SelectPen(oldPen);
-        work->SelectBrush(oldBrush);
-        if (ownWork)
-            ownWork->SelectBitmap(savedWork);
-        snapshot->SelectBitmap(savedSnapshot);
-        CurrentDC = WindowDC;
+    };
+    resize.begin = [&](POINT cursor) {
+        grab = POINT{To16(AwayFrom(cursor.x, fixedCorner.x, minWidth) - moving.x), To16(cursor.y - moving.y)};
+    };
+    resize.boundsAt = [&](POINT p, bool) {
+        const POINT corner{AwayFrom(To16(p.x - grab.x), fixedCorner.x, minWidth), To16(p.y - grab.y)};
+        return Spanned(corner, fixedCorner);
+    };
+    if (!TrackBoxResize(caption, resize)) {
+        ShowErrorMessage(20);
+        render::DrawObject(caption);
     }
-    render::DrawObject(caption);
     MarkDocumentModified();
     HiliteSelection();
 }

@@ -73,6 +73,19 @@ void PaneDoubleClick(POINT p, PressKeys keys);
 // 3 px outside the bounds. fixedCorner receives the opposite corner.
 bool HitCornerHandle(POINT p, const GeoObject& obj, POINT& fixedCorner);
 
+// Resizes a box with the mouse over a snapshot of the drawing without it:
+// each move draws the object at its new bounds in a dotted frame, and the
+// release draws it in the window. erase takes the object out of the snapshot
+// (the current context), begin hears the cursor at the start, and boundsAt
+// gives the bounds for a pointer place (shift: Shift is down). False, with
+// nothing done, when there is no memory for the feedback.
+struct BoxResize {
+    std::function<void()> erase;
+    std::function<void(POINT cursor)> begin;
+    std::function<RECT(POINT pointer, bool shift)> boundsAt;
+};
+bool TrackBoxResize(GeoObject* record, const BoxResize& resize);
+
 // Drags the corner opposite fixedCorner of a selected plain caption, the text
 // re-flowing into the box, over a snapshot of the drawing without it. The new
 // box is a lasting change that undo does not take back.

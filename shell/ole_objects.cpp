@@ -445,11 +445,6 @@ POINT ClampToAttachPoint(POINT p, const GeoObject* record, POINT anchor)
     return q;
 }
 
-void CopyArea(DeviceContext& to, const DeviceContext& from, const RECT& r)
-{
-    to.BitBlt(r.left, r.top, r.right - r.left, r.bottom - r.top, from, r.left, r.top, kSrcCopy);
-}
-
 } // namespace
 
 // Start-up and client documents ---------------------------------------------------
@@ -757,103 +752,41 @@ void InvertOleObjectHandles(GeoObject* record)
 
 void ResizeOleObject(GeoObject* record, POINT anchor)
 {
-    Dravel* d = CurrentDravel;
-    if (!d || !record || !WindowDC)
+    if (!CurrentDravel || !record || !WindowDC)
         return;
     const RECT start = record->bounds;
     HiliteSelection();
-    std::unique_ptr<DeviceContext> snapshot, ownWork;
-    Bitmap snapshotBitmap, workBitmap;
-    bool ok = CreateCompatibleWorld(snapshot, &snapshotBitmap);
-    DeviceContext* work = hasOffWorld ? OffWorldDC : nullptr;
-    if (ok && !work) {
-        ok = CreateCompatibleWorld(ownWork, &workBitmap);
-        work = ownWork.get();
-    }
-    if (ok) {
-        DeviceContext& window = *WindowDC;
-        work->SetWindowOrg(window.GetWindowOrg());
-        const Bitmap savedSnapshot = snapshot->SelectBitmap(snapshotBitmap);
-        const Bitmap savedWork = ownWork ? ownWork->SelectBitmap(workBitmap) : Bitmap();
-        // The drawing as it would be without the picture.
-        const RECT visible = d->visibleRect;
-        CopyArea(*snapshot, window, visible);
-        CurrentDC = snapshot.get();
-        EraseRect(record->bounds);
-        const uint8_t defined = record->defined;
-        record->defined = 0;
-        RedrawObjectsInRect(record->bounds, false);
-        record->defined = defined;
-        CopyArea(*work, *snapshot, visible);
-        CurrentDC = work;
-        const Pen oldPen = work->SelectPen(Pen{PenStyle::Dot, 1, kBlack});
-        const Brush oldBrush = work->SelectBrush(Brush::Null());
-
-        const int boxWidth = start.right - start.left, boxHeight = start.bottom - start.top;
-        const POINT grabbed{anchor.x == start.left ? start.right : start.left,
-                            anchor.y == start.top ? start.bottom : start.top};
-        MotionLoop& loop = CurrentMotionLoop();
-        loop.Capture(d->paneHandle);
-        POINT pos = ClampToAttachPoint(loop.CursorPosition(), record, anchor);
+    const int boxWidth = start.right - start.left, boxHeight = start.bottom - start.top;
+    const POINT grabbed{anchor.x == start.left ? start.right : start.left,
+                        anchor.y == start.top ? start.bottom : start.top};
+    double startDistance = 1;
+    POINT grab{};
+    BoxResize resize;
+    resize.erase = [&] { EraseRect(record->bounds); };
+    resize.begin = [&](POINT cursor) {
+        POINT pos = ClampToAttachPoint(cursor, record, anchor);
         pos.x = PushedOut(pos.x, anchor.x);
-        const double startDistance = std::max(1.0, std::round(std::hypot(pos.x - anchor.x, pos.y - anchor.y)));
-        const POINT grab{Clamp16(pos.x - grabbed.x), Clamp16(pos.y - grabbed.y)};
-        POINT last = pos;
-        RECT framed = Inflated(start, 3);
-        MotionEvent e;
-        bool moved = true;
-        for (;;) {
-            if (!loop.TakeMouseMessage(e, !moved)) {
-                moved = false;
-                if (!loop.IsButtonDown())
-                    break;
-                continue;
+        startDistance = std::max(1.0, std::round(std::hypot(pos.x - anchor.x, pos.y - anchor.y)));
+        grab = POINT{Clamp16(pos.x - grabbed.x), Clamp16(pos.y - grabbed.y)};
+    };
+    resize.boundsAt = [&](POINT p, bool shift) {
+        if (shift) {
+            // The box keeps its shape: the pointer's distance scales it.
+            const double r = std::hypot(p.x - anchor.x, p.y - anchor.y) / startDistance;
+            int sx = 1, sy = 1;
+            if (record->construction != ckAttached) {
+                sx = p.x >= anchor.x ? 1 : -1;
+                sy = p.y >= anchor.y ? 1 : -1;
             }
-            if (e.kind != MotionEventKind::mouseMove && e.kind != MotionEventKind::buttonUp)
-                continue;
-            POINT p = e.position;
-            if (loop.IsKeyDown(mkShift)) {
-                // The box keeps its shape: the pointer's distance scales it.
-                const double r = std::hypot(p.x - anchor.x, p.y - anchor.y) / startDistance;
-                int sx = 1, sy = 1;
-                if (record->construction != ckAttached) {
-                    sx = p.x >= anchor.x ? 1 : -1;
-                    sy = p.y >= anchor.y ? 1 : -1;
-                }
-                p = POINT{Clamp16(anchor.x + sx * static_cast<int>(std::lround(boxWidth * r))),
-                          Clamp16(anchor.y + sy * static_cast<int>(std::lround(boxHeight * r)))};
-            }
-            p = ClampToAttachPoint(p, record, anchor);
-            moved = !(p == last);
-            if (moved) {
-                last = p;
-                const POINT corner{PushedOut(p.x - grab.x, anchor.x), PushedOut(p.y - grab.y, anchor.y)};
-                CopyArea(*work, *snapshot, framed);
-                record->bounds = RECT{std::min(corner.x, anchor.x), std::min(corner.y, anchor.y),
-                                      std::max(corner.x, anchor.x), std::max(corner.y, anchor.y)};
-                DrawObject(record);
-                const RECT frame = Inflated(record->bounds, 2);
-                work->Rectangle(Dev(frame));
-                const RECT now = Inflated(record->bounds, 3);
-                CopyArea(window, *work, Union(framed, now));
-                framed = now;
-            }
-            if (e.kind == MotionEventKind::buttonUp)
-                break;
+            p = POINT{Clamp16(anchor.x + sx * static_cast<int>(std::lround(boxWidth * r))),
+                      Clamp16(anchor.y + sy * static_cast<int>(std::lround(boxHeight * r)))};
         }
-        loop.ReleaseCapture();
-        CopyArea(window, *snapshot, visible);
-        work->SelectPen(oldPen);
-        work->SelectBrush(oldBrush);
-        if (ownWork)
-            ownWork->SelectBitmap(savedWork);
-        snapshot->SelectBitmap(savedSnapshot);
-        CurrentDC = WindowDC;
-        DrawObject(record);
-        // The world was the feedback's scratch: it takes the window again.
-        if (hasOffWorld && OffWorldDC == work)
-            CopyArea(*work, window, visible);
-    } else {
+        p = ClampToAttachPoint(p, record, anchor);
+        const POINT corner{PushedOut(p.x - grab.x, anchor.x), PushedOut(p.y - grab.y, anchor.y)};
+        return RECT{std::min(corner.x, anchor.x), std::min(corner.y, anchor.y), std::max(corner.x, anchor.x),
+                    std::max(corner.y, anchor.y)};
+    };
+    if (!TrackBoxResize(record, resize)) {
         // Without the memory for the feedback the drag does not start.
         services::Beep();
         DrawObject(record);

@@ -455,7 +455,6 @@ void MainApplication::InstallWindowServices()
     InstallToolsPalette();
     InstallTransformDialogs();
     InstallCalculatorDialogs();
-    MouseToolHooks& tools = GetMouseToolHooks();
     GetDragEngineHooks().describeToolLocation = [] {
         DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : static_cast<uint8_t>(tkNone));
     };

@@ -228,6 +228,40 @@ TEST_F(TextEditingTest, ACaptionTypedInItsBoxIsCommittedDrawnAndUndone)
     EXPECT_EQ(TextOf(Captions(d).front()), "SideA");
 }
 
+// A selected caption's corner drawn out with the arrow widens its box; the
+// text is drawn in the new box and nothing is left of the dotted frame.
+TEST_F(TextEditingTest, ACaptionBoxIsWidenedByItsCorner)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    Dravel& d = w->dravel;
+    CaptionEditor* e = DrawBox(w, QPoint(60, 60), QPoint(160, 70));
+    ASSERT_TRUE(e);
+    QTest::keyClicks(e, "Side AB of the square");
+    ClickAway(w, QPoint(400, 300));
+    ASSERT_EQ(Captions(d).size(), 1u);
+    GeoObject* caption = Captions(d).front();
+    const RECT before = caption->bounds;
+    QWidget* pane = w->Pane()->viewport();
+    Click(pane, QPoint(before.left + 5, before.top + 5));
+    ASSERT_TRUE(IsSelected(caption));
+    const QPoint handle(before.right - 2, before.bottom - 2);
+    const QPoint pulled = handle + QPoint(90, 0);
+    Drag(pane, handle, {handle + QPoint(30, 0), handle + QPoint(60, 0)}, pulled);
+    EXPECT_EQ(caption->bounds.left, before.left);
+    EXPECT_EQ(caption->bounds.top, before.top);
+    // The text flows into the wider box, which then fits it.
+    EXPECT_GT(caption->bounds.right, before.right + 20);
+    EXPECT_LE(caption->bounds.right, before.right + 90);
+    EXPECT_LT(caption->bounds.bottom, before.bottom);
+    EXPECT_TRUE(w->IsModified());
+    Click(pane, QPoint(400, 300));
+    EXPECT_TRUE(InkedIn(w, caption->bounds));
+    // Outside the new box the window is blank again.
+    EXPECT_FALSE(InkedIn(w, RECT{caption->bounds.left, static_cast<int16_t>(caption->bounds.bottom + 4),
+                                 static_cast<int16_t>(caption->bounds.right + 4), static_cast<int16_t>(caption->bounds.bottom + 12)}));
+}
+
 TEST_F(TextEditingTest, AClickWithTheTextToolOpensNothingAndANarrowBoxOpensWide)
 {
     DravelWindow* w = Open();
