@@ -1,6 +1,7 @@
 #include "model/drawing_reader.h"
 
 #include <cstring>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -296,7 +297,11 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
     PointerArray* numberMap = nullptr;
     std::unordered_map<GeoObject*, uint32_t> childTails;
     bool begun = false;
-    bool ok = [&]() -> bool {
+    // The object being read until it is in the drawing; the drawing frees
+    // the rest when its window closes.
+    GeoObject* unread = nullptr;
+    const uint64_t failuresBefore = AllocationFailureCount();
+    auto read = [&]() -> bool {
         // The magic, the object count and the versions.
         uint8_t start[8];
         stream.Read(start, 4);
@@ -380,6 +385,7 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
                 result = code;
                 return false;
             }
+            unread = obj;
             if (!obj) {
                 if (rh.kind == kEndRecordKind && rh.refCount - 1 == header.objectCount - i)
                     break; // the objects are complete
@@ -397,10 +403,8 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
                 // Payload bytes this reader does not know are skipped; a record
                 // shorter than what was read is damaged.
                 int64_t next = static_cast<int64_t>(p) + rh.recordLength - 2 * static_cast<int64_t>(rh.refCount);
-                if (next < FileRecordPosition() || next > ctx.streamSize) {
-                    DisposeUnreadObject(obj);
+                if (next < FileRecordPosition() || next > ctx.streamSize)
                     return false;
-                }
                 SeekFileRecord(static_cast<int32_t>(next));
             }
             obj->parentChain = 0;
@@ -409,17 +413,15 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
             } else {
                 int16_t linkCode = rcDamaged;
                 if (!ReadParentNumbers(stream, ctx, rh.refCount, obj, linkCode)) {
-                    DisposeUnreadObject(obj);
                     result = linkCode;
                     return false;
                 }
             }
-            if (hooks.constructionIsSound && !hooks.constructionIsSound(obj)) {
-                DisposeUnreadObject(obj);
+            if (hooks.constructionIsSound && !hooks.constructionIsSound(obj))
                 return false;
-            }
             bool failed = false;
             AddObject(obj);
+            unread = nullptr;
             numberMap->items()[i] = obj;
             ctx.numberMap.count = i;
             AfterReading(obj, ctx, result, failed);
@@ -497,7 +499,26 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
         if (placeholder)
             result = result2;
         return result == rcOk || result == rcDroppedMacObjects || result == rcDroppedUnknown;
-    }();
+    };
+    bool ok = false;
+    try {
+        ok = read();
+    } catch (const std::bad_alloc&) {
+        // A container of the reader or of a service it calls ran out of memory.
+        ok = false;
+    }
+    if (unread) {
+        DisposeUnreadObject(unread);
+        unread = nullptr;
+    }
+    // Whatever gave up for want of memory, the user hears that memory was
+    // short, not that the file is damaged; and a drawing read with a part
+    // missing (a locus without samples, a text without its value) is not
+    // the drawing of the file.
+    if (AllocationFailureCount() != failuresBefore) {
+        ok = false;
+        result = rcOutOfMemory;
+    }
     FreePointerArray(numberMap);
     if (begun)
         EndFileRecords();
