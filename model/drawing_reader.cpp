@@ -531,12 +531,17 @@ bool OpenDravelFileByName(const char* name, int16_t& result)
     result = rcDamaged;
     if (!CurrentDravel)
         return false;
-    auto stream = OpenFileStream(name, smOpenRead, 1024, 1);
-    if (stream->status != stOk) {
-        result = stream->status;
+    try {
+        auto stream = OpenFileStream(name, smOpenRead, 1024, 1);
+        if (stream->status != stOk) {
+            result = stream->status;
+            return false;
+        }
+        return ReadDravelFile(*stream, *CurrentDravel, 0, 0, result);
+    } catch (const std::bad_alloc&) {
+        result = rcOutOfMemory;
         return false;
     }
-    return ReadDravelFile(*stream, *CurrentDravel, 0, 0, result);
 }
 
 } // namespace vistrel

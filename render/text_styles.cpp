@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -146,7 +147,19 @@ LogFont StyleToLogFont(const TextStyle& style)
 
 // Labels -------------------------------------------------------------------------
 
+static void MeasureLabelAsked(GeoObject* obj);
+
+// Without memory the label keeps its measures; the operation that asked is
+// taken back (the failure is counted, shell/operation_guard.h).
 void MeasureLabel(GeoObject* obj)
+{
+    try {
+        MeasureLabelAsked(obj);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+static void MeasureLabelAsked(GeoObject* obj)
 {
     if (obj == nullptr)
         return;
@@ -215,7 +228,18 @@ size_t FindLineBreak(const LogFont& font, std::string_view text, int maxWidth)
     return b;
 }
 
+static void LayoutCaptionAsked(GeoObject* obj, bool draw, bool remeasureName);
+
+// Without memory the text keeps its layout; see MeasureLabel.
 void LayoutCaption(GeoObject* obj, bool draw, bool remeasureName)
+{
+    try {
+        LayoutCaptionAsked(obj, draw, remeasureName);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+static void LayoutCaptionAsked(GeoObject* obj, bool draw, bool remeasureName)
 {
     if (obj == nullptr || obj->kind != okText)
         return;

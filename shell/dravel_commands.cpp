@@ -27,6 +27,7 @@
 #include "shell/command_enabling.h"
 #include "shell/idle.h"
 #include "shell/interaction_modes.h"
+#include "shell/operation_guard.h"
 #include "shell/pane_hooks.h"
 #include "shell/preferences.h"
 #include "shell/shell_services.h"
@@ -734,7 +735,9 @@ bool DravelCommand(Dravel* dravel, int32_t id, bool fromAccelerator)
     }
     if (CurrentDravel != dravel)
         SelectCurrentDravel(dravel);
-    row->handler(Invocation{id, fromAccelerator});
+    const bool history = id == cmUndo || id == cmRedo || id == cmUndoAll || id == cmRedoAll;
+    RunDrawingOperation(dravel, history ? RedoList::Used : RedoList::Held,
+                        [&] { row->handler(Invocation{id, fromAccelerator}); });
     return true;
 }
 
