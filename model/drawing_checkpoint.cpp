@@ -60,7 +60,9 @@ bool DrawingCheckpoint::Take(Dravel& d, bool holdRedo)
         selection_.push_back(o);
 
     dravel_ = &d;
+    history_ = !holdRedo;
     undoList_ = d.undoList;
+    redoList_ = d.redoList;
     labelClasses_ = d.labelClasses;
     oleObjectCounter_ = d.oleObjectCounter;
     coordSystem_ = d.coordSystem;
@@ -203,6 +205,38 @@ void DrawingCheckpoint::TakeBackRecords()
     d.redoList = nullptr;
 }
 
+void DrawingCheckpoint::ReplayHistory()
+{
+    Dravel& d = *dravel_;
+    auto onUndoList = [&](const UndoRecord* wanted) {
+        for (UndoRecord* r = d.undoList; r; r = r->older)
+            if (r == wanted)
+                return true;
+        return false;
+    };
+    auto onRedoList = [&](const UndoRecord* wanted) {
+        for (UndoRecord* r = d.redoList; r; r = r->newer)
+            if (r == wanted)
+                return true;
+        return false;
+    };
+    // Each step moves one record, so the count of records bounds the replay.
+    int bound = 0;
+    for (UndoRecord* r = d.undoList; r; r = r->older)
+        ++bound;
+    for (UndoRecord* r = d.redoList; r; r = r->newer)
+        ++bound;
+    // Undone records lie on the redo list up to the one that was newest.
+    if (undoList_ && onRedoList(undoList_)) {
+        while (d.undoList != undoList_ && d.redoList && bound-- > 0)
+            RedoSteps(true);
+    } else if (d.undoList != undoList_ && (!undoList_ || onUndoList(undoList_))) {
+        // Redone records lie on the undo list above it.
+        while (d.undoList != undoList_ && d.undoList && bound-- > 0)
+            UndoSteps(true);
+    }
+}
+
 void DrawingCheckpoint::RemoveNewObjects()
 {
     Dravel& d = *dravel_;
@@ -272,9 +306,17 @@ void DrawingCheckpoint::Restore()
         d.selection = nullptr;
     };
     dropSelection();
-    TakeBackRecords();
+    if (history_) {
+        // The objects that come and go with the records are theirs.
+        UndoRecording = undoRecording_;
+        ReplayHistory();
+        UndoRecording = 0;
+    } else {
+        TakeBackRecords();
+    }
     dropSelection();
-    RemoveNewObjects();
+    if (!history_)
+        RemoveNewObjects();
 
     // The objects of the drawing in their order of before, when they are all
     // there again (a deleted object that came back went to the head).

@@ -13,6 +13,9 @@
 // flag are put back. The redo list is held aside while the operation runs
 // (a push would free it) and given back when the operation pushed nothing.
 //
+// Undo and redo move records between the two lists instead: taking them back
+// redoes what was undone, or undoes what was redone, record by record.
+//
 // Taking the state costs a few bytes per object; when there is no memory for
 // it the operation runs without a way back (Take answers false).
 #include <array>
@@ -62,8 +65,12 @@ private:
     void GiveBackHeldRedo();
     void FreeHeldRedo();
 
+    void ReplayHistory();
+
     Dravel* dravel_ = nullptr;
     DrawingCheckpoint* nextActive_ = nullptr;
+    bool history_ = false;                  // undo and redo: the lists are not held
+    UndoRecord* redoList_ = nullptr;
     std::vector<ObjectFlags> objects_;      // in list order
     std::vector<GeoObject*> present_;       // the same objects, sorted by address
     std::vector<GeoObject*> selection_;     // newest first

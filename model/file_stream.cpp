@@ -110,9 +110,9 @@ void RemoveStaleTemporaries(const std::string& target)
     ::closedir(dir);
 }
 
-void SyncFolderOf(const std::string& path)
+void SyncFolder(const std::string& folder)
 {
-    int dfd = ::open(ParentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0)
         return;
     ::fsync(dfd);   // some file systems cannot sync a folder; the rename stands either way
@@ -193,12 +193,14 @@ std::unique_ptr<FileStream> OpenFileStream(const char* name, uint16_t mode, uint
             // Beside the target, so the final rename never crosses file systems.
             char tag[48];
             std::snprintf(tag, sizeof tag, ".~%08x-%ld-XXXXXX", SaveHostTag(), static_cast<long>(::getpid()));
-            std::string tmpl = target + tag;
-            std::vector<char> tmp(tmpl.begin(), tmpl.end());
-            tmp.push_back(0);
-            int fd = ::mkstemp(tmp.data());
+            // Made whole before the file exists, so that nothing can fail
+            // between its making and the stream knowing its name.
+            s->tempPath = target + tag;
+            s->folder = ParentFolder(target);
+            int fd = ::mkstemp(s->tempPath.data());
             if (fd < 0) {
                 const int err = errno;
+                s->tempPath.clear();
                 // A folder where nothing can be created: the file itself is written.
                 if (exists && (err == EACCES || err == EPERM || err == EROFS)) {
                     through = true;
@@ -208,7 +210,6 @@ std::unique_ptr<FileStream> OpenFileStream(const char* name, uint16_t mode, uint
                 }
             } else {
                 s->fd = fd;
-                s->tempPath = tmp.data();
                 ::fchmod(fd, perms);
                 // The group must be the file's too, or the mode would open it to another one.
                 if (exists && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
@@ -503,7 +504,7 @@ bool FileStream::Commit()
     }
     committed = true;
     // Without this a power cut could take the rename back.
-    SyncFolderOf(targetPath);
+    SyncFolder(folder);
     return true;
 }
 

@@ -95,6 +95,7 @@ private:
     bool through = false;          // written through at Commit, from `kept`
     std::string targetPath;        // the file itself (links followed)
     std::string tempPath;
+    std::string folder;            // of the target, synced after the rename
     std::vector<uint8_t> buffer;
     std::vector<uint8_t> kept;
     int64_t bufStart = 0;   // file position of buffer[0]

@@ -77,13 +77,16 @@ void Repaint(Dravel& d)
 
 } // namespace
 
-bool RunDrawingOperation(Dravel* dravel, RedoList redo, OperationRef op)
+namespace {
+
+bool RunGuarded(Dravel* dravel, RedoList redo, OperationRef op, bool tell)
 {
     const uint64_t failuresBefore = AllocationFailureCount();
     DrawingCheckpoint checkpoint;
     if (dravel && !checkpoint.Take(*dravel, redo == RedoList::Held)) {
         // Without memory to take it back, the operation does not start.
-        ShowMemoryShort();
+        if (tell)
+            ShowMemoryShort();
         return false;
     }
     const TransientState was;
@@ -108,9 +111,15 @@ bool RunDrawingOperation(Dravel* dravel, RedoList redo, OperationRef op)
         // idle step ends the program once the user could save.
         MemoryExhausted = 1;
     }
-    if (threw)
+    if (threw && tell)
         ShowMemoryShort();
     return false;
 }
+
+} // namespace
+
+bool RunDrawingOperation(Dravel* dravel, RedoList redo, OperationRef op) { return RunGuarded(dravel, redo, op, true); }
+
+bool RunIdleOperation(Dravel* dravel, OperationRef op) { return RunGuarded(dravel, RedoList::Held, op, false); }
 
 } // namespace vistrel

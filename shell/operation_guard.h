@@ -45,5 +45,9 @@ private:
 // Runs op as one operation on dravel (nullptr: no drawing to take back).
 // False when it was refused (no memory to take the state) or taken back.
 bool RunDrawingOperation(Dravel* dravel, RedoList redo, OperationRef op);
+// The same for the work of the idle step (buttons, script players, a drag
+// that begins): nothing is said, since the idle step tells of low memory
+// once by itself, and work that cannot take its state waits for the next step.
+bool RunIdleOperation(Dravel* dravel, OperationRef op);
 
 } // namespace vistrel

@@ -42,6 +42,7 @@
 #include "shell/app_globals.h"
 #include "shell/idle.h"
 #include "shell/interaction_modes.h"
+#include "shell/operation_guard.h"
 #include "shell/preferences.h"
 #include "shell/shell_services.h"
 #include "shell/status_prompt.h"
@@ -103,9 +104,11 @@ void RunOnPaneLoop(Dravel* d, POINT p, const std::function<void()>& press)
     loop.PressAt(p);
     SetMotionLoop(&loop);
     PaneLoop = &loop;
-    press();
-    if (DragStartDeadline != 0)
-        TrackArmedDrag(loop);
+    RunDrawingOperation(d, RedoList::Held, [&] {
+        press();
+        if (DragStartDeadline != 0)
+            TrackArmedDrag(loop);
+    });
     PaneLoop = nullptr;
     SetMotionLoop(nullptr);
 }
@@ -117,6 +120,16 @@ bool IsFrameWidget(QWidget* w)
 }
 
 } // namespace
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+        QApplication::beep();
+        return false;
+    }
+}
 
 MainApplication::MainApplication(std::vector<std::string> args) : args_(std::move(args))
 {
@@ -416,9 +429,16 @@ void MainApplication::ScheduleIdle()
 bool MainApplication::RunIdleStep()
 {
     inIdle_ = true;
-    const bool more = IdleStep();
-    if (frame_)
-        frame_->SyncMenus();
+    bool more = false;
+    // The work that changes a drawing runs guarded inside the step; the rest
+    // (status, menus, scroll ranges) is given up for this pass without memory.
+    try {
+        more = IdleStep();
+        if (frame_)
+            frame_->SyncMenus();
+    } catch (const std::bad_alloc&) {
+        more = false;   // the next message brings the next pass
+    }
     inIdle_ = false;
     return more;
 }

@@ -3,6 +3,7 @@
 // running instance when the user does not want a second copy, sets up the
 // program's globals and services, makes the main frame and runs the idle
 // step whenever the event queue is empty. Done undoes it all in order.
+#include <QApplication>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -15,6 +16,17 @@ namespace vistrel {
 
 class MainFrame;
 class ShellMessageBox;
+
+// The window library's application with the program's last net: memory that
+// runs out in an event handler outside the operations (a window being made,
+// a menu being built) makes that event fail with a beep instead of ending
+// the program. The operations on drawings catch their own failures first
+// (shell/operation_guard.h).
+class GuardedApplication : public QApplication {
+public:
+    GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    bool notify(QObject* receiver, QEvent* event) override;
+};
 
 class MainApplication : public QObject {
     Q_OBJECT

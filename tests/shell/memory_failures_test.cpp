@@ -123,7 +123,7 @@ protected:
         InitObjectColours(24);
         LoadPointMarkBitmap();
         InstallScreenFonts(std::make_shared<FixedTextMetrics>());
-        image = Bitmap::Create(640, 480, false, kWhite);
+        image = Bitmap::Create(480, 360, false, kWhite);
         window = std::make_unique<RasterDeviceContext>(image, std::make_shared<FixedTextMetrics>(), false);
         window->SetBkMode(BkMode::Transparent);
         Open(dravel);
@@ -132,6 +132,7 @@ protected:
     {
         FailNextAllocations(0);
         Close(dravel);
+        ResetOffWorld(false);
         WindowDC = CurrentDC = nullptr;
         window.reset();
         DoneMemoryReserve();
@@ -146,10 +147,11 @@ protected:
     void Open(Dravel& d)
     {
         InitDravel(d, 1);
-        d.visibleRect = RECT{0, 0, 640, 480};
+        d.visibleRect = RECT{0, 0, 480, 360};
         d.lineClipRect = RECT{-640, -480, 1280, 960};
         SelectCurrentDravel(&d);
         WindowDC = CurrentDC = window.get();
+        ResetOffWorld(true);
         UndoRecording = 1;
     }
     void Close(Dravel& d)
