@@ -120,7 +120,8 @@ void StyleToLogFont(const TextStyle& style, LogFont& lf)
         lf = LogFont{};
         lf.lfWeight = 0;
     }
-    lf.lfHeight = static_cast<int16_t>(-RoundToInt16Clamped(static_cast<float>(style.pointSize / 72.0 * 96.0)));
+    const int size = std::clamp<int>(style.pointSize, -kLargestTextSize, kLargestTextSize);
+    lf.lfHeight = static_cast<int16_t>(-RoundToInt16Clamped(static_cast<float>(size / 72.0 * 96.0)));
     if (style.styleBits & tsBold)
         lf.lfWeight = 700;
     if (style.styleBits & tsItalic)
