@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QMouseEvent>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -25,6 +27,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <utility>
 
 #include "geometry/drag_engine.h"
 #include "model/dravel.h"
@@ -120,6 +124,33 @@ bool IsFrameWidget(QWidget* w)
 }
 
 } // namespace
+
+namespace {
+
+class StandardIconStyle : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const Qt::LayoutDirection direction =
+            option ? option->direction : widget ? widget->layoutDirection() : QGuiApplication::layoutDirection();
+        const std::pair<int, int> key{static_cast<int>(which), static_cast<int>(direction)};
+        auto found = icons_.find(key);
+        if (found == icons_.end())
+            found = icons_.emplace(key, QProxyStyle::standardIcon(which, option, widget)).first;
+        return found->second;
+    }
+
+private:
+    mutable std::map<std::pair<int, int>, QIcon> icons_;
+};
+
+} // namespace
+
+void UseStandardIconsOnce()
+{
+    if (!dynamic_cast<StandardIconStyle*>(QApplication::style()))
+        QApplication::setStyle(new StandardIconStyle);
+}
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 {
@@ -373,6 +404,7 @@ void MainApplication::InstallWindowServices()
 
 bool MainApplication::Start()
 {
+    UseStandardIconsOnce();
     InstallWindowServices();
     if (line_.iniFileName) {
         IniFileName = *line_.iniFileName;

@@ -28,6 +28,14 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// The window style makes a new icon for a standard button each time it draws
+// one, and every new icon leaves its pixmaps in the pixmap cache under a key
+// of its own: the buttons of a maximised drawing, drawn in the menu bar at
+// every menu opening, filled the cache by some kilobytes each time. The
+// program's style hands out one icon per standard pixmap instead. Installed
+// once by the application object.
+void UseStandardIconsOnce();
+
 class MainApplication : public QObject {
     Q_OBJECT
 public:
