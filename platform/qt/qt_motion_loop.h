@@ -36,6 +36,12 @@ public:
     bool IsKeyDown(int key) override;
     bool IsButtonDown() override;
 
+    // The innermost loop running now, nullptr when none.
+    static QtMotionLoop* Innermost();
+    // A release that the window library could not deliver (no memory for
+    // it) still ends the motion.
+    void ReleaseLost() { buttonDown_ = false; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -50,6 +56,7 @@ private:
     bool escape_ = false;
     bool grabbed_ = false;
     std::deque<MotionEvent> queue_;
+    QtMotionLoop* outer_ = nullptr;
 };
 
 } // namespace vistrel

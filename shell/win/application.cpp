@@ -157,6 +157,10 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::bad_alloc&) {
+        // A release lost here would leave a motion waiting for it.
+        if (event->type() == QEvent::MouseButtonRelease)
+            if (QtMotionLoop* loop = QtMotionLoop::Innermost())
+                loop->ReleaseLost();
         QApplication::beep();
         return false;
     }

@@ -1,7 +1,7 @@
 // Opening the menus again and again keeps nothing of the program's.
 #include <malloc.h>
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <QKeyEvent>
