@@ -61,6 +61,8 @@ bool DrawingCheckpoint::Take(Dravel& d, bool holdRedo)
 
     dravel_ = &d;
     history_ = !holdRedo;
+    objectSerial_ = LatestRecordSerial();
+    undoSerial_ = LatestUndoRecordSerial();
     undoList_ = d.undoList;
     redoList_ = d.redoList;
     labelClasses_ = d.labelClasses;
@@ -315,8 +317,11 @@ void DrawingCheckpoint::Restore()
         TakeBackRecords();
     }
     dropSelection();
-    if (!history_)
+    FreeLooseUndoRecordsAfter(undoSerial_);
+    if (!history_) {
         RemoveNewObjects();
+        FreeLooseRecordsAfter(objectSerial_);
+    }
 
     // The objects of the drawing in their order of before, when they are all
     // there again (a deleted object that came back went to the head).

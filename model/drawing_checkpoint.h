@@ -8,7 +8,8 @@
 // and selects them, and pushes undo records. Taking it back: the records it
 // pushed are undone (moves swapped back, deleted objects restored) and
 // freed, the objects that were not in the drawing before are unlinked and
-// freed, and the selection, the hidden and label flags, the automatic-label
+// freed (and the records it made and left in no drawing, and undo records it
+// made and never pushed), and the selection, the hidden and label flags, the automatic-label
 // state, the references of the drawing record and the document's modified
 // flag are put back. The redo list is held aside while the operation runs
 // (a push would free it) and given back when the operation pushed nothing.
@@ -76,6 +77,8 @@ private:
     std::vector<GeoObject*> selection_;     // newest first
     UndoRecord* undoList_ = nullptr;
     UndoRecord* heldRedo_ = nullptr;
+    uint64_t objectSerial_ = 0;            // records made after these are the operation's
+    uint64_t undoSerial_ = 0;
     LabelClassBlock labelClasses_{};
     int16_t oleObjectCounter_ = 0;
     GeoObject* coordSystem_ = nullptr;

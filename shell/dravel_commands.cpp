@@ -399,12 +399,11 @@ void ArcOnCircle(const Invocation&)
 
 void PolygonInterior(const Invocation&)
 {
-    PointerArray* vertices = PointerArrayFromList(SelectionAsChain(true));
+    OwnedPointerArray vertices(PointerArrayFromList(SelectionAsChain(true)));
     if (!vertices)
         return;
     GeoObject* r = nullptr;
-    ConstructPolygonInterior(vertices, r);
-    FreePointerArray(vertices);
+    ConstructPolygonInterior(vertices.get(), r);
 }
 
 void CircleInterior(const Invocation&)
@@ -466,11 +465,10 @@ void Tabulate(const Invocation&)
         Call(H().flipTable, newest);
         return;
     }
-    PointerArray* objects = PointerArrayFromList(ReverseChain(SelectionAsChain(false)));
+    OwnedPointerArray objects(PointerArrayFromList(ReverseChain(SelectionAsChain(false))));
     if (!objects)
         return;
-    Call(H().tabulateSelection, objects);
-    FreePointerArray(objects);
+    Call(H().tabulateSelection, objects.get());
 }
 
 void AddEntry(const Invocation&)
@@ -826,13 +824,12 @@ void InstallDravelCommands()
         // Coordinates and equations are measured in the drawing's coordinate system.
         if (kind >= mkCoordinates && kind <= mkCircleEquation && !CurrentDravel->coordSystem)
             Call(H().ensureCoordinateSystem);
-        PointerArray* array = NewPointerArray(static_cast<int32_t>(parents.size()));
+        OwnedPointerArray array(NewPointerArray(static_cast<int32_t>(parents.size())));
         if (!array)
             return;
         for (size_t i = 0; i < parents.size(); ++i)
             array->items()[i] = parents[i];
-        CreateMeasurement(array, static_cast<uint8_t>(kind));
-        FreePointerArray(array);
+        CreateMeasurement(array.get(), static_cast<uint8_t>(kind));
     };
     f.measureSelection = [](int kind) {
         if (!CurrentDravel || kind < 0 || kind >= kMeasureKindCount)

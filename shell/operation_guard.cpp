@@ -100,16 +100,24 @@ bool RunGuarded(Dravel* dravel, RedoList redo, OperationRef op, bool tell)
         checkpoint.Commit();
         return true;
     }
+    Dravel* d = checkpoint.Drawing();   // nullptr when the operation closed it
+    // Each step on its own: one that finds no memory does not keep the
+    // others from running.
     try {
-        Dravel* d = checkpoint.Drawing();
         EndTransientStates(was, d);
+    } catch (const std::bad_alloc&) {
+    }
+    try {
         checkpoint.Restore();
-        if (d)
-            Repaint(*d);
     } catch (const std::bad_alloc&) {
         // Even taking back found no memory: what is left stands, and the
         // idle step ends the program once the user could save.
         MemoryExhausted = 1;
+    }
+    try {
+        if (d)
+            Repaint(*d);
+    } catch (const std::bad_alloc&) {
     }
     if (threw && tell)
         ShowMemoryShort();

@@ -123,7 +123,7 @@ protected:
         InitObjectColours(24);
         LoadPointMarkBitmap();
         InstallScreenFonts(std::make_shared<FixedTextMetrics>());
-        image = Bitmap::Create(480, 360, false, kWhite);
+        image = Bitmap::Create(320, 240, false, kWhite);
         window = std::make_unique<RasterDeviceContext>(image, std::make_shared<FixedTextMetrics>(), false);
         window->SetBkMode(BkMode::Transparent);
         Open(dravel);
@@ -147,7 +147,7 @@ protected:
     void Open(Dravel& d)
     {
         InitDravel(d, 1);
-        d.visibleRect = RECT{0, 0, 480, 360};
+        d.visibleRect = RECT{0, 0, 320, 240};
         d.lineClipRect = RECT{-640, -480, 1280, 960};
         SelectCurrentDravel(&d);
         WindowDC = CurrentDC = window.get();

@@ -16,6 +16,7 @@
 #include "shell/pane_hooks.h"
 #include "shell/win/dravel_pane.h"
 #include "tests/shell/win/frame_test_support.h"
+#include "tests/support/failing_allocator.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -50,6 +51,11 @@ Shape ShapeOf(const Dravel& d)
 
 class MemoryWindowTest : public RealFrameTest {
 protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(test::FailingAllocatorInstalled());
+        RealFrameTest::SetUp();
+    }
     void TearDown() override
     {
         FailNextAllocations(0);
