@@ -23,10 +23,14 @@ uint8_t* DocFlagsOf(const Dravel& d)
     return window ? shell::DocFlags(window) : nullptr;
 }
 
+// The menus follow at the next refresh when there is no memory for them now.
 void RefreshUndoRedoItems()
 {
     if (auto& f = GetUndoServiceHooks().updateUndoRedoEnable)
-        f();
+        try {
+            f();
+        } catch (const std::bad_alloc&) {
+        }
 }
 
 } // namespace

@@ -246,8 +246,6 @@ protected:
         Select({f.bc});
         EXPECT_TRUE(Command(cmMidpoint));
         EXPECT_TRUE(Command(cmUndo));       // a redo list to keep
-        PointerArray* ends = PointerArrayFromList(nullptr);
-        FreePointerArray(ends);
         PointerArray* seg = NewPointerArray(1);
         seg->items()[0] = f.bc;
         EXPECT_TRUE(CreateMeasurement(seg, mkLength));

@@ -12,6 +12,7 @@
 #include "model/object_list.h"
 #include "model/undo_engine.h"
 #include "model/undo_records.h"
+#include "shell/command_dispatch.h"
 #include "shell/command_enabling.h"
 #include "shell/pane_hooks.h"
 #include "shell/win/dravel_pane.h"
@@ -33,7 +34,7 @@ int CountKind(const Dravel& d, uint8_t kind)
 }
 
 struct Shape {
-    int points = 0, straights = 0, selected = 0, records = 0;
+    int points = 0, straights = 0, texts = 0, selected = 0, records = 0;
     bool operator==(const Shape&) const = default;
 };
 
@@ -42,6 +43,7 @@ Shape ShapeOf(const Dravel& d)
     Shape s;
     s.points = CountKind(d, okPoint);
     s.straights = CountKind(d, okStraight);
+    s.texts = CountKind(d, okText);
     for (GeoObject* o = d.selection; o; o = o->selNext)
         ++s.selected;
     for (UndoRecord* r = d.undoList; r; r = r->older)
@@ -93,6 +95,12 @@ protected:
         h.dravelCommand = [this, command](Dravel* d, int32_t id, bool key) {
             Arm();
             return command(d, id, key);
+        };
+        FrameCommandHooks& frame = GetFrameCommandHooks();
+        auto measure = frame.createMeasurement;
+        frame.createMeasurement = [this, measure](const std::vector<GeoObject*>& parents, int kind) {
+            Arm();
+            measure(parents, kind);
         };
         auto press = h.mouseDown;
         h.mouseDown = [this, press](Dravel* d, POINT p, bool shift, bool ctrl) {
@@ -157,10 +165,27 @@ TEST_F(MemoryWindowTest, a_menu_command_and_a_press_that_run_short_are_taken_bac
     EXPECT_GT(refused, 0);
     EXPECT_EQ(CountKind(d, okPoint), before.points + 1);   // the complete run made it
 
+    // Measure > Length of the segment: the frame's own route.
+    Click(pane, QPoint(20, 20));
+    Click(pane, QPoint(130, 250));
+    ASSERT_EQ(d.selection ? d.selection->kind : 0, okStraight);
+    RefreshMenusForSelection();
+    frame->SyncMenus(true);
+    QAction* length = MenuAction(frame, 602);
+    ASSERT_TRUE(length && length->isEnabled());
+    const Shape beforeMeasure = ShapeOf(d);
+    const int measurePoints = Sweep([&] { length->trigger(); },
+                                    [&](int k) { EXPECT_TRUE(ShapeOf(d) == beforeMeasure) << "failing at allocation " << k; });
+    EXPECT_GT(measurePoints, 10);
+    EXPECT_EQ(CountKind(d, okText), 1);
+
     // A press of the point tool in the pane.
     Click(w->ToolsPalette(), QPoint(10, 35 + 10));
     ASSERT_EQ(d.tool, tkPoint);
     const Shape beforePress = ShapeOf(d);
+    std::vector<GeoObject*> selectedBefore;   // newest first
+    for (GeoObject* o = d.selection; o; o = o->selNext)
+        selectedBefore.push_back(o);
     int pastTheOperation = 0;
     const int pressPoints = Sweep([&] { Click(pane, QPoint(200, 120)); },
                                   [&](int k) {
@@ -171,10 +196,15 @@ TEST_F(MemoryWindowTest, a_menu_command_and_a_press_that_run_short_are_taken_bac
                                           ++pastTheOperation;
                                           SelectCurrentDravel(&d);
                                           UndoSteps(true);
+                                          DeselectAll();
+                                          for (auto it = selectedBefore.rbegin(); it != selectedBefore.rend(); ++it)
+                                              AddToSelection(*it);
                                           return;
                                       }
                                       EXPECT_TRUE(now == beforePress) << "failing at allocation " << k << ": points "
-                                                                      << now.points << " records " << now.records;
+                                                                      << now.points << " records " << now.records
+                                                                      << " selected " << now.selected << " of "
+                                                                      << beforePress.selected << " texts " << now.texts;
                                   });
     EXPECT_GT(pressPoints, 10);
     EXPECT_EQ(CountKind(d, okPoint), beforePress.points + 1);
@@ -187,7 +217,8 @@ TEST_F(MemoryWindowTest, a_menu_command_and_a_press_that_run_short_are_taken_bac
     undo->trigger();
     Pump();
     EXPECT_EQ(CountKind(d, okPoint), beforePress.points);
-    std::printf("[ sweep ] window: %d failing points of Midpoint, %d of a press\n", commandPoints, pressPoints);
+    std::printf("[ sweep ] window: %d failing points of Midpoint, %d of Measure Length, %d of a press\n", commandPoints,
+                measurePoints, pressPoints);
 }
 
 TEST_F(MemoryWindowTest, a_drag_that_runs_short_puts_the_figure_back)
