@@ -69,6 +69,7 @@ bool DrawingCheckpoint::Take(Dravel& d, bool holdRedo)
     undoSerial_ = LatestUndoRecordSerial();
     undoList_ = d.undoList;
     redoList_ = d.redoList;
+    recordingStartUndo_ = d.recordingStartUndo;
     labelClasses_ = d.labelClasses;
     oleObjectCounter_ = d.oleObjectCounter;
     coordSystem_ = d.coordSystem;
@@ -383,6 +384,8 @@ void DrawingCheckpoint::Restore()
         d.marks[static_cast<size_t>(i)] = keep(marks_[static_cast<size_t>(i)]);
     d.anyHidden = anyHidden_;
     d.moveList = nullptr;
+    if (!history_)
+        d.recordingStartUndo = recordingStartUndo_;   // a record pushed since is gone
     if (hasDocFlags_)
         if (uint8_t* flags = DocFlagsOf(d))
             *flags = docFlags_;
@@ -390,7 +393,12 @@ void DrawingCheckpoint::Restore()
         if (auto& f = GetUndoEngineHooks().setRecordedState)
             f(d.recordingScript, scriptState_, false);
     UndoRecording = undoRecording_;
-    GiveBackHeldRedo();
+    // The held redo list goes on from the newest record of before, if that
+    // is where the history stands again.
+    if (d.undoList == undoList_ && !d.redoList)
+        GiveBackHeldRedo();
+    else
+        FreeHeldRedo();
     SelectionChanged = 1;
     RefreshUndoRedoItems();
 

@@ -76,6 +76,7 @@ private:
     std::vector<GeoObject*> present_;       // the same objects, sorted by address
     std::vector<GeoObject*> selection_;     // newest first
     UndoRecord* undoList_ = nullptr;
+    UndoRecord* recordingStartUndo_ = nullptr;
     UndoRecord* heldRedo_ = nullptr;
     uint64_t objectSerial_ = 0;            // records made after these are the operation's
     uint64_t undoSerial_ = 0;
