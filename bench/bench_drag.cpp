@@ -1,7 +1,7 @@
-// One drag step of a free point with 10,000 dependants: the point is reset to
-// its snapshot and moved by the whole motion since the press, then every
-// dependant of the move list is recomputed and the moving area is shown
-// through the (here empty) off-screen services. The propagation runs once,
+// One drag step of a free point with 1,000 and with 10,000 dependants: the
+// point is reset to its snapshot and moved by the whole motion since the
+// press, then every dependant of the move list is recomputed and the moving
+// area is shown through the (here empty) off-screen services. The propagation runs once,
 // when the drag begins, and is not measured.
 #include <benchmark/benchmark.h>
 
@@ -89,9 +89,10 @@ private:
     PointObject* dragged_ = nullptr;
 };
 
-void BM_DragStepOfAFreePointWith10000Dependants(benchmark::State& state)
+void BM_DragStepOfAFreePoint(benchmark::State& state)
 {
-    Scene scene(10000);
+    const int dependants = static_cast<int>(state.range(0));
+    Scene scene(dependants);
     int i = 0;
     for (auto _ : state) {
         POINT mouse{static_cast<int16_t>(400 + (i % 40)), static_cast<int16_t>(300 + (i % 25))};
@@ -99,9 +100,9 @@ void BM_DragStepOfAFreePointWith10000Dependants(benchmark::State& state)
         RedrawMovingObjects(1);
         ++i;
     }
-    state.SetItemsProcessed(state.iterations() * 10000);
+    state.SetItemsProcessed(state.iterations() * dependants);
 }
-BENCHMARK(BM_DragStepOfAFreePointWith10000Dependants)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragStepOfAFreePoint)->Arg(1000)->Arg(10000)->ArgName("dependants")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace vistrel

@@ -1,6 +1,6 @@
 // Writing and reading back the largest drawing the file holds (16,350
-// objects), once as a deep chain of dependent constructions and once as a
-// wide fan of constructions on one point. Reading includes the recomputation
+// objects) and a tenth of it, once as a deep chain of dependent constructions
+// and once as a wide fan of constructions on one point. Reading includes the recomputation
 // of every object, parents first, when the geometry engine is installed.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +10,7 @@
 #include "geometry/recompute.h"
 #include "model/dravel.h"
 #include "model/drawing_file_hooks.h"
+#include "model/geometry_hooks.h"
 #include "model/drawing_reader.h"
 #include "model/drawing_writer.h"
 #include "model/extension_records.h"
@@ -35,23 +36,23 @@ void Link(GeoObject* obj, GeoObject* parent)
     FreePointerArray(arr);
 }
 
-// A drawing of MaxFileObjects points: each translated from the one before
+// A drawing of `objects` points: each translated from the one before
 // (chain) or all translated from the first (fan).
-void BuildDrawing(Dravel& d, bool chain)
+void BuildDrawing(Dravel& d, bool chain, int32_t objects)
 {
     InitDravel(d, 1);
     SelectCurrentDravel(&d);
     // Room for every cell first: linking then never moves the cell table
     // under a walk of a chain.
     std::vector<LinkHandle> cells;
-    for (int32_t i = 0; i < 2 * MaxFileObjects; ++i)
+    for (int32_t i = 0; i < 2 * objects; ++i)
         cells.push_back(AllocLinkCell());
     for (LinkHandle h : cells)
         FreeLinkCell(h);
     PointObject* root = NewPoint(RealPoint{0, 0}, tiPoint, ckFree);
     AddObject(root);
     GeoObject* last = root;
-    for (int32_t i = 1; i < MaxFileObjects; ++i) {
+    for (int32_t i = 1; i < objects; ++i) {
         PointObject* p = NewPoint(RealPoint{static_cast<float>(i % 500), static_cast<float>(i / 500)}, tiPoint,
                                   ckTranslateFixed);
         p->param1.real = 1;
@@ -71,7 +72,7 @@ void CloseDrawing(Dravel& d)
 
 void RecomputeAll(Dravel& d)
 {
-    auto& hooks = GetDrawingFileHooks();
+    auto& hooks = GetGeometryHooks();
     // The geometry engine as the program installs it at start-up.
     if (!hooks.recomputeObject)
         hooks.recomputeObject = [](GeoObject* o) { RecomputeObject(*o); };
@@ -86,14 +87,15 @@ void RecomputeAll(Dravel& d)
 void BM_Write(benchmark::State& state, bool chain)
 {
     LoadTypeTable();
+    const int32_t objects = static_cast<int32_t>(state.range(0));
     Dravel d;
-    BuildDrawing(d, chain);
+    BuildDrawing(d, chain, objects);
     std::string name = BenchFile(chain ? "chain" : "fan");
     for (auto _ : state) {
         if (!SaveDravelFile(name.c_str()))
             state.SkipWithError("save failed");
     }
-    state.counters["objects"] = MaxFileObjects;
+    state.counters["objects"] = objects;
     CloseDrawing(d);
     std::remove(name.c_str());
 }
@@ -101,10 +103,11 @@ void BM_Write(benchmark::State& state, bool chain)
 void BM_Read(benchmark::State& state, bool chain)
 {
     LoadTypeTable();
+    const int32_t objects = static_cast<int32_t>(state.range(0));
     std::string name = BenchFile(chain ? "chain_r" : "fan_r");
     {
         Dravel d;
-        BuildDrawing(d, chain);
+        BuildDrawing(d, chain, objects);
         SaveDravelFile(name.c_str());
         CloseDrawing(d);
     }
@@ -120,13 +123,14 @@ void BM_Read(benchmark::State& state, bool chain)
         CloseDrawing(d);
         state.ResumeTiming();
     }
-    state.counters["objects"] = MaxFileObjects;
+    state.counters["objects"] = objects;
     std::remove(name.c_str());
 }
 
-BENCHMARK_CAPTURE(BM_Write, deep_chain, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Read, deep_chain, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Write, wide_fan, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Read, wide_fan, false)->Unit(benchmark::kMillisecond);
+constexpr int64_t kTenth = MaxFileObjects / 10;
+BENCHMARK_CAPTURE(BM_Write, deep_chain, true)->Arg(kTenth)->Arg(MaxFileObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, deep_chain, true)->Arg(kTenth)->Arg(MaxFileObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, wide_fan, false)->Arg(kTenth)->Arg(MaxFileObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, wide_fan, false)->Arg(kTenth)->Arg(MaxFileObjects)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
-// Object drawing at full-screen size: 10,000 mixed objects drawn into a
-// 1920 x 1080 pane backing image, and the redraw of a 200 x 200 damaged
-// rectangle of that figure.
+// Object drawing at full-screen size: mixed objects (1,000 and 10,000) drawn
+// into a 1920 x 1080 pane backing image, and the redraw of a 200 x 200 damaged
+// rectangle of that figure. Labels are measured and drawn with the installed
+// fonts through Qt, as the program does.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,8 +17,8 @@
 #include "model/geo_object.h"
 #include "model/payload_records.h"
 #include "model/region_redraw.h"
-#include "platform/fixed_text_metrics.h"
 #include "platform/qt/backing_image.h"
+#include "platform/qt/qt_device_context.h"
 #include "render/draw_object.h"
 #include "render/markup/text_device.h"
 #include "render/object_colours.h"
@@ -28,12 +29,12 @@ namespace vistrel {
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
-constexpr int kObjects = 10000;
 
 class Scene {
 public:
-    Scene() : pane_(kWidth, kHeight, std::make_shared<FixedTextMetrics>())
+    explicit Scene(int objects) : pane_(kWidth, kHeight, QtFontEngine()), objects_(objects)
     {
+        InstallScreenFonts(QtFontEngine());
         CurrentDC = &pane_.WindowDC();
         WindowDC = CurrentDC;
         CurrentDC->SetBkMode(BkMode::Transparent);
@@ -80,7 +81,7 @@ private:
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> x(0, kWidth), y(0, kHeight), len(-120, 120), radius(5, 150);
         std::uniform_int_distribution<int> kind(0, 19), row(0, 6), shade(0, 3), eighth(0, 7);
-        for (int i = 0; i < kObjects; ++i) {
+        for (int i = 0; i < objects_; ++i) {
             const float cx = x(rng), cy = y(rng);
             const uint8_t style = static_cast<uint8_t>((row(rng) << 2) | shade(rng));
             GeoObject* obj = nullptr;
@@ -162,33 +163,38 @@ private:
     }
 
     BackingImage pane_;
+    int objects_ = 0;
     Dravel dravel_{};
     Dravel* previous_ = nullptr;
 };
 
-void BM_DrawTenThousandObjects(benchmark::State& state)
+void BM_DrawMixedObjects(benchmark::State& state)
 {
-    Scene scene;
+    const int objects = static_cast<int>(state.range(0));
+    Scene scene(objects);
     for (auto _ : state) {
         scene.DrawAll();
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kObjects);
+    state.SetItemsProcessed(state.iterations() * objects);
 }
-BENCHMARK(BM_DrawTenThousandObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawMixedObjects)->Arg(1000)->Arg(10000)->ArgName("objects")->Unit(benchmark::kMillisecond);
 
 void BM_RedrawDamagedRect200(benchmark::State& state)
 {
-    Scene scene;
+    Scene scene(static_cast<int>(state.range(0)));
     scene.DrawAll();
     const RECT damaged{860, 440, 1060, 640};
-    const bool clipped = state.range(0) != 0;
+    const bool clipped = state.range(1) != 0;
     for (auto _ : state) {
         scene.RepairRect(damaged, clipped);
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_RedrawDamagedRect200)->Arg(0)->Arg(1)->ArgName("clipped")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedrawDamagedRect200)
+    ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->ArgNames({"objects", "clipped"})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace vistrel

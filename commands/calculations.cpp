@@ -802,7 +802,7 @@ bool CreateCalculation(PointerArray* parents, std::span<const int16_t> keys, Geo
     auto* c = static_cast<Calculation*>(m);
     c->measureKind = mkCalculation;
     c->nameIsAutomatic = 0;
-    c->equationForm = 0;
+    c->form = 0;
     if (parents && parents->count > 0 && !SetParentsFromArray(parents, c)) {
         DisposeObject(c, false);
         return false;

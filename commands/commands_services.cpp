@@ -2,12 +2,19 @@
 
 #include <cstring>
 
+#include "commands/action_buttons.h"
+#include "commands/custom_transformations.h"
 #include "commands/marks.h"
 #include "commands/mouse_tools.h"
 #include "geometry/drag_engine.h"
 #include "geometry/find_construction.h"
 #include "geometry/recompute_hooks.h"
+#include "model/drawing_file_hooks.h"
 #include "model/memory.h"
+#include "model/object_list.h"
+#include "model/render_hooks.h"
+#include "model/undo_records.h"
+#include "geometry/coordinate_systems.h"
 #include "render/name_builders.h"
 #include "render/text_styles.h"
 #include "render/value_texts.h"
@@ -56,63 +63,6 @@ void InsertTableDescriptorRow(GeoObject*) {}
 void SetTableColumnHeader(GeoObject*, const char*, const TextStyle&, int16_t, int16_t) {}
 void PlotTableData(GeoObject*) {}
 
-int32_t GetTransformationsRecordSize(int16_t& count)
-{
-    count = 0;
-    return 0;
-}
-bool WriteTransformationsRecord(int16_t, FileStream&) { return true; }
-bool ReadTransformationsRecord(FileStream&, PointerArray*, bool) { return false; }
-
-void UnmarkDeletedObject(GeoObject* obj)
-{
-    if (!obj)
-        return;
-    obj->isMarked = 0;
-    Dravel* d = CurrentDravel;
-    if (!d)
-        return;
-    for (GeoObject*& slot : d->marks)
-        if (slot == obj)
-            slot = nullptr;
-    CustomTransformation** link = &d->customTransforms;
-    while (CustomTransformation* t = *link) {
-        bool uses = false;
-        for (int s = 0; s < t->stepCount && !uses; ++s)
-            for (GeoObject* o : t->steps()[s].objects)
-                uses = uses || o == obj;
-        if (!uses) {
-            link = &t->next;
-            continue;
-        }
-        for (int s = 0; s < t->stepCount; ++s)
-            for (GeoObject* o : t->steps()[s].objects)
-                if (o)
-                    o->isMarked = 0;
-        *link = t->next;
-        FreeMemory(t);
-    }
-}
-
-void FreeCustomTransformations()
-{
-    Dravel* d = CurrentDravel;
-    if (!d)
-        return;
-    for (CustomTransformation* t = d->customTransforms; t;) {
-        CustomTransformation* next = t->next;
-        FreeMemory(t);
-        t = next;
-    }
-    d->customTransforms = nullptr;
-}
-
-void ReportMissingTransformObject(GeoObject*, GeoObject*) {}
-GeoObject* ShowObjects(GeoObject*, uint8_t, uint8_t) { return nullptr; }
-void StopAnimation() {}
-void StartAnimation(uint8_t) {}
-void PerformActionButton(GeoObject*) {}
-void NudgeSelectionByKeys(int16_t, int16_t) {}
 void SelectTool(uint8_t tool, void*)
 {
     if (CurrentDravel)
@@ -123,8 +73,8 @@ void EditObjectTextAt(POINT) {}
 
 void InstallCommandsServices()
 {
+    InstallActionButtonServices();
     // A double click on a point or a line, and a drag that chose its centre, mark it.
-    GetMouseToolHooks().markCentre = MarkCentre;
     GetMouseToolHooks().markMirror = MarkMirror;
     GetDragEngineHooks().markCentre = MarkCentre;
     ServiceHooks& hooks = GetServiceHooks();
@@ -139,16 +89,28 @@ void InstallCommandsServices()
     };
     hooks.disposeTablePayload = FreePayloadData;
     hooks.freeCustomTransformations = FreeCustomTransformations;
+    // Custom transformations travel in the drawing file; a drag whose marked
+    // centre is gone says so.
+    DrawingFileHooks& file = GetDrawingFileHooks();
+    file.getTransformationsRecordSize = GetTransformationsRecordSize;
+    file.writeTransformationsRecord = WriteTransformationsRecord;
+    file.readTransformationsRecord = ReadTransformationsRecord;
+    GetDragEngineHooks().reportMissingTransformObject = [](GeoObject* centre) {
+        ReportMissingTransformObject(nullptr, centre);
+    };
     GetConstructionHooks().constructingIntersection = []() -> uint8_t& { return ConstructingIntersection; };
+    GetGraphServices().showObjects = ShowObjects;
     InstallComponentValueSource(GetComponentValue);
     InstallExpressionMarkupServices();
     NameServiceHooks& names = GetNameServiceHooks();
     names.buildMeasurementName = BuildMeasurementName;
     names.trimNumberText = TrimNumberText;
     names.bracketCompoundText = [](int16_t size, std::string& text) { BracketCompoundText(size, text, 0); };
-    GetRecomputeHooks().updateMeasurementValue = [](GeoObject& m, uint8_t force, uint8_t withText) {
-        UpdateMeasurementValue(&m, force, withText);
+    hooks.updateMeasurementValue = [](GeoObject* m, uint8_t force, uint8_t withText) {
+        UpdateMeasurementValue(m, force, withText);
     };
+    hooks.formatMeasurementText = [](GeoObject* m, uint8_t mathFormat) { FormatMeasurementText(m, mathFormat); };
+    hooks.layoutTable = LayoutTable;
     // What the text layout shows of a measurement: its payload's texts.
     InstallMeasurementTextSource([](GeoObject* o, MeasurementTextView& view) {
         if (!o || o->kind != okText || !AsText(o)->isMeasurement)

@@ -18,7 +18,6 @@
 
 namespace vistrel {
 
-struct FileStream;  // the drawing file stream (model)
 
 // The payloads of measurements, calculations, tables, buttons and pictures
 // are in model/payload_records.h: the drawing file carries them.
@@ -63,18 +62,31 @@ enum PointerModeValue : uint8_t {
 };
 extern uint8_t PointerMode;
 
-// One step of a custom transformation: the objects of the mark slots.
+// One step of a custom transformation: the marked objects it uses (nil in
+// the slots it does not use) and what its recorded image was like.
 struct TransformationStep {
     GeoObject* objects[kMarkSlotCount] = {};
+    uint8_t constructionKind = 0;   // of the step's images
+    uint8_t style = 0;              // style byte of the recorded image
+    uint8_t lineWeight = 0;         // 0 for points and interiors
+    uint8_t hidden = 0;
+    uint8_t labelShown = 0;
+    ObjectParam param1{};           // the recorded image's parameters
+    ObjectParam param2{};
 };
 
+// A named sequence of transformation steps kept with its drawing
+// (Dravel.customTransforms, newest first). One heap block: this head and
+// then stepCount steps.
 struct CustomTransformation {
     CustomTransformation* next = nullptr;
-    int32_t blockSize = 0;  // stored size 43 + 57 x steps
-    char name[33] = {};
+    int32_t blockSize = 0;  // the stored size, 43 + 57 x steps
+    char name[33] = {};     // at most 32 characters
     int16_t stepCount = 0;  // 1..30
     TransformationStep* steps() { return reinterpret_cast<TransformationStep*>(this + 1); }
+    const TransformationStep* steps() const { return reinterpret_cast<const TransformationStep*>(this + 1); }
 };
+constexpr int16_t kMaxTransformationSteps = 30;
 
 // A new custom transformation block with room for its steps; nullptr without memory.
 CustomTransformation* NewCustomTransformation(int16_t stepCount);
@@ -114,19 +126,11 @@ void SetTableColumnHeader(GeoObject* table, const char* text, const TextStyle& s
                           int16_t column);
 void PlotTableData(GeoObject* table);
 
-int32_t GetTransformationsRecordSize(int16_t& count);
-bool WriteTransformationsRecord(int16_t count, FileStream& stream);
-bool ReadTransformationsRecord(FileStream& stream, PointerArray* objects, bool swap);
-// Forgets a deleted object in the mark slots and deletes the custom
-// transformations that use it.
-void UnmarkDeletedObject(GeoObject* obj);
-void FreeCustomTransformations();
-void ReportMissingTransformObject(GeoObject* definition, GeoObject* missing);
+// The custom transformations' own routines are in commands/custom_transformations.h.
 GeoObject* ShowObjects(GeoObject* chain, uint8_t deselect, uint8_t select);
 void StopAnimation();
 void StartAnimation(uint8_t buttonFlag);
 void PerformActionButton(GeoObject* button);
-void NudgeSelectionByKeys(int16_t dx, int16_t dy);
 void SelectTool(uint8_t tool, void* palette);
 void TextToolClick(POINT where);
 void EditObjectTextAt(POINT where);

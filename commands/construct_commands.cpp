@@ -67,33 +67,6 @@ void Record(uint8_t kind, std::initializer_list<Registration> objects, std::init
         f(kind, words.data(), static_cast<int16_t>(words.size()));
 }
 
-// Links the parents of a new record in order, two to a cell, and registers
-// it as their dependant; false when the cells cannot be had.
-bool LinkParents(GeoObject* obj, const std::vector<GeoObject*>& parents)
-{
-    FreeLinkChain(obj->parentChain);
-    obj->parentChain = 0;
-    LinkHandle last = 0;
-    for (size_t i = 0; i < parents.size(); i += 2) {
-        LinkHandle h = AllocLinkCell();
-        if (h == 0)
-            return false;
-        LinkCell* cell = LinkCellAt(h);
-        cell->next = 0;
-        cell->first = parents[i];
-        cell->second = i + 1 < parents.size() ? parents[i + 1] : nullptr;
-        if (last)
-            LinkCellAt(last)->next = h;
-        else
-            obj->parentChain = h;
-        last = h;
-    }
-    for (GeoObject* p : parents)
-        if (p && !AddDependent(p, obj))
-            return false;
-    return true;
-}
-
 // A short scratch chain of the givens for re-selection after a decline,
 // ordered like the selection list: the last given (selected last) first.
 GeoObject* Givens(std::initializer_list<GeoObject*> givens)
@@ -142,7 +115,7 @@ GeoObject* NewLinked(ObjectKind kind, uint8_t construction, int16_t typeId, cons
     GeoObject* obj = NewConstructedObject(kind, construction, typeId, 0);
     if (!obj)
         return nullptr;
-    if (!LinkParents(obj, parents)) {
+    if (!LinkParentCells(obj, parents)) {
         RECT rect{};
         UnlinkObject(obj, rect);
         DisposeObject(obj, false);
@@ -158,7 +131,7 @@ GeoObject* FinishRecord(GeoObject* obj, const std::vector<GeoObject*>& parents)
 {
     if (!obj)
         return nullptr;
-    if (!LinkParents(obj, parents)) {
+    if (!LinkParentCells(obj, parents)) {
         DisposeObject(obj, false);
         return nullptr;
     }
@@ -209,6 +182,33 @@ void FreeUndo(UndoRecord*& record)
 } // namespace
 
 GeoObject* const DeclinedMark = &DeclinedRecord;
+
+// Links the parents of a new record in order, two to a cell, and registers
+// it as their dependant; false when the cells cannot be had.
+bool LinkParentCells(GeoObject* obj, const std::vector<GeoObject*>& parents)
+{
+    FreeLinkChain(obj->parentChain);
+    obj->parentChain = 0;
+    LinkHandle last = 0;
+    for (size_t i = 0; i < parents.size(); i += 2) {
+        LinkHandle h = AllocLinkCell();
+        if (h == 0)
+            return false;
+        LinkCell* cell = LinkCellAt(h);
+        cell->next = 0;
+        cell->first = parents[i];
+        cell->second = i + 1 < parents.size() ? parents[i + 1] : nullptr;
+        if (last)
+            LinkCellAt(last)->next = h;
+        else
+            obj->parentChain = h;
+        last = h;
+    }
+    for (GeoObject* p : parents)
+        if (p && !AddDependent(p, obj))
+            return false;
+    return true;
+}
 
 VISTREL_SERVICE_TABLE(CommandRecordingHooks, GetCommandRecordingHooks)
 
@@ -631,8 +631,12 @@ bool ConstructArcInterior(bool sector, GeoObject* arcs, uint8_t* outcomeOut, Geo
         outcome = key.outcome;
         if (!interior) {
             GeoObject* record = NewArcRecord(typeId, construction);
-            if (record)
+            if (record) {
                 record->styleByte = CurrentDravel->newObjectStyle;
+                // Recomputation copies the arc's geometry but not its direction.
+                if (a->kind == okArc)
+                    AsArc(record)->pointsInOrder = AsArc(a)->pointsInOrder;
+            }
             interior = FinishRecord(record, {a});
             if (!interior) {
                 FreeUndo(undo);

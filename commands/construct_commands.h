@@ -6,6 +6,7 @@
 // constructions and the script players all call these with their givens.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "model/geo_object.h"
 #include "model/link_cells.h"
@@ -16,6 +17,10 @@ namespace vistrel {
 // What a routine delivers when the user declined its question: distinct from
 // nullptr, which means that memory ran out.
 extern GeoObject* const DeclinedMark;
+
+// Links the parents of a new record in order, two to a cell, and registers
+// it as their dependant; false when the cells cannot be had.
+bool LinkParentCells(GeoObject* obj, const std::vector<GeoObject*>& parents);
 
 bool ConstructMidpoint(GeoObject* segments, GeoObject*& result);
 bool ConstructStraightObject(GeoObject* first, GeoObject* second, uint8_t straightKind, uint8_t* outcome,
@@ -42,6 +47,8 @@ struct CommandRecordingHooks {
     // A measure step: `words` words stored, its count field `count` (one less
     // than the measure's own words, as the player reads them).
     Service<void(const int16_t* words, int16_t wordCount, int16_t count)> recordMeasureStep{"recordMeasureStep"};
+    // The step of an image under a transformation (its kind tells which).
+    Service<void(GeoObject* image)> recordTransformStep{"recordTransformStep"};
 };
 CommandRecordingHooks& GetCommandRecordingHooks();
 

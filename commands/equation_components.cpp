@@ -43,14 +43,16 @@ void GetComponentName(int16_t component, std::string& text, bool axisNames)
         return;
     }
     text = ResString(3200 + component);
-    (void)axisNames;  // the axes' own labels come with the coordinate system's axes
+    if (axisNames && (component == ecX || component == ecY) && CurrentDravel)
+        if (const GeoObject* axis = GetAxis(CurrentDravel->coordSystem, component == ecX))
+            text = axis->label.text;
 }
 
 int16_t GetFormComponent(const GeoObject* measurement, int position)
 {
     if (!measurement || !IsMeasurementText(measurement) || position < 1 || position > 3)
         return 0;
-    uint8_t form = AsMeasurement(measurement)->equationForm;
+    uint8_t form = AsMeasurement(measurement)->form;
     if (form < efPolar || form > efCircleGeneral)
         return 0;
     return kFormComponents[form][position - 1];

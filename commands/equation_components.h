@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "geometry/coordinate_systems.h"
 #include "model/dravel.h"
 #include "model/geo_object.h"
 
@@ -33,7 +34,11 @@ enum EquationComponent : int16_t {
 };
 constexpr int kComponentCount = 16;
 
+// The component's name; with axisNames, x and y are the labels of the
+// current drawing's axes when it has them.
 void GetComponentName(int16_t component, std::string& text, bool axisNames);
+// GetAxisNamesText, "(x, y)" of the axes' labels, is the coordinate
+// systems' (geometry/coordinate_systems.h).
 // Component at position 1..3 of the measurement's form; 0 past its end.
 int16_t GetFormComponent(const GeoObject* measurement, int position);
 // GetComponentValue is declared in commands_services.h.

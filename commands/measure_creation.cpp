@@ -113,7 +113,7 @@ void BuildMeasurementName(GeoObject* obj, uint8_t withName, uint8_t& automatic)
         return;
     Measurement* m = AsMeasurement(obj);
     automatic = 1;
-    std::string sep = ResString(m->equationForm != 0 ? 2496 : 2494);
+    std::string sep = ResString(m->form != 0 ? 2496 : 2494);
     if (withName) {
         std::string name;
         GetMeasureTemplateName(obj, name);
@@ -161,7 +161,9 @@ bool RecordMeasureStep(GeoObject* measurement, const PointerArray* parents, cons
     words.push_back(self);
     words.push_back(m->measureKind);
     for (int i = 0; i < n; ++i) {
-        GeoObject* p = GetNthParent(measurement, i + 1);  // in the order of the parent chain
+        // In the order the parents were given (before the kind's swaps), which
+        // is the order a replay gives them back to CreateMeasurement in.
+        GeoObject* p = parents->items()[i];
         int16_t hint = i < static_cast<int>(hints.size()) ? hints[static_cast<size_t>(i)] : int16_t{tiAnyMeasurement};
         if (hint == tiAnyMeasurement && p)
             hint = p->typeId;
@@ -335,7 +337,7 @@ bool CreateMeasurement(PointerArray* parents, uint8_t kind)
         return false;
     }
     m->measureKind = kind;
-    m->equationForm = 0;
+    m->form = 0;
     m->dragSavedPos = 0;
     m->dragMoved = 0;
     if (kind >= mkCoordinates && kind <= mkCircleEquation) {
@@ -348,7 +350,7 @@ bool CreateMeasurement(PointerArray* parents, uint8_t kind)
         cell->second = system;
         AddDependent(system, m);
         m->typeId = kind == mkCoordinates ? tiCoordinates : kind == mkLineEquation ? tiLineEquation : tiCircleEquation;
-        m->equationForm = kind == mkCoordinates    ? CurrentDravel->coordinatesForm
+        m->form = kind == mkCoordinates    ? CurrentDravel->coordinatesForm
                           : kind == mkLineEquation ? CurrentDravel->lineEquationForm
                                                    : CurrentDravel->circleEquationForm;
     }

@@ -6,12 +6,8 @@ namespace vistrel {
 
 std::string MeasureNumberText(int16_t decimals, long double value) { return FormatReal(decimals, value); }
 
-std::string CalculationUnitText(int16_t lengthPower, int16_t anglePower, bool math, bool& noBlank)
+std::string CalculationUnitText(const UnitDimension& dim, bool math, bool& noBlank)
 {
-    UnitDimension dim;
-    dim.lengthPower = lengthPower;
-    dim.anglePower = anglePower;
-    dim.hasUnit = 1;
     std::string text;
     bool shortAngle = false;
     FormatMeasureUnits(dim, text, 64, math, shortAngle, true);

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "model/payload_records.h"
+
 namespace vistrel {
 
 std::string MeasureNumberText(int16_t decimals, long double value);
-// The unit text of a calculation's dimension; noBlank when it follows the
-// number directly.
-std::string CalculationUnitText(int16_t lengthPower, int16_t anglePower, bool math, bool& noBlank);
+// The unit text of a calculation's dimension, empty while its units are not
+// shown (hasUnit 0); noBlank when it follows the number directly.
+std::string CalculationUnitText(const UnitDimension& dim, bool math, bool& noBlank);
 
 } // namespace vistrel

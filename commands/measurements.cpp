@@ -457,7 +457,7 @@ void FormatMeasurementText(GeoObject* obj, uint8_t mathFormat)
             if (IsCalculation(obj)) {
                 const UnitDimension& d = AsCalculation(obj)->unit;
                 if (d.lengthPower != 0 || d.anglePower != 0)
-                    unit = CalculationUnitText(d.lengthPower, d.anglePower, mathFormat, noBlank);
+                    unit = CalculationUnitText(d, mathFormat, noBlank);
             }
             break;
         default:

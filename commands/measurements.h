@@ -11,22 +11,6 @@
 
 namespace vistrel {
 
-// The kinds that the model's payload header leaves unnamed.
-constexpr uint8_t mkArcLength = 7;
-constexpr uint8_t mkSlope = 8;
-constexpr uint8_t mkRadius = 9;
-constexpr uint8_t mkPointLineDistance = 10;
-constexpr uint8_t mkPointRatio = 11;
-constexpr uint8_t mkSegmentRatio = 13;
-constexpr uint8_t mkArcAngleOfPoints = 14;
-constexpr uint8_t mkArcLengthOfPoints = 15;
-constexpr uint8_t mkCoordinates = 16;
-constexpr uint8_t mkLineEquation = 17;
-constexpr uint8_t mkCircleEquation = 18;
-constexpr uint8_t mkArcAngleOfArc = 19;
-constexpr uint8_t mkArcLengthOfArc = 20;
-constexpr uint8_t kMeasureKindCount = 21;
-
 struct RpnToken;
 
 void CalcReferenceValue(const RpnToken& token, double& value);

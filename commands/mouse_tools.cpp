@@ -1,5 +1,7 @@
 #include "commands/mouse_tools.h"
 
+#include "render/label_placement.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -10,6 +12,7 @@
 #include "geometry/drag_engine.h"
 #include "geometry/find_construction.h"
 #include "geometry/hit_tests.h"
+#include "geometry/screen_geometry.h"
 #include "model/dravel.h"
 #include "model/label_class.h"
 #include "model/link_cells.h"
@@ -56,11 +59,10 @@ bool PreparePanePress(POINT p, PressKeys keys)
     Dravel* d = CurrentDravel;
     if (!d)
         return false;
-    if (H().endInteractionModes)
-        H().endInteractionModes(d->tool == tkInfo && !keys.control && !keys.tab ? 0x2 : 0x804);
+    shell::EndInteractionModes(d->tool == tkInfo && !keys.control && !keys.tab ? 0x2 : 0x804);
     if (!Inside(p, d->visibleRect))
         return false;
-    if (H().scriptToolActive && H().scriptToolActive()) {
+    if (PointerMode == pmScriptTool) {
         if (H().runScriptTool)
             H().runScriptTool(p);
         return false;
@@ -208,8 +210,8 @@ POINT TrackToolBand(uint8_t tool)
                         AutoScrollPane(end);
                     DrawBand(tool, ToolDragAnchor, end);
                     drawn = true;
-                    if (H().describeToolLocation)
-                        H().describeToolLocation();
+                    if (auto& f = GetDragEngineHooks().describeToolLocation)
+                        f();
                 }
             }
             if (e.kind == MotionEventKind::buttonUp)
@@ -234,9 +236,9 @@ void UndoFirstPoint()
         RemoveToolPoint(ToolFirstPoint);
     } else if (FirstPointOrigin == coReshown) {
         RECT area = ToolFirstPoint->bounds;
-        if (ToolFirstPoint->labelShown && GetRegionHooks().getLabelRect) {
+        if (ToolFirstPoint->labelShown) {
             RECT label{};
-            GetRegionHooks().getLabelRect(*ToolFirstPoint, label);
+            GetLabelRect(*ToolFirstPoint, label);
             if (label.right > label.left && label.bottom > label.top)
                 area = Union(area, label);
         }
@@ -345,8 +347,8 @@ void TrackMarquee(PressKeys)
             if (e.kind == MotionEventKind::buttonUp)
                 break;
         }
-        if (H().describeToolLocation)
-            H().describeToolLocation();
+        if (auto& f = GetDragEngineHooks().describeToolLocation)
+            f();
         if (drawn)
             DrawMarquee(ToolDragAnchor, end);
     }
@@ -360,16 +362,32 @@ void TrackMarquee(PressKeys)
     loop.ReleaseCapture();
 }
 
+// The object whose shown label lies under p, nullptr when none.
+GeoObject* LabelAt(POINT p)
+{
+    GeoObject* obj = nullptr;
+    bool onLabel = false;
+    if (!CurrentDravel || !FindObjectOrLabelAt(*CurrentDravel, p, obj, onLabel) || !onLabel)
+        return nullptr;
+    return obj;
+}
+
 void SwitchToTextToolFor(POINT p, bool edit)
 {
     PreviousTool = CurrentDravel->tool;
     if (ToolsPalette* palette = PaletteOfDravel(CurrentDravel))
         palette->SelectTool(tkText);
-    if (H().setPaneCursor)
-        H().setPaneCursor(10);
+    if (auto& set = GetToolsPaletteHooks().setCursor)
+        set(CurrentDravel, 10);
+    GeoObject* labelled = edit ? nullptr : LabelAt(p);
     if (edit) {
         if (H().editObjectTextAt)
             H().editObjectTextAt(p);
+    } else if (labelled && labelled->kind != okTable && labelled->kind != okButton) {
+        // The text tool's press on a label: the label follows the mouse around its object.
+        EndTextEditIfActive();
+        DragLabel(CurrentDravel->paneHandle, labelled);
+        MarkDocumentModified();
     } else if (H().textToolClick) {
         H().textToolClick(p);
     }
@@ -409,7 +427,7 @@ void ArrowPress(POINT p, PressKeys keys)
         ArmDragStart(p);
         return;
     }
-    if (H().labelAt && H().labelAt(p)) {
+    if (LabelAt(p)) {
         SwitchToTextToolFor(p, false);
         return;
     }
@@ -429,8 +447,9 @@ void InitPaneMouseUnit()
 
 void EndTextEditIfActive()
 {
-    if (H().textEditing && H().textEditing() && H().endTextEdit)
-        H().endTextEdit();
+    if (InteractionModes & imTextEditing)
+        if (auto& end = GetToolsPaletteHooks().endTextEditIfActive)
+            end();
 }
 
 void PaneMouseDown(POINT p, PressKeys keys)
@@ -495,19 +514,19 @@ void PaneDoubleClick(POINT p, PressKeys keys)
         POINT snap{};
         GeoObject* obj = PickObjectAt(p, false, pick, snap);
         if (!obj) {
-            if (H().labelAt && H().labelAt(p))
+            if (LabelAt(p))
                 SwitchToTextToolFor(p, true);
             return;
         }
         switch (obj->kind) {
         case okText:
             if (static_cast<TextObject*>(obj)->isMeasurement && H().runCalculatorDialog)
-                H().runCalculatorDialog();
+                H().runCalculatorDialog(false, false);
             break;
         case okPoint:
             obj->scratchNext = nullptr;
-            if (H().markCentre)
-                H().markCentre(obj);
+            if (auto& f = GetDragEngineHooks().markCentre)
+                f(obj);
             break;
         case okStraight:
         case okAxis:
@@ -531,7 +550,7 @@ void PaneDoubleClick(POINT p, PressKeys keys)
             break;
         case okPicture:
             if (H().activateOleObject)
-                H().activateOleObject(obj);
+                H().activateOleObject(obj, 0);
             break;
         default:
             PaneMouseDown(p, keys);
@@ -797,8 +816,8 @@ void TrackCaptionBoxDrag(POINT p, GeoObject* caption)
                 drawn = true;
             }
         }
-        if (H().describeToolLocation)
-            H().describeToolLocation();
+        if (auto& f = GetDragEngineHooks().describeToolLocation)
+            f();
         if (drawn)
             DrawMarquee(p, end);
     }

@@ -35,20 +35,13 @@ struct MouseToolHooks {
     Service<void(GeoObject*)> showObjectInfo{"showObjectInfo"};
     Service<void(POINT, GeoObject*)> showObjectBalloon{"showObjectBalloon"};
     Service<void(POINT)> runScriptTool{"runScriptTool"};              // a press while the script tool is active
-    Service<bool(POINT)> labelAt{"labelAt"};                    // FindObjectOrLabelAt found a label there
-    Service<void()> endTextEdit{"endTextEdit"};                     // the caption editor commits
-    Service<bool()> textEditing{"textEditing"};                     // imTextEditing
-    Service<void(uint16_t keep)> endInteractionModes{"endInteractionModes"};
     Service<int()> scriptPlayerCount{"scriptPlayerCount"};
-    Service<bool()> scriptToolActive{"scriptToolActive"};                // PointerMode is pmScriptTool
-    Service<void()> describeToolLocation{"describeToolLocation"};
     Service<void(GeoObject*, POINT fixedCorner)> resizeOleObject{"resizeOleObject"};
-    Service<void(GeoObject*)> markCentre{"markCentre"};
     Service<void(GeoObject*)> markMirror{"markMirror"};
     Service<void(GeoObject*)> addTableEntry{"addTableEntry"};
     Service<void(GeoObject*)> performActionButton{"performActionButton"};
-    Service<void(GeoObject*)> activateOleObject{"activateOleObject"};
-    Service<void()> runCalculatorDialog{"runCalculatorDialog"};
+    Service<void(GeoObject* obj, int verb)> activateOleObject{"activateOleObject"};
+    Service<void(bool shift, bool ctrl)> runCalculatorDialog{"runCalculatorDialog"};
     // Moves the pane's pixels for a view that moved by (dx, dy); afterwards
     // the pane takes no repaint for it and updates its scroll bars.
     Service<void(int dx, int dy)> scrollPane{"scrollPane"};
@@ -57,7 +50,6 @@ struct MouseToolHooks {
     Service<void()> saveScriptCounters{"saveScriptCounters"};
     Service<void()> restoreScriptCounters{"restoreScriptCounters"};
     // The pane's cursor := ToolCursors entry (10: the text tool over a label).
-    Service<void(int entry)> setPaneCursor{"setPaneCursor"};
     // Status prompt n (block 4100).
     Service<void(int n)> setStatusPrompt{"setStatusPrompt"};
     // The caption editor: the pane's press is ended at p (logical), then the

@@ -8,6 +8,7 @@
 #include "model/messages.h"
 #include "model/shell_hooks.h"
 #include "model/undo_records.h"
+#include "platform/key_state.h"
 #include "platform/text_encoding.h"
 
 namespace vistrel {
@@ -95,7 +96,7 @@ int ToolsPalette::ButtonAt(int y)
 void ToolsPalette::ApplyPaletteTool()
 {
     currentKind_ = buttons_[currentButton_ - 1].CurrentKind();
-    if (H().editingCaptionOutsideScript && H().editingCaptionOutsideScript() && H().endTextEditIfActive)
+    if ((InteractionModes & imTextEditing) && !(InteractionModes & imScriptWindowActive) && H().endTextEditIfActive)
         H().endTextEditIfActive();
     if (dravel_) {
         dravel_->tool = currentKind_;
@@ -163,8 +164,7 @@ bool ToolsPalette::SelectTool(uint8_t kind)
 int ToolsPalette::Press(int x, int y, bool& holdable)
 {
     holdable = false;
-    if (H().endInteractionModes)
-        H().endInteractionModes(0x202);
+    shell::EndInteractionModes(0x202);
     if (x > 35)
         return 0;
     const int n = ButtonAt(y);
@@ -188,8 +188,7 @@ void ToolsPalette::HandleToolKey(int32_t command)
         target = command - (cmToolArrow - 1);
     else
         return;
-    if (H().endInteractionModes)
-        H().endInteractionModes(currentButton_ == 7 && target == 7 ? 0xA02 : 0x202);
+    shell::EndInteractionModes(currentButton_ == 7 && target == 7 ? 0xA02 : 0x202);
     ToolButtonState& cur = buttons_[currentButton_ - 1];
     if (cur.HasVariants() && ((right && cur.currentVariant != 3) || (left && cur.currentVariant != 1)))
         target = currentButton_;
@@ -249,7 +248,7 @@ void ToolsPalette::RunScriptToolMenu()
         r = H().showScriptToolMenu(*this, POINT{35, 211});
     if (r.chosen) {
         // Shift chooses a script without staying in the tool.
-        if (H().shiftHeld && H().shiftHeld())
+        if (ShiftHeld())
             LeaveScriptTool();
         return;
     }

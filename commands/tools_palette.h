@@ -51,12 +51,15 @@ struct ScriptToolMenuResult {
 };
 
 // Where the palette meets the rest of the program. Empty members do nothing.
+constexpr int kCursorIBeam = -1;
+constexpr int kCursorDrawing = -2;   // the cursor of the drawing's tool
+
 struct ToolsPaletteHooks {
     Service<void(const Dravel*, int kind)> showToolPrompt{"showToolPrompt"};
-    Service<void(Dravel*, int cursorIndex)> setCursor{"setCursor"};     // ToolCursors entry (button - 1)
+    // The pane's cursor: a ToolCursors entry (button - 1), kCursorIBeam or
+    // kCursorDrawing.
+    Service<void(Dravel*, int cursor)> setCursor{"setCursor"};
     Service<void()> endTextEditIfActive{"endTextEditIfActive"};                    // while a caption is edited
-    Service<bool()> editingCaptionOutsideScript{"editingCaptionOutsideScript"};            // imTextEditing and not imScriptWindowActive
-    Service<void(uint16_t keep)> endInteractionModes{"endInteractionModes"};
     // Renames Construct command 404 for the straight kind (string 944 + kind).
     Service<void(uint8_t straightKind)> renameStraightCommand{"renameStraightCommand"};
     Service<void(int button)> repaintCell{"repaintCell"};
@@ -68,7 +71,6 @@ struct ToolsPaletteHooks {
     // The script-tool menu at a client point of the palette (the menu reads the
     // tick count, Shift and Ctrl itself).
     Service<ScriptToolMenuResult(ToolsPalette& palette, POINT at)> showScriptToolMenu{"showScriptToolMenu"};
-    Service<bool()> shiftHeld{"shiftHeld"};
     // The drawing plays a script step by step.
     Service<bool(const Dravel*)> playingStepByStep{"playingStepByStep"};
     Service<void()> waitForButtonRelease{"waitForButtonRelease"};

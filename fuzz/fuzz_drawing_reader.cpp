@@ -7,7 +7,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "commands/custom_transformations.h"
 #include "model/dravel.h"
+#include "model/services_hooks.h"
 #include "model/drawing_file_hooks.h"
 #include "model/drawing_reader.h"
 #include "model/drawing_writer.h"
@@ -50,12 +52,19 @@ void InstallHooks()
             return nullptr;
         InitObjectRecord(l, okPointLocus);
         l->data = d;
+        l->param1.number = d.sampleCount;   // a locus keeps its payload's count
         return l;
     };
     h.getLocus = [](const GeoObject* o, LocusFileData& d) {
         d = static_cast<const FuzzLocus*>(o)->data;
         return true;
     };
+    // Custom transformations travel in record 2005 and die with their objects.
+    h.getTransformationsRecordSize = GetTransformationsRecordSize;
+    h.writeTransformationsRecord = WriteTransformationsRecord;
+    h.readTransformationsRecord = ReadTransformationsRecord;
+    GetServiceHooks().freeCustomTransformations = FreeCustomTransformations;
+    GetServiceHooks().unmarkDeletedObject = UnmarkDeletedObject;
     InstallPayloadDisposers();
     LoadTypeTable();
 }

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 #include <algorithm>
+#include <vector>
 
+#include "geometry/animation.h"
 #include "geometry/circle_geometry.h"
 #include "geometry/coord_system.h"
 #include "geometry/moving_redraw.h"
@@ -24,6 +26,7 @@
 #include "model/shell_hooks.h"
 #include "model/undo_engine.h"
 #include "model/undo_records.h"
+#include "model/geometry_hooks.h"
 #include "platform/motion_loop.h"
 
 namespace vistrel {
@@ -131,12 +134,6 @@ bool IsRectangleKind(uint8_t kind)
 bool IsUnmovedKind(uint8_t kind)
 {
     return kind == okCoordSystem || kind == okAxis || kind == okCurveLocus || kind == okPointLocus;
-}
-
-bool IsPointOnPathKind(uint8_t c)
-{
-    return c == ckPointOnStraight || c == ckPointOnCircle || c == ckPointOnArc || c == ckPointOnLocus ||
-           c == ckPointOnPerimeter;
 }
 
 // The parameter of a point on a path follows its new place, and the place is
@@ -543,13 +540,40 @@ void MoveGroup(GeoObject* object, const DragParameters& parameters)
     }
 }
 
+namespace {
+
+// The group leaders of the move list, in list order. Every step of a motion
+// moves them, and only them, by itself; the list is walked again only when
+// it was built again or its groups changed.
+struct MoveLeaders {
+    const Dravel* dravel = nullptr;
+    const GeoObject* head = nullptr;
+    uint32_t generation = 0;
+    std::vector<GeoObject*> leaders;
+};
+
+const std::vector<GeoObject*>& LeadersOf(const Dravel& d)
+{
+    static MoveLeaders known;
+    if (known.dravel != &d || known.head != d.moveList || known.generation != MoveListGeneration) {
+        known.dravel = &d;
+        known.head = d.moveList;
+        known.generation = MoveListGeneration;
+        known.leaders.clear();
+        for (GeoObject* o = d.moveList; o; o = o->moveNext)
+            if (o->groupLink == OwnLeaderMark)
+                known.leaders.push_back(o);
+    }
+    return known.leaders;
+}
+
+} // namespace
+
 void MoveIndependentObjects()
 {
     auto& h = GetDragEngineHooks();
     Dravel& d = *CurrentDravel;
-    for (GeoObject* o = d.moveList; o; o = o->moveNext) {
-        if (o->groupLink != OwnLeaderMark)
-            continue;
+    for (GeoObject* o : LeadersOf(d)) {
         switch (d.dragMode) {
         case dmAnimate:
             Call(h.animationStep, o, DragParams);
@@ -785,12 +809,12 @@ bool PrepareTransformDrag(POINT press)
             else
                 MessageDialog(shell::ActiveWindow(), 1624, 1625, mbOk, 0, 0);
         } else if (h.showMessageBlinkingObject) {
-            h.showMessageBlinkingObject(1622, 1623, nullptr);
+            h.showMessageBlinkingObject(1622, nullptr);
         } else {
             MessageDialog(shell::ActiveWindow(), 1622, 1623, mbOk, 0, 0);
         }
     } else if (h.showMessageBlinkingObject) {
-        h.showMessageBlinkingObject(1614, 1615, centre);
+        h.showMessageBlinkingObject(1614, centre);
     } else {
         MessageDialog(shell::ActiveWindow(), 1614, 1615, mbOk, 0, 0);
     }
@@ -820,6 +844,7 @@ void BeginDrag(uint8_t byCommand)
         if (traced && traced != OwnLeaderMark && traced != NewObjectGroupMark) {
             DragLocus = traced->groupLink;
             traced->groupLink = OwnLeaderMark;
+            ++MoveListGeneration;
             d.dragMode = dmAlongPath;
             GeoObject* path = DragLocus ? GetNthParent(DragLocus, 2) : nullptr;
             Ext n = DragLocus ? static_cast<uint16_t>(DragLocus->param1.number & 0xFFFF) : 0;
@@ -837,7 +862,7 @@ void BeginDrag(uint8_t byCommand)
     }
     render::HiliteSelection();
     bool haveBuffer = false;
-    bool offWorld = h.hasOffWorld ? h.hasOffWorld() : true;
+    bool offWorld = render::HasOffWorld();
     if (offWorld) {
         if (!d.selection)
             return;
@@ -857,8 +882,8 @@ void BeginDrag(uint8_t byCommand)
     }
     SetDragging(true);
     bool underlay = false;
-    if (d.coordSystem && GetVisitState(d.coordSystem) == vsUntouched && h.beginCoordinateSystemUnderlay) {
-        h.beginCoordinateSystemUnderlay(d.visibleRect);
+    if (d.coordSystem && GetVisitState(d.coordSystem) == vsUntouched) {
+        geometry::BeginCoordinateSystemUnderlay(d.visibleRect);
         underlay = true;
     }
     bool traces = false;
@@ -880,7 +905,7 @@ void BeginDrag(uint8_t byCommand)
         }
     }
     if (underlay)
-        Call(h.endCoordinateSystemUnderlay);
+        geometry::EndCoordinateSystemUnderlay();
     if (traces || motiondisplay::TracesShown())
         motiondisplay::RecordTraceSample(0);
     LastDragPoint = DragDownPoint;
@@ -970,7 +995,7 @@ void EndDrag(uint8_t byCommand)
     Call(h.useWindowDC);
     Call(h.freeDragBuffer);
     Call(h.invalidateTraces);
-    bool marksHidden = h.selectionMarksHidden ? h.selectionMarksHidden() : false;
+    const bool marksHidden = SelectionMarksHidden != 0;
     if (marksHidden) {
         for (GeoObject* o = d.selection; o;) {
             GeoObject* next = o->selNext;
@@ -978,7 +1003,7 @@ void EndDrag(uint8_t byCommand)
                 RemoveFromSelection(o);
             o = next;
         }
-        undohooks::SetSelectionMarksHidden(0);
+        SelectionMarksHidden = 0;
     } else {
         for (GeoObject* o = d.selection; o;) {
             GeoObject* next = o->selNext;
@@ -1002,17 +1027,9 @@ void InitDragUnit()
 void InstallDragEngineHooks()
 {
     InstallUndoRecordHooks();
+    InstallAnimationServices();
     UndoEngineHooks& u = GetUndoEngineHooks();
     u.propagateMove = [](GeoObject* chain, uint8_t mode, uint8_t include) { PropagateMove(chain, mode, include); };
-    u.recomputeObject = [](GeoObject* o) { RecomputeObject(*o); };
-    // Undo and redo refresh objects that were just recomputed or given back
-    // their stored place: a point's parameter is the one that goes with it.
-    u.updateObjectScreenGeometry = [](GeoObject* o) {
-        int32_t parameter = o->param1.number;
-        UpdateObjectScreenGeometry(*o);
-        if (o->kind == okPoint && IsPointOnPathKind(o->construction))
-            o->param1.number = parameter;
-    };
     u.updatePointScreenPosition = [](GeoObject* o) { UpdatePointScreenPosition(*AsPoint(o)); };
     u.updateStraightScreenGeometry = [](GeoObject* o) { UpdateStraightScreenGeometry(*AsStraight(o)); };
     u.updateCircleScreenGeometry = [](GeoObject* o) {
@@ -1021,14 +1038,12 @@ void InstallDragEngineHooks()
         if (o->kind == okCircle)
             CircleBoundsRect(c->position, c->radius, c->bounds);
     };
-    u.getLabelRect = [](const GeoObject* o, RECT& r) { GetLabelRect(*o, r); };
     u.coordSystemFields = [](GeoObject* o, double*& unit) -> RealPoint* {
         CoordSystemObject* cs = AsCoordSystem(o);
         unit = &cs->unitLength;
         return &cs->origin;
     };
     GetRecomputeHooks().moveObjectByDragStep = [](GeoObject& o) { MoveObjectByDragStep(&o, nullptr); };
-    GetPropagationHooks().getLabelRect = [](const GeoObject* o, RECT& r) { GetLabelRect(*o, r); };
 }
 
 } // namespace vistrel

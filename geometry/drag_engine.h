@@ -56,10 +56,10 @@ struct DragEngineHooks {
     Service<void()> stopAnimation{"stopAnimation"};
     Service<void(GeoObject* centre)> markCentre{"markCentre"};
     Service<void(GeoObject* centre)> reportMissingTransformObject{"reportMissingTransformObject"};
-    Service<void(int32_t title, int32_t text, GeoObject* blink)> showMessageBlinkingObject{"showMessageBlinkingObject"};
+    // Message title / title + 1 with a Cancel button while blink (when given) blinks.
+    Service<void(int16_t title, GeoObject* blink)> showMessageBlinkingObject{"showMessageBlinkingObject"};
     // The off-screen world: CreateDragBuffer (filled with BackgroundBrush,
     // CurrentDC := DragBufferDC), FreeDragBuffer, and the current DC.
-    Service<bool()> hasOffWorld{"hasOffWorld"};
     Service<bool()> createDragBuffer{"createDragBuffer"};
     Service<void()> freeDragBuffer{"freeDragBuffer"};
     Service<void()> useWindowDC{"useWindowDC"};
@@ -68,16 +68,17 @@ struct DragEngineHooks {
     // R2_COPYPEN, the normal text colour and InteriorRop R2_MASKPEN.
     Service<void()> restoreDrawingModes{"restoreDrawingModes"};
     Service<void(const RECT& rect)> copyDragBufferToWindow{"copyDragBufferToWindow"};
-    Service<void(const RECT& visible)> beginCoordinateSystemUnderlay{"beginCoordinateSystemUnderlay"};
-    Service<void()> endCoordinateSystemUnderlay{"endCoordinateSystemUnderlay"};
     Service<void(GeoObject* obj)> addTracedObject{"addTracedObject"};
     Service<void(bool shown)> setTracesShown{"setTracesShown"};
     Service<bool(RECT& area)> traceArea{"traceArea"};
     Service<void()> invalidateTraces{"invalidateTraces"};
+    // Runs a motion begun by a command (an animation, a Move button) on the
+    // input loop of the current drawing's pane, with the cursor hidden.
+    // Least: on the loop that is current.
+    Service<void(const std::function<void()>& motion)> runMotionOnPane{"runMotionOnPane"};
     // Motion steps of animations and Move buttons: the leader's parameters.
     Service<void(GeoObject* leader, DragParameters& params)> animationStep{"animationStep"};
     Service<void(GeoObject* leader, DragParameters& params)> movementStep{"movementStep"};
-    Service<bool()> selectionMarksHidden{"selectionMarksHidden"};
 };
 DragEngineHooks& GetDragEngineHooks();
 

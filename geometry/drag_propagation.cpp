@@ -1,5 +1,7 @@
 #include "geometry/drag_propagation.h"
 
+#include "geometry/screen_geometry.h"
+
 #include <cstring>
 
 #include "model/dravel.h"
@@ -18,6 +20,7 @@ uint8_t GroupConflict = 0;
 std::array<GeoObject*, kMaxMoverGroups + 1> MoverGroups{};
 int16_t NextMoverGroup = 1;
 RECT MovingArea{32700, 32700, -32700, -32700};
+uint32_t MoveListGeneration = 0;
 
 VISTREL_SERVICE_TABLE(PropagationHooks, GetPropagationHooks)
 
@@ -384,9 +387,8 @@ void AddToMovingArea(const GeoObject* o)
         return;
     IncludeRect(o->bounds, MovingArea);
     if (o->labelShown) {
-        RECT label{0, 0, -1, -1};
-        if (auto& f = GetPropagationHooks().getLabelRect)
-            f(o, label);
+        RECT label;
+        GetLabelRect(*o, label);
         if (label.left <= label.right && label.top <= label.bottom)
             IncludeRect(label, MovingArea);
     }
@@ -439,6 +441,7 @@ void BuildMoveList()
             AddToMovingArea(dep);
         });
     }
+    ++MoveListGeneration;
 }
 
 bool IsPointOnPath(const GeoObject* p)
@@ -493,6 +496,7 @@ bool CheckLocusDrag(GeoObject* p)
         locus->moveFlags |= mfAlongLocus;
         p->groupLink = locus;
         driver->groupLink = p;
+        ++MoveListGeneration;
         return true;
     }
     GeoObject* path = GetNthParent(p, 1);

@@ -85,14 +85,15 @@ extern uint8_t GroupConflict;
 extern std::array<GeoObject*, kMaxMoverGroups + 1> MoverGroups;  // 1-based
 extern int16_t NextMoverGroup;
 extern RECT MovingArea;
+// Grows whenever the move list is built again or its groups change, so that
+// the steps of a motion can keep what they find in the list.
+extern uint32_t MoveListGeneration;
 
 // Services of other parts that the propagation calls; each empty member does
 // the least it can.
 struct PropagationHooks {
     // The object a point locus traces (GeoObject.tracedObject); nullptr: none.
     Service<GeoObject*(GeoObject* locus)> tracedObject{"tracedObject"};
-    // The screen rectangle of a label; default none.
-    Service<void(const GeoObject* obj, RECT& rect)> getLabelRect{"getLabelRect"};
 };
 PropagationHooks& GetPropagationHooks();
 

@@ -17,11 +17,11 @@
 namespace vistrel {
 
 float DuplicateParameter = 0;
+float DuplicateParameter2 = 0;
 
 namespace {
 
 uint8_t OwnConstructingIntersection = 0;
-uint8_t OwnSelectionMarksHidden = 0;
 
 // The objects of the candidate's parent chain, slot by slot.
 struct ParentSlots {
@@ -202,13 +202,13 @@ void CompactConstructionUndo(UndoRecord*& record, uint8_t allCreatedAction)
     }
     if (created == n || reshown == n) {
         uint8_t action = created == n ? allCreatedAction : static_cast<uint8_t>(uaShow);
-        UndoRecord* plain = AllocUndoRecord(action, static_cast<uint16_t>(kUndoHeadSize + 4 * n),
+        UndoRecord* plain = AllocUndoRecord(action, static_cast<int32_t>(kUndoHeadSize + 4 * n),
                                             sizeof(GeoObject*) * n);
         // Without memory for the smaller copy the tagged record serves as it is.
         if (plain) {
             plain->commonType = record->commonType;
             plain->plural = record->plural;
-            plain->count = static_cast<uint16_t>(n);
+            plain->count = n;
             for (int i = 0; i < n; ++i)
                 plain->plain()[i] = record->tagged()[i].object;
             FreeUndoRecord(record, false, false);
@@ -242,10 +242,10 @@ int16_t RecordScriptObject(GeoObject* obj, uint8_t asGiven, int16_t typeId)
     return f ? f(obj, asGiven, typeId) : 0;
 }
 
-void RecordScriptStep(uint8_t kind, int16_t count, int16_t r1, int16_t r2, int16_t r3)
+void RecordScriptStep(uint8_t kind, int16_t count, int16_t r1, int16_t r2, int16_t r3, int16_t r4)
 {
     if (auto& f = GetConstructionHooks().recordScriptStep)
-        f(kind, count, r1, r2, r3);
+        f(kind, count, r1, r2, r3, r4);
 }
 
 int32_t RandomInteger()
@@ -267,11 +267,6 @@ double RandomReal()
     return RandomInteger() / 32767.0;
 }
 
-uint8_t& SelectionMarksHidden()
-{
-    auto& f = GetConstructionHooks().selectionMarksHidden;
-    return f ? f() : OwnSelectionMarksHidden;
-}
 
 bool NewPointOnLocus(GeoObject* locus, float t, bool select, GeoObject*& out)
 {
@@ -280,15 +275,15 @@ bool NewPointOnLocus(GeoObject* locus, float t, bool select, GeoObject*& out)
     return f ? f(locus, t, select, out) : false;
 }
 
-MarksOff::MarksOff() : saved_(SelectionMarksHidden())
+MarksOff::MarksOff() : saved_(SelectionMarksHidden)
 {
     render::HiliteSelection();
-    SelectionMarksHidden() = 1;
+    SelectionMarksHidden = 1;
 }
 
 MarksOff::~MarksOff()
 {
-    SelectionMarksHidden() = saved_;
+    SelectionMarksHidden = saved_;
     render::HiliteSelection();
 }
 

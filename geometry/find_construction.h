@@ -58,6 +58,9 @@ struct DuplicateKey {
 
 // The real that mtGlobalParameter compares param1 with; set before the call.
 extern float DuplicateParameter;
+// The second fixed parameter of a construction being made (a fixed
+// translation's second offset).
+extern float DuplicateParameter2;
 
 // The existing object, or nullptr; key.outcome is always written.
 GeoObject* FindExistingConstruction(DuplicateKey& key);
@@ -94,13 +97,13 @@ struct ConstructionHooks {
     // RecordScriptObject of the drawing's recording script: the 1-based index
     // of the object, 0 when not recorded. Least: 0.
     Service<int16_t(GeoObject* obj, uint8_t asGiven, int16_t typeId)> recordScriptObject{"recordScriptObject"};
-    // NewScriptStep and RecordScriptStep together. Least: nothing.
-    Service<void(uint8_t kind, int16_t count, int16_t r1, int16_t r2, int16_t r3)> recordScriptStep{"recordScriptStep"};
+    // NewScriptStep and RecordScriptStep together, with up to four
+    // references. Least: nothing.
+    Service<void(uint8_t kind, int16_t count, int16_t r1, int16_t r2, int16_t r3, int16_t r4)> recordScriptStep{
+        "recordScriptStep"};
     // The run-time generator: an integer 0..32766 and a real in [0, 1).
     Service<int32_t()> randomInteger{"randomInteger"};
     Service<double()> randomReal{"randomReal"};
-    // SelectionMarksHidden of the renderer. Least: a flag of our own.
-    Service<uint8_t&()> selectionMarksHidden{"selectionMarksHidden"};
     // NewPointOnLocus: a point on a point locus at parameter t (t < 0: the
     // locus chooses). Least: nothing made, false.
     Service<bool(GeoObject* locus, float t, bool select, GeoObject*& out)> newPointOnLocus{"newPointOnLocus"};
@@ -111,10 +114,9 @@ namespace construct {
 uint8_t& ConstructingIntersection();
 bool ScriptToolPreviewing();
 int16_t RecordScriptObject(GeoObject* obj, uint8_t asGiven, int16_t typeId);
-void RecordScriptStep(uint8_t kind, int16_t count, int16_t r1, int16_t r2, int16_t r3);
+void RecordScriptStep(uint8_t kind, int16_t count, int16_t r1, int16_t r2, int16_t r3, int16_t r4 = 0);
 int32_t RandomInteger();
 double RandomReal();
-uint8_t& SelectionMarksHidden();
 bool NewPointOnLocus(GeoObject* locus, float t, bool select, GeoObject*& out);
 // Hides the selection marks for the scope (HiliteSelection with the flag
 // set), shows them again and restores the flag at the end.

@@ -14,6 +14,7 @@
 #include "model/object_list.h"
 #include "model/render_hooks.h"
 #include "model/services_hooks.h"
+#include "model/shell_hooks.h"
 
 namespace vistrel {
 
@@ -294,7 +295,7 @@ bool GetPointAtMouse(POINT mouse, bool allowPointOnPath, bool acceptObject, bool
     int hitCount = 0;
     int kept = 0;
     int pathCount = 0;
-    const int margin = -geohooks::PointHitMargin();
+    const int margin = -PointHitMargin;
 
     GeoObject* start = d->objects;
     // The walk must come back to where it started: a last-selected object

@@ -2,20 +2,27 @@
 
 #include "geometry/circle_geometry.h"
 #include "geometry/coord_system.h"
+#include "geometry/locus.h"
+#include "geometry/coordinate_systems.h"
 #include "geometry/points_on_paths.h"
 #include "geometry/recompute.h"
 #include "geometry/screen_geometry.h"
 #include "model/drawing_file_hooks.h"
+#include "model/geometry_hooks.h"
 
 namespace vistrel {
 
 void InstallGeometryHooks()
 {
     InstallPathHooks();
+    InstallCoordinateSystemHooks();
+
+    GeometryHooks& g = GetGeometryHooks();
+    g.recomputeObject = [](GeoObject* o) { RecomputeObject(*o); };
+    g.updateObjectScreenGeometry = [](GeoObject* o) { UpdateObjectScreenGeometry(*o); };
+    g.getLabelRect = [](const GeoObject* o, RECT& r) { GetLabelRect(*o, r); };
 
     DrawingFileHooks& h = GetDrawingFileHooks();
-    h.recomputeObject = [](GeoObject* o) { RecomputeObject(*o); };
-    h.updateObjectScreenGeometry = [](GeoObject* o) { UpdateObjectScreenGeometry(*o); };
     h.computeArcAngles = [](GeoObject* o) {
         if (o->kind == okArc || o->kind == okArcInterior)
             ComputeArcAngles(*static_cast<ArcObject*>(o));
@@ -24,7 +31,8 @@ void InstallGeometryHooks()
         return GetPolygonWorldVertices(*static_cast<const InteriorObject*>(o));
     };
     h.constructionIsSound = [](const GeoObject* o) {
-        return (RecomputeRowOf(o->construction).kinds & KindBit(static_cast<ObjectKind>(o->kind))) != 0;
+        return (RecomputeRowOf(o->construction).kinds & KindBit(static_cast<ObjectKind>(o->kind))) != 0 &&
+               LocusRecordIsSound(*o);
     };
     h.newCoordinateSystem = [](uint8_t construction, const CoordSystemFileData& d) -> GeoObject* {
         CoordSystemObject* c = AllocObjectRecordOf<CoordSystemObject>(kCoordSystemRecordSize);
@@ -44,6 +52,7 @@ void InstallGeometryHooks()
         d.unitLength = c->unitLength;
         return true;
     };
+    InstallLocusServices();
 }
 
 } // namespace vistrel

@@ -8,6 +8,7 @@
 
 #include "geometry/screen_geometry_hooks.h"
 #include "model/link_cells.h"
+#include "model/shell_hooks.h"
 
 namespace vistrel {
 
@@ -200,7 +201,7 @@ namespace {
 bool NearMouse(const GeoObject* point, POINT mouse)
 {
     if (point == nullptr || point->kind != okPoint) return false;
-    int32_t reach = 2 - geohooks::PointHitMargin();
+    int32_t reach = 2 - PointHitMargin;
     const POINT& s = AsPoint(point)->screenPos;
     return std::abs(int32_t{s.x} - mouse.x) < reach && std::abs(int32_t{s.y} - mouse.y) < reach;
 }

@@ -1,10 +1,15 @@
 #include "geometry/moving_redraw.h"
 
+#include <vector>
+
+#include "geometry/drag_engine.h"
 #include "geometry/drag_propagation.h"
 #include "geometry/recompute.h"
 #include "geometry/screen_geometry.h"
+#include "geometry/screen_geometry_hooks.h"
 #include "geometry/transform_geometry.h"
 #include "model/dravel.h"
+#include "model/link_cells.h"
 #include "model/messages.h"
 #include "model/render_hooks.h"
 #include "model/shell_hooks.h"
@@ -21,7 +26,7 @@ bool HasDragBuffer()
 }
 bool SelectionDragging()
 {
-    auto& f = GetMotionDisplayHooks().selectionDragging;
+    auto& f = GetDragEngineHooks().selectionDragging;
     return f ? f() : false;
 }
 bool TracesShown()
@@ -41,10 +46,7 @@ void DrawTraceIntoDragBuffer(GeoObject* obj)
 }
 void LabelRect(const GeoObject* obj, RECT& rect)
 {
-    if (auto& f = GetMotionDisplayHooks().labelRect)
-        f(obj, rect);
-    else
-        GetLabelRect(*obj, rect);
+    GetLabelRect(*obj, rect);
 }
 } // namespace motiondisplay
 
@@ -76,8 +78,8 @@ void RefreshMovingBounds(GeoObject* o)
     auto& h = GetMotionDisplayHooks();
     switch (o->kind) {
     case okAxis:
-        if (h.axisBounds)
-            h.axisBounds(o, o->bounds);
+        geohooks::GetAxisBounds(o->construction == ckAxisY, o->bounds,
+                                CurrentDravel != nullptr ? CurrentDravel->coordSystem : nullptr);
         break;
     case okStraight: {
         StraightObject* s = AsStraight(o);
@@ -86,7 +88,7 @@ void RefreshMovingBounds(GeoObject* o)
         b.right = static_cast<int16_t>(b.right + 1);
         b.bottom = static_cast<int16_t>(b.bottom + 1);
         if (o->lineWeight == lwThick) {
-            int grow = ((h.thickPenWidth ? h.thickPenWidth() : 2) + 1) / 2;
+            int grow = (ThickPenWidth + 1) / 2;
             b.left = static_cast<int16_t>(b.left - grow);
             b.top = static_cast<int16_t>(b.top - grow);
             b.right = static_cast<int16_t>(b.right + grow);
@@ -101,6 +103,47 @@ void RefreshMovingBounds(GeoObject* o)
     default:
         break;
     }
+}
+
+// The move list as an array, made again only when the list changes. A step
+// walks thousands of objects and their parents, scattered over the heap;
+// with the array the coming ones are asked for a few objects ahead (the
+// object, then its first parent cell, then that cell's objects), so that
+// their memory is on its way while the ones before are recomputed and drawn.
+const std::vector<GeoObject*>& MovingObjects(const Dravel& d)
+{
+    static struct {
+        const Dravel* dravel = nullptr;
+        const GeoObject* head = nullptr;
+        uint32_t generation = 0;
+        std::vector<GeoObject*> objects;
+    } known;
+    if (known.dravel != &d || known.head != d.moveList || known.generation != MoveListGeneration) {
+        known.dravel = &d;
+        known.head = d.moveList;
+        known.generation = MoveListGeneration;
+        known.objects.clear();
+        for (GeoObject* o = d.moveList; o; o = o->moveNext)
+            known.objects.push_back(o);
+    }
+    return known.objects;
+}
+
+void PrefetchAhead(const std::vector<GeoObject*>& objects, size_t i)
+{
+    constexpr size_t kObject = 12, kCell = 8, kParents = 4;
+    if (i + kObject < objects.size())
+        __builtin_prefetch(objects[i + kObject]);
+    if (i + kCell < objects.size())
+        if (const LinkCell* c = LinkCellAt(objects[i + kCell]->parentChain))
+            __builtin_prefetch(c);
+    if (i + kParents < objects.size())
+        if (const LinkCell* c = LinkCellAt(objects[i + kParents]->parentChain)) {
+            if (c->first)
+                __builtin_prefetch(c->first);
+            if (c->second)
+                __builtin_prefetch(c->second);
+        }
 }
 
 } // namespace
@@ -128,9 +171,14 @@ void RedrawMovingObjects(int traceFlag)
     RECT u{-32767, 0, 0, 0};
     bool uEmpty = true;
     uint32_t due = 0;
-    for (GeoObject* o = CurrentDravel->moveList; o; o = o->moveNext) {
+    const std::vector<GeoObject*>& moving = MovingObjects(*CurrentDravel);
+    for (size_t i = 0; i < moving.size(); ++i) {
+        GeoObject* o = moving[i];
+        PrefetchAhead(moving, i);
         if (GetVisitState(o) != vsSelfMoving) {
-            if (!dragging && shell::TickCount() >= due) {
+            // The clock is asked every few dozen objects: recomputing one
+            // takes far less than a step of the busy cursor.
+            if (!dragging && (i & 31) == 0 && shell::TickCount() >= due) {
                 StepBusyCursor();
                 due = shell::TickCount() + 100;
             }
@@ -144,10 +192,15 @@ void RedrawMovingObjects(int traceFlag)
                 InvalidateObjectArea(o);
             }
             RecomputeObject(*o);
-            if (!buffer)
+            if (!buffer) {
+                // The new area is the one the object now covers: recomputing
+                // leaves a line's bounds where it was.
+                if (o->defined && !o->hidden)
+                    RefreshMovingBounds(o);
                 InvalidateObjectArea(o);
-            else
+            } else {
                 render::DrawObject(o);
+            }
         }
         if (buffer && o->defined && !o->hidden) {
             RefreshMovingBounds(o);

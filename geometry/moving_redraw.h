@@ -36,12 +36,6 @@ struct MotionDisplayHooks {
     Service<bool()> tracesShown{"tracesShown"};
     Service<void(int flag)> recordTraceSample{"recordTraceSample"};
     // PointerMode is pmSelectionDrag.
-    Service<bool()> selectionDragging{"selectionDragging"};
-    // Bounds of an axis (GetAxisBounds).
-    Service<void(GeoObject* axis, RECT& bounds)> axisBounds{"axisBounds"};
-    Service<void(const GeoObject* obj, RECT& rect)> labelRect{"labelRect"};
-    // ThickPenWidth.
-    Service<int()> thickPenWidth{"thickPenWidth"};
 };
 MotionDisplayHooks& GetMotionDisplayHooks();
 

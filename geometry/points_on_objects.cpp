@@ -230,8 +230,8 @@ void DoPointOnObject()
         for (int i = 0; i < n; ++i)
             if (record->plain()[i])
                 record->plain()[k++] = record->plain()[i];
-        record->count = static_cast<uint16_t>(k);
-        record->size = static_cast<uint16_t>(kUndoHeadSize + 4 * k);
+        record->count = static_cast<int32_t>(k);
+        record->size = static_cast<int32_t>(kUndoHeadSize + 4 * k);
         if (k > 0)
             PushUndoRecord(record);
         else

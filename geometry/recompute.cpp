@@ -7,6 +7,8 @@
 #include "geometry/screen_geometry_hooks.h"
 #include "model/dravel.h"
 #include "model/link_cells.h"
+#include "model/services_hooks.h"
+#include "model/shell_hooks.h"
 
 namespace vistrel {
 
@@ -256,8 +258,7 @@ namespace recomputehooks {
 
 void UpdateMeasurementValue(GeoObject& measurement, uint8_t force, uint8_t withText)
 {
-    if (auto& f = GetRecomputeHooks().updateMeasurementValue)
-        f(measurement, force, withText);
+    services::UpdateMeasurementValue(&measurement, force, withText);
 }
 
 void MoveObjectByDragStep(GeoObject& object)
@@ -274,8 +275,7 @@ void RefreshTableLastRow(GeoObject& table)
 
 bool ScriptToolRunning()
 {
-    auto& f = GetRecomputeHooks().scriptToolRunning;
-    return f ? f() : false;
+    return (InteractionModes & imScriptTool) != 0;
 }
 
 void RecomputeLocus(GeoObject& locus)

@@ -17,13 +17,10 @@ struct GeoObject;
 
 struct RecomputeHooks {
     // UpdateMeasurementValue(object, force, withText).
-    Service<void(GeoObject& measurement, uint8_t force, uint8_t withText)> updateMeasurementValue{"updateMeasurementValue"};
     // MoveObjectByDragStep(object, nil): the current drag step applied to it.
     Service<void(GeoObject& object)> moveObjectByDragStep{"moveObjectByDragStep"};
     // RefreshTableLastRow(table).
     Service<void(GeoObject& table)> refreshTableLastRow{"refreshTableLastRow"};
-    // The imScriptTool bit of InteractionModes.
-    Service<bool()> scriptToolRunning{"scriptToolRunning"};
     // RecomputeLocus(locus): samples the locus again.
     Service<void(GeoObject& locus)> recomputeLocus{"recomputeLocus"};
     // GetPointOnLocus(locus, t, P); may rewrite t.

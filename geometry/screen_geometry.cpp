@@ -266,6 +266,7 @@ void UpdateObjectScreenGeometry(GeoObject& object)
 
 void GetLabelRect(const GeoObject& object, RECT& rect)
 {
+    render::EnsureLabelMeasured(&object);
     int32_t ax = 0, ay = 0;
     switch (object.kind) {
     case okText:

@@ -1,6 +1,8 @@
 #include "geometry/screen_geometry_hooks.h"
 
 #include "model/payload_records.h"
+#include "model/render_hooks.h"
+#include "model/services_hooks.h"
 
 namespace vistrel {
 
@@ -21,7 +23,7 @@ bool MeasuredValue(const GeoObject& measurement, double& value)
 
 void UpdateLineLabelAnchors(GeoObject& straight)
 {
-    if (auto& f = GetScreenGeometryHooks().updateLineLabelAnchors) f(straight);
+    render::UpdateLineLabelAnchors(&straight);
 }
 
 void GetAxisBounds(bool isYAxis, RECT& bounds, GeoObject* coordSystem)
@@ -72,19 +74,14 @@ int16_t LabelGap()
 
 void FormatMeasurementText(GeoObject& text, uint8_t mathFormat)
 {
-    if (auto& f = GetScreenGeometryHooks().formatMeasurementText) f(text, mathFormat);
+    services::FormatMeasurementText(&text, mathFormat);
 }
 
 void MeasureCaption(GeoObject& text, bool remeasureName)
 {
-    if (auto& f = GetScreenGeometryHooks().measureCaption) f(text, remeasureName);
+    render::MeasureCaption(&text, remeasureName);
 }
 
-int16_t PointHitMargin()
-{
-    if (auto& f = GetScreenGeometryHooks().pointHitMargin) return f();
-    return -4;
-}
 
 } // namespace geohooks
 

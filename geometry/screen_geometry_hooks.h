@@ -18,11 +18,11 @@ namespace vistrel {
 
 struct ScreenGeometryHooks {
     // The value of a measurement or calculation; false while it has none.
-    // Least: the record's value and valueDefined (Measurement).
-    Service<bool(const GeoObject& measurement, double& value)> measuredValue{"measuredValue"};
+    // A seam for the tests, not a service: empty reads the record's value
+    // and valueDefined (Measurement).
+    std::function<bool(const GeoObject& measurement, double& value)> measuredValue;
     // UpdateLineLabelAnchors: the label anchors of a straight object or axis
     // against the visible rectangle. Least: nothing.
-    Service<void(GeoObject& straight)> updateLineLabelAnchors{"updateLineLabelAnchors"};
     // GetAxisBounds: the screen band of an axis with its ticks and numbers
     // (coordSystem may be nil). Least: bounds unchanged.
     Service<void(bool isYAxis, RECT& bounds, GeoObject* coordSystem)> getAxisBounds{"getAxisBounds"};
@@ -48,14 +48,6 @@ struct ScreenGeometryHooks {
     // LabelGap: pixels between a circle and its label (changed only while
     // drawing scaled). Least: 9.
     Service<int16_t()> labelGap{"labelGap"};
-    // FormatMeasurementText: the value text of a measurement or calculation.
-    // Least: nothing.
-    Service<void(GeoObject& text, uint8_t mathFormat)> formatMeasurementText{"formatMeasurementText"};
-    // MeasureCaption: the layout of a caption or measurement text. Least: nothing.
-    Service<void(GeoObject& text, bool remeasureName)> measureCaption{"measureCaption"};
-    // PointHitMargin: minus the screen width divided by 160. Least: -4 (a
-    // 640-pixel screen).
-    Service<int16_t()> pointHitMargin{"pointHitMargin"};
 };
 
 // The installed hooks; members left empty fall back to the least behaviour.
@@ -77,7 +69,6 @@ POINT GetPolygonLabelPoint(const GeoObject& interior, float t);
 int16_t LabelGap();
 void FormatMeasurementText(GeoObject& text, uint8_t mathFormat);
 void MeasureCaption(GeoObject& text, bool remeasureName);
-int16_t PointHitMargin();
 } // namespace geohooks
 
 } // namespace vistrel

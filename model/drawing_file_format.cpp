@@ -114,11 +114,60 @@ void DecodeFileHeaderRest(std::span<const uint8_t, kFileHeaderRestLength> bytes,
     r.Bytes(h.dravelBytes.data(), kStoredDravelLength);
 }
 
+namespace {
+
+// The fields of a fixed-size header, written as ByteWriter writes them but
+// straight into the header's bytes: a large drawing writes thousands.
+class HeaderWriter {
+public:
+    explicit HeaderWriter(std::span<uint8_t> out) : out_(out) {}
+    void U8(uint8_t v) { out_[pos_++] = v; }
+    void I16(int16_t v) { U16(static_cast<uint16_t>(v)); }
+    void U16(uint16_t v)
+    {
+        U8(static_cast<uint8_t>(v & 0xFF));
+        U8(static_cast<uint8_t>(v >> 8));
+    }
+    void I32(int32_t v)
+    {
+        const uint32_t u = static_cast<uint32_t>(v);
+        for (int i = 0; i < 4; ++i)
+            U8(static_cast<uint8_t>(u >> (8 * i)));
+    }
+    void F32(float v)
+    {
+        uint32_t u;
+        std::memcpy(&u, &v, 4);
+        I32(static_cast<int32_t>(u));
+    }
+    void Bytes(const void* p, size_t n)
+    {
+        std::memcpy(out_.data() + pos_, p, n);
+        pos_ += n;
+    }
+    void FixedText(std::string_view text, size_t size)
+    {
+        size_t n = std::min(text.size(), size - 1);
+        const size_t end = text.find('\0');
+        if (end != std::string_view::npos)
+            n = std::min(n, end);
+        Bytes(text.data(), n);
+        std::memset(out_.data() + pos_, 0, size - n);
+        pos_ += size - n;
+    }
+    size_t Size() const { return pos_; }
+
+private:
+    std::span<uint8_t> out_;
+    size_t pos_ = 0;
+};
+
+} // namespace
+
 std::array<uint8_t, kObjectRecordHeaderLength> EncodeObjectRecordHeader(const ObjectRecordHeader& h)
 {
-    std::vector<uint8_t> out;
-    out.reserve(kObjectRecordHeaderLength);
-    ByteWriter w(out);
+    std::array<uint8_t, kObjectRecordHeaderLength> bytes{};
+    HeaderWriter w(bytes);
     w.I16(h.typeId);              // 0
     w.I32(h.recordLength);        // 2
     w.I16(h.headerLength);        // 6
@@ -143,8 +192,6 @@ std::array<uint8_t, kObjectRecordHeaderLength> EncodeObjectRecordHeader(const Ob
     w.FixedText(std::string_view(h.labelMarkup, sizeof h.labelMarkup), sizeof h.labelMarkup); // 74
     w.I16(h.labelSubscriptPos);   // 113
     w.U8(h.labelHasSubscript);    // 115
-    std::array<uint8_t, kObjectRecordHeaderLength> bytes{};
-    std::copy(out.begin(), out.end(), bytes.begin());
     return bytes;
 }
 

@@ -20,6 +20,9 @@ constexpr char kDravelFileMagic[4] = {'Q', 'D', 'V', 'k'};
 constexpr int16_t kDravelFileVersion = 12;
 constexpr int16_t kDravelFileHeaderLength = 326;
 constexpr uint16_t kFileHeaderRestLength = 314; // headerLength .. polarGrid
+// The buffer a drawing file is read and written through: a large drawing is
+// megabytes, moved in a few dozen calls of the system rather than thousands.
+constexpr uint16_t kDrawingFileBuffer = 32768;
 constexpr size_t kStoredDravelLength = 304;     // Dravel fields tool .. polarGrid
 constexpr int16_t kObjectRecordHeaderLength = 116;
 constexpr uint8_t kEndRecordKind = 255;

@@ -40,8 +40,6 @@ struct PointerArrayView {
 
 struct DrawingFileHooks {
     // Geometry --------------------------------------------------------------------
-    Service<void(GeoObject*)> recomputeObject{"recomputeObject"};
-    Service<void(GeoObject*)> updateObjectScreenGeometry{"updateObjectScreenGeometry"};
     // Puts a locus's parents in the file's order (toFile false) or back (true).
     Service<void(GeoObject*, bool)> flipLocusParents{"flipLocusParents"};
     Service<GeoObject*(uint8_t construction, const CoordSystemFileData&)> newCoordinateSystem{"newCoordinateSystem"};
@@ -57,9 +55,6 @@ struct DrawingFileHooks {
     Service<const RealPoint*(const GeoObject*)> getPolygonWorldVertices{"getPolygonWorldVertices"};
 
     // Text measuring ----------------------------------------------------------------
-    Service<void(GeoObject*)> measureLabel{"measureLabel"};
-    Service<void(GeoObject*, bool)> measureCaption{"measureCaption"};
-    Service<void(GeoObject*)> updateLineLabelAnchors{"updateLineLabelAnchors"};
     Service<int16_t()> buttonIconWidth{"buttonIconWidth"};
     // Installed fonts: FontCount, the face name of entry i, DefaultFontIndex.
     Service<int16_t()> fontCount{"fontCount"};
@@ -68,19 +63,20 @@ struct DrawingFileHooks {
 
     // Measurements, tables, custom transformations ----------------------------------
     Service<bool(GeoObject*)> compileCalculation{"compileCalculation"};      // default: true (nothing compiled)
-    Service<void(GeoObject*, uint8_t, uint8_t)> updateMeasurementValue{"updateMeasurementValue"};
     Service<void(GeoObject*)> rebuildMeasurementName{"rebuildMeasurementName"};
-    Service<void(GeoObject*)> layoutTable{"layoutTable"};
     Service<void(GeoObject*)> insertTableDescriptorRow{"insertTableDescriptorRow"};
     Service<int32_t(int16_t&)> getTransformationsRecordSize{"getTransformationsRecordSize"};  // default: 0
     Service<bool(int16_t, FileStream&)> writeTransformationsRecord{"writeTransformationsRecord"};
-    Service<bool(FileStream&, const PointerArrayView&, uint8_t macForm)> readTransformationsRecord{"readTransformationsRecord"};
+    // The whole body of record 2005 (2006 with macForm: the big-endian
+    // edition's layout); false stops the records with the drawing opened.
+    Service<bool(const uint8_t* body, int32_t length, const PointerArrayView&, bool macForm)> readTransformationsRecord{
+        "readTransformationsRecord"};
     Service<void(uint8_t tool)> selectTool{"selectTool"};
 
     // The document window -----------------------------------------------------------
-    // Outer size of the drawing's document window: stored on save, given back on open.
+    // Outer size of the drawing's document window, stored on save; on open the
+    // window is made at the size the file's probe read.
     Service<void(int16_t& width, int16_t& height)> windowSize{"windowSize"};
-    Service<void(int16_t width, int16_t height)> setWindowSize{"setWindowSize"};
     // umSetToolVariant to the tools palette.
     Service<void(int16_t wParam, int32_t lParam)> setToolVariant{"setToolVariant"};
     Service<void(int16_t& width, int16_t& height)> paneClientSize{"paneClientSize"};
@@ -97,15 +93,8 @@ struct DrawingFileHooks {
     // hiding them without a record.
     Service<void(GeoObject* xAxis)> recordCoordSystemUndo{"recordCoordSystemUndo"};
     Service<void(GeoObject* chain)> hideObjects{"hideObjects"};
-    // Deletes a chain of objects with their dependants, redrawing nothing.
-    Service<void(GeoObject* chain)> deleteObjectsWithDependants{"deleteObjectsWithDependants"};
     // OLE client document saved.
     Service<void()> oleDocumentSaved{"oleDocumentSaved"};
-    // Sets SelectionMarksHidden (selection marks are not drawn while the
-    // selection record is read) and returns its former value.
-    Service<uint8_t(uint8_t hidden)> setSelectionMarksHidden{"setSelectionMarksHidden"};
-    // A notice of an extension record for readers that do not know it.
-    Service<void(const std::string& text)> showNotice{"showNotice"};
 };
 
 DrawingFileHooks& GetDrawingFileHooks();

@@ -8,6 +8,8 @@
 #include "model/dravel.h"
 #include "model/drawing_file_format.h"
 #include "model/drawing_file_hooks.h"
+#include "model/edit_commands.h"
+#include "model/geometry_hooks.h"
 #include "model/extension_records.h"
 #include "model/file_stream.h"
 #include "model/geo_object.h"
@@ -19,25 +21,18 @@
 #include "model/payload_records.h"
 #include "model/record_reader.h"
 #include "model/render_hooks.h"
+#include "model/services_hooks.h"
 #include "model/result_codes.h"
 #include "model/shell_hooks.h"
+#include "model/undo_engine.h"
 #include "model/undo_hooks.h"
+#include "model/undo_records.h"
 
 namespace vistrel {
 
 namespace {
 
 constexpr int32_t cmDisplayShowAllHidden = 307;
-
-enum LoadUndoAction : uint8_t {
-    uaDraw = 1,
-    uaDrawReflected = 2,
-    uaConstruct = 3,
-    uaConstructDilated = 6,
-    uaConstructTranslated = 15,
-    uaConstructRotated = 17,
-    uaWrite = 20,
-};
 
 void StepBusyCursorWhenDue()
 {
@@ -79,12 +74,47 @@ bool ReadFileHeaderRest(DravelFileHeader& header, const RecordReadContext& ctx)
     return true;
 }
 
+// The kinds whose label AfterReading measures once the record's label is in
+// place: their constructors need not measure the label they start with.
+bool LabelMeasuredAfterReading(uint8_t kind)
+{
+    return kind != okText && kind != okTable && kind != okCurveLocus && kind != okPointLocus;
+}
+
+// Objects made while the reader reads a record leave their label unmeasured.
+class DeferredLabelMeasuring {
+public:
+    DeferredLabelMeasuring() : previous_(render::LabelMeasuringDeferred) { render::LabelMeasuringDeferred = 1; }
+    ~DeferredLabelMeasuring() { render::LabelMeasuringDeferred = previous_; }
+    DeferredLabelMeasuring(const DeferredLabelMeasuring&) = delete;
+    DeferredLabelMeasuring& operator=(const DeferredLabelMeasuring&) = delete;
+
+private:
+    uint8_t previous_;
+};
+
+bool ReadObjectRecordDeferringLabels(FileStream& stream, const RecordReadContext& ctx, ObjectRecordHeader& rh,
+                                     GeoObject*& obj, int16_t& code)
+{
+    bool ok;
+    {
+        DeferredLabelMeasuring deferred;
+        ok = ReadObjectRecord(stream, ctx, rh, obj, code);
+    }
+    // The other kinds keep what their constructors measured, as ever.
+    if (ok && obj && obj->labelUnmeasured && !LabelMeasuredAfterReading(obj->kind))
+        render::MeasureLabel(obj);
+    return ok;
+}
+
 void AfterReading(GeoObject* obj, const RecordReadContext& ctx, int16_t& result, bool& failed)
 {
     auto& hooks = GetDrawingFileHooks();
     auto measureLabel = [&] {
-        if (hooks.measureLabel)
-            hooks.measureLabel(obj);
+        // A label that is not shown is measured when it is first needed:
+        // a large drawing holds thousands of them, each a text of its own.
+        if (!obj->labelShown && obj->kind != okButton)
+            obj->labelUnmeasured = 1;
         else
             render::MeasureLabel(obj);
     };
@@ -99,31 +129,25 @@ void AfterReading(GeoObject* obj, const RecordReadContext& ctx, int16_t& result,
                 failed = true;
                 return;
             }
-            if (hooks.updateMeasurementValue)
-                hooks.updateMeasurementValue(obj, 1, 1);
+            services::UpdateMeasurementValue(obj, 1, 1);
         }
-        if (hooks.measureCaption)
-            hooks.measureCaption(obj, true);
+        render::MeasureCaption(obj, true);
         break;
     case okPoint:
-        if (ctx.version < 12 && obj->construction == ckPointOnStraight && hooks.updateObjectScreenGeometry)
-            hooks.updateObjectScreenGeometry(obj);
+        if (ctx.version < 12 && obj->construction == ckPointOnStraight)
+            geometry::UpdateObjectScreenGeometry(obj);
         measureLabel();
         break;
     case okStraight:
         if (ctx.version < 12 && AsStraight(obj)->straightKind == strLine && obj->construction != ckFree) {
-            if (hooks.recomputeObject)
-                hooks.recomputeObject(obj);
-            if (hooks.updateObjectScreenGeometry)
-                hooks.updateObjectScreenGeometry(obj);
+            geometry::RecomputeObject(obj);
+            geometry::UpdateObjectScreenGeometry(obj);
         }
-        if (hooks.updateLineLabelAnchors)
-            hooks.updateLineLabelAnchors(obj);
+        render::UpdateLineLabelAnchors(obj);
         measureLabel();
         break;
     case okTable:
-        if (hooks.layoutTable)
-            hooks.layoutTable(obj);
+        services::LayoutTable(obj);
         break;
     case okInterior:
         UpdateInteriorBounds(AsInterior(obj));
@@ -140,16 +164,13 @@ void AfterReading(GeoObject* obj, const RecordReadContext& ctx, int16_t& result,
     case okAxis:
         obj->param2.pointer = CurrentDravel->coordSystem;
         obj->param1.number = obj->construction == ckAxisY ? 0 : 1;
-        if (hooks.updateLineLabelAnchors)
-            hooks.updateLineLabelAnchors(obj);
+        render::UpdateLineLabelAnchors(obj);
         measureLabel();
         break;
     case okCurveLocus:
     case okPointLocus:
-        if (hooks.recomputeObject)
-            hooks.recomputeObject(obj);
-        if (hooks.updateObjectScreenGeometry)
-            hooks.updateObjectScreenGeometry(obj);
+        geometry::RecomputeObject(obj);
+        geometry::UpdateObjectScreenGeometry(obj);
         break;
     default:
         measureLabel();
@@ -275,13 +296,22 @@ int16_t DropPlaceholderObjects(GeoObject* placeholder)
         code = rcDroppedMacObjects;
     else if (kind6 && !kind9 && !kind16)
         code = rcDroppedKind6;
-    auto& hooks = GetDrawingFileHooks();
-    if (hooks.deleteObjectsWithDependants)
-        hooks.deleteObjectsWithDependants(head);
-    else
-        DeleteChainWithDependants(head);
+    if (!head)
+        return code;
+    // Everything made from an unknown object goes with it: nothing it was
+    // made of is left to rebuild it. Deleted as the user deletes, without a
+    // redraw; the record that keeps the objects is cleared below.
+    GeoObject* all = CollectWithDependants(head);
+    RECT untouched = kEmptyArea;
+    const uint8_t recording = UndoRecording;
+    UndoRecording = 1;
+    DeleteObjectsWithDependants(all, kTagUserDelete, &untouched, true);
+    UndoRecording = recording;
+    if (head->deletedTag != kTagUserDelete)
+        DeleteChainWithDependants(head);   // no memory for the record
     // The deletion cannot be undone.
-    undo::FreeUndoLists(*CurrentDravel);
+    ClearUndoList();
+    ClearRedoList();
     return code;
 }
 
@@ -370,18 +400,19 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
         ReadDravelStoredBlock(header.dravelBytes, dravel);
         SanitizeStoredDravel(dravel);
         LabelClassBlock storedClasses = dravel.labelClasses;
-        if (hooks.setWindowSize)
-            hooks.setWindowSize(header.windowWidth, header.windowHeight);
 
         bool anyHidden = false;
         GeoObject* placeholder = nullptr;
         for (int32_t i = 1; i <= header.objectCount; ++i) {
-            StepBusyCursorWhenDue();
+            // The clock is asked every few dozen objects: reading one takes
+            // far less than a step of the busy cursor.
+            if ((i & 31) == 1)
+                StepBusyCursorWhenDue();
             int32_t p = FileRecordPosition();
             ObjectRecordHeader rh;
             GeoObject* obj = nullptr;
             int16_t code = rcDamaged;
-            if (!ReadObjectRecord(stream, ctx, rh, obj, code)) {
+            if (!ReadObjectRecordDeferringLabels(stream, ctx, rh, obj, code)) {
                 result = code;
                 return false;
             }
@@ -492,8 +523,8 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
         // A button that was the only selected object runs at the next idle step.
         if (dravel.selection && !dravel.selection->selNext && dravel.selection->kind == okButton) {
             ActionButton* b = AsButton(dravel.selection);
-            b->nextSeries = dravel.pendingButton;
-            b->nextSeriesStep = dravel.pendingButtonStep;
+            b->outerSeries = dravel.pendingButton;
+            b->outerPosition = dravel.pendingButtonStep;
             dravel.pendingButton = b;
         }
         if (placeholder)
@@ -532,7 +563,7 @@ bool OpenDravelFileByName(const char* name, int16_t& result)
     if (!CurrentDravel)
         return false;
     try {
-        auto stream = OpenFileStream(name, smOpenRead, 1024, 1);
+        auto stream = OpenFileStream(name, smOpenRead, kDrawingFileBuffer, 1);
         if (stream->status != stOk) {
             result = stream->status;
             return false;

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <unordered_map>
 
 #include "model/dravel.h"
+#include "model/drawing_file_format.h"
 #include "model/drawing_file_hooks.h"
 #include "model/extension_records.h"
 #include "model/file_stream.h"
@@ -123,7 +123,7 @@ void WriteMeasurementPayload(const Measurement* m, ByteWriter& w)
     w.I16(m->marginX);
     w.I16(m->marginY);
     w.U8(m->measureKind);
-    w.U8(m->equationForm);
+    w.U8(m->form);
     w.U8(m->nameIsAutomatic);
     WriteCountedText(w, m->nameText, kMeasureNameMax);
     WriteCountedText(w, m->labelText, kMeasureLabelMax);
@@ -175,8 +175,8 @@ void WriteButtonPayload(const ActionButton* b, ByteWriter& w)
     w.I32(ButtonStoredLength(b));
     w.U8(b->buttonType);
     w.I16(b->count);
-    w.Zeros(4); // next button of a running series: no meaning in a file
-    w.I16(b->nextSeriesStep);
+    w.Zeros(4); // the outer series of a running series: no meaning in a file
+    w.I16(b->outerPosition);
     const StoredAnimationEntry* e = ButtonEntries(b);
     for (int i = 0; i < b->entryCount; ++i) {
         // The entries name their point and path by number in the file; the
@@ -320,16 +320,22 @@ ObjectRecordHeader MakeObjectRecordHeader(const GeoObject* obj, int16_t refCount
     return h;
 }
 
-std::vector<int16_t> ParentNumbersForWrite(GeoObject* obj)
+void ParentNumbersForWrite(GeoObject* obj, std::vector<int16_t>& numbers)
 {
     auto& hooks = GetDrawingFileHooks();
     bool locus = obj->construction == ckLocus && hooks.flipLocusParents;
     if (locus)
         hooks.flipLocusParents(obj, false);
-    std::vector<int16_t> numbers;
+    numbers.clear();
     ForEachInChain(obj->parentChain, [&](GeoObject* p) { numbers.push_back(Low16(p->fileNumber)); });
     if (locus)
         hooks.flipLocusParents(obj, true);
+}
+
+std::vector<int16_t> ParentNumbersForWrite(GeoObject* obj)
+{
+    std::vector<int16_t> numbers;
+    ParentNumbersForWrite(obj, numbers);
     return numbers;
 }
 
@@ -364,16 +370,68 @@ void ForEachReferencedObject(GeoObject* obj, F&& f)
 WriteOrder NumberObjectsForWrite()
 {
     WriteOrder order;
+    // While the objects are numbered, fileNumber holds each listed object's
+    // place in the list plus one; a reference to an object outside the list
+    // (held by an undo record, with the number of an earlier save) is told
+    // apart because the list does not have it at that place. Every listed
+    // object gets its real number at the end.
     std::vector<GeoObject*> list;
-    for (GeoObject* o = CurrentDravel ? CurrentDravel->objects : nullptr; o; o = o->next)
+    for (GeoObject* o = CurrentDravel ? CurrentDravel->objects : nullptr; o; o = o->next) {
+        // The link and the fields used here lie in different parts of a
+        // record: the next record's are asked for together.
+        if (const GeoObject* n = o->next) {
+            __builtin_prefetch(n);
+            __builtin_prefetch(&n->textStyle);
+        }
         list.push_back(o);
-    order.objectCount = static_cast<int32_t>(list.size());
-    std::unordered_map<const GeoObject*, int32_t> position;
-    position.reserve(list.size() * 2);
-    for (size_t i = 0; i < list.size(); ++i) {
-        position[list[i]] = static_cast<int32_t>(i);
-        list[i]->fileNumber = 0;
+        o->fileNumber = static_cast<int32_t>(list.size());
+        const int16_t f = o->textStyle.fontIndex;
+        if (std::find(order.fontIndexes.begin(), order.fontIndexes.end(), f) == order.fontIndexes.end())
+            order.fontIndexes.push_back(f);
     }
+    order.objectCount = static_cast<int32_t>(list.size());
+    auto positionOf = [&](const GeoObject* o) -> int32_t {
+        const int32_t at = o->fileNumber - 1;
+        return at >= 0 && static_cast<size_t>(at) < list.size() && list[static_cast<size_t>(at)] == o ? at : -1;
+    };
+
+    // Each object's references as places in the list (-1: outside it), what
+    // its own state decides and the place of the object a locus traces (-1:
+    // none in the list), found in one walk over the objects: the numbering
+    // below then reads only these arrays, not the objects scattered over the
+    // heap.
+    struct Own {
+        uint8_t writable = 0;
+        uint8_t defined = 0;
+        uint8_t free = 0;
+        int32_t traced = -1;
+    };
+    std::vector<size_t> refStart(list.size() + 1, 0);
+    std::vector<int32_t> refs;
+    std::vector<Own> own(list.size());
+    refs.reserve(list.size() * 2);
+    for (size_t i = 0; i < list.size(); ++i) {
+        GeoObject* obj = list[i];
+        // The objects lie scattered over the heap: the coming ones and their
+        // first parent cells are asked for a few objects ahead.
+        if (i + 8 < list.size())
+            __builtin_prefetch(list[i + 8]);
+        if (i + 4 < list.size())
+            if (const LinkCell* c = LinkCellAt(list[i + 4]->parentChain))
+                __builtin_prefetch(c);
+        refStart[i] = refs.size();
+        ForEachReferencedObject(obj, [&](GeoObject* p) { refs.push_back(positionOf(p)); });
+        own[i].writable = IsWritableKind(obj->kind);
+        own[i].defined = obj->defined != 0;
+        own[i].free = obj->construction == ckFree;
+        if (obj->kind == okCurveLocus || obj->kind == okPointLocus) {
+            auto& hooks = GetDrawingFileHooks();
+            LocusFileData data;
+            if (hooks.getLocus && hooks.getLocus(obj, data) && data.traced)
+                own[i].traced = positionOf(data.traced);
+        }
+    }
+    refStart[list.size()] = refs.size();
 
     // A pass visits the list from its head; an object is decided in the first
     // pass in which all its parents were decided before it was visited: in an
@@ -388,38 +446,39 @@ WriteOrder NumberObjectsForWrite()
         while (!stack.empty()) {
             const int32_t i = stack.back().first;
             const bool expanded = stack.back().second;
-            GeoObject* obj = list[i];
             if (pass[i]) {
                 stack.pop_back();
                 continue;
             }
+            const size_t first = refStart[static_cast<size_t>(i)], end = refStart[static_cast<size_t>(i) + 1];
             if (!expanded) {
                 stack.back().second = true;
-                ForEachReferencedObject(obj, [&](GeoObject* p) {
-                    auto it = position.find(p);
-                    if (it != position.end() && !pass[it->second])
-                        stack.push_back({it->second, false});
-                });
+                for (size_t k = first; k < end; ++k)
+                    if (refs[k] >= 0 && !pass[static_cast<size_t>(refs[k])])
+                        stack.push_back({refs[k], false});
                 continue;
             }
             stack.pop_back();
             int32_t p = 1;
             bool parentLeftOut = false;
-            ForEachReferencedObject(obj, [&](GeoObject* q) {
-                auto it = position.find(q);
-                if (it == position.end()) {
-                    parentLeftOut = true; // a parent outside the drawing counts as left out
-                    return;
+            bool outside = false;   // names an object that is not in the drawing
+            for (size_t k = first; k < end; ++k) {
+                const int32_t j = refs[k];
+                if (j < 0) {
+                    outside = true;
+                    continue;
                 }
-                int32_t j = it->second;
                 p = std::max(p, j < i ? pass[j] : pass[j] + 1);
                 parentLeftOut |= leftOut[j] != 0;
-            });
+            }
             pass[i] = p;
-            bool free = obj->construction == ckFree;
-            // An object whose parent is left out cannot be rebuilt from the
-            // file (a button or locus would even refuse it): it is left out too.
-            leftOut[i] = !IsWritableKind(obj->kind) || parentLeftOut || (!obj->defined && free);
+            // An undefined object goes when it is free or a parent of it went.
+            // A defined one is written, its left-out parents as -1, and the
+            // reader reads it as undefined; only a locus has no record
+            // without the object it traces.
+            const Own& o = own[static_cast<size_t>(i)];
+            leftOut[i] = outside || !o.writable || (!o.defined && (o.free || parentLeftOut)) ||
+                         (o.traced >= 0 && leftOut[static_cast<size_t>(o.traced)]);
         }
     }
 
@@ -475,9 +534,18 @@ bool WriteDravelFile(FileStream& stream)
         if (!WriteDravelFileHeader(stream, order.objectCount))
             return false;
         std::vector<uint8_t> record;
-        for (GeoObject* obj : order.records) {
-            StepBusyCursorWhenDue();
-            std::vector<int16_t> parents = ParentNumbersForWrite(obj);
+        std::vector<int16_t> parents;
+        for (size_t k = 0; k < order.records.size(); ++k) {
+            GeoObject* obj = order.records[k];
+            // The clock is asked every few dozen objects: writing one takes
+            // far less than a step of the busy cursor.
+            if ((k & 31) == 0)
+                StepBusyCursorWhenDue();
+            // Records go out parents first, not in memory order: the coming
+            // ones are asked for early.
+            if (k + 4 < order.records.size())
+                __builtin_prefetch(order.records[k + 4]);
+            ParentNumbersForWrite(obj, parents);
             int16_t refCount = static_cast<int16_t>(std::min<size_t>(parents.size(), 32767));
             record.clear();
             record.resize(kObjectRecordHeaderLength);
@@ -505,7 +573,7 @@ bool WriteDravelFile(FileStream& stream)
             if (stream.status != stOk)
                 return false;
         }
-        if (WriteExtensionRecords(stream) != 0)
+        if (WriteExtensionRecords(stream, &order.fontIndexes) != 0)
             return false;
         auto& hooks = GetDrawingFileHooks();
         if (hooks.oleDocumentSaved)
@@ -522,7 +590,7 @@ bool SaveDravelFile(const char* name)
     std::unique_ptr<FileStream> stream;
     bool written = false;
     try {
-        stream = OpenFileStream(name, smCreate, 1024, 1);
+        stream = OpenFileStream(name, smCreate, kDrawingFileBuffer, 1);
         if (stream->status != stOk)
             return false;
         written = WriteDravelFile(*stream) && stream->Commit();

@@ -2,8 +2,8 @@
 // The drawing file writer: the current drawing (CurrentDravel) into an open
 // stream, in the layout of drawing_file_format.h. Objects are numbered so
 // that every object's parents come before it; undefined free objects, and
-// every object with a parent that was left out, are left out and counted in
-// the end record.
+// undefined objects with a parent that was left out, are left out and
+// counted in the end record (and a locus whose traced object was).
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +35,7 @@ struct WriteOrder {
     std::vector<GeoObject*> records;
     int32_t objectCount = 0;
     int16_t leftOut = 0;
+    std::vector<int16_t> fontIndexes;  // of every listed object, each once, in list order
 };
 WriteOrder NumberObjectsForWrite();
 
@@ -47,6 +48,7 @@ bool BuildObjectPayload(const GeoObject* obj, std::vector<uint8_t>& payload);
 
 // Parent numbers of obj (chain order, -1 for a parent left out).
 std::vector<int16_t> ParentNumbersForWrite(GeoObject* obj);
+void ParentNumbersForWrite(GeoObject* obj, std::vector<int16_t>& numbers);
 
 // The query used by the metafile export.
 bool DrawingHasLinesOrRays(bool selectionOnly);

@@ -1,12 +1,14 @@
 #include "model/edit_commands.h"
 
 #include "model/dravel.h"
+#include "model/geometry_hooks.h"
 #include "model/link_cells.h"
 #include "model/messages.h"
 #include "model/object_list.h"
 #include "model/payload_records.h"
 #include "model/render_hooks.h"
 #include "model/services_hooks.h"
+#include "model/shell_hooks.h"
 #include "model/undo_engine.h"
 
 namespace vistrel {
@@ -68,8 +70,7 @@ bool InvalidateDependentValues(GeoObject* obj, bool noRecurse, RECT& area)
     if (obj->construction == ckFree && m->measureKind == mkCalculation)
         return true;
     m->valueDefined = 0;
-    if (auto& f = GetUndoEngineHooks().formatMeasurementText)
-        f(obj);
+    services::FormatMeasurementText(obj, obj->label.hasSubscript);
     undohooks::MeasureCaption(obj);
     if (!noRecurse)
         ForEachInChain(obj->childChain, [&](GeoObject* d) {
@@ -195,7 +196,7 @@ void HideObjects(GeoObject* chain, bool erase, RECT* rect)
     }
     undohooks::SetEraseMode(0);
     if (record) {
-        record->count = static_cast<uint16_t>(i);
+        record->count = static_cast<int32_t>(i);
         record->commonType = commonType;
         record->plural = plural;
     }
@@ -222,7 +223,7 @@ void ShowAllHidden()
 {
     Dravel& d = *CurrentDravel;
     DeselectAll();
-    undohooks::SetSelectionMarksHidden(1);
+    SelectionMarksHidden = 1;
     UndoRecord* record = nullptr;
     if (UndoRecording) {
         int32_t n = 0;
@@ -245,11 +246,11 @@ void ShowAllHidden()
         }
     }
     if (record) {
-        record->count = static_cast<uint16_t>(i);
+        record->count = static_cast<int32_t>(i);
         MergeEntriesCommonType(record, i, record->plural, record->commonType);
         PushUndoRecord(record);
     }
-    undohooks::SetSelectionMarksHidden(0);
+    SelectionMarksHidden = 0;
     render::HiliteSelection();
 }
 
@@ -298,7 +299,7 @@ void SetSelectionLineWeight(uint8_t weight)
         h.checkMenuCommand(cmThin, weight == lwThin);
         h.checkMenuCommand(cmDashed, weight == lwDashed);
     }
-    if (!undohooks::ShiftDown())
+    if (ShiftDown == 0)
         CurrentDravel->newLineWeight = weight;
     if (changed)
         undohooks::RedrawObjectsInRect(area, false);
@@ -348,7 +349,7 @@ void SetSelectionColour(uint8_t style)
     if (changed)
         undohooks::RedrawObjectsInRect(area, false);
     render::HiliteSelection();
-    if (!undohooks::ShiftDown())
+    if (ShiftDown == 0)
         CurrentDravel->newObjectStyle = style;
     if (auto& f = GetUndoEngineHooks().showColourSubmenu) {
         if (summary == -1)
@@ -387,9 +388,8 @@ void ToggleSelectionLabels()
         o->labelShown = 1;
         if (h.drawLabel)
             h.drawLabel(o);
-        RECT label{0, 0, -1, -1};
-        if (h.getLabelRect)
-            h.getLabelRect(o, label);
+        RECT label;
+        geometry::GetLabelRect(o, label);
         GrowArea(area, label);
         o->labelShown = show;
     }

@@ -15,7 +15,9 @@
 #include "model/numeric_helpers.h"
 #include "model/object_list.h"
 #include "model/record_reader.h"
+#include "model/render_hooks.h"
 #include "model/result_codes.h"
+#include "model/services_hooks.h"
 #include "platform/message_box.h"
 
 namespace vistrel {
@@ -57,14 +59,17 @@ void WriteSelectionRecord(FileStream& stream)
     stream.Write(body.data(), body.size());
 }
 
-void WriteFontNamesRecord(FileStream& stream)
+void WriteFontNamesRecord(FileStream& stream, const std::vector<int16_t>* given)
 {
-    std::vector<int16_t> indexes;
-    for (GeoObject* o = CurrentDravel->objects; o; o = o->next) {
-        int16_t f = o->textStyle.fontIndex;
-        if (std::find(indexes.begin(), indexes.end(), f) == indexes.end())
-            indexes.push_back(f);
+    std::vector<int16_t> found;
+    if (!given) {
+        for (GeoObject* o = CurrentDravel->objects; o; o = o->next) {
+            int16_t f = o->textStyle.fontIndex;
+            if (std::find(found.begin(), found.end(), f) == found.end())
+                found.push_back(f);
+        }
     }
+    const std::vector<int16_t>& indexes = given ? *given : found;
     if (indexes.empty())
         return;
     std::vector<uint8_t> body;
@@ -131,19 +136,19 @@ void RemeasureObject(GeoObject* o)
     auto& hooks = GetDrawingFileHooks();
     switch (o->kind) {
     case okText:
-        if (hooks.measureCaption)
-            hooks.measureCaption(o, true);
+        render::MeasureCaption(o, true);
         break;
     case okTable:
-        if (hooks.layoutTable)
-            hooks.layoutTable(o);
+        services::LayoutTable(o);
         break;
     case okPicture:
     case okCoordSystem:
         break;
     default:
-        if (hooks.measureLabel)
-            hooks.measureLabel(o);
+        // A label that waits to be measured is measured with the font it has
+        // then, the one given here.
+        if (!o->labelUnmeasured)
+            render::MeasureLabel(o);
         break;
     }
 }
@@ -245,7 +250,7 @@ void FreeStoredFontNames(Dravel& dravel)
     dravel.fontNames = nullptr;
 }
 
-int16_t WriteExtensionRecords(FileStream& stream)
+int16_t WriteExtensionRecords(FileStream& stream, const std::vector<int16_t>* fontIndexes)
 {
     if (!CurrentDravel)
         return 0;
@@ -255,7 +260,7 @@ int16_t WriteExtensionRecords(FileStream& stream)
         any = true;
     }
     if (CurrentDravel->objects && stream.status == stOk) {
-        WriteFontNamesRecord(stream);
+        WriteFontNamesRecord(stream, fontIndexes);
         any = true;
     }
     if (stream.status == stOk) {
@@ -289,7 +294,8 @@ int16_t ReadExtensionRecords(FileStream& stream, const PointerArrayView& numberM
 
         switch (tag) {
         case etSelection: {
-            uint8_t formerHidden = hooks.setSelectionMarksHidden ? hooks.setSelectionMarksHidden(1) : 0;
+            const uint8_t formerHidden = SelectionMarksHidden;
+            SelectionMarksHidden = 1;
             bool ok = true;
             for (int32_t i = 0; i < length / 4 && ok; ++i) {
                 uint8_t b[4];
@@ -302,8 +308,7 @@ int16_t ReadExtensionRecords(FileStream& stream, const PointerArrayView& numberM
                 if (o && !IsSelected(o))
                     AddToSelection(o);
             }
-            if (hooks.setSelectionMarksHidden)
-                hooks.setSelectionMarksHidden(formerHidden);
+            SelectionMarksHidden = formerHidden;
             if (!ok)
                 return result != 0 ? result : static_cast<int16_t>(rcStreamReadPastEnd);
             SeekFileRecord(bodyStart + length);
@@ -314,15 +319,29 @@ int16_t ReadExtensionRecords(FileStream& stream, const PointerArrayView& numberM
                 return result;
             break;
         case etCustomTransforms:
-        case etCustomTransformsOld:
+        case etCustomTransformsOld: {
             if (!hooks.readTransformationsRecord) {
                 SeekFileRecord(bodyStart + length);
                 break;
             }
-            if (!hooks.readTransformationsRecord(stream, numberMap, tag == etCustomTransformsOld))
-                return stream.status;
-            SeekFileRecord(bodyStart + length);
+            // The body comes through the record reader, so a buffered read
+            // (big-endian files) finds it as well; its parser sees no more
+            // than the length framed.
+            void* block = nullptr;
+            if (length > 0 && !AllocMemorySized(block, static_cast<size_t>(length)))
+                return rcOutOfMemory;
+            auto* body = static_cast<uint8_t*>(block);
+            const bool read = length == 0 || ReadExtensionBody(stream, body, static_cast<size_t>(length), result);
+            if (!read) {
+                FreeMemory(block);
+                return result != 0 ? result : static_cast<int16_t>(rcStreamReadPastEnd);
+            }
+            const bool parsed = hooks.readTransformationsRecord(body, length, numberMap, tag == etCustomTransformsOld);
+            FreeMemory(block);
+            if (!parsed)
+                return 0;   // the drawing opens without the records that follow
             break;
+        }
         case etDashedObjects:
         case etObjectParameters: {
             // Written by the big-endian edition only: always big-endian.
@@ -359,15 +378,10 @@ int16_t ReadExtensionRecords(FileStream& stream, const PointerArrayView& numberM
                 return rcUnsupportedVersion;
             if (tag < 2000) {
                 // A notice for readers that do not know the record: its first byte as a text.
-                std::string text(1, static_cast<char>(first));
-                if (hooks.showNotice) {
-                    hooks.showNotice(text);
-                } else {
-                    SimpleMessageRequest notice;
-                    notice.text = text;
-                    notice.icon = smiExclamation;
-                    CurrentMessageBox().ShowSimpleMessage(notice);
-                }
+                SimpleMessageRequest notice;
+                notice.text = std::string(1, static_cast<char>(first));
+                notice.icon = smiExclamation;
+                CurrentMessageBox().ShowSimpleMessage(notice);
             }
             break;
         }

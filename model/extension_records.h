@@ -4,6 +4,7 @@
 // transformations (2005). Readers skip what they do not know, except records
 // below tag 1000, which must be understood.
 #include <cstdint>
+#include <vector>
 
 #include "model/dravel.h"
 #include "model/drawing_file_hooks.h"
@@ -20,8 +21,10 @@ struct StoredFontName : FontNameEntry {
 };
 
 // Writes 2000, 2001 and 2005 as they apply; the stream's status after the
-// last write, 0 when nothing was written.
-int16_t WriteExtensionRecords(FileStream& stream);
+// last write, 0 when nothing was written. fontIndexes, when given, are the
+// font indexes of the drawing's objects, each once, in object list order (the
+// writer gathers them as it numbers the objects); else they are found here.
+int16_t WriteExtensionRecords(FileStream& stream, const std::vector<int16_t>* fontIndexes = nullptr);
 
 // Reads records through the record reader until the end of the file; 0,
 // -108, -115, or a stream status.

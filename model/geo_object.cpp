@@ -316,7 +316,9 @@ StraightObject* NewStraight(RealPoint first, RealPoint second, StraightKind stra
     obj->labelOffsetY = 6;
     if (obj->dx != 0) {
         obj->slope = obj->dy / obj->dx;
-        obj->intercept = second.y - obj->slope * second.x;
+        // In extended precision, as the engine computes it when it recomputes
+        // the object: a read object must not differ from a recomputed one.
+        obj->intercept = static_cast<float>(second.y - static_cast<long double>(obj->slope) * second.x);
     } else {
         obj->slope = 0;
         obj->intercept = 0;

@@ -232,6 +232,9 @@ struct GeoObject {
     uint8_t scriptToolObject = 0;      // 1 made while the script tool runs, 2 a re-shown hidden object
     GeoObject* previewNext = nullptr;  // the script tool's preview list
     uint8_t inPreview = 0;
+    // Set when labelWidth, labelAscent and labelHeight wait to be measured;
+    // whoever reads them calls render::EnsureLabelMeasured first.
+    uint8_t labelUnmeasured = 0;
     int16_t labelWidth = 0;
     int16_t stamp = 0;                 // traversal stamp, compared signed with Dravel.stamp
     uint8_t kind = okText;             // ObjectKind
@@ -432,6 +435,8 @@ extern uint8_t ForceLabelsShown;  // new points, straights, circles, arcs, inter
 // Types -----------------------------------------------------------------------
 // a equals b or descends from it.
 bool IsTypeOrSubtype(int16_t a, int16_t b);
+// A point that lies on a path by its parameter (param1).
+bool IsPointOnPathKind(uint8_t construction);
 // 8 strLine, 9 strRay, 10 strSegment; 2 and 4 the straightedge's current kind.
 StraightKind StraightKindOfType(int16_t typeId);
 

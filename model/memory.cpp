@@ -20,10 +20,12 @@ GlobalHandle ReserveBlock2 = nullptr;
 uint8_t LowMemory = 0;
 uint8_t MemoryExhausted = 0;
 uint8_t LowMemoryWarned = 0;
+uint8_t OutOfMemoryExiting = 0;
 
 namespace {
 
 int failuresPending = 0;
+int failuresDelayed = 0;
 int64_t successesBeforeFailing = -1;   // FailAllocationsAfter; -1: off
 bool failingPointReached = false;
 uint64_t failureCount = 0;
@@ -174,6 +176,7 @@ bool InitMemoryReserve()
     LowMemory = 0;
     MemoryExhausted = 0;
     LowMemoryWarned = 0;
+    OutOfMemoryExiting = 0;
     if (!newHandlerInstalled) {
         previousNewHandler = std::set_new_handler(&ReserveNewHandler);
         newHandlerInstalled = true;
@@ -278,9 +281,10 @@ void IdleMemoryCheck()
 {
     if (FreeHeap() < kLowHeapThreshold)
         LowMemory = 1;
-    if (MemoryExhausted)
-        OutOfMemoryExit();
-    else if (LowMemory)
+    if (MemoryExhausted) {
+        if (!OutOfMemoryExiting)
+            OutOfMemoryExit();
+    } else if (LowMemory)
         RestoreMemoryReserve();
 }
 
@@ -307,6 +311,7 @@ void RestoreMemoryReserve()
 
 void OutOfMemoryExit()
 {
+    OutOfMemoryExiting = 1;
     MessageDialog(nullptr, 2450, 2451, mbOk | MessageIcon(1), 0, 0);
     if (auto& close = GetMemoryHooks().closeMainWindow)
         close();
@@ -354,9 +359,10 @@ void MoveBytes(const void* source, void* destination, int32_t count)
 
 uint64_t AllocationFailureCount() { return failureCount; }
 
-void FailNextAllocations(int n)
+void FailNextAllocations(int n, int after)
 {
     failuresPending = n > 0 ? n : 0;
+    failuresDelayed = failuresPending > 0 && after > 0 ? after : 0;
     if (n <= 0) {
         successesBeforeFailing = -1;
         failingPointReached = false;
@@ -375,6 +381,10 @@ bool AllocationFailureInjected() { return failingPointReached; }
 
 bool TakeInjectedAllocationFailure()
 {
+    if (failuresPending > 0 && failuresDelayed > 0) {
+        --failuresDelayed;
+        return false;
+    }
     if (failuresPending > 0) {
         --failuresPending;
         return true;

@@ -36,6 +36,9 @@ extern GlobalHandle ReserveBlock2;
 extern uint8_t LowMemory;
 extern uint8_t MemoryExhausted;
 extern uint8_t LowMemoryWarned;
+// The program is ending for want of memory: the message was shown and the
+// main window asked to close. It is not asked again when the user keeps it.
+extern uint8_t OutOfMemoryExiting;
 
 // Hooks to the layers above, with the least behaviour as default --------------
 struct MemoryHooks {
@@ -44,8 +47,9 @@ struct MemoryHooks {
     Service<void()> stopSteppingScript{"stopSteppingScript"};
     // Free heap bytes and largest free block after compaction; default: the
     // platform's available memory.
-    Service<int64_t()> freeHeap{"freeHeap"};
-    Service<int64_t()> largestFreeBlock{"largestFreeBlock"};
+    // Seams for the tests, not services: empty is the platform's own count.
+    std::function<int64_t()> freeHeap;
+    std::function<int64_t()> largestFreeBlock;
     // Asks the main window to close, letting the user save (shell); default: nothing.
     Service<void()> closeMainWindow{"closeMainWindow"};
     // Three beeps and a quit message when the reserves cannot be made at start-up.
@@ -103,9 +107,9 @@ void MoveBytes(const void* source, void* destination, int32_t count);
 uint64_t AllocationFailureCount();
 
 // Test hooks: the next n allocation attempts (heap, global and reserve
-// rebuilds) fail as if memory were exhausted. 0 ends it, and ends
-// FailAllocationsAfter too.
-void FailNextAllocations(int n);
+// rebuilds) fail as if memory were exhausted, once `after` more attempts
+// have succeeded. 0 ends it, and ends FailAllocationsAfter too.
+void FailNextAllocations(int n, int after = 0);
 int PendingAllocationFailures();
 // After k more attempts that succeed, the next allocation request fails for
 // good: its attempts fail, the reserves it gives up included, until it

@@ -17,10 +17,39 @@ VISTREL_SERVICE_TABLE(UndoHooks, GetUndoHooks)
 VISTREL_SERVICE_TABLE(ServiceHooks, GetServiceHooks)
 
 namespace render {
+uint8_t LabelMeasuringDeferred = 0;
+
+void MeasureCaption(GeoObject* text, bool remeasureName)
+{
+    if (auto& f = GetRenderHooks().measureCaption)
+        f(text, remeasureName);
+}
+void UpdateLineLabelAnchors(GeoObject* straight)
+{
+    if (auto& f = GetRenderHooks().updateLineLabelAnchors)
+        f(straight);
+}
+bool HasOffWorld()
+{
+    auto& f = GetRenderHooks().hasOffWorld;
+    return f ? f() : false;
+}
 void MeasureLabel(GeoObject* obj)
 {
+    if (LabelMeasuringDeferred) {
+        if (obj)
+            obj->labelUnmeasured = 1;
+        return;
+    }
     if (auto& f = GetRenderHooks().measureLabel)
         f(obj);
+}
+
+void EnsureLabelMeasured(const GeoObject* obj)
+{
+    // Measuring fills a cache of the object's: its label is what it was.
+    if (obj && obj->labelUnmeasured && !LabelMeasuringDeferred)
+        MeasureLabel(const_cast<GeoObject*>(obj));
 }
 void MakeDefaultLabel(uint8_t kind, ObjectLabel& label, LabelClassBlock& classes)
 {
@@ -64,6 +93,32 @@ void ClearTraceBufferOf(Dravel* dravel)
 } // namespace render
 
 namespace geometry {
+void RecomputeObject(GeoObject* obj)
+{
+    if (auto& f = GetGeometryHooks().recomputeObject)
+        f(obj);
+}
+void UpdateObjectScreenGeometry(GeoObject* obj)
+{
+    if (auto& f = GetGeometryHooks().updateObjectScreenGeometry)
+        f(obj);
+}
+void GetLabelRect(const GeoObject* obj, RECT& rect)
+{
+    rect = RECT{0, 0, -1, -1};
+    if (auto& f = GetGeometryHooks().getLabelRect)
+        f(obj, rect);
+}
+void BeginCoordinateSystemUnderlay(const RECT& rect)
+{
+    if (auto& f = GetGeometryHooks().beginCoordinateSystemUnderlay)
+        f(rect);
+}
+void EndCoordinateSystemUnderlay()
+{
+    if (auto& f = GetGeometryHooks().endCoordinateSystemUnderlay)
+        f();
+}
 GeoObject* GetAxis(GeoObject* coordSystem, bool isX)
 {
     if (auto& f = GetGeometryHooks().getAxis)
@@ -163,6 +218,21 @@ void Beep()
 {
     if (auto& f = GetServiceHooks().beep)
         f();
+}
+void UpdateMeasurementValue(GeoObject* text, uint8_t force, uint8_t withText)
+{
+    if (auto& f = GetServiceHooks().updateMeasurementValue)
+        f(text, force, withText);
+}
+void FormatMeasurementText(GeoObject* text, uint8_t mathFormat)
+{
+    if (auto& f = GetServiceHooks().formatMeasurementText)
+        f(text, mathFormat);
+}
+void LayoutTable(GeoObject* table)
+{
+    if (auto& f = GetServiceHooks().layoutTable)
+        f(table);
 }
 } // namespace services
 

@@ -37,7 +37,11 @@ int16_t RoundToInt16Clamped(float x)
     if (x < -32767.0f)
         return -32767;
     // nearbyint follows the current rounding mode: ties to even by default.
-    return static_cast<int16_t>(std::nearbyint(x));
+    // Adding and taking away 1.5 * 2^23 rounds the same way, in the same
+    // mode, for every value below 2^22, without a call into the library;
+    // the screen positions of a drag step need it thousands of times.
+    constexpr float kRounder = 12582912.0f;
+    return static_cast<int16_t>((x + kRounder) - kRounder);
 }
 
 int32_t RoundToInt32Clamped(float x)

@@ -11,6 +11,7 @@
 namespace vistrel {
 
 uint8_t SelectionChanged = 0;
+uint8_t SelectionMarksHidden = 0;
 uint8_t InteriorHatchPhase = 0;
 
 namespace {

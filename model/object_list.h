@@ -21,6 +21,8 @@ struct UndoRecord;
 
 // Set whenever the selection or its labels change; the idle step refreshes the menus.
 extern uint8_t SelectionChanged;
+// While set, the selection marks are not drawn (bulk operations set it).
+extern uint8_t SelectionMarksHidden;
 // Hatch origin (0..7) given to the next interior that is selected.
 extern uint8_t InteriorHatchPhase;
 

@@ -19,7 +19,7 @@ namespace vistrel {
 
 namespace {
 
-constexpr int kMaxMeasureKind = mkCalculation;
+constexpr int kMaxMeasureKind = kMeasureKindCount - 1;
 constexpr int kMaxEquationForm = 6;
 
 int32_t BytesLeft(const RecordReadContext& ctx) { return ctx.streamSize - FileRecordPosition(); }
@@ -322,7 +322,7 @@ bool ReadMeasurementPayload(const ObjectRecordHeader& h, const RecordReadContext
         return true;
     m->kind = h.kind;
     m->measureKind = measureKind;
-    m->equationForm = form;
+    m->form = form;
     m->nameIsAutomatic = nameAuto;
     std::memcpy(m->nameText, name, sizeof name);
     std::memcpy(m->labelText, label, sizeof label);
@@ -407,7 +407,7 @@ bool ReadButtonPayload(const ObjectRecordHeader& h, const RecordReadContext& ctx
     ByteReader r(b);
     uint8_t type = r.U8();
     int16_t count = r.I16();
-    r.I32(); // next button of a series when written
+    r.I32(); // the outer series when written
     int16_t seriesStep = r.I16();
     if (type > abPlaySound)
         return false;
@@ -419,26 +419,34 @@ bool ReadButtonPayload(const ObjectRecordHeader& h, const RecordReadContext& ctx
         entries = count;
     }
     int32_t tail = L - kButtonFixedLength - kStoredAnimationEntryLength * entries;
-    ActionButton* btn = NewButtonRecord(h.typeId, h.construction, entries, tail);
+    // An entry whose point or path was left out when the drawing was saved
+    // (-1) is dropped; its -1 parents make the button undefined. Any other
+    // number that names no object is damage.
+    std::vector<StoredAnimationEntry> kept;
+    for (int i = 0; i < entries; ++i) {
+        StoredAnimationEntry e;
+        int32_t point = r.I32();
+        int32_t path = r.I32();
+        e.point = ctx.numberMap.At(point);
+        e.path = ctx.numberMap.At(path);
+        e.step = r.I16();
+        e.remaining = r.I16();
+        e.steps = r.I16();
+        e.speed = r.U8();
+        e.direction = r.U8();
+        if (point == kNoObjectNumber || path == kNoObjectNumber)
+            continue;
+        if (!e.point || !e.path)
+            return false;
+        kept.push_back(e);
+    }
+    ActionButton* btn = NewButtonRecord(h.typeId, h.construction, static_cast<int16_t>(kept.size()), tail);
     if (!btn)
         return false;
     btn->buttonType = type;
-    btn->count = count;
-    btn->nextSeriesStep = seriesStep;
-    StoredAnimationEntry* e = ButtonEntries(btn);
-    for (int i = 0; i < entries; ++i) {
-        e[i].point = ctx.numberMap.At(r.I32());
-        e[i].path = ctx.numberMap.At(r.I32());
-        e[i].step = r.I16();
-        e[i].remaining = r.I16();
-        e[i].steps = r.I16();
-        e[i].speed = r.U8();
-        e[i].direction = r.U8();
-        if (!e[i].point || !e[i].path) {
-            FreeObjectRecord(btn);
-            return false;
-        }
-    }
+    btn->count = type == abAnimate ? static_cast<int16_t>(kept.size()) : count;
+    btn->outerPosition = seriesStep;
+    std::copy(kept.begin(), kept.end(), ButtonEntries(btn));
     if (tail > 0)
         r.Bytes(ButtonTail(btn), static_cast<size_t>(tail));
     out = btn;
@@ -603,6 +611,55 @@ bool AppendDependent(GeoObject* parent, GeoObject* child, const RecordReadContex
     return true;
 }
 
+// A parent left out when the drawing was saved cannot be rebuilt, and the
+// parents that are there no longer fill their places: the object is read as
+// undefined. A Show, Hide or Series button acts on whichever objects it has
+// and keeps them.
+// A table's descriptor row names, for each column, the place of its parent
+// in the file's parent list. Columns whose parent was left out go, and the
+// others are renumbered to the parents that were linked.
+void DropColumnsOfLeftOutParents(TableObject* t, const std::vector<int16_t>& linkedPlace)
+{
+    const int oldColumns = std::max<int16_t>(t->columnCount, 0);
+    if (oldColumns == 0 || !t->cells)
+        return;
+    const int rows = t->cellsSize / (kTableCellSize * oldColumns);
+    std::vector<int> kept;
+    for (int j = 0; j < oldColumns; ++j) {
+        uint8_t* cell = t->cells + kTableCellSize * j;
+        const int place = cell[0] | cell[1] << 8;
+        const int16_t now = place >= 1 && static_cast<size_t>(place) <= linkedPlace.size() ? linkedPlace[place - 1] : 0;
+        if (now == 0)
+            continue;
+        cell[0] = static_cast<uint8_t>(now & 0xFF);
+        cell[1] = static_cast<uint8_t>(now >> 8);
+        kept.push_back(j);
+    }
+    const int columns = static_cast<int>(kept.size());
+    for (int r = 0; r < rows; ++r)
+        for (int k = 0; k < columns; ++k)
+            std::memmove(t->cells + kTableCellSize * (r * columns + k), t->cells + kTableCellSize * (r * oldColumns + kept[k]),
+                         kTableCellSize);
+    for (int k = 0; k < columns; ++k)
+        std::memmove(TableHeader(t, k), TableHeader(t, kept[k]), kTableHeaderSize);
+    t->columnCount = static_cast<int16_t>(columns);
+    t->cellsSize = rows * columns * kTableCellSize;
+}
+
+void ReadWithoutLeftOutParents(GeoObject* obj, int linked, const std::vector<int16_t>& linkedPlace)
+{
+    if (obj->kind == okTable)
+        DropColumnsOfLeftOutParents(AsTable(obj), linkedPlace);
+    if (obj->kind == okButton) {
+        ActionButton* b = AsButton(obj);
+        if (b->buttonType == abShow || b->buttonType == abHide || b->buttonType == abSeries) {
+            b->count = static_cast<int16_t>(linked);
+            return;
+        }
+    }
+    obj->defined = 0;
+}
+
 } // namespace
 
 bool ReadObjectRecord(FileStream& stream, const RecordReadContext& ctx, ObjectRecordHeader& header,
@@ -676,7 +733,10 @@ void ApplyRecordHeader(GeoObject* obj, const ObjectRecordHeader& h, const Record
     obj->label.hasSubscript = h.labelHasSubscript;
     if (obj->label.hasSubscript == 0 || obj->label.subscriptPos < 0 || obj->label.subscriptPos > kLabelTextMax)
         obj->label.subscriptPos = 0;
-    std::memcpy(&obj->param1.number, h.param1, 4);
+    // A locus's sample array was made for the count of its payload; the
+    // head's copy of the count is not trusted beyond it.
+    if (obj->kind != okCurveLocus && obj->kind != okPointLocus)
+        std::memcpy(&obj->param1.number, h.param1, 4);
     obj->param2.real = h.param2;
     obj->bounds.left = h.bounds[0];
     obj->bounds.top = h.bounds[1];
@@ -721,10 +781,16 @@ bool ReadParentNumbers(FileStream& stream, const RecordReadContext& ctx, int16_t
     ByteReader r(b);
     LinkHandle tail = 0;
     int linked = 0;
+    bool leftOut = false;
+    // The place among the linked parents of each place in the file (0: left out).
+    std::vector<int16_t> linkedPlace(static_cast<size_t>(refCount), 0);
     for (int i = 0; i < refCount; ++i) {
         int16_t number = r.I16();
-        if (number == kNoObjectNumber)
+        if (number == kNoObjectNumber) {
+            leftOut = true;
             continue;
+        }
+        linkedPlace[static_cast<size_t>(i)] = static_cast<int16_t>(linked + 1);
         GeoObject* parent = ctx.numberMap.At(number);
         if (!parent)
             return false;
@@ -759,6 +825,8 @@ bool ReadParentNumbers(FileStream& stream, const RecordReadContext& ctx, int16_t
             return false;
         }
     }
+    if (leftOut)
+        ReadWithoutLeftOutParents(obj, linked, linkedPlace);
     auto& hooks = GetDrawingFileHooks();
     if (obj->construction == ckLocus && ctx.version <= 12 && hooks.flipLocusParents)
         hooks.flipLocusParents(obj, true);

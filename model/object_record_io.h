@@ -38,8 +38,10 @@ bool ReadObjectRecord(FileStream& stream, const RecordReadContext& ctx, ObjectRe
 // Copies the header's common fields into obj, converting old values.
 void ApplyRecordHeader(GeoObject* obj, const ObjectRecordHeader& header, const RecordReadContext& ctx);
 
-// Links obj to the parents the record names. False (with result set when it
-// has a code of its own) when a number names no object read before.
+// Links obj to the parents the record names, skipping -1 (a parent left out
+// when the drawing was saved; obj is then read as undefined, except a Show,
+// Hide or Series button). False (with result set when it has a code of its
+// own) when a number names no object read before.
 bool ReadParentNumbers(FileStream& stream, const RecordReadContext& ctx, int16_t refCount, GeoObject* obj,
                        int16_t& result);
 

@@ -20,8 +20,22 @@ enum MeasureKind : uint8_t {
     mkAngle = 4,
     mkArea = 5,
     mkArcAngle = 6,
+    mkArcLength = 7,
+    mkSlope = 8,
+    mkRadius = 9,
+    mkPointLineDistance = 10,
+    mkPointRatio = 11,
     mkCalculation = 12,
+    mkSegmentRatio = 13,
+    mkArcAngleOfPoints = 14,
+    mkArcLengthOfPoints = 15,
+    mkCoordinates = 16,
+    mkLineEquation = 17,
+    mkCircleEquation = 18,
+    mkArcAngleOfArc = 19,
+    mkArcLengthOfArc = 20,
 };
+constexpr uint8_t kMeasureKindCount = 21;
 
 struct UnitDimension {
     int16_t lengthPower = 0;
@@ -39,7 +53,7 @@ constexpr int32_t CalculationRecordSize(int keys) { return 1025 + 2 * keys; }
 // continues with CalculationTail and its key words in the same block.
 struct Measurement : TextObject {
     uint8_t measureKind = mkLength;   // MeasureKind
-    uint8_t equationForm = 0;         // EquationForm of coordinates and equations
+    uint8_t form = 0;                 // EquationForm of coordinates and equations
     double value = 0;
     int32_t dragSavedPos = 0;         // drag bookkeeping; 0 in files
     uint8_t dragMoved = 0;
@@ -119,7 +133,7 @@ enum ActionButtonType : uint8_t {
 };
 
 constexpr int kMaxAnimationEntries = 10;
-constexpr int32_t kButtonFixedLength = 9;        // buttonType, count, nextSeries, nextSeriesStep
+constexpr int32_t kButtonFixedLength = 9;        // buttonType, count, outerSeries, outerPosition
 constexpr int32_t kStoredAnimationEntryLength = 16;
 
 struct StoredAnimationEntry {
@@ -137,8 +151,8 @@ struct StoredAnimationEntry {
 struct ActionButton : GeoObject {
     uint8_t buttonType = abMove;
     int16_t count = 0;
-    GeoObject* nextSeries = nullptr;
-    int16_t nextSeriesStep = 0;
+    GeoObject* outerSeries = nullptr;
+    int16_t outerPosition = 0;
     int16_t entryCount = 0;
     int32_t tailLength = 0;
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "model/dravel.h"
+#include "model/geometry_hooks.h"
 #include "model/object_list.h"
 #include "model/render_hooks.h"
 #include "model/shell_hooks.h"
@@ -17,10 +18,16 @@ constexpr int32_t kCmEditSelectAll = 211;
 
 bool RectsMeet(const RECT& a, const RECT& b, RECT* common = nullptr)
 {
+    if (common == nullptr) {
+        // What IntersectRects answers, without the intersection: a redraw
+        // asks it of every object of the drawing.
+        return a.left < a.right && a.top < a.bottom && b.left < b.right && b.top < b.bottom &&
+               std::max(a.left, b.left) < std::min(a.right, b.right) &&
+               std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+    }
     RECT r;
     bool meet = IntersectRects(a, b, r);
-    if (common != nullptr)
-        *common = r;
+    *common = r;
     return meet;
 }
 
@@ -48,8 +55,8 @@ bool PtInRect(const RECT& r, POINT p)
 void LabelRect(const GeoObject& obj, RECT& rect)
 {
     rect = RECT{};
-    if (auto& f = GetRegionHooks().getLabelRect)
-        f(obj, rect);
+    if (auto& f = GetGeometryHooks().getLabelRect)
+        f(&obj, rect);
 }
 
 bool LabelMeets(const GeoObject& obj, const RECT& r, RECT* common = nullptr)
@@ -332,16 +339,22 @@ void RedrawObjectsInRect(const RECT& rect, bool withMarks)
     const RECT r{Clamp16(rect.left - 2), Clamp16(rect.top - 2), Clamp16(rect.right + 2), Clamp16(rect.bottom + 2)};
     RegionHooks& hooks = GetRegionHooks();
     const bool underlay = d->coordSystem != nullptr;
-    if (underlay && hooks.beginCoordinateSystemUnderlay)
-        hooks.beginCoordinateSystemUnderlay(r);
+    if (underlay)
+        geometry::BeginCoordinateSystemUnderlay(r);
     for (GeoObject* obj = d->objects; obj != nullptr; obj = obj->next) {
+        // The walk's flags and its link lie in different parts of a record:
+        // the next record's are asked for together, while this one is tested.
+        if (const GeoObject* n = obj->next) {
+            __builtin_prefetch(n);
+            __builtin_prefetch(&n->defined);
+        }
         if (!obj->defined || obj->hidden)
             continue;
         if (RectsMeet(obj->bounds, r) || LabelMeets(*obj, r))
             render::DrawObject(obj);
     }
-    if (underlay && hooks.endCoordinateSystemUnderlay)
-        hooks.endCoordinateSystemUnderlay();
+    if (underlay)
+        geometry::EndCoordinateSystemUnderlay();
     if (hooks.redrawTracesInRect)
         hooks.redrawTracesInRect(r);
     if (!withMarks)

@@ -42,14 +42,11 @@ struct RegionHooks {
     // A straight object or polygon interior meets the rectangle. Least: its bounds do.
     Service<bool(const GeoObject& obj, const RECT& rect)> objectIntersectsRect{"objectIntersectsRect"};
     // The screen rectangle of the object's label. Least: empty.
-    Service<void(const GeoObject& obj, RECT& rect)> getLabelRect{"getLabelRect"};
     // Draws the object in the window colour; copyInterior: interiors are
     // painted over rather than masked. Least: nothing.
     Service<void(GeoObject* obj, bool copyInterior)> eraseObject{"eraseObject"};
     // Grid and axes of the drawing's coordinate system drawn first, and the
     // end of that pass. Least: nothing.
-    Service<void(const RECT& rect)> beginCoordinateSystemUnderlay{"beginCoordinateSystemUnderlay"};
-    Service<void()> endCoordinateSystemUnderlay{"endCoordinateSystemUnderlay"};
     // The traces of this drawing that meet rect. Least: nothing.
     Service<void(const RECT& rect)> redrawTracesInRect{"redrawTracesInRect"};
     // The box of a locus's samples when it traces a line or ray, whose own

@@ -33,13 +33,25 @@ struct RenderHooks {
     Service<void(GeoObject* obj)> drawObject{"drawObject"};
     // Empties the trace buffer when it belongs to this drawing.
     Service<void(Dravel* dravel)> clearTraceBufferOf{"clearTraceBufferOf"};
+    // Lays out a caption or a measurement's text (and its name, remeasureName).
+    Service<void(GeoObject* text, bool remeasureName)> measureCaption{"measureCaption"};
+    // Where a straight object's label hangs on its drawn part.
+    Service<void(GeoObject* straight)> updateLineLabelAnchors{"updateLineLabelAnchors"};
+    // The off-screen world exists and can take drawing.
+    Service<bool()> hasOffWorld{"hasOffWorld"};
 };
 
 // The installed hooks; members left empty fall back to the least behaviour.
 RenderHooks& GetRenderHooks();
 
 namespace render {
+// While set, MeasureLabel only marks the object's label as not measured
+// (GeoObject.labelUnmeasured): the file reader sets it while it makes an
+// object whose label it measures afterwards anyway.
+extern uint8_t LabelMeasuringDeferred;
 void MeasureLabel(GeoObject* obj);
+// Measures a label that waits to be measured; nothing for any other.
+void EnsureLabelMeasured(const GeoObject* obj);
 void MakeDefaultLabel(uint8_t kind, ObjectLabel& label, LabelClassBlock& classes);
 void ResetLabelClasses(LabelClassBlock& classes);
 POINT ClipLineToView(RealPoint p1, RealPoint p2);
@@ -47,6 +59,9 @@ void ToggleSelectionMarks(GeoObject* obj);
 void HiliteSelection();
 void DrawObject(GeoObject* obj);
 void ClearTraceBufferOf(Dravel* dravel);
+void MeasureCaption(GeoObject* text, bool remeasureName);
+void UpdateLineLabelAnchors(GeoObject* straight);
+bool HasOffWorld();
 } // namespace render
 
 } // namespace vistrel

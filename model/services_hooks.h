@@ -27,6 +27,11 @@ struct NewObjectPreferences {
     UnitSettings units;                 // a new drawing's units
     TextStyle measureStyle;             // new measurements and calculations
     uint8_t mathematicalFormat = 1;     // their names and values in markup
+    int16_t locusSamples = 40;          // samples of a new locus
+    uint8_t constantAnimationSpeed = 0; // animation frames stretched to the longest
+    int16_t pointLocusPrintQuality = 10;
+    uint8_t includeSolidArrowheads = 1;
+    uint8_t includeTracedArrowheads = 0;
 };
 
 struct ServiceHooks {
@@ -41,6 +46,12 @@ struct ServiceHooks {
     Service<void(GeoObject* obj)> disposeMeasurementPayload{"disposeMeasurementPayload"};
     // Frees a table's cell block, not the record.
     Service<void(GeoObject* obj)> disposeTablePayload{"disposeTablePayload"};
+    // UpdateMeasurementValue(text, force, withText): recomputes a measurement's
+    // value and, with withText, its text.
+    Service<void(GeoObject* text, uint8_t force, uint8_t withText)> updateMeasurementValue{"updateMeasurementValue"};
+    // The value text of a measurement or calculation.
+    Service<void(GeoObject* text, uint8_t mathFormat)> formatMeasurementText{"formatMeasurementText"};
+    Service<void(GeoObject* table)> layoutTable{"layoutTable"};
     // Frees the custom transformations of CurrentDravel.
     Service<void()> freeCustomTransformations{"freeCustomTransformations"};
 
@@ -68,6 +79,9 @@ void UnmarkDeletedObject(GeoObject* obj);
 void DisposeMeasurementPayload(GeoObject* obj);
 void DisposeTablePayload(GeoObject* obj);
 void FreeCustomTransformations();
+void UpdateMeasurementValue(GeoObject* text, uint8_t force, uint8_t withText);
+void FormatMeasurementText(GeoObject* text, uint8_t mathFormat);
+void LayoutTable(GeoObject* table);
 void CaptureScriptAttributes(Script* script);
 void StopScript(Script* script, int16_t position);
 NewObjectPreferences GetNewObjectPreferences();

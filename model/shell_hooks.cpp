@@ -1,9 +1,19 @@
 #include "model/shell_hooks.h"
+#include "platform/key_state.h"
 
 #include <chrono>
 #include <cstdlib>
 
 namespace vistrel {
+
+uint16_t InteractionModes = 0;
+uint8_t ShiftDown = 0;
+uint8_t ColourDisplay = 1;
+uint8_t ThickPenWidth = 2;
+uint8_t PrintMode = 0;
+RECT ScaledClipRect;
+// Until start-up measures the screen: the margin of a 640-pixel screen.
+int16_t PointHitMargin = -4;
 
 VISTREL_SERVICE_TABLE(ShellHooks, GetShellHooks)
 
@@ -55,7 +65,7 @@ std::optional<std::string> WindowClassName(WindowHandle window)
 }
 
 int16_t ScreenResolution() { return H().screenResolution ? H().screenResolution() : 96; }
-bool IsMouseDown() { return H().isMouseDown ? H().isMouseDown() : false; }
+bool IsMouseDown() { return MouseButtonDown(); }
 bool IsNumLockOn() { return H().isNumLockOn ? H().isNumLockOn() : false; }
 
 uint32_t TickCount()
@@ -70,8 +80,8 @@ CursorHandle CurrentCursor() { return H().currentCursor ? H().currentCursor() : 
 
 void SetCursor(CursorHandle cursor)
 {
-    if (H().setCursor)
-        H().setCursor(cursor);
+    if (H().setCurrentCursor)
+        H().setCurrentCursor(cursor);
 }
 
 void CloseLogoWindow()

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/handles.h"
+#include "platform/screen_types.h"
 #include "platform/service.h"
 
 namespace vistrel {
@@ -21,6 +22,32 @@ enum DocFlag : uint8_t {
 
 constexpr int32_t cmSave = 24333;
 constexpr int32_t cmSaveAs = 24334;
+
+// The transient interaction modes (shell/interaction_modes.h ends them).
+enum InteractionMode : uint16_t {
+    imNone = 0x0001,
+    imTracesShown = 0x0002,
+    imTextEditing = 0x0004,
+    imBalloonShown = 0x0008,
+    imLogoShown = 0x0010,
+    imBlinking = 0x0020,
+    imToolChooserOpen = 0x0040,
+    imCalculatorOpen = 0x0080,
+    imTypedCommand = 0x0100,
+    imToolPrompt = 0x0200,
+    imPickDialog = 0x0400,
+    imScriptTool = 0x0800,
+    imScriptWindowActive = 0x1000,
+};
+extern uint16_t InteractionModes;
+
+// State the shell keeps and the other layers read.
+extern uint8_t ShiftDown;        // Shift was held when the command began
+extern uint8_t ColourDisplay;    // the screen shows colours
+extern uint8_t ThickPenWidth;    // 2 except while printing
+extern uint8_t PrintMode;        // 1 printing a page, 2 copying to the clipboard, 0 otherwise
+extern RECT ScaledClipRect;      // the part of the drawing being output
+extern int16_t PointHitMargin;   // minus the screen width / 160 (start-up)
 
 struct ShellHooks {
     // Ends every interaction mode whose bit is not in keep.
@@ -42,13 +69,11 @@ struct ShellHooks {
     Service<std::optional<std::string>(WindowHandle window)> windowClassName{"windowClassName"};
     // Preferences.resolution: screen pixels per inch.
     Service<int16_t()> screenResolution{"screenResolution"};
-    // Asynchronous input state.
-    Service<bool()> isMouseDown{"isMouseDown"};   // logical left button
     Service<bool()> isNumLockOn{"isNumLockOn"};
     // Cursor and clock for the busy cursor.
     Service<uint32_t()> tickCount{"tickCount"};                       // milliseconds
     Service<CursorHandle()> currentCursor{"currentCursor"};
-    Service<void(CursorHandle cursor)> setCursor{"setCursor"};
+    Service<void(CursorHandle cursor)> setCurrentCursor{"setCurrentCursor"};
     // Closes the start-up logo window when it is still open.
     Service<void()> closeLogoWindow{"closeLogoWindow"};
     // Ends the program at once with this exit code.

@@ -67,6 +67,12 @@ bool IsScriptableType(int16_t t)
     return row && (row->flags & kTypeScriptable) != 0;
 }
 
+bool IsPointOnPathKind(uint8_t c)
+{
+    return c == ckPointOnStraight || c == ckPointOnCircle || c == ckPointOnArc || c == ckPointOnLocus ||
+           c == ckPointOnPerimeter;
+}
+
 bool IsTypeOrSubtype(int16_t a, int16_t b)
 {
     // Parents have smaller ids than their children, so climbing stops once a

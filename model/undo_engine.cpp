@@ -1,6 +1,7 @@
 #include "model/undo_engine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "model/dravel.h"
 #include "model/edit_commands.h"
+#include "model/geometry_hooks.h"
 #include "model/link_cells.h"
 #include "model/memory.h"
 #include "model/messages.h"
@@ -60,9 +62,8 @@ void GrowAreaByObject(RECT& area, const GeoObject* obj)
 {
     GrowArea(area, obj->bounds);
     if (obj->labelShown) {
-        RECT label{0, 0, -1, -1};
-        if (auto& f = GetUndoEngineHooks().getLabelRect)
-            f(obj, label);
+        RECT label;
+        geometry::GetLabelRect(obj, label);
         GrowArea(area, label);
     }
 }
@@ -77,13 +78,16 @@ void PropagateMove(GeoObject* chain, uint8_t mode, uint8_t includeMeasurements)
 }
 void RecomputeObject(GeoObject* obj)
 {
-    if (auto& f = GetUndoEngineHooks().recomputeObject)
-        f(obj);
+    geometry::RecomputeObject(obj);
 }
 void UpdateObjectScreenGeometry(GeoObject* obj)
 {
-    if (auto& f = GetUndoEngineHooks().updateObjectScreenGeometry)
-        f(obj);
+    // Undo and redo refresh objects that were just recomputed or given back
+    // their stored place: a point's parameter is the one that goes with it.
+    const int32_t parameter = obj->param1.number;
+    geometry::UpdateObjectScreenGeometry(obj);
+    if (obj->kind == okPoint && IsPointOnPathKind(obj->construction))
+        obj->param1.number = parameter;
 }
 // The drawing wrappers below leave the picture as it is when there is no
 // memory to draw: the failure is counted, and the operation that asked is
@@ -136,8 +140,7 @@ void EraseRect(const RECT& rect)
 }
 bool HasOffWorld()
 {
-    auto& f = GetUndoEngineHooks().hasOffWorld;
-    return f ? f() : false;
+    return render::HasOffWorld();
 }
 bool DrawingToWindow()
 {
@@ -175,28 +178,15 @@ void SetEraseMode(uint8_t erase)
 }
 void UpdateMeasurementValue(GeoObject* text, uint8_t force, uint8_t withText)
 {
-    if (auto& f = GetUndoEngineHooks().updateMeasurementValue)
-        f(text, force, withText);
+    services::UpdateMeasurementValue(text, force, withText);
 }
 void MeasureCaption(GeoObject* text)
 {
-    if (auto& f = GetUndoEngineHooks().measureCaption)
-        f(text);
+    render::MeasureCaption(text, true);
 }
 void LayoutTable(GeoObject* table)
 {
-    if (auto& f = GetUndoEngineHooks().layoutTable)
-        f(table);
-}
-bool ShiftDown()
-{
-    auto& f = GetUndoEngineHooks().shiftDown;
-    return f ? f() : false;
-}
-void SetSelectionMarksHidden(uint8_t hidden)
-{
-    if (auto& f = GetUndoEngineHooks().setSelectionMarksHidden)
-        f(hidden);
+    services::LayoutTable(table);
 }
 Script* SteppingScript()
 {
@@ -511,17 +501,17 @@ bool RecordMoveUndo(uint8_t action)
     if (count == 0)
         return true;
     int64_t size = kUndoHeadSize + sum;
-    if (size >= 32767)
+    if (size > INT32_MAX)
         return false;
     if (auto& f = GetMemoryHooks().largestFreeBlock)
         if (f() < size)
             return false;
-    UndoRecord* record = AllocUndoRecord(action, static_cast<uint16_t>(size), native);
+    UndoRecord* record = AllocUndoRecord(action, static_cast<int32_t>(size), native);
     if (!record)
         return false;
     record->commonType = commonType;
     record->plural = plural;
-    record->count = static_cast<uint16_t>(count);
+    record->count = count;
     uint8_t* cursor = record->entryBytes();
     for (GeoObject* o = d.moveList; o; o = o->moveNext)
         WriteMoveSnapshot(o, cursor);
@@ -745,8 +735,7 @@ bool ConfirmScriptConflict(GeoObject* chain, bool forUndo)
                 undohooks::MoveOffWorld();
             if (answer == idYes) {
                 shell::UpdateMainWindow();
-                if (h.stopScript)
-                    h.stopScript(script);
+                services::StopScript(script, 0);
                 return false;
             }
             return true;
@@ -790,7 +779,7 @@ void BeginUndoFrame()
     if (auto& f = GetUndoEngineHooks().updatePane)
         f();
     render::HiliteSelection();
-    undohooks::SetSelectionMarksHidden(1);
+    SelectionMarksHidden = 1;
     undohooks::MoveOffWorld();
     if (undohooks::HasOffWorld())
         undohooks::CopyWorldRect(CurrentDravel->visibleRect, true);
@@ -815,7 +804,7 @@ void FinishMarks()
 {
     if (auto& f = GetUndoEngineHooks().updatePane)
         f();
-    undohooks::SetSelectionMarksHidden(0);
+    SelectionMarksHidden = 0;
     render::HiliteSelection();
 }
 
@@ -893,8 +882,7 @@ void UndoSteps(bool single)
         ShowRect(rect);
         if (d.recordingScript) {
             if (d.recordingStartUndo == d.redoList) {
-                if (h.stopScript)
-                    h.stopScript(d.recordingScript);
+                services::StopScript(d.recordingScript, 0);
             } else if (h.setRecordedState) {
                 ScriptRecordingState state;
                 if (d.undoList) {
@@ -1054,8 +1042,8 @@ void RedoSteps(bool single)
     FinishMarks();
 }
 
-void UndoCommand() { UndoSteps(!undohooks::ShiftDown()); }
-void RedoCommand() { RedoSteps(!undohooks::ShiftDown()); }
+void UndoCommand() { UndoSteps(ShiftDown == 0); }
+void RedoCommand() { RedoSteps(ShiftDown == 0); }
 
 void UndoAllCommand()
 {

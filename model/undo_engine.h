@@ -9,9 +9,11 @@
 // Move snapshots: one entry per object of Dravel.moveList, in list order. An
 // entry starts with the object's pointer; the fields after it follow the
 // object's kind. MoveSnapshotSize is the size in the program's measure (4
-// bytes for the reference), which the 32767-byte limit applies to; the native
+// bytes for the reference), which the record's `size` counts; the native
 // entry is wider by the pointer's extra bytes. Kinds without a snapshot write
 // no entry at all (not even the reference), so an entry always names its object.
+// A move record is limited only by memory: the drag engine resets the moving
+// objects to their snapshots at every step, so a drag without one cannot run.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -32,13 +34,10 @@ struct UndoEngineHooks {
     // Geometry -------------------------------------------------------------------
     // PropagateMove(chain, mode, includeMeasurements): fills Dravel.moveList.
     Service<void(GeoObject* chain, uint8_t mode, uint8_t includeMeasurements)> propagateMove{"propagateMove"};
-    Service<void(GeoObject* obj)> recomputeObject{"recomputeObject"};
-    Service<void(GeoObject* obj)> updateObjectScreenGeometry{"updateObjectScreenGeometry"};
     Service<void(GeoObject* obj)> updatePointScreenPosition{"updatePointScreenPosition"};
     Service<void(GeoObject* obj)> updateStraightScreenGeometry{"updateStraightScreenGeometry"};
     Service<void(GeoObject* obj)> updateCircleScreenGeometry{"updateCircleScreenGeometry"};
     // Screen rectangle of the object's label; default empty.
-    Service<void(const GeoObject* obj, RECT& rect)> getLabelRect{"getLabelRect"};
     Service<void(GeoObject* coordSystem)> setCoordinateSystem{"setCoordinateSystem"};
     Service<void()> clearCoordinateSystem{"clearCoordinateSystem"};
     // The origin and unit length fields of a coordinate-system record.
@@ -54,7 +53,6 @@ struct UndoEngineHooks {
     Service<void(const RECT& rect)> eraseRect{"eraseRect"};
     Service<void()> moveOffWorld{"moveOffWorld"};
     Service<void()> moveOnWorld{"moveOnWorld"};
-    Service<bool()> hasOffWorld{"hasOffWorld"};
     // Copies rect from the window into the off-screen world (toWorld) or back.
     Service<void(const RECT& rect, bool toWorld)> copyWorldRect{"copyWorldRect"};
     // CurrentDC is WindowDC.
@@ -68,18 +66,11 @@ struct UndoEngineHooks {
     Service<int16_t()> pointMarkSize{"pointMarkSize"};
     // A point locus's drawConnected flag.
     Service<void(GeoObject* locus, bool connected)> setPointLocusConnected{"setPointLocusConnected"};
-    // SelectionMarksHidden: while set, the selection marks are not drawn.
-    Service<void(uint8_t hidden)> setSelectionMarksHidden{"setSelectionMarksHidden"};
     // Commands ---------------------------------------------------------------------
     // UpdateMeasurementValue(text, force, withText); MeasureCaption(text).
-    Service<void(GeoObject* text, uint8_t force, uint8_t withText)> updateMeasurementValue{"updateMeasurementValue"};
-    Service<void(GeoObject* text)> measureCaption{"measureCaption"};
-    Service<void(GeoObject* text)> formatMeasurementText{"formatMeasurementText"};
-    Service<void(GeoObject* table)> layoutTable{"layoutTable"};
     // The row count of a table, changed by delta.
     Service<void(GeoObject* table, int delta)> changeTableRows{"changeTableRows"};
     // Shell ---------------------------------------------------------------------------
-    Service<bool()> shiftDown{"shiftDown"};
     Service<void(int32_t command, bool check)> checkMenuCommand{"checkMenuCommand"};
     // ShowColourSubmenu(style, interior).
     Service<void(int style, bool interior)> showColourSubmenu{"showColourSubmenu"};
@@ -101,7 +92,6 @@ struct UndoEngineHooks {
     Service<void(Script* script, const ScriptRecordingState& state, bool atStart)> setRecordedState{"setRecordedState"};
     // Whether one of the steps first..last (1-based) is a loop step.
     Service<bool(Script* script, int16_t first, int16_t last)> stepsHaveLoop{"stepsHaveLoop"};
-    Service<void(Script* script)> stopScript{"stopScript"};
 };
 UndoEngineHooks& GetUndoEngineHooks();
 
@@ -115,7 +105,8 @@ void ForEachMoveSnapshot(const UndoRecord* record, const std::function<void(GeoO
 // each step); screen data is not refreshed.
 void ResetToSnapshot(GeoObject* obj, const uint8_t* snapshot);
 
-// Builds and pushes the move record of Dravel.moveList; false when none was made.
+// Builds and pushes the move record of Dravel.moveList; false when memory for
+// it is short.
 bool RecordMoveUndo(uint8_t action);
 void SwapMoveSnapshots(UndoRecord* record);
 void UndoDelete(UndoRecord* record, RECT& rect);
@@ -164,8 +155,6 @@ void SetEraseMode(uint8_t erase);
 void UpdateMeasurementValue(GeoObject* text, uint8_t force, uint8_t withText);
 void MeasureCaption(GeoObject* text);
 void LayoutTable(GeoObject* table);
-bool ShiftDown();
-void SetSelectionMarksHidden(uint8_t hidden);
 Script* SteppingScript();
 } // namespace undohooks
 

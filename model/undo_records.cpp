@@ -85,7 +85,7 @@ void FreeLooseUndoRecordsAfter(uint64_t serial)
     }
 }
 
-UndoRecord* AllocUndoRecord(uint8_t action, uint16_t size, size_t entryBytes)
+UndoRecord* AllocUndoRecord(uint8_t action, int32_t size, size_t entryBytes)
 {
     void* block = nullptr;
     size_t bytes = sizeof(UndoRecord) + entryBytes;
@@ -112,10 +112,10 @@ UndoRecord* NewUndoRecord(uint8_t action, int32_t n)
     int64_t size = kUndoHeadSize + 4 * static_cast<int64_t>(n);
     if (n < 0 || size > kMaxUndoRecordSize)
         return nullptr;
-    UndoRecord* record = AllocUndoRecord(action, static_cast<uint16_t>(size), sizeof(GeoObject*) * n);
+    UndoRecord* record = AllocUndoRecord(action, static_cast<int32_t>(size), sizeof(GeoObject*) * n);
     if (!record)
         return nullptr;
-    record->count = static_cast<uint16_t>(n);
+    record->count = n;
     if (fromSelection) {
         int i = 0;
         for (GeoObject* o = CurrentDravel->selection; o && i < n; o = o->selNext) {
@@ -132,10 +132,10 @@ UndoRecord* NewScriptToolUndoRecord(int32_t n, const std::string& name)
     if (n < 0 || size > kMaxUndoRecordSize)
         return nullptr;
     UndoRecord* record =
-        AllocUndoRecord(uaScriptTool, static_cast<uint16_t>(size), sizeof(GeoObject*) * n + name.size() + 1);
+        AllocUndoRecord(uaScriptTool, static_cast<int32_t>(size), sizeof(GeoObject*) * n + name.size() + 1);
     if (!record)
         return nullptr;
-    record->count = static_cast<uint16_t>(n);
+    record->count = n;
     std::memcpy(record->entryBytes() + sizeof(GeoObject*) * n, name.c_str(), name.size() + 1);
     return record;
 }
@@ -198,7 +198,7 @@ void RecordToolConstructionUndo(GeoObject* obj, int32_t objOutcome, int32_t star
         services::Beep();
         return;
     }
-    record->count = static_cast<uint16_t>(e);
+    record->count = static_cast<int32_t>(e);
     record->commonType = obj->typeId;
     record->plural = 0;
     TaggedEntry* t = record->tagged();

@@ -11,7 +11,9 @@
 // move snapshots, or plain entries followed by a script tool's name). `size`
 // is the record's size in the program's own measure (22 bytes of head, 4 per
 // object reference), which is what the size limits apply to; the block itself
-// holds native pointers and may be larger (`blockBytes`).
+// holds native pointers and may be larger (`blockBytes`). A move record has
+// no limit but memory: it holds every moving object of a drag, and a figure
+// of the most objects a file holds must drag.
 //
 // All routines work on CurrentDravel.
 #include <cstddef>
@@ -77,14 +79,14 @@ static_assert(sizeof(TaggedEntry) == 2 * sizeof(GeoObject*), "a tagged entry tak
 struct UndoRecord {
     UndoRecord* newer = nullptr;
     UndoRecord* older = nullptr;
-    uint16_t size = 0;              // program measure; see the file comment
+    int32_t size = 0;               // program measure; see the file comment
     int16_t recStepLine = 0;        // state of the script being recorded at the push
     int16_t recObjectCount = -1;
     int16_t recStepCount = -1;
     int16_t commonType = kNoCommonType;
     uint8_t plural = 0;
     uint8_t action = 0;             // UndoAction
-    uint16_t count = 0;
+    int32_t count = 0;
     size_t blockBytes = 0;          // native bytes of the whole block
     // A record made and not pushed yet is on the loose list (as object
     // records are, model/geo_object.h); looseSerial 0: not on it.
@@ -134,7 +136,7 @@ UndoServiceHooks& GetUndoServiceHooks();
 UndoRecord* NewUndoRecord(uint8_t action, int32_t n);
 // A record with room for `entryBytes` native bytes of entries and `size` in the
 // program's measure; the caller fills it. nullptr when memory is short.
-UndoRecord* AllocUndoRecord(uint8_t action, uint16_t size, size_t entryBytes);
+UndoRecord* AllocUndoRecord(uint8_t action, int32_t size, size_t entryBytes);
 void PushUndoRecord(UndoRecord* record);
 void PushObjectUndo(GeoObject* obj, uint8_t action);
 void RecordToolConstructionUndo(GeoObject* obj, int32_t objOutcome, int32_t startOutcome, int32_t endOutcome);

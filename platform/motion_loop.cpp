@@ -21,6 +21,8 @@ void SetMotionLoop(MotionLoop* loop)
     Installed = loop;
 }
 
+bool MotionLoopInstalled() { return Installed != nullptr; }
+
 void ScriptedMotionLoop::QueueMove(POINT p)
 {
     queue_.push_back(MotionEvent{MotionEventKind::mouseMove, p, 0});
@@ -29,6 +31,11 @@ void ScriptedMotionLoop::QueueMove(POINT p)
 void ScriptedMotionLoop::QueueRelease(POINT p)
 {
     queue_.push_back(MotionEvent{MotionEventKind::buttonUp, p, 0});
+}
+
+void ScriptedMotionLoop::QueuePress(POINT p)
+{
+    queue_.push_back(MotionEvent{MotionEventKind::buttonDown, p, 0});
 }
 
 void ScriptedMotionLoop::QueueKey(int key, bool down)
@@ -90,6 +97,23 @@ void ScriptedMotionLoop::ReleaseCapture()
 {
     captured_ = nullptr;
     captured = false;
+}
+
+bool ScriptedMotionLoop::TakeKeyMessage(MotionEvent& event)
+{
+    if (queue_.empty() ||
+        (queue_.front().kind != MotionEventKind::keyDown && queue_.front().kind != MotionEventKind::keyUp))
+        return false;
+    event = queue_.front();
+    queue_.pop_front();
+    const bool down = event.kind == MotionEventKind::keyDown;
+    if (event.key == mkShift)
+        shift_ = down;
+    else if (event.key == mkControl)
+        control_ = down;
+    else if (event.key == mkEscape)
+        escape_ = down;
+    return true;
 }
 
 bool ScriptedMotionLoop::IsKeyDown(int key)

@@ -50,12 +50,19 @@ public:
     virtual void ReleaseCapture() = 0;
     virtual bool IsKeyDown(int key) = 0;
     virtual bool IsButtonDown() = 0;
+    // While held, key messages go to the motion instead of the windows: an
+    // animation owns the keyboard until it ends.
+    virtual void HoldKeyboard(bool hold) = 0;
+    // Takes one waiting key message; false when none is waiting.
+    virtual bool TakeKeyMessage(MotionEvent& event) = 0;
 };
 
 // The loop motions use; the window layer installs its own at start-up.
 MotionLoop& CurrentMotionLoop();
 // Installs a loop (nullptr: the scripted default with an empty queue).
 void SetMotionLoop(MotionLoop* loop);
+// A motion runs on an installed loop.
+bool MotionLoopInstalled();
 
 // A loop fed from a queue of events. The cursor stands where the last taken
 // mouse event put it; keys and the button follow the taken events.
@@ -63,6 +70,7 @@ class ScriptedMotionLoop : public MotionLoop {
 public:
     void QueueMove(POINT p);
     void QueueRelease(POINT p);
+    void QueuePress(POINT p);
     void QueueKey(int key, bool down);
     void SetCursor(POINT p) { cursor_ = p; }
     void SetButtonDown(bool down) { buttonDown_ = down; }
@@ -78,6 +86,9 @@ public:
     void ReleaseCapture() override;
     bool IsKeyDown(int key) override;
     bool IsButtonDown() override { return buttonDown_; }
+    void HoldKeyboard(bool hold) override { keyboardHeld_ = hold; }
+    bool KeyboardHeld() const { return keyboardHeld_; }
+    bool TakeKeyMessage(MotionEvent& event) override;
 
 private:
     void ApplyKeysBefore();
@@ -90,6 +101,7 @@ private:
     WindowHandle captured_ = nullptr;
     bool captured = false;
     int captureCount_ = 0;
+    bool keyboardHeld_ = false;
 };
 
 } // namespace vistrel

@@ -1,8 +1,14 @@
 #include "platform/raster_device_context.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/text_encoding.h"
 
@@ -128,7 +134,12 @@ std::vector<Span> PixelsToSpans(const std::vector<DevPoint>& pixels) {
 // ey = half the height give an ellipse; zero radii a rectangle.
 // Only rows rowLo..rowHi - 1 are made (the clip plus one row each side, so
 // that the edge of a clipped shape is still found).
-std::vector<Span> RoundBoxSpans(double l, double t, double r, double b, double ex, double ey, int rowLo, int rowHi) {
+// shiftSafe, when given, is cleared when moving the box by whole pixels could
+// move a span end by other than the same amount: a corner inset whose
+// fraction lies within a hair of a pixel centre rounds one way or the other
+// depending on the magnitude of the box's coordinates.
+std::vector<Span> RoundBoxSpans(double l, double t, double r, double b, double ex, double ey, int rowLo, int rowHi,
+                                bool* shiftSafe = nullptr) {
   std::vector<Span> spans;
   if (r - l <= 0 || b - t <= 0) return spans;
   ex = std::clamp(ex, 0.0, (r - l) / 2);
@@ -147,6 +158,12 @@ std::vector<Span> RoundBoxSpans(double l, double t, double r, double b, double e
         double q = dy / ey;
         if (q >= 1) continue;
         inset = ex - ex * std::sqrt(1 - q * q);
+        if (shiftSafe) {
+          // Exact halves stay exact at any coordinate; anything else must
+          // keep well clear of them.
+          const double f = (inset - 0.5) - std::floor(inset - 0.5);
+          if (f != 0 && (f < 1e-7 || f > 1 - 1e-7)) *shiftSafe = false;
+        }
       }
     }
     double lo = l + inset;
@@ -186,25 +203,60 @@ void SplitBoundary(const std::vector<Span>& region, std::vector<Span>* edge, std
 }
 
 // Bresenham from a to b, b left out: f(x, y, index) for each pixel in order.
-// Returns the number of pixels.
+// Returns the number of pixels. With within, only the steps whose coordinate
+// along the line's major axis lies inside within's range on that axis are
+// visited (no other pixel can lie inside within): the walk starts at the
+// first of them in the state the whole walk has there, so a long line cut by
+// a small clip costs only its part in the clip.
+//
+// Where the walk stands after i steps: along the major axis i pixels on; on
+// the minor axis k steps, with the error term e0 + 2 dMinor i - 2 dMajor k.
+// The walk keeps that term in (2 dMinor - 2 dMajor, 2 dMinor] when it steps
+// on a positive term only, and in [2 dMinor - 2 dMajor, 2 dMinor) when it
+// also steps on 0 (towards increasing minor coordinates); each interval is
+// 2 dMajor long, which leaves one k: the ceiling, or the floor plus one, of
+// (2 dMinor i - dMajor) / (2 dMajor).
 template <class F>
-int ForLinePixels(DevPoint a, DevPoint b, F&& f) {
+int ForLinePixels(DevPoint a, DevPoint b, F&& f, const DevRect* within = nullptr) {
   int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
   int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
   int n = std::max(dx, dy);
-  int x = a.x, y = a.y;
-  if (dx >= dy) {
-    int64_t err = 2 * int64_t(dy) - dx;
-    for (int i = 0; i < n; ++i) {
-      f(x, y, i);
+  const bool xMajor = dx >= dy;
+  const int major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+  const int majorStep = xMajor ? sx : sy;
+  const bool stepsOnTie = xMajor ? sy > 0 : sx > 0;
+  int64_t first = 0, last = n;  // steps [first, last)
+  if (within) {
+    const int64_t start = xMajor ? a.x : a.y;
+    const int64_t lo = xMajor ? within->left : within->top, hi = xMajor ? within->right : within->bottom;
+    if (majorStep > 0) {
+      first = std::max<int64_t>(first, lo - start);
+      last = std::min<int64_t>(last, hi - start);
+    } else {
+      first = std::max<int64_t>(first, start - hi + 1);
+      last = std::min<int64_t>(last, start - lo + 1);
+    }
+    if (first >= last) return n;
+  }
+  auto floorDiv = [](int64_t p, int64_t q) { return p >= 0 ? p / q : -((-p + q - 1) / q); };
+  int64_t k = 0;
+  if (first > 0) {
+    const int64_t num = 2 * int64_t(minor) * first - major, den = 2 * int64_t(major);
+    k = stepsOnTie ? floorDiv(num, den) + 1 : -floorDiv(-num, den);
+  }
+  int64_t err = 2 * int64_t(minor) - major + 2 * int64_t(minor) * first - 2 * int64_t(major) * k;
+  if (xMajor) {
+    int x = a.x + int(sx * first), y = a.y + int(sy * k);
+    for (int64_t i = first; i < last; ++i) {
+      f(x, y, int(i));
       if (err > 0 || (err == 0 && sy > 0)) { y += sy; err -= 2 * int64_t(dx); }
       err += 2 * int64_t(dy);
       x += sx;
     }
   } else {
-    int64_t err = 2 * int64_t(dx) - dy;
-    for (int i = 0; i < n; ++i) {
-      f(x, y, i);
+    int x = a.x + int(sx * k), y = a.y + int(sy * first);
+    for (int64_t i = first; i < last; ++i) {
+      f(x, y, int(i));
       if (err > 0 || (err == 0 && sx > 0)) { x += sx; err -= 2 * int64_t(dy); }
       err += 2 * int64_t(dx);
       y += sy;
@@ -216,16 +268,21 @@ int ForLinePixels(DevPoint a, DevPoint b, F&& f) {
 // The pixels of a line inside keep (all of them without keep).
 std::vector<DevPoint> LinePixels(DevPoint a, DevPoint b, const DevRect* keep = nullptr) {
   std::vector<DevPoint> out;
-  ForLinePixels(a, b, [&](int x, int y, int) {
-    if (!keep || keep->Contains({x, y})) out.push_back({x, y});
-  });
+  ForLinePixels(
+      a, b, [&](int x, int y, int) {
+        if (!keep || keep->Contains({x, y})) out.push_back({x, y});
+      },
+      keep);
   return out;
 }
 
 // Pixel centres within radius of the segment a-b (round ends): a wide pen's
 // line. Even widths sit on pixel corners, odd ones on pixel centres, so that
-// width w covers w rows of a horizontal line.
-std::vector<Span> CapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int rowHi) {
+// width w covers w rows of a horizontal line. Rows whose span would lie
+// wholly left of colLo or right of colHi (the clip's columns) are left out:
+// whoever paints the spans cuts them to the clip anyway.
+std::vector<Span> CapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int rowHi, int colLo = INT_MIN,
+                               int colHi = INT_MAX) {
   std::vector<Span> spans;
   const double r = width / 2.0;
   const double off = (width % 2) ? 0.5 : 0.0;
@@ -234,8 +291,22 @@ std::vector<Span> CapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int
   const double ux = len > 0 ? (bx - ax) / len : 1, uy = len > 0 ? (by - ay) / len : 0;
   int y0 = std::max(int(std::floor(std::min(ay, by) - r - 1)), rowLo);
   int y1 = std::min(int(std::ceil(std::max(ay, by) + r + 1)), rowHi - 1);
+  const double ylo = std::min(ay, by), yhi = std::max(ay, by);
   for (int y = y0; y <= y1; ++y) {
     const double yc = y + 0.5;
+    {
+      // Every point of the row's span lies within r of a point of the
+      // segment at most r above or below the row: beyond that box, with a
+      // pixel to spare, nothing of it can meet the columns.
+      const double from = std::max(ylo, yc - r), to = std::min(yhi, yc + r);
+      double xa = std::min(ax, bx), xb = std::max(ax, bx);
+      if (by != ay && from <= to) {
+        const double t0 = ax + (from - ay) * (bx - ax) / (by - ay), t1 = ax + (to - ay) * (bx - ax) / (by - ay);
+        xa = std::min(t0, t1);
+        xb = std::max(t0, t1);
+      }
+      if (xb + r + 1 < double(colLo) || xa - r - 1 > double(colHi)) continue;
+    }
     double lo = 1e300, hi = -1e300;
     auto disc = [&](double cx, double cy) {
       double d = yc - cy;
@@ -355,6 +426,146 @@ double ScreenAngle(double dx, double dy) {
   double a = std::atan2(-dy, dx);
   if (a < 0) a += 2 * std::numbers::pi;
   return a;
+}
+
+// How many steps a linear value v, changing by step each time, is sure to
+// stay on its side of 0 with more than margin to spare (one step held back
+// for rounding); 0 when it is within the margin already.
+int PixelsClear(double v, double step, double margin) {
+  constexpr int kRowLimit = 1 << 20;
+  const double room = std::abs(v) - margin;
+  if (!(room > 0)) return 0;
+  if (step == 0 || (v > 0) == (step > 0)) return kRowLimit;
+  const double k = std::floor(room / std::abs(step)) - 1;
+  return k <= 0 ? 0 : k >= kRowLimit ? kRowLimit : int(k);
+}
+
+// The angle of a pixel centre counter-clockwise from fromAngle, in [0, 2 pi).
+double AngleFrom(int x, int y, double cx, double cy, double fromAngle) {
+  double t = ScreenAngle(x + 0.5 - cx, y + 0.5 - cy) - fromAngle;
+  while (t < 0) t += 2 * std::numbers::pi;
+  return t;
+}
+
+// The pixels of an outline in the order its dashes run: by their angle
+// counter-clockwise from fromAngle seen from (cx, cy), then top to bottom and
+// left to right. The order is the one of the angles as computed; computing
+// them all costs more than the whole outline, so two pixels are compared by
+// the sign of the cross product of their directions (exact: the directions
+// are multiples of half a pixel), which the computed angles can never
+// contradict for distinct directions. The computed angle still decides where
+// it alone can: pixels on one ray, and pixels on the line of fromAngle, where
+// the angle's rounding puts a pixel at the start or at the end.
+void OrderOutline(const std::vector<Span>& outline, double cx, double cy, double fromAngle, std::vector<DevPoint>& out) {
+  struct Pixel {
+    double vx, vy;   // direction, y upwards
+    int x, y;
+    int half;        // 0 for angles below a half turn, 1 from it on
+    double t;        // the computed angle, NaN until needed
+    double key;      // grows with the angle from fromAngle: 0..2 the first half turn, 2..4 the second
+  };
+  const double fx = std::cos(fromAngle), fy = std::sin(fromAngle);
+  std::vector<Pixel> first, middle, last;
+  bool centre = false;
+  for (const Span& s : outline)
+    for (int x = s.x0; x < s.x1; ++x) {
+      Pixel p{x + 0.5 - cx, -(s.y + 0.5 - cy), x, s.y, 0, std::numeric_limits<double>::quiet_NaN()};
+      if (p.vx == 0 && p.vy == 0) centre = true;
+      const double c = fx * p.vy - fy * p.vx, d = fx * p.vx + fy * p.vy;
+      if (std::abs(c) <= 1e-7 * (std::abs(p.vx) + std::abs(p.vy))) {
+        p.t = AngleFrom(x, s.y, cx, cy, fromAngle);
+        if (d > 0) {
+          (p.t < std::numbers::pi ? first : last).push_back(p);
+          continue;
+        }
+        p.half = p.t < std::numbers::pi ? 0 : 1;
+      } else {
+        p.half = c > 0 ? 0 : 1;
+      }
+      const double share = d / (std::abs(c) + std::abs(d));
+      p.key = p.half == 0 ? 1 - share : 3 + share;
+      middle.push_back(p);
+    }
+  out.clear();
+  if (centre) {
+    // A pixel at the centre has an angle of its own making: order by angles.
+    std::vector<std::pair<double, DevPoint>> order;
+    for (const Span& s : outline)
+      for (int x = s.x0; x < s.x1; ++x) order.push_back({AngleFrom(x, s.y, cx, cy, fromAngle), {x, s.y}});
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first < b.first
+                                : (a.second.y != b.second.y ? a.second.y < b.second.y : a.second.x < b.second.x);
+    });
+    for (auto& o : order) out.push_back(o.second);
+    return;
+  }
+  auto byAngle = [&](Pixel& a, Pixel& b) {
+    if (std::isnan(a.t)) a.t = AngleFrom(a.x, a.y, cx, cy, fromAngle);
+    if (std::isnan(b.t)) b.t = AngleFrom(b.x, b.y, cx, cy, fromAngle);
+    return a.t != b.t ? a.t < b.t : (a.y != b.y ? a.y < b.y : a.x < b.x);
+  };
+  std::sort(first.begin(), first.end(), byAngle);
+  std::sort(last.begin(), last.end(), byAngle);
+  // The keys are rounded far less than distinct directions of pixels differ
+  // (1e-10): two keys further apart than 1e-12 are in the order of their
+  // directions; closer ones are compared exactly.
+  std::sort(middle.begin(), middle.end(), [&](Pixel& a, Pixel& b) {
+    const double apart = a.key - b.key;
+    if (apart < -1e-12) return true;
+    if (apart > 1e-12) return false;
+    if (a.half != b.half) return a.half < b.half;
+    const double cross = a.vx * b.vy - a.vy * b.vx;
+    if (cross != 0) return cross > 0;
+    return byAngle(a, b);
+  });
+  out.reserve(first.size() + middle.size() + last.size());
+  for (const auto* group : {&first, &middle, &last})
+    for (const Pixel& p : *group) out.push_back({p.x, p.y});
+}
+
+// out := a AND b, opaque; the three rows are different images' rows. Kept
+// out of line so that the compiler, knowing they do not overlap, uses vectors.
+// The window's row is written past the caches: it is not read again before
+// the screen copies it, and its old contents need not be fetched first.
+[[gnu::noinline]] void AndRow(uint32_t* __restrict out, const uint32_t* __restrict a, const uint32_t* __restrict b, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  while (i < n && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0) {
+    out[i] = kOpaqueBits | (a[i] & b[i] & 0x00FFFFFFu);
+    ++i;
+  }
+  const __m128i opaque = _mm_set1_epi32(int(kOpaqueBits));
+  for (; i + 4 <= n; i += 4) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_and_si128(va, vb), opaque));
+  }
+#endif
+  for (; i < n; ++i) out[i] = kOpaqueBits | (a[i] & b[i] & 0x00FFFFFFu);
+}
+
+// row := blank, leaving alone the stretches of sixteen that are blank already,
+// so that only the cache lines something was drawn into are written.
+[[gnu::noinline]] void BlankRow(uint32_t* __restrict row, int n, uint32_t blank) {
+  for (int i = 0; i < n; i += 16) {
+    const int e = std::min(n, i + 16);
+    uint32_t any = 0;
+    for (int k = i; k < e; ++k) any |= row[k] ^ blank;
+    if (any)
+      for (int k = i; k < e; ++k) row[k] = blank;
+  }
+}
+
+// One row of a block transfer between two images for the operations that
+// need no pattern and come up all the time; false for the others.
+[[gnu::noinline]] bool BlitRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n, unsigned table) {
+  switch (table) {
+    case 0xCC: for (int i = 0; i < n; ++i) d[i] = kOpaqueBits | (s[i] & 0x00FFFFFFu); return true;
+    case 0x88: for (int i = 0; i < n; ++i) d[i] = kOpaqueBits | (s[i] & d[i] & 0x00FFFFFFu); return true;
+    case 0xEE: for (int i = 0; i < n; ++i) d[i] = kOpaqueBits | ((s[i] | d[i]) & 0x00FFFFFFu); return true;
+    case 0x66: for (int i = 0; i < n; ++i) d[i] = kOpaqueBits | ((s[i] ^ d[i]) & 0x00FFFFFFu); return true;
+    default: return false;
+  }
 }
 
 bool TouchesSource(Rop3 rop) {
@@ -520,43 +731,56 @@ uint32_t RasterDeviceContext::BrushPixel(int x, int y, bool* paint) const {
   return 0;
 }
 
-void RasterDeviceContext::PaintSpansPen(const std::vector<Span>& spans) {
-  if (s_.pen.IsNull() || spans.empty() || target_.IsNull()) return;
-  const DevRect clip = DeviceClip();
+void RasterDeviceContext::PaintSpansPen(const Span* spans, size_t count, const DevRect& clip, int dx, int dy) {
+  if (s_.pen.IsNull() || count == 0 || target_.IsNull()) return;
   uint32_t* px = target_.Pixels();
   const int w = target_.Width();
   const bool mono = target_.IsMonochrome();
   uint32_t pen = PenPixel();
   if (mono) pen = MonoPixel(pen);
   Bounds bounds;
-  for (const Span& s : spans) {
-    if (s.y < clip.top || s.y >= clip.bottom) continue;
-    int x0 = std::max(s.x0, clip.left), x1 = std::min(s.x1, clip.right);
+  for (size_t i = 0; i < count; ++i) {
+    const int y = spans[i].y + dy;
+    if (y < clip.top || y >= clip.bottom) continue;
+    int x0 = std::max(spans[i].x0 + dx, clip.left), x1 = std::min(spans[i].x1 + dx, clip.right);
     if (x1 <= x0) continue;
-    uint32_t* row = px + size_t(s.y) * w;
+    uint32_t* row = px + size_t(y) * w;
     if (x1 - x0 == 1) {
       row[x0] = CombinePixel(row[x0], pen, s_.rop2); // most runs of a steep line are one pixel
     } else {
       CombineRun(row, x0, x1, pen, s_.rop2);
     }
-    bounds.Add(x0, s.y, x1);
+    bounds.Add(x0, y, x1);
   }
   if (!bounds.Rect().IsEmpty()) Damage(bounds.Rect());
 }
 
-void RasterDeviceContext::PaintSpansBrush(const std::vector<Span>& spans, const Brush& brush, Rop2 rop) {
-  if (brush.IsNull() || spans.empty() || target_.IsNull()) return;
-  Brush saved = s_.brush;
-  s_.brush = brush;
-  const DevRect clip = DeviceClip();
+void RasterDeviceContext::PaintSpansBrush(const Span* spans, size_t count, const Brush& brush, Rop2 rop,
+                                          const DevRect& clip, int dx, int dy) {
+  if (brush.IsNull() || count == 0 || target_.IsNull()) return;
+  const bool solid = brush.style == BrushStyle::Solid;
+  // Only a patterned brush is read back through BrushPixel.
+  Brush saved;
+  if (!solid) {
+    saved = s_.brush;
+    s_.brush = brush;
+  }
   uint32_t* px = target_.Pixels();
   const int w = target_.Width();
   const bool mono = target_.IsMonochrome();
   Bounds bounds;
-  const bool solid = brush.style == BrushStyle::Solid;
   uint32_t solidPixel = ToPixel(brush.colour);
   if (mono) solidPixel = MonoPixel(solidPixel);
-  for (const Span& s : spans) {
+  for (size_t i = 0; i < count; ++i) {
+    const Span s{spans[i].y + dy, spans[i].x0 + dx, spans[i].x1 + dx};
+    // The rows of a shape lie a whole image row apart: ask for the coming
+    // ones early, so their memory is on its way while this one is filled.
+    if (i + 4 < count) {
+      const Span& ahead = spans[i + 4];
+      const int ay = ahead.y + dy, ax = ahead.x0 + dx;
+      if (ay >= clip.top && ay < clip.bottom && ax >= clip.left && ax < clip.right)
+        __builtin_prefetch(px + size_t(ay) * w + ax, 1);
+    }
     if (s.y < clip.top || s.y >= clip.bottom) continue;
     int x0 = std::max(s.x0, clip.left), x1 = std::min(s.x1, clip.right);
     if (x1 <= x0) continue;
@@ -574,7 +798,7 @@ void RasterDeviceContext::PaintSpansBrush(const std::vector<Span>& spans, const 
       row[x] = kOpaqueBits | ApplyRop2(rop, b, row[x]);
     }
   }
-  s_.brush = saved;
+  if (!solid) s_.brush = saved;
   if (!bounds.Rect().IsEmpty()) Damage(bounds.Rect());
 }
 
@@ -611,19 +835,8 @@ void RasterDeviceContext::PaintOutline(const std::vector<Span>& outline, double 
     PaintSpansPen(outline);
     return;
   }
-  std::vector<std::pair<double, DevPoint>> order;
-  for (const Span& s : outline)
-    for (int x = s.x0; x < s.x1; ++x) {
-      double t = ScreenAngle(x + 0.5 - cx, s.y + 0.5 - cy) - fromAngle;
-      while (t < 0) t += 2 * std::numbers::pi;
-      order.push_back({t, {x, s.y}});
-    }
-  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first < b.first : (a.second.y != b.second.y ? a.second.y < b.second.y : a.second.x < b.second.x);
-  });
   std::vector<DevPoint> px;
-  px.reserve(order.size());
-  for (auto& o : order) px.push_back(o.second);
+  OrderOutline(outline, cx, cy, fromAngle, px);
   int saved = s_.styleCounter;
   s_.styleCounter = 0;
   PaintPixelsPen(px, true);
@@ -651,14 +864,16 @@ void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b) {
   // Only the visible pixels are kept; the dash phase counts them all.
   const std::vector<int>& pattern = DashPattern(s_.pen.style);
   if (pattern.empty()) {
-    PaintSpansPen(RunsOf(LinePixels(da, db, &clip)));
+    ThinSolidSegment(da, db, clip);
     return;
   }
   std::vector<DevPoint> on, off;
   const int base = s_.styleCounter;
-  s_.styleCounter += ForLinePixels(da, db, [&](int x, int y, int i) {
-    if (clip.Contains({x, y})) (DashOn(pattern, base + i) ? on : off).push_back({x, y});
-  });
+  s_.styleCounter += ForLinePixels(
+      da, db, [&](int x, int y, int i) {
+        if (clip.Contains({x, y})) (DashOn(pattern, base + i) ? on : off).push_back({x, y});
+      },
+      &clip);
   PaintSpansPen(RunsOf(on));
   if (s_.bkMode == BkMode::Opaque && !off.empty()) {
     Pen saved = s_.pen;
@@ -668,8 +883,33 @@ void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b) {
   }
 }
 
+// A solid one-pixel line combines each of its pixels straight into the image:
+// every pixel of a line is a different one, so this is what painting its runs
+// does, without collecting them first.
+bool RasterDeviceContext::ThinSolidSegment(DevPoint a, DevPoint b, const DevRect& clip) {
+  if (target_.IsNull()) return false;
+  uint32_t* px = target_.Pixels();
+  const int w = target_.Width();
+  uint32_t pen = PenPixel();
+  if (target_.IsMonochrome()) pen = MonoPixel(pen);
+  const Rop2 rop = s_.rop2;
+  Bounds bounds;
+  ForLinePixels(
+      a, b, [&](int x, int y, int) {
+        if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return;
+        uint32_t& p = px[size_t(y) * w + x];
+        p = CombinePixel(p, pen, rop);
+        bounds.Add(x, y, x + 1);
+      },
+      &clip);
+  const DevRect changed = bounds.Rect();
+  if (!changed.IsEmpty()) Damage(changed);
+  return true;
+}
+
 void RasterDeviceContext::WideSegment(DevPoint a, DevPoint b) {
-  PaintSpansPen(CapsuleSpans(a, b, s_.pen.width, DeviceClip().top, DeviceClip().bottom));
+  const DevRect clip = DeviceClip();
+  PaintSpansPen(CapsuleSpans(a, b, s_.pen.width, clip.top, clip.bottom, clip.left, clip.right));
 }
 
 // --- lines -----------------------------------------------------------------
@@ -732,12 +972,13 @@ struct ShapeCoverage {
   std::vector<Span> interior;
 };
 
-ShapeCoverage BoxShape(const DevRect& d, double ex, double ey, const Pen& pen, const DevRect& clip) {
+ShapeCoverage BoxShape(const DevRect& d, double ex, double ey, const Pen& pen, const DevRect& clip,
+                       bool* shiftSafe = nullptr) {
   // ex, ey: corner radii as fractions of the box (-1 = ellipse).
   ShapeCoverage c;
   auto spans = [&](double l, double t, double r, double b) {
     double rx = ex < 0 ? (r - l) / 2 : ex, ry = ey < 0 ? (b - t) / 2 : ey;
-    return RoundBoxSpans(l, t, r, b, rx, ry, clip.top - 1, clip.bottom + 1);
+    return RoundBoxSpans(l, t, r, b, rx, ry, clip.top - 1, clip.bottom + 1, shiftSafe);
   };
   if (pen.IsNull()) {
     // One pixel less in width and height without a pen.
@@ -784,6 +1025,77 @@ void RasterDeviceContext::RoundRect(const DevRect& r, int cw, int ch) {
   PaintOutline(c.outline, cx, cy, ScreenAngle(d.left - cx, d.top - cy));
 }
 
+// The shape of an ellipse depends only on its box's size when every span end
+// moves with the box (see RoundBoxSpans); a styled one-pixel outline also
+// depends on where its dashes start, and is never kept.
+const RasterDeviceContext::ShapeSpans* RasterDeviceContext::SmallEllipse(int width, int height) {
+  constexpr int kLargest = 64;
+  constexpr size_t kEntries = 1024;
+  const Pen& pen = s_.pen;
+  const bool thinStyled = !pen.IsNull() && pen.width <= 1 && !DashPattern(pen.style).empty();
+  if (width <= 0 || height <= 0 || width > kLargest || height > kLargest || thinStyled || pen.width > kLargest)
+    return nullptr;
+  const int penWidth = pen.IsNull() ? 0 : std::max(1, pen.width);
+  const bool inside = pen.style == PenStyle::InsideFrame && penWidth > 1;
+  const uint64_t key = uint64_t(width) | uint64_t(height) << 8 | uint64_t(penWidth) << 16 | uint64_t(inside) << 24 |
+                       uint64_t(1) << 32;
+  if (key == lastEllipseKey_) return lastEllipse_;
+  auto it = ellipses_.find(key);
+  if (it != ellipses_.end()) {
+    lastEllipseKey_ = key;
+    return lastEllipse_ = it->second.get();
+  }
+  if (ellipses_.size() >= kEntries) {
+    ellipses_.clear();
+    lastEllipseKey_ = 0;
+  }
+  bool shiftSafe = true;
+  const DevRect everything{-(1 << 20), -(1 << 20), 1 << 20, 1 << 20};
+  ShapeCoverage c = BoxShape({0, 0, width, height}, -1, -1, pen, everything, &shiftSafe);
+  std::unique_ptr<ShapeSpans> shape;
+  if (shiftSafe) {
+    shape = std::make_unique<ShapeSpans>();
+    shape->outline = std::move(c.outline);
+    shape->interior = std::move(c.interior);
+    auto boxOf = [](const std::vector<Span>& spans) {
+      Bounds b;
+      for (const Span& s : spans) b.Add(s.x0, s.y, s.x1);
+      return b.Rect();
+    };
+    shape->outlineBox = boxOf(shape->outline);
+    shape->interiorBox = boxOf(shape->interior);
+  }
+  lastEllipseKey_ = key;
+  return lastEllipse_ = ellipses_.emplace(key, std::move(shape)).first->second.get();
+}
+
+void RasterDeviceContext::PaintShapeSpans(const std::vector<Span>& spans, const DevRect& box, bool pen,
+                                          const DevRect& clip, int dx, int dy) {
+  if (spans.empty() || target_.IsNull()) return;
+  const DevRect at = box.Offset(dx, dy);
+  const bool inside = at.left >= clip.left && at.top >= clip.top && at.right <= clip.right && at.bottom <= clip.bottom;
+  if (!inside || target_.IsMonochrome()) {
+    if (pen)
+      PaintSpansPen(spans.data(), spans.size(), clip, dx, dy);
+    else
+      PaintSpansBrush(spans.data(), spans.size(), s_.brush, s_.rop2, clip, dx, dy);
+    return;
+  }
+  // Every span is painted whole, so the damage is the shape's box.
+  const uint32_t colour = pen ? PenPixel() : ToPixel(s_.brush.colour);
+  const Rop2 rop = s_.rop2;
+  uint32_t* px = target_.Pixels();
+  const int w = target_.Width();
+  for (const Span& s : spans) {
+    uint32_t* row = px + size_t(s.y + dy) * w;
+    if (s.x1 - s.x0 == 1)
+      row[s.x0 + dx] = CombinePixel(row[s.x0 + dx], colour, rop);
+    else
+      CombineRun(row, s.x0 + dx, s.x1 + dx, colour, rop);
+  }
+  Damage(at);
+}
+
 bool RasterDeviceContext::Ellipse(const DevRect& r) {
   DevRect n = Normalised(r);
   if (!InDeviceRange(n)) return false;
@@ -792,6 +1104,14 @@ bool RasterDeviceContext::Ellipse(const DevRect& r) {
   DevRect clip = DeviceClip();
   int grow = std::max(1, s_.pen.width);
   if (IntersectRects(d.Inflate(grow, grow), clip).IsEmpty()) return true;
+  if (const ShapeSpans* shape = SmallEllipse(d.Width(), d.Height())) {
+    if (s_.brush.style == BrushStyle::Solid)
+      PaintShapeSpans(shape->interior, shape->interiorBox, false, clip, d.left, d.top);
+    else
+      PaintSpansBrush(shape->interior.data(), shape->interior.size(), s_.brush, s_.rop2, clip, d.left, d.top);
+    if (!s_.pen.IsNull()) PaintShapeSpans(shape->outline, shape->outlineBox, true, clip, d.left, d.top);
+    return true;
+  }
   ShapeCoverage c = BoxShape(d, -1, -1, s_.pen, clip);
   PaintSpansBrush(c.interior, s_.brush, s_.rop2);
   PaintOutline(c.outline, (d.left + d.right) / 2.0, (d.top + d.bottom) / 2.0, 0);
@@ -820,10 +1140,31 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
   const double ae = ScreenAngle(de.x + 0.5 - cx, de.y + 0.5 - cy);
   double sweep = ae - as;
   while (sweep <= 0) sweep += 2 * std::numbers::pi;
-  auto inSweep = [&](double x, double y) {
+  auto angleInSweep = [&](double x, double y) {
     double t = ScreenAngle(x - cx, y - cy) - as;
     while (t < 0) t += 2 * std::numbers::pi;
     return t <= sweep + 1e-12;
+  };
+  // A pixel clear of both radial lines is on one side of each, and the sides
+  // decide without its angle: counter-clockwise of the start and clockwise of
+  // the end for a sweep below a half turn, not the other way round for a
+  // larger one. Within 1e-4 pixels of a line (or of the centre) the angle
+  // decides, as it always did; farther away the angle is more than 1e-9 from
+  // either line, far beyond its rounding, and could not answer otherwise.
+  // `same` tells how many pixels to the right are sure to be decided alike:
+  // each step right changes a side by -u.y, and the sides hold while both stay
+  // clear by twice that. The lines are those of the angles as computed, so
+  // a sweep of about a half turn needs no care: its two lines meet at so
+  // small an angle that only pixels next to them lie between them.
+  const double usx = std::cos(as), usy = std::sin(as), uex = std::cos(ae), uey = std::sin(ae);
+  const bool wideSweep = sweep > std::numbers::pi;
+  auto inSweep = [&](double x, double y, int& same) {
+    const double vx = x - cx, vy = cy - y;
+    const double fromStart = usx * vy - usy * vx, fromEnd = uex * vy - uey * vx;
+    same = 0;
+    if (std::abs(fromStart) <= 1e-4 || std::abs(fromEnd) <= 1e-4) return angleInSweep(x, y);
+    same = std::min(PixelsClear(fromStart, -usy, 2e-4), PixelsClear(fromEnd, -uey, 2e-4));
+    return wideSweep ? !(fromEnd > 0 && fromStart < 0) : (fromStart > 0 && fromEnd < 0);
   };
   // Where the radial lines meet the curve.
   auto onCurve = [&](double ang) {
@@ -837,16 +1178,20 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
   auto pix = [](double x, double y) { return DevPoint{int(std::floor(x)), int(std::floor(y))}; };
   DevPoint ps = pix(sx, sy), pe = pix(ex, ey), pc = pix(cx, cy);
 
+  // keep(x, y, same) decides a pixel centre and tells how many pixels after
+  // it are decided alike, so a long stretch is taken in one step.
   auto filterSpans = [&](const std::vector<Span>& spans, auto&& keep) {
     std::vector<Span> out;
     for (const Span& s : spans) {
       if (s.y < clip.top || s.y >= clip.bottom) continue;
       const int xa = std::max(s.x0, clip.left), xb = std::min(s.x1, clip.right);
       int run = -1;
-      for (int x = xa; x < xb; ++x) {
-        bool k = keep(x + 0.5, s.y + 0.5);
+      for (int x = xa; x < xb;) {
+        int same = 0;
+        bool k = keep(x + 0.5, s.y + 0.5, same);
         if (k && run < 0) run = x;
         if (!k && run >= 0) { out.push_back({s.y, run, x}); run = -1; }
+        x = int(std::min<int64_t>(xb, int64_t(x) + 1 + same));
       }
       if (run >= 0) out.push_back({s.y, run, xb});
     }
@@ -868,8 +1213,13 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
     const double mx = middle.first, my = middle.second;
     auto side = [&](double x, double y) { return (ex - sx) * (y - sy) - (ey - sy) * (x - sx); };
     double ms = side(mx, my);
-    region = filterSpans(c.interior, [&](double x, double y) {
+    region = filterSpans(c.interior, [&](double x, double y, int& same) {
       double v = side(x, y);
+      // v is linear along the row; far more than its rounding from 0 it
+      // keeps its sign for as many pixels as its slope allows.
+      const double error = 1e-9 * (std::abs(ex - sx) * (std::abs(y - sy) + 1) +
+                                   std::abs(ey - sy) * (std::abs(x - sx) + 65536)) + 1e-6;
+      same = PixelsClear(v, -(ey - sy), error);
       return ms >= 0 ? v >= 0 : v <= 0;
     });
   }
@@ -937,11 +1287,14 @@ void RasterDeviceContext::Polygon(const DevPoint* points, int count) {
   int phase = 0;
   for (int i = 0; i < count; ++i) {
     const int base = phase;
-    phase += ForLinePixels(d[size_t(i)], d[size_t((i + 1) % count)], [&](int x, int y, int k) {
-      if (!clip.Contains({x, y})) return;
-      px.push_back({x, y});
-      if (!pattern.empty()) (DashOn(pattern, base + k) ? on : off).push_back({x, y});
-    });
+    phase += ForLinePixels(
+        d[size_t(i)], d[size_t((i + 1) % count)],
+        [&](int x, int y, int k) {
+          if (!clip.Contains({x, y})) return;
+          px.push_back({x, y});
+          if (!pattern.empty()) (DashOn(pattern, base + k) ? on : off).push_back({x, y});
+        },
+        &clip);
   }
   outline = PixelsToSpans(px);
   PaintSpansBrush(Subtract(fill, outline), s_.brush, s_.rop2);
@@ -974,7 +1327,17 @@ void RasterDeviceContext::FillRect(const DevRect& r, const Brush& brush) { FillD
 
 void RasterDeviceContext::FillDeviceRect(const DevRect& device, const Brush& brush) {
   DevRect d = IntersectRects(device, DeviceClip());
-  PaintSpansBrush(RectSpans(d), brush, Rop2::CopyPen);
+  if (brush.style != BrushStyle::Solid) {
+    PaintSpansBrush(RectSpans(d), brush, Rop2::CopyPen);
+    return;
+  }
+  if (d.IsEmpty() || target_.IsNull()) return;
+  uint32_t p = ToPixel(brush.colour);
+  if (target_.IsMonochrome()) p = MonoPixel(p);
+  uint32_t* px = target_.Pixels();
+  const int w = target_.Width();
+  for (int y = d.top; y < d.bottom; ++y) std::fill(px + size_t(y) * w + d.left, px + size_t(y) * w + d.right, p);
+  Damage(d);
 }
 
 void RasterDeviceContext::FrameRect(const DevRect& r, const Brush& brush) {
@@ -995,6 +1358,28 @@ bool RasterDeviceContext::PatBlt(const DevRect& r, Rop3 rop) {
   uint32_t* px = target_.Pixels();
   const int w = target_.Width();
   const bool mono = target_.IsMonochrome();
+  if (!usesPattern || s_.brush.style == BrushStyle::Solid) {
+    // One pattern colour for every pixel.
+    uint32_t p = 0;
+    if (usesPattern) {
+      p = ToPixel(s_.brush.colour);
+      if (mono) p = MonoPixel(p);
+    }
+    const unsigned table = (rop >> 16) & 0xFFu;
+    for (int y = d.top; y < d.bottom; ++y) {
+      uint32_t* row = px + size_t(y) * w;
+      switch (table) {
+        case 0xF0: std::fill(row + d.left, row + d.right, kOpaqueBits | (p & 0x00FFFFFFu)); break;
+        case 0x55: for (int x = d.left; x < d.right; ++x) row[x] = kOpaqueBits | ~row[x]; break;
+        case 0x5A: for (int x = d.left; x < d.right; ++x) row[x] = kOpaqueBits | ((row[x] ^ p) & 0x00FFFFFFu); break;
+        default:
+          for (int x = d.left; x < d.right; ++x) row[x] = kOpaqueBits | ApplyRop3(rop, p, 0, row[x]);
+          break;
+      }
+    }
+    Damage(d);
+    return true;
+  }
   for (int y = d.top; y < d.bottom; ++y) {
     uint32_t* row = px + size_t(y) * w;
     for (int x = d.left; x < d.right; ++x) {
@@ -1031,6 +1416,20 @@ bool RasterDeviceContext::BitBlt(int x, int y, int width, int height, const Devi
   dst = IntersectRects(dst, {d0.x - so.x, d0.y - so.y, d0.x - so.x + sb.Width(), d0.y - so.y + sb.Height()});
   if (dst.IsEmpty() || target_.IsNull()) return true;
   const int w = dst.Width(), h = dst.Height();
+  if (!sb.IsMonochrome() && !target_.IsMonochrome() && !TouchesPattern(rop) && !sb.SameAs(target_)) {
+    // Colour to colour from another surface: straight from the source, row by row.
+    const unsigned table = (rop >> 16) & 0xFFu;
+    const uint32_t* sp = sb.Pixels();
+    uint32_t* px = target_.Pixels();
+    for (int j = 0; j < h; ++j) {
+      const uint32_t* s = sp + size_t(dst.top + j - d0.y + so.y) * sb.Width() + (dst.left - d0.x + so.x);
+      uint32_t* d = px + size_t(dst.top + j) * target_.Width() + dst.left;
+      if (!BlitRow(d, s, w, table))
+        for (int i = 0; i < w; ++i) d[i] = kOpaqueBits | ApplyRop3(rop, 0, s[i], d[i]);
+    }
+    Damage(dst);
+    return true;
+  }
   // Copy the source block first, so a blit within one bitmap may overlap.
   std::vector<uint32_t> block(size_t(w) * h);
   const uint32_t* sp = sb.Pixels();
@@ -1059,6 +1458,53 @@ bool RasterDeviceContext::BitBlt(int x, int y, int width, int height, const Devi
     }
   }
   Damage(dst);
+  return true;
+}
+
+bool RasterDeviceContext::ComposeMovingArea(DeviceContext& window, DeviceContext& world, const DeviceContext& fixed,
+                                            int x, int y, int width, int height, const Brush& blank) {
+  auto* to = dynamic_cast<RasterDeviceContext*>(&window);
+  auto* scratch = dynamic_cast<RasterDeviceContext*>(&world);
+  const auto* still = dynamic_cast<const RasterDeviceContext*>(&fixed);
+  if (!to || !scratch || !still || blank.style != BrushStyle::Solid) return false;
+  const Bitmap& w = to->target_;
+  const Bitmap& s = scratch->target_;
+  const Bitmap& f = still->target_;
+  if (w.IsNull() || s.IsNull() || f.IsNull() || w.IsMonochrome() || s.IsMonochrome() || f.IsMonochrome()) return false;
+  if (w.SameAs(s) || w.SameAs(f) || s.SameAs(f)) return false;
+  if (w.Width() != s.Width() || w.Width() != f.Width() || w.Height() != s.Height() || w.Height() != f.Height())
+    return false;
+  if (to->s_.mapMode != MapMode::Text || scratch->s_.mapMode != MapMode::Text || still->s_.mapMode != MapMode::Text)
+    return false;
+  const DevPoint d = scratch->LPtoDP(DevPoint{x, y});
+  if (to->LPtoDP(DevPoint{x, y}) != d || still->LPtoDP(DevPoint{x, y}) != d) return false;
+  // Where each of the three calls would change pixels; they must agree.
+  const DevRect blanked = IntersectRects(scratch->LPtoDP(DevRect{x, y, x + width, y + height}), scratch->DeviceClip());
+  width = std::clamp(width, 0, 1 << 20);
+  height = std::clamp(height, 0, 1 << 20);
+  const DevRect area{d.x, d.y, d.x + width, d.y + height};
+  const DevRect surface{0, 0, s.Width(), s.Height()};
+  const DevRect anded = IntersectRects(IntersectRects(area, scratch->DeviceClip()), surface);
+  const DevRect copied = IntersectRects(IntersectRects(area, to->DeviceClip()), surface);
+  if (anded != copied || anded != blanked) return false;
+  if (anded.IsEmpty()) return true;
+  const uint32_t blankPixel = ToPixel(blank.colour);
+  uint32_t* wp = to->target_.Pixels();
+  uint32_t* sp = scratch->target_.Pixels();
+  const uint32_t* fp = f.Pixels();
+  const size_t stride = size_t(s.Width());
+  const int n = anded.Width();
+  for (int row = anded.top; row < anded.bottom; ++row) {
+    const size_t at = size_t(row) * stride + size_t(anded.left);
+    AndRow(wp + at, sp + at, fp + at, n);
+    BlankRow(sp + at, n, blankPixel);
+  }
+#if defined(__SSE2__)
+  _mm_sfence();  // the streamed rows are in memory before anyone reads them
+#endif
+  scratch->Damage(anded);
+  to->Damage(anded);
+  scratch->Damage(anded);
   return true;
 }
 
@@ -1096,18 +1542,18 @@ void RasterDeviceContext::PaintGlyphs(DevPoint topLeft, std::string_view gbk, co
   uint32_t colour = ToPixel(s_.textColour);
   if (target_.IsMonochrome()) colour = MonoPixel(colour);
   uint32_t* px = target_.Pixels();
-  DevRect changed{};
+  Bounds changed;
   for (int y = box.top; y < box.bottom; ++y) {
     const uint8_t* m = mask.coverage.data() + size_t(y - topLeft.y) * mask.width;
     uint32_t* row = px + size_t(y) * target_.Width();
     for (int x = box.left; x < box.right; ++x) {
       if (m[x - topLeft.x]) {
         row[x] = colour;
-        changed = UnionRects(changed, {x, y, x + 1, y + 1});
+        changed.Add(x, y, x + 1);
       }
     }
   }
-  if (!changed.IsEmpty()) Damage(changed);
+  if (!changed.Rect().IsEmpty()) Damage(changed.Rect());
 }
 
 void RasterDeviceContext::TextOut(DevPoint p, std::string_view gbk) { ExtTextOut(p, 0, nullptr, gbk, nullptr); }

@@ -3,8 +3,10 @@
 // carried out here pixel by pixel, so the result is the same on every machine
 // and does not depend on a painting library's rasteriser. Text comes from a
 // FontEngine: the installed fonts (platform/qt) or fixed metrics for tests.
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/device_context.h"
@@ -108,6 +110,17 @@ class RasterDeviceContext final : public DeviceContext {
   DevSize SurfaceSize() const override;
   bool IsMemoryDC() const override { return memory_; }
 
+  // The last part of a step of moving objects, in one pass over the pixels:
+  // over (x, y, width, height), logical as BitBlt takes it, exactly what
+  //   world.BitBlt(x, y, width, height, fixed, x, y, kSrcAnd);
+  //   window.BitBlt(x, y, width, height, world, x, y, kSrcCopy);
+  //   world.FillRect({x, y, x + width, y + height}, blank);
+  // do, damage included. False, with nothing done, unless all three are
+  // colour raster contexts of one size that put the rectangle on the same
+  // pixels and blank is solid; the caller then makes the three calls.
+  static bool ComposeMovingArea(DeviceContext& window, DeviceContext& world, const DeviceContext& fixed, int x, int y,
+                                int width, int height, const Brush& blank);
+
   // Row spans of device pixels, the unit every primitive is reduced to.
   struct Span {
     int y;
@@ -136,14 +149,36 @@ class RasterDeviceContext final : public DeviceContext {
     PaletteHandle palette;
   };
 
+  // The spans of a small ellipse relative to the top-left of its box, for one
+  // pen: points and small circles are drawn again and again in the same sizes.
+  struct ShapeSpans {
+    std::vector<Span> outline;
+    std::vector<Span> interior;
+    DevRect outlineBox;   // the bounds of each, relative as the spans
+    DevRect interiorBox;
+  };
+
   DevRect DeviceClip() const;
   DevRect DeviceRect(const DevRect& logical) const { return LPtoDP(logical); }
   void FillDeviceRect(const DevRect& device, const Brush& brush);
   void Damage(const DevRect& device);
   uint32_t PenPixel() const;
   uint32_t BrushPixel(int dx, int dy, bool* paint) const;
-  void PaintSpansPen(const std::vector<Span>& spans);
-  void PaintSpansBrush(const std::vector<Span>& spans, const Brush& brush, Rop2 rop);
+  // Spans moved by (dx, dy) device pixels, cut to clip (the device clip).
+  void PaintSpansPen(const Span* spans, size_t count, const DevRect& clip, int dx = 0, int dy = 0);
+  void PaintSpansPen(const std::vector<Span>& spans) { PaintSpansPen(spans.data(), spans.size(), DeviceClip()); }
+  void PaintSpansBrush(const Span* spans, size_t count, const Brush& brush, Rop2 rop, const DevRect& clip, int dx = 0,
+                       int dy = 0);
+  void PaintSpansBrush(const std::vector<Span>& spans, const Brush& brush, Rop2 rop) {
+    PaintSpansBrush(spans.data(), spans.size(), brush, rop, DeviceClip());
+  }
+  const ShapeSpans* SmallEllipse(int width, int height);
+  // A kept shape's spans at (dx, dy), with the pen (pen) or the current solid
+  // brush, as PaintSpansPen or PaintSpansBrush paint them; a shape wholly
+  // inside clip needs no cutting.
+  void PaintShapeSpans(const std::vector<Span>& spans, const DevRect& box, bool pen, const DevRect& clip, int dx,
+                       int dy);
+  bool ThinSolidSegment(DevPoint a, DevPoint b, const DevRect& clip);
   void PaintPixelsPen(const std::vector<DevPoint>& pixels, bool styled);
   void PaintOutline(const std::vector<Span>& outline, double cx, double cy, double fromAngle);
   void DrawSegment(DevPoint a, DevPoint b);
@@ -159,6 +194,11 @@ class RasterDeviceContext final : public DeviceContext {
   std::vector<State> saved_;
   int dpiX_ = 96;
   int dpiY_ = 96;
+  // Small ellipses by size and pen; an entry without spans is a shape whose
+  // pixels depend on where it lies (kept so it is not tried again).
+  std::unordered_map<uint64_t, std::unique_ptr<ShapeSpans>> ellipses_;
+  uint64_t lastEllipseKey_ = 0;
+  const ShapeSpans* lastEllipse_ = nullptr;
 };
 
 } // namespace vistrel

@@ -27,4 +27,12 @@ std::string GbkToUtf8(std::string_view gbk);
 // UTF-8 to GBK. A character GBK cannot hold becomes '?'.
 std::string Utf8ToGbk(std::string_view utf8);
 
+// Names from the file system are UTF-8 bytes here; in the program's texts
+// (titles, messages) they are GBK. A character GBK cannot hold shows as '?',
+// so the text of a name never serves to reach the file: whoever opens or
+// saves keeps the file system's bytes.
+inline std::string FileNameText(std::string_view path) { return Utf8ToGbk(path); }
+// A name the program made (an untitled drawing's) as the file system spells it.
+inline std::string FileNameOfText(std::string_view gbk) { return GbkToUtf8(gbk); }
+
 } // namespace vistrel

@@ -485,7 +485,6 @@ void InstallAutoLabelHooks()
         MakeDefaultLabel(kind, label, classes);
     };
     hooks.resetLabelClasses = [](LabelClassBlock& classes) { ResetLabelClasses(classes); };
-    GetConstructionHooks().selectionMarksHidden = []() -> uint8_t& { return SelectionMarksHidden; };
 }
 
 } // namespace vistrel

@@ -3,8 +3,10 @@
 #include <new>
 #include <vector>
 
+#include "geometry/moving_redraw.h"
 #include "model/dravel.h"
 #include "model/numeric_helpers.h"
+#include "model/shell_hooks.h"
 #include "render/markup/text_device.h"
 #include "render/object_colours.h"
 #include "render/offworld.h"
@@ -63,21 +65,15 @@ bool ColouredKind(uint8_t kind)
 
 bool ColourDisplayNow()
 {
-    auto& f = GetDrawServices().colourDisplay;
-    return f ? f() : true;
+    return ColourDisplay != 0;
 }
 
 int ThickPenWidthNow()
 {
-    auto& f = GetDrawServices().thickPenWidth;
-    return f ? f() : 2;
+    return ThickPenWidth;
 }
 
-bool PointsHollowNow()
-{
-    auto& f = GetDrawServices().pointsHollow;
-    return f ? f() : false;
-}
+bool PointsHollowNow() { return motiondisplay::SelectionDragging(); }
 
 DevRect ToDev(const RECT& r)
 {
@@ -152,7 +148,8 @@ private:
     Brush previousBrush_;
 };
 
-void DrawPoint(DeviceContext& dc, GeoObject* obj, bool& labelAllowed)
+// hollow: PointsHollowNow(), asked once by the caller.
+void DrawPoint(DeviceContext& dc, GeoObject* obj, bool hollow, bool& labelAllowed)
 {
     POINT s = AsPoint(obj)->screenPos;
     // Points far outside the drawing (kept at the screen limit) show nothing.
@@ -161,7 +158,7 @@ void DrawPoint(DeviceContext& dc, GeoObject* obj, bool& labelAllowed)
         return;
     }
     DevRect box{s.x - 2, s.y - 2, s.x + 3, s.y + 3};
-    if (PointsHollowNow()) {
+    if (hollow) {
         dc.Ellipse(box);
         return;
     }
@@ -211,9 +208,14 @@ static void DrawObjectAsked(GeoObject* obj)
     DeviceContext& dc = *CurrentDC;
     const DrawServices& services = GetDrawServices();
     bool labelAllowed = true;
-    dc.SelectBrush(Brush::Null());
-
     const uint8_t kind = obj->kind;
+    // A filled point selects its own brush and leaves the null brush behind:
+    // the brush is set here only for the other kinds (thousands of points
+    // are drawn at every step of a drag).
+    const bool filledPoint = kind == okPoint && !PointsHollowNow();
+    if (!filledPoint)
+        dc.SelectBrush(Brush::Null());
+
     int width = 0;
     PenStyle style = PenStyle::Solid;
     if (kind != okPoint) {
@@ -241,7 +243,7 @@ static void DrawObjectAsked(GeoObject* obj)
         DrawCaption(obj);
         break;
     case okPoint:
-        DrawPoint(dc, obj, labelAllowed);
+        DrawPoint(dc, obj, !filledPoint, labelAllowed);
         break;
     case okStraight: {
         const StraightObject& s = *AsStraight(obj);
@@ -292,7 +294,8 @@ static void DrawObjectAsked(GeoObject* obj)
     if (EraseMode)
         dc.SetTextColour(kBlack);
     // Whatever a kind's drawing selected, callers find the null brush.
-    dc.SelectBrush(Brush::Null());
+    if (!filledPoint || !labelAllowed)
+        dc.SelectBrush(Brush::Null());
     if (obj->labelShown && labelAllowed)
         DrawLabel(obj);
 }

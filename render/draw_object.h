@@ -39,15 +39,10 @@ void DrawActionButton(GeoObject* obj, int16_t iconWidth, int16_t iconHeight);
 
 // What object drawing needs of the other parts of the program. Each owner
 // installs its member at start-up; until then the least is done: a colour
-// screen, thick lines 2 pixels wide, points filled, and the kinds drawn by
-// other parts are not drawn.
+// screen, thick lines 2 pixels wide, and the kinds drawn by other parts are
+// not drawn. Points are drawn hollow while the selection arrow drags
+// (the drag engine's selectionDragging).
 struct DrawServices {
-    // The screen has more than one bit per pixel.
-    Service<bool()> colourDisplay{"colourDisplay"};
-    // Pen width of thick lines (2 on the screen, another while printing).
-    Service<int()> thickPenWidth{"thickPenWidth"};
-    // Points are drawn hollow while the selection rectangle is dragged.
-    Service<bool()> pointsHollow{"pointsHollow"};
     Service<void(GeoObject* table)> drawTableCells{"drawTableCells"};
     Service<void(GeoObject* table)> drawTableHeaders{"drawTableHeaders"};
     Service<void(GeoObject* picture)> drawOleObject{"drawOleObject"};
@@ -62,8 +57,6 @@ struct DrawServices {
     // The program's own curves, for circles and arcs the device cannot draw.
     Service<void(GeoObject* obj, bool isArc)> drawLargeCurve{"drawLargeCurve"};
     Service<void(GeoObject* sector)> fillLargeSector{"fillLargeSector"};
-    // Whether a screen point lies on the object (hit tolerance of the object).
-    Service<bool(GeoObject* obj, POINT p)> hitTestObject{"hitTestObject"};
 };
 DrawServices& GetDrawServices();
 

@@ -1,12 +1,19 @@
 // Object drawing offered to the model and the geometry, which cannot include it.
+#include "geometry/locus.h"
 #include "geometry/screen_geometry.h"
 #include "geometry/screen_geometry_hooks.h"
 #include "model/region_redraw.h"
 #include "model/render_hooks.h"
 #include "render/draw_object.h"
+#include "render/grid_drawing.h"
+#include "render/large_curves.h"
+#include "render/locus_drawing.h"
+#include "render/scaled_drawing.h"
 #include "render/markup/text_device.h"
+#include "render/offworld.h"
 #include "render/selection_marks.h"
 #include "render/straight_clip.h"
+#include "render/text_styles.h"
 
 namespace vistrel {
 
@@ -33,19 +40,34 @@ void InstallObjectDrawingHooks()
     render.clipLineToView = [](RealPoint p1, RealPoint p2) { return ClipLineToView(p1, p2); };
     render.toggleSelectionMarks = [](GeoObject* obj) { ToggleSelectionMarks(obj); };
     render.hiliteSelection = [] { HiliteSelection(); };
+    InstallLargeCurveDrawing();
+    render.measureCaption = [](GeoObject* text, bool remeasureName) { MeasureCaption(text, remeasureName); };
+    render.updateLineLabelAnchors = [](GeoObject* obj) {
+        if (obj->kind == okStraight || obj->kind == okAxis)
+            UpdateLineLabelAnchors(*AsStraight(obj));
+    };
+    render.hasOffWorld = [] { return hasOffWorld != 0 && OffWorldDC && WindowDC; };
 
     ScreenGeometryHooks& geo = GetScreenGeometryHooks();
-    geo.updateLineLabelAnchors = [](GeoObject& obj) {
-        if (obj.kind == okStraight || obj.kind == okAxis)
-            UpdateLineLabelAnchors(*AsStraight(&obj));
-    };
     geo.getPolygonLabelPoint = [](const GeoObject& interior, float t) { return GetPolygonLabelPoint(interior, t); };
     geo.labelGap = [] { return LabelGap; };
 
     RegionHooks& region = GetRegionHooks();
     region.objectIntersectsRect = [](const GeoObject& obj, const RECT& r) { return ObjectIntersectsRect(obj, r); };
-    region.getLabelRect = [](const GeoObject& obj, RECT& r) { GetLabelRect(obj, r); };
     region.eraseObject = EraseObject;
+
+    DrawServices& draw = GetDrawServices();
+    draw.drawLocusSamples = DrawLocusSamples;
+    draw.invertLocusHandles = InvertLocusHandles;
+    ScaledDrawServices& scaled = GetScaledDrawServices();
+    scaled.drawLocusScaled = [](GeoObject* locus, const ScaledDrawParams& params) {
+        DrawLocus(locus, params.mapping, ScaledClipRect);
+    };
+    // A locus of an arc interior is drawn in the pass of its shade.
+    scaled.locusOfArcInterior = [](const GeoObject* o) {
+        return o->kind == okCurveLocus && AsLocus(o)->tracedObject && AsLocus(o)->tracedObject->kind == okArcInterior;
+    };
+    InstallGridDrawing();
 }
 
 } // namespace vistrel

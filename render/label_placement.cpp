@@ -12,6 +12,7 @@
 #include "model/messages.h"
 #include "model/region_redraw.h"
 #include "model/render_hooks.h"
+#include "model/shell_hooks.h"
 #include "platform/motion_loop.h"
 #include "render/markup/text_device.h"
 #include "render/offworld.h"
@@ -54,7 +55,7 @@ bool FindObjectOrLabelAt(Dravel& drawing, POINT p, GeoObject*& obj, bool& labelH
     obj = nullptr;
     labelHit = false;
     bool lookingForPoints = true;
-    const int margin = std::abs(geohooks::PointHitMargin());
+    const int margin = std::abs(PointHitMargin);
     for (GeoObject* o = drawing.objects; o; o = o->next) {
         if (!o->defined || o->hidden)
             continue;
@@ -98,6 +99,7 @@ void ComputeLabelPosition(GeoObject* obj, POINT& p)
 {
     if (!obj)
         return;
+    render::EnsureLabelMeasured(obj);
     const int halfW = obj->labelWidth / 2;
     const int halfH = obj->labelHeight / 2;
     p.x = Clamp16(int64_t(p.x) + LabelClickOffsetX + halfW);
@@ -237,6 +239,7 @@ void DrawLabelDragImage(const Bitmap& image, const GeoObject* obj, POINT centre)
 {
     if (!WindowDC || image.IsNull() || !obj)
         return;
+    render::EnsureLabelMeasured(obj);
     int x = centre.x - obj->labelWidth / 2 - 4;
     int y = centre.y - obj->labelHeight / 2 - 4;
     WindowDC->BlitBitmap(x, y, image.Width(), image.Height(), image, 0, 0, kDragImageRop);

@@ -63,8 +63,6 @@ GeoObject* NthParent(const GeoObject* obj, int n)
 
 namespace {
 
-constexpr uint8_t kSegmentRatioKind = 13;  // mkSegmentRatio
-
 std::string PlainLabel(const GeoObject* obj)
 {
     return std::string(obj->label.text, strnlen(obj->label.text, kLabelTextMax));
@@ -214,7 +212,7 @@ void MeasureTemplateParameter(std::string& dest, const GeoObject* measurement, i
     std::string composed;
     if (ComposeNameFromParents(p, true, composed)) {
         const uint8_t kind = AsMeasurement(measurement)->measureKind;
-        if (p->typeId == tiSegment && (kind == mkLength || kind == kSegmentRatioKind))
+        if (p->typeId == tiSegment && (kind == mkLength || kind == mkSegmentRatio))
             dest = ResString(kBlankString);
         dest += composed;
         return;

@@ -73,12 +73,6 @@ UnitSettings DocumentUnits()
     return CurrentDravel != nullptr ? CurrentDravel->units : UnitSettings{};
 }
 
-UnitSettings PreferenceUnits()
-{
-    const auto& source = GetUnitSources().preferenceUnits;
-    return source ? source() : services::GetNewObjectPreferences().units;
-}
-
 // The 18 significant digits of a finite x and the decimal exponent of the
 // first one: x = 0.d0d1...d17 * 10^(exponent + 1).
 struct Digits {
@@ -167,7 +161,17 @@ std::string FixedForm(int n, long double x)
 
 } // namespace
 
-VISTREL_SERVICE_TABLE(UnitSources, GetUnitSources)
+UnitSettings PreferenceUnits()
+{
+    const auto& source = GetUnitSources().preferenceUnits;
+    return source ? source() : services::GetNewObjectPreferences().units;
+}
+
+UnitSources& GetUnitSources()
+{
+    static UnitSources sources;
+    return sources;
+}
 
 void LoadLocaleTextSettings()
 {

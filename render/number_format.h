@@ -47,11 +47,15 @@ extern const uint8_t UnitLayoutTable[9];
 
 // Where the formatters find units: those of the current drawing and those of
 // the preferences. The shell installs them; until then both are the defaults.
+// Seams for the tests, not services: empty gives the current drawing's
+// units and the preferences'.
 struct UnitSources {
-    Service<UnitSettings()> documentUnits{"documentUnits"};
-    Service<UnitSettings()> preferenceUnits{"preferenceUnits"};
+    std::function<UnitSettings()> documentUnits;
+    std::function<UnitSettings()> preferenceUnits;
 };
 UnitSources& GetUnitSources();
+// The units of the preferences (texts that belong to no drawing use them).
+UnitSettings PreferenceUnits();
 
 // Loads the locale globals from the string table and the platform's locale
 // settings, with "." and "," when the locale leaves a separator unset.

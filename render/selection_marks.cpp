@@ -7,9 +7,11 @@
 #include <numbers>
 #include <string_view>
 
+#include "geometry/hit_tests.h"
 #include "geometry/points_on_paths.h"
 #include "model/dravel.h"
 #include "model/numeric_helpers.h"
+#include "model/render_hooks.h"
 #include "render/draw_object.h"
 #include "render/markup/markup_layout.h"
 #include "render/markup/text_device.h"
@@ -18,7 +20,6 @@
 
 namespace vistrel {
 
-uint8_t SelectionMarksHidden = 0;
 Bitmap PointMarkBitmap;
 int16_t PointMarkSize = 9;
 int16_t LabelGap = 9;
@@ -275,8 +276,7 @@ POINT GetPolygonLabelPoint(const GeoObject& interior, float t)
     const int ex = p.x + Round16(f * b);
     const int ey = p.y + Round16(f * c);
     POINT candidate{static_cast<int16_t>(ex + (8 * c) / d), static_cast<int16_t>(ey - (8 * b) / d)};
-    auto& hit = GetDrawServices().hitTestObject;
-    if (hit && hit(const_cast<GeoObject*>(&interior), candidate))
+    if (HitTestObject(interior, candidate))
         candidate = {static_cast<int16_t>(ex - (8 * c) / d), static_cast<int16_t>(ey + (8 * b) / d)};
     return candidate;
 }
@@ -360,6 +360,7 @@ static void DrawLabelAsked(GeoObject* obj)
         return;
     }
 
+    render::EnsureLabelMeasured(obj);
     if (EraseMode)
         dc.SetTextColour(GetSysColour(SysColour::Window));
     const LogFont previousFont = dc.SelectFont(StyleToLogFont(obj->textStyle));

@@ -8,13 +8,12 @@
 #include <cstdint>
 
 #include "model/geo_object.h"
+#include "model/object_list.h"  // SelectionMarksHidden
 #include "platform/device_context.h"
 #include "platform/screen_types.h"
 
 namespace vistrel {
 
-// While set, ToggleSelectionMarks draws nothing (bulk operations set it).
-extern uint8_t SelectionMarksHidden;
 // The 9 x 9 point mark: black with three white pixels in each corner.
 extern Bitmap PointMarkBitmap;
 extern int16_t PointMarkSize;

@@ -1,5 +1,9 @@
 #include "render/text_styles.h"
 
+#include "model/drawing_file_hooks.h"
+#include "model/undo_records.h"
+#include "render/number_format.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -164,6 +168,7 @@ static void MeasureLabelAsked(GeoObject* obj)
 {
     if (obj == nullptr)
         return;
+    obj->labelUnmeasured = 0;
     const LogFont styleFont = StyleToLogFont(obj->textStyle);
     const bool usable = ScreenFonts().CanCreate(styleFont);
     const ObjectLabel& label = obj->label;
@@ -381,6 +386,13 @@ void InitButtonMargins()
 void InstallTextStyleHooks()
 {
     GetRenderHooks().measureLabel = [](GeoObject* obj) { MeasureLabel(obj); };
+    // An object's type name and label in the locale's word order.
+    GetUndoServiceHooks().formatKindAndName = [](GeoObject* obj) {
+        std::string text;
+        FormatKindAndName(obj->label.text, obj->typeId, text, 257);
+        return text;
+    };
+    GetDrawingFileHooks().buttonIconWidth = [] { return ButtonIconWidth; };
 }
 
 } // namespace vistrel

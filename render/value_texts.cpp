@@ -180,7 +180,7 @@ void FormatEquationText(GeoObject* measurement, bool math, std::string& dest)
     dest.clear();
     if (!measurement || !IsMeasurementText(measurement))
         return;
-    uint8_t form = AsMeasurement(measurement)->equationForm;
+    uint8_t form = AsMeasurement(measurement)->form;
     if (form < 1 || form > 6)
         return;
     FormatEquationTemplate(ResString(3450 + form - 1), measurement, math, dest);

@@ -452,10 +452,11 @@ void InstallRecordingHooks()
         }
         RecordScriptStepTo(step);
     };
+    GetCommandRecordingHooks().recordTransformStep = RecordTransformStep;
     ConstructionHooks& h = GetConstructionHooks();
     h.recordScriptObject = RecordScriptObject;
-    h.recordScriptStep = [](uint8_t kind, int16_t count, int16_t r1, int16_t r2, int16_t r3) {
-        RecordScriptStepTo(NewScriptStep(kind, count, r1, r2, r3));
+    h.recordScriptStep = [](uint8_t kind, int16_t count, int16_t r1, int16_t r2, int16_t r3, int16_t r4) {
+        RecordScriptStepTo(NewScriptStep(kind, count, r1, r2, r3, r4));
     };
 }
 

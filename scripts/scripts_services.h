@@ -5,6 +5,7 @@
 // built nothing is recorded or played: a drawing records into no script.
 #include <cstdint>
 
+#include "geometry/coordinate_block.h"
 #include "model/label_class.h"
 #include "model/object_label.h"
 #include "platform/handles.h"
@@ -12,7 +13,6 @@
 namespace vistrel {
 
 struct GeoObject;
-struct CoordinateBlock;  // a script's coordinate-system data (geometry)
 struct Dravel;
 
 // Step kinds recorded by the model, geometry and rendering.
@@ -62,6 +62,10 @@ struct ScriptObjectRecord {
     uint8_t fixedLabel = 0;  // playback gives the record's label to the object it makes
 };
 
+// The frame entry of a script object whose creation failed, or whose
+// drawing object was deleted: never an object.
+extern GeoObject* const FailedCreationMark;
+
 struct MatchEntry {
     GeoObject* object = nullptr;  // FailedCreationMark: its creation failed
     uint8_t flags = 0;            // bit 0 reversed orientation, bit 1 matched by the script tool
@@ -74,6 +78,7 @@ struct MatchFrame {
     int32_t capacity = 0;   // entries
     MatchFrame* below = nullptr;
     MatchEntry* entries() { return reinterpret_cast<MatchEntry*>(this + 1); }
+    const MatchEntry* entries() const { return reinterpret_cast<const MatchEntry*>(this + 1); }
 };
 
 enum ScriptMode : int16_t { smStep = 1, smPlay = 2, smFast = 3, smRecord = 4, smStop = 5, smIdle = 6 };
@@ -97,7 +102,8 @@ struct Script {
     int16_t freeStepSlots = 0;
     MatchFrame* topFrame = nullptr;
     ScriptObjectRecord* objects = nullptr;    // 1-based: objects[0] unused
-    char* comment = nullptr;
+    CoordinateBlock coordinates;              // filled when recording ends or the file is read
+    char* comment = nullptr;                  // of a script read without a window
     uint8_t hasLoop = 0;
     int16_t keptSteps = 0;
     int16_t startHeaderLine = 0;

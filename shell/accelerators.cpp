@@ -136,4 +136,11 @@ bool MayTranslateAccelerator(KeyStroke stroke, bool captionEditing)
     return true;
 }
 
+bool AcceleratorShiftState(KeyStroke stroke)
+{
+    if (!(stroke.modifiers & kmShift))
+        return false;
+    return !((stroke.modifiers & kmAlt) && stroke.key == vkBack);
+}
+
 } // namespace vistrel

@@ -56,6 +56,10 @@ private:
     std::vector<AcceleratorEntry> entries_;
 };
 
+// ShiftDown for a command that came from this stroke: Shift is held, except
+// with Alt and Backspace (Alt+Shift+Backspace is a key of its own).
+bool AcceleratorShiftState(KeyStroke stroke);
+
 // ACCELERATORS id of the resources.
 std::optional<AcceleratorTable> LoadAcceleratorResource(unsigned id);
 

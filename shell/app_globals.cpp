@@ -1,16 +1,26 @@
 #include "shell/app_globals.h"
 
+#include "geometry/animation.h"
+#include "render/trace_buffer.h"
+
+#include "geometry/grid_metrics.h"
+#include "render/grid_drawing.h"
 #include "render/number_format.h"
 #include "render/object_colours.h"
 #include "render/selection_marks.h"
 #include "render/text_styles.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 #include "model/dravel.h"
 #include "model/memory.h"
 #include "model/messages.h"
 #include "model/object_list.h"
+#include "geometry/find_construction.h"
+#include "geometry/points_on_paths.h"
+#include "geometry/transform_geometry.h"
 #include "model/type_tree.h"
 #include "platform/locale.h"
 #include "render/text_styles.h"
@@ -20,6 +30,7 @@
 #include "shell/ini_profile.h"
 #include "shell/interaction_modes.h"
 #include "shell/preferences.h"
+#include "shell/script_fonts.h"
 
 namespace vistrel {
 
@@ -124,6 +135,34 @@ void BuildColourPopups()
 
 } // namespace
 
+uint32_t RandSeed = 0;
+
+uint32_t TimeOfDaySeed()
+{
+    // Hours, minutes, seconds and hundredths of the local time, one byte each,
+    // as the run-time library's Randomize took them from the clock.
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t t = system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const auto hundredths = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000 / 10;
+    return static_cast<uint32_t>(local.tm_hour) << 24 | static_cast<uint32_t>(local.tm_min) << 16 |
+           static_cast<uint32_t>(local.tm_sec) << 8 | static_cast<uint32_t>(hundredths);
+}
+
+namespace {
+uint32_t StepRandSeed()
+{
+    RandSeed = RandSeed * 134775813u + 1u;
+    return RandSeed;
+}
+} // namespace
+
+int32_t NextRandomInteger() { return static_cast<int32_t>((uint64_t{StepRandSeed()} * 32767u) >> 32); }
+
+double NextRandomReal() { return StepRandSeed() / 4294967296.0; }
+
 std::vector<std::string> LoadStringArray(int n, int32_t first, size_t limit)
 {
     std::vector<std::string> texts;
@@ -171,10 +210,23 @@ StartupResult InitApplicationGlobals(int bitsPerPixel, int16_t screenResolution,
 
     SetPreferenceDefaults(Prefs, DefaultFontIndex, screenResolution);
     ReadPreferences();
+    CreateScriptFonts();
+    MeasureAxisLabelWidth();
+    InitGridMetrics();
+    RandSeed = TimeOfDaySeed();
+    GetConstructionHooks().randomInteger = NextRandomInteger;
+    GetConstructionHooks().randomReal = NextRandomReal;
     // The popups that the preferences keep out of the bar leave it now.
     SaveDetachableTitles();
     ApplyMenuEnablingOptions();
     LoadMenuCaches();
+
+    // The table of animated points, and the one block of the traces.
+    if (!AllocAnimationTable())
+        return StartupResult::ReservesFailed;
+    MotionRunning = 0;
+    AllocTraceBuffer(static_cast<uint16_t>(Prefs.traceBufferObjects));
+    ClearTraceBuffer();
 
     if (!InitMemoryReserve())
         return StartupResult::ReservesFailed;
@@ -185,12 +237,19 @@ StartupResult InitApplicationGlobals(int bitsPerPixel, int16_t screenResolution,
     const std::string sep = GetLocaleSettings().decimalSeparator;
     if (sep.size() == 1)
         NumberTexts[10] = sep;
+    // The rotation of points by a quarter turn and the polar grid's 24
+    // directions (sine and cosine of every 15 degrees).
+    InitTransformConstants();
+    InitPolarGrid();
     return StartupResult::Ok;
 }
 
 void DoneApplicationGlobals()
 {
     DoneMemoryReserve();
+    FreeScriptFonts();
+    FreeTraceBuffer();
+    FreeAnimationTable();
     MeasureNameTexts.clear();
     NumberTexts.clear();
     SaveWindowStates();

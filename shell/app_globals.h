@@ -38,4 +38,11 @@ void TakeMenuPopups();
 
 std::vector<std::string> LoadStringArray(int n, int32_t first, size_t limit);
 
+// The run-time library's random generator: a 32-bit seed stepped by a linear
+// congruence; the start-up seeds it from the time of day.
+extern uint32_t RandSeed;
+uint32_t TimeOfDaySeed();
+int32_t NextRandomInteger();   // 0..32766
+double NextRandomReal();       // [0, 1)
+
 } // namespace vistrel

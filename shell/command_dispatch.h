@@ -73,12 +73,10 @@ constexpr int kMaxMeasuredEach = 31;
 // The work of the routes, owned by the layers above the model. Each empty
 // hook does nothing (a refused command beeps where the route says so).
 struct FrameCommandHooks {
-    Service<void(GeoObject* obj, int verb)> activateOleObject{"activateOleObject"};
     Service<void(int32_t id)> actionButtonCommand{"actionButtonCommand"};
     Service<void(int index)> applyCustomTransformation{"applyCustomTransformation"};
     Service<void(const std::vector<GeoObject*>& parents, int kind)> createMeasurement{"createMeasurement"};
     Service<void(int kind)> measureSelection{"measureSelection"};
-    Service<void(bool shift, bool ctrl)> runCalculatorDialog{"runCalculatorDialog"};
     Service<void(int32_t id)> scriptToolMenuCommand{"scriptToolMenuCommand"};
     Service<void(int colour)> setSelectionColour{"setSelectionColour"};
     // operation: -2 set bits, -3 clear bits, -4 replace; sizes -2 larger, -3 smaller.
@@ -86,7 +84,6 @@ struct FrameCommandHooks {
     Service<int16_t()> currentStyleBits{"currentStyleBits"};   // style bits the text popup shows ticked
     Service<void(int32_t id)> handleToolKey{"handleToolKey"};
     Service<void(int32_t id)> hiddenMenuCommand{"hiddenMenuCommand"};
-    Service<void()> stopAnimation{"stopAnimation"};
 };
 FrameCommandHooks& GetFrameCommandHooks();
 

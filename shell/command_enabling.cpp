@@ -1,9 +1,12 @@
 #include "shell/command_enabling.h"
 
+#include "model/edit_commands.h"
+
 #include <cmath>
 #include <cstdlib>
 
 #include "commands/commands_services.h"
+#include "commands/marks.h"
 #include "model/dravel.h"
 #include "model/object_list.h"
 #include "model/payload_records.h"
@@ -33,14 +36,11 @@ GeoObject* SelectedPoint3 = nullptr;
 GeoObject* SelectedSegment1 = nullptr;
 GeoObject* SelectedSegment2 = nullptr;
 GeoObject* SelectedRatioMeasure = nullptr;
-uint8_t VectorMarkMode = 0;
 uint8_t PointWithStraights = 0;
-uint8_t MarkRatioOfPoints = 0;
 uint8_t MovePairsAllowed = 0;
 uint8_t AnimateAllowed = 0;
 uint8_t TraceAll = 0;
 uint8_t TraceAllDots = 0;
-uint8_t LabelsAllShown = 0;
 TextStyle CommonTextStyle{};
 std::string TraceTypeName;
 uint8_t MenusForDrawing = 1;
@@ -417,7 +417,7 @@ SelectionSummary SummariseSelection(GeoObject* head)
         }
         MergeCommonType(o, s.commonType, s.plural);
         if (IsMeasurementObject(o)) {
-            const int form = static_cast<const Measurement*>(o)->equationForm;
+            const int form = static_cast<const Measurement*>(o)->form;
             if (o->typeId == tiCoordinates)
                 mergeForm(s.coordinatesForm, form);
             else if (o->typeId == tiLineEquation)
@@ -542,7 +542,7 @@ void ApplySelectionToMenus(const SelectionSummary& s)
     TraceAll = s.traceAll && s.geometricCount > 0;
     TraceTypeName = s.traceableCount > 0 ? CutText(LoadTypeName(s.traceType, s.tracePlural != 0), 80) : std::string();
     TraceAllDots = s.traceAllDots;
-    LabelsAllShown = s.labelsAllShown;
+    SelectionLabelsShown = s.labelsAllShown;
 
     const bool any = s.objectCount > 0;
     for (int32_t id : {2102, 212, 213})
@@ -571,7 +571,7 @@ void ApplySelectionToMenus(const SelectionSummary& s)
             text = StringText(2099 + shownPart);
         MenuSetCommandText(308, text, true);
     } else {
-        LabelsAllShown = 0;
+        SelectionLabelsShown = 0;
         MenuEnableCommand(308, false);
     }
 
@@ -1043,9 +1043,7 @@ int MenuBarPosition(int popup, bool ignoreMaximised)
         if (kDetachable[i].number < popup)
             --position;
     }
-    auto& maximised = GetMenuRuleHooks().activeChildMaximised;
-    if (!ignoreMaximised && maximised && maximised())
-        return position;
+    (void)ignoreMaximised;
     return position - 1;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/marks.h"
 #include "model/geo_object.h"
 #include "model/messages.h"
 #include "platform/service.h"
@@ -115,21 +116,21 @@ struct SelectionSummary {
 // Walks a selection chain (selNext from its head).
 SelectionSummary SummariseSelection(GeoObject* head);
 
-// Selection globals filled by the refresh and read by the mark commands.
+// Selection globals filled by the refresh and read by the mark commands
+// (VectorMarkMode and MarkRatioOfPoints are the marks', commands/marks.h).
 extern GeoObject* SelectedPoint1;
 extern GeoObject* SelectedPoint2;
 extern GeoObject* SelectedPoint3;
 extern GeoObject* SelectedSegment1;
 extern GeoObject* SelectedSegment2;
 extern GeoObject* SelectedRatioMeasure;
-extern uint8_t VectorMarkMode;     // 0 distance and angle, 1 two distances, 2 two points
 extern uint8_t PointWithStraights;
-extern uint8_t MarkRatioOfPoints;
 extern uint8_t MovePairsAllowed;
 extern uint8_t AnimateAllowed;
 extern uint8_t TraceAll;
 extern uint8_t TraceAllDots;
-extern uint8_t LabelsAllShown;
+// Whether every selected label shows: SelectionLabelsShown (model/edit_commands.h),
+// which Show/Hide Labels toggles.
 extern TextStyle CommonTextStyle;   // font -1 and size 0 mean mixed
 extern std::string TraceTypeName;   // at most 80 characters
 extern uint8_t MenusForDrawing;     // the last menu-bar state by window kind
@@ -151,8 +152,6 @@ struct MenuRuleHooks {
     // Puts the verbs of a pasted object at the Edit item of objects; false
     // leaves Insert Object there.
     Service<bool(GeoObject* picture)> buildObjectVerbMenu{"buildObjectVerbMenu"};
-    // The active document window is maximised (its icon takes the bar's first place).
-    Service<bool()> activeChildMaximised{"activeChildMaximised"};
     // The Window menu is rebuilt after an activation.
     Service<void()> rebuildWindowMenu{"rebuildWindowMenu"};
     // The menu bar is drawn again after a change of its popups.
@@ -196,8 +195,8 @@ void FreeMenuCaches();
 // preferences; true when the bar changed.
 bool ApplyMenuEnablingOptions();
 // Position in the bar of main popup n (1 File .. 9 Help), -1 when it is out
-// of the bar. Unless ignoreMaximised, a maximised document window's icon
-// counts as the first place.
+// of the bar. A maximised document window's controls stand in the bar's
+// corners, never among its items, so ignoreMaximised changes nothing.
 int MenuBarPosition(int popup, bool ignoreMaximised);
 // The menus when a document window becomes active (its handle) or the last
 // one closed (nullptr).

@@ -1,5 +1,10 @@
 #include "shell/command_line.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
 namespace vistrel {
 
 namespace {
@@ -65,6 +70,32 @@ std::optional<std::string> FirstFileArgument(const std::vector<std::string>& arg
         return a;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> HandOverFileName(const std::vector<std::string>& args)
+{
+    std::optional<std::string> file = FirstFileArgument(args);
+    if (!file || (*file)[0] == '/')
+        return file;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(*file, error);
+    if (error)
+        return std::nullopt;   // no folder to name it from: the running copy could not find it either
+    return absolute.string();
+}
+
+std::optional<std::string> AcceptHandedOverName(std::string_view received)
+{
+    if (received.empty() || received.size() > kMaxHandedOverName || received[0] != '/')
+        return std::nullopt;
+    for (unsigned char c : received)
+        if (c < 0x20 || c == 0x7F)
+            return std::nullopt;
+    std::string name(received);
+    struct stat st{};
+    if (::stat(name.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT)
+        return std::nullopt;
+    return name;
 }
 
 } // namespace vistrel

@@ -11,7 +11,9 @@
 
 namespace vistrel {
 
-enum class ControlKind { Static, Button, DefaultButton, Check, Radio, Edit, Shade, Box, OwnerButton, Icon, List, Combo };
+enum class ControlKind {
+    Static, Button, DefaultButton, Check, Radio, Edit, Shade, Box, OwnerButton, Icon, List, Combo, VScroll
+};
 
 struct DialogControl {
     int32_t id = 0;

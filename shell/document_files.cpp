@@ -2,12 +2,16 @@
 
 #include <new>
 
+#include "model/drawing_file_format.h"
 #include "model/drawing_reader.h"
 #include "model/drawing_writer.h"
 #include "model/dravel.h"
 #include "model/file_stream.h"
 #include "model/memory.h"
+#include "model/messages.h"
 #include "model/result_codes.h"
+#include "scripts/script_file.h"
+#include "scripts/script_record.h"
 
 namespace vistrel {
 
@@ -33,6 +37,24 @@ FileProbe ProbeDocumentFile(const std::string& path, bool isScriptByName)
     return p;
 }
 
+namespace {
+
+NameCheck CheckName(const std::string& path, uint8_t report)
+{
+    auto stream = OpenFileStream(path.c_str(), smProbe, 1024, report);
+    if (stream->status == stOk)
+        return NameCheck::opens;
+    if (stream->errorInfo == feFileNotFound || stream->errorInfo == fePathNotFound)
+        return NameCheck::missing;
+    return NameCheck::reported;
+}
+
+} // namespace
+
+NameCheck CheckDocumentName(const std::string& path) { return CheckName(path, 1); }
+
+bool NameIsPresent(const std::string& path) { return CheckName(path, 0) != NameCheck::missing; }
+
 bool ReadDravelDocument(const std::string& path, bool includeWork, int16_t& result)
 {
     DocumentFileHooks& h = GetDocumentFileHooks();
@@ -44,7 +66,7 @@ bool ReadDravelDocument(const std::string& path, bool includeWork, int16_t& resu
     const uint64_t failuresBefore = AllocationFailureCount();
     bool read = false;
     try {
-        auto stream = OpenFileStream(path.c_str(), smOpenRead, 1024, 1);
+        auto stream = OpenFileStream(path.c_str(), smOpenRead, kDrawingFileBuffer, 1);
         if (stream->status != stOk)
             return false;   // reported by the stream
         read = ReadDravelFile(*stream, *CurrentDravel, includeWork ? 1 : 0, 0, result);
@@ -73,7 +95,18 @@ bool WriteDravelMetafile(const std::string& path)
 bool OpenScriptDocument(const std::string& path)
 {
     DocumentFileHooks& h = GetDocumentFileHooks();
-    return h.openScript && h.openScript(path);
+    if (h.openScript)
+        return h.openScript(path);
+    // Read as the script tool reads it: a damaged file gets its message here.
+    ScriptReadOutput out;
+    if (OpenScriptFile(path, true, srmMemory, out) != rcOk || !out.script)
+        return false;
+    // There is no script window to show it in yet: the user is told so.
+    const size_t slash = path.find_last_of("/\\");
+    SetMessageParams(slash == std::string::npos ? path : path.substr(slash + 1), IntToText(out.script->stepCount));
+    MessageDialog(nullptr, kScriptNotShownTitle, kScriptNotShownText, mbOk | MessageIcon(1), 0, 0);
+    FreeScript(out.script);
+    return false;
 }
 
 } // namespace vistrel

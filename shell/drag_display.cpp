@@ -6,6 +6,7 @@
 #include "geometry/screen_geometry.h"
 #include "model/dravel.h"
 #include "model/render_hooks.h"
+#include "platform/raster_device_context.h"
 #include "render/draw_object.h"
 #include "render/offworld.h"
 #include "render/text_styles.h"
@@ -38,7 +39,6 @@ void InstallDragDisplay()
     DragEngineHooks& d = GetDragEngineHooks();
     d.selectionDragging = [] { return PointerMode == pmSelectionDrag; };
     d.setSelectionDragging = [](bool on) { PointerMode = on ? pmSelectionDrag : pmIdle; };
-    d.hasOffWorld = [] { return hasOffWorld != 0 && OffWorldDC && WindowDC; };
     d.createDragBuffer = [] {
         if (!WindowDC || !OffWorldDC || !CreateDragBuffer())
             return false;
@@ -69,10 +69,7 @@ void InstallDragDisplay()
 
     MotionDisplayHooks& m = GetMotionDisplayHooks();
     m.hasDragBuffer = [] { return DragBufferDC != nullptr; };
-    m.selectionDragging = [] { return PointerMode == pmSelectionDrag; };
     m.tracesShown = [] { return (InteractionModes & imTracesShown) != 0; };
-    m.thickPenWidth = [] { return static_cast<int>(ThickPenWidth); };
-    m.labelRect = [](const GeoObject* o, RECT& r) { GetLabelRect(*o, r); };
     m.drawTraceIntoDragBuffer = [](GeoObject* o) {
         if (!DragBufferDC)
             return;
@@ -88,6 +85,11 @@ void InstallDragDisplay()
     // image is blanked for the next step.
     m.showMovingArea = [](const RECT& r) {
         if (!OffWorldDC || !DragBufferDC || !WindowDC)
+            return;
+        const int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+        if (w > 0 && h > 0 &&
+            RasterDeviceContext::ComposeMovingArea(*WindowDC, *OffWorldDC, *DragBufferDC, r.left, r.top, w, h,
+                                                   BackgroundBrush))
             return;
         Transfer(*OffWorldDC, *DragBufferDC, r, kSrcAnd);
         Transfer(*WindowDC, *OffWorldDC, r, kSrcCopy);

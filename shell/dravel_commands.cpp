@@ -1,11 +1,15 @@
 #include "shell/dravel_commands.h"
 
+#include <optional>
 #include <vector>
 
 #include "commands/commands_services.h"
 #include "commands/construct_commands.h"
 #include "commands/marks.h"
 #include "commands/measurements.h"
+#include "commands/mouse_tools.h"
+#include "commands/tools_palette.h"
+#include "commands/transform_commands.h"
 #include "geometry/intersection_objects.h"
 #include "geometry/points_on_objects.h"
 #include "model/edit_commands.h"
@@ -16,6 +20,7 @@
 #include "model/services_hooks.h"
 #include "model/undo_engine.h"
 #include "model/undo_records.h"
+#include "platform/key_state.h"
 #include "platform/text_encoding.h"
 #include "geometry/find_construction.h"
 #include "render/draw_object.h"
@@ -47,13 +52,16 @@ void Call(const F& f, Args&&... args)
         f(std::forward<Args>(args)...);
 }
 
-bool ShiftNow()
-{
-    auto& held = GetToolLocationHooks().shiftHeld;
-    return held && held();
-}
+bool ShiftNow() { return ShiftHeld(); }
 bool MenuShift() { return ShiftDown != 0; }
 bool Editing() { return (InteractionModes & imTextEditing) != 0; }
+
+// The caption editor's style while a caption is edited in place.
+std::optional<TextStyle> EditorStyle()
+{
+    auto& f = GetMenuRuleHooks().captionEditorStyle;
+    return Editing() && f ? f() : std::nullopt;
+}
 
 Dravel& D() { return *CurrentDravel; }
 GeoObject* Newest() { return D().selection; }
@@ -162,8 +170,8 @@ void LineWeight(const Invocation& c)
 void TextSizeOther(const Invocation&)
 {
     int16_t start = 0;
-    if (Editing() && H().captionEditorStyle) {
-        start = H().captionEditorStyle().pointSize;
+    if (const auto editor = EditorStyle()) {
+        start = editor->pointSize;
         ResumeEditingAfterDialog = 1;
     } else {
         start = CommonSelectionTextStyle(D().selection).pointSize;
@@ -179,8 +187,8 @@ void TextSizeOther(const Invocation&)
 void ChooseFont(const Invocation&)
 {
     TextStyle style;
-    if (Editing() && H().captionEditorStyle) {
-        style = H().captionEditorStyle();
+    if (const auto editor = EditorStyle()) {
+        style = *editor;
         ResumeEditingAfterDialog = 1;
     } else {
         style = CommonSelectionTextStyle(D().selection);
@@ -273,7 +281,7 @@ void PreferencesDialog(const Invocation&) { Call(H().preferencesDialog); }
 void ObjectInfo(const Invocation&)
 {
     if (SelectionCount() == 1)
-        Call(H().showObjectInfo, Newest());
+        Call(GetMouseToolHooks().showObjectInfo, Newest());
     else
         services::Beep();
 }
@@ -447,12 +455,7 @@ void DefineTransformation(const Invocation&)
 
 void DeleteTransformation(const Invocation&) { Call(H().deleteTransformation); }
 
-void Nudge(const Invocation&)
-{
-    int16_t dx = 0, dy = 0;
-    Call(H().arrowKeys, dx, dy);
-    NudgeSelectionByKeys(dx, dy);
-}
+void Nudge(const Invocation&) { NudgeSelectionByKeys(); }
 
 // Measure and Graph ---------------------------------------------------------------------
 
@@ -474,7 +477,7 @@ void Tabulate(const Invocation&)
 void AddEntry(const Invocation&)
 {
     if (Newest())
-        Call(H().addTableEntry, Newest());
+        Call(GetMouseToolHooks().addTableEntry, Newest());
 }
 
 void Axes(const Invocation&) { Call(H().defineCoordinateSystem); }
@@ -482,7 +485,7 @@ void Grid(const Invocation&) { Call(H().toggleGrid); }
 
 void Snap(const Invocation&)
 {
-    Call(H().ensureCoordinateSystem);
+    Call(H().ensureCoordinateSystem, true);
     D().snapToGrid = !D().snapToGrid;
     CheckMenuCommand(cmSnapToGrid, D().snapToGrid);
 }
@@ -515,7 +518,7 @@ void SetEquationForm(const Invocation& c)
         if (o->kind != okText || !AsText(o)->isMeasurement)
             continue;
         Measurement* m = AsMeasurement(o);
-        if (FormFamily(m->equationForm) == 0 || FormFamily(m->equationForm) != FormFamily(form))
+        if (FormFamily(m->form) == 0 || FormFamily(m->form) != FormFamily(form))
             continue;
         if (!any) {
             HiliteSelection();
@@ -530,7 +533,7 @@ void SetEquationForm(const Invocation& c)
         EraseMode = 1;
         DrawObject(o);
         EraseMode = 0;
-        m->equationForm = static_cast<uint8_t>(form);
+        m->form = static_cast<uint8_t>(form);
         UpdateMeasurementValue(o, 1, 1);
         MeasureCaption(o, true);
         GrowAreaByObject(area, o);
@@ -585,9 +588,8 @@ void ScriptToolComments(const Invocation&)
     Prefs.dirty = 1;
     if (InteractionModes & imScriptTool)
         Call(H().showScriptToolComment);
-    if (PointerMode != pmScriptTool && H().scriptToolLoaded && H().scriptToolLoaded() && H().startScriptTool &&
-        H().startScriptTool())
-        Call(H().leaveScriptTool);
+    if (PointerMode != pmScriptTool && H().scriptToolLoaded && H().scriptToolLoaded() && GetToolsPaletteHooks().startScriptTool && GetToolsPaletteHooks().startScriptTool())
+        LeaveScriptTool();
 }
 
 void ScriptToolFolder(const Invocation&)
@@ -610,7 +612,7 @@ void ScriptToolFolder(const Invocation&)
         Prefs.scriptToolFolder = folder;
         Prefs.dirty = 1;
     }
-    Call(H().leaveScriptTool);
+    LeaveScriptTool();
 }
 
 // The table ---------------------------------------------------------------------------------
@@ -789,7 +791,6 @@ void InstallEditDrawing()
         if (CurrentDC)
             CurrentDC->FillRect(DevRect{r.left, r.top, r.right, r.bottom}, Brush::Solid(GetSysColour(SysColour::Window)));
     };
-    u.hasOffWorld = [] { return hasOffWorld != 0 && OffWorldDC != nullptr; };
     u.drawingToWindow = [] { return CurrentDC == WindowDC; };
     u.moveOffWorld = [] { MoveOffWorld(); };
     u.moveOnWorld = [] { MoveOnWorld(); };
@@ -801,14 +802,8 @@ void InstallEditDrawing()
     };
     u.drawLabel = [](GeoObject* obj) { DrawLabel(obj); };
     u.pointMarkSize = [] { return PointMarkSize; };
-    u.setSelectionMarksHidden = [](uint8_t hidden) { SelectionMarksHidden = hidden; };
-    u.updateMeasurementValue = [](GeoObject* text, uint8_t force, uint8_t withText) {
-        UpdateMeasurementValue(text, force, withText);
-    };
-    u.measureCaption = [](GeoObject* text) { MeasureCaption(text, true); };
     // Line weight and colour keep the drawing's default unless Shift was
     // held when the menu opened (their ticks are the menus' hooks).
-    u.shiftDown = [] { return ShiftDown != 0; };
 }
 
 } // namespace
@@ -823,7 +818,7 @@ void InstallDravelCommands()
             return;
         // Coordinates and equations are measured in the drawing's coordinate system.
         if (kind >= mkCoordinates && kind <= mkCircleEquation && !CurrentDravel->coordSystem)
-            Call(H().ensureCoordinateSystem);
+            Call(H().ensureCoordinateSystem, false);
         OwnedPointerArray array(NewPointerArray(static_cast<int32_t>(parents.size())));
         if (!array)
             return;
@@ -835,7 +830,7 @@ void InstallDravelCommands()
         if (!CurrentDravel || kind < 0 || kind >= kMeasureKindCount)
             return;
         if (kind >= mkCoordinates && kind <= mkCircleEquation && !CurrentDravel->coordSystem)
-            Call(H().ensureCoordinateSystem);
+            Call(H().ensureCoordinateSystem, false);
         MeasureSelection(static_cast<uint8_t>(kind));
     };
     f.setSelectionColour = [](int colour) {
@@ -843,11 +838,10 @@ void InstallDravelCommands()
             SetSelectionColour(static_cast<uint8_t>(colour));
     };
     f.currentStyleBits = [] {
-        if (Editing() && H().captionEditorStyle)
-            return H().captionEditorStyle().styleBits;
+        if (const auto editor = EditorStyle())
+            return editor->styleBits;
         return CommonSelectionTextStyle(CurrentDravel ? CurrentDravel->selection : nullptr).styleBits;
     };
-    f.stopAnimation = [] { StopAnimation(); };
 
     InstallEditDrawing();
 }

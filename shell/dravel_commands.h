@@ -24,9 +24,6 @@ namespace vistrel {
 // Shift held now (not the state taken when the menu opened) is the input
 // state of the tool location hooks (shell/idle.h).
 struct DravelCommandHooks {
-    // The arrow keys held now as one step (Up and Left win).
-    Service<void(int16_t& dx, int16_t& dy)> arrowKeys{"arrowKeys"};
-
     // Printing.
     Service<void(Dravel* dravel)> printPreview{"printPreview"};
     Service<void(Dravel* dravel)> printDrawing{"printDrawing"};
@@ -41,7 +38,6 @@ struct DravelCommandHooks {
 
     // The caption editor while a caption is edited in place.
     Service<void()> selectAllCaptionText{"selectAllCaptionText"};
-    Service<TextStyle()> captionEditorStyle{"captionEditorStyle"};
     Service<void()> refitCaptionEditor{"refitCaptionEditor"};
 
     // Dialogs. The text size dialog answers the size chosen, 0 when cancelled.
@@ -51,7 +47,6 @@ struct DravelCommandHooks {
     Service<void()> runRelabelGroupDialog{"runRelabelGroupDialog"};
     Service<void(GeoObject* obj)> runRelabelDialog{"runRelabelDialog"};
     Service<void()> preferencesDialog{"preferencesDialog"};
-    Service<void(GeoObject* obj)> showObjectInfo{"showObjectInfo"};
     Service<void(int32_t context)> showHelpTopic{"showHelpTopic"};
 
     // Constructions of other families.
@@ -69,12 +64,12 @@ struct DravelCommandHooks {
     Service<void(GeoObject* table)> flipTable{"flipTable"};
     // The selected objects in the order they were selected.
     Service<void(PointerArray* objects)> tabulateSelection{"tabulateSelection"};
-    Service<void(GeoObject* table)> addTableEntry{"addTableEntry"};
 
     // Coordinate systems, grids and plots.
     Service<void()> defineCoordinateSystem{"defineCoordinateSystem"};
     Service<void()> toggleGrid{"toggleGrid"};
-    Service<void()> ensureCoordinateSystem{"ensureCoordinateSystem"};
+    // The default system when the drawing has none, its grid shown or hidden.
+    Service<void(bool showGrid)> ensureCoordinateSystem{"ensureCoordinateSystem"};
     Service<void(int kind)> setGridKind{"setGridKind"};   // 1 polar, 2 rectangular
     Service<void(GeoObject* chain)> plotMeasurements{"plotMeasurements"};
     Service<void()> runPlotPointsDialog{"runPlotPointsDialog"};
@@ -83,8 +78,6 @@ struct DravelCommandHooks {
     Service<void(bool shift)> makeScript{"makeScript"};
     Service<void()> showScriptToolComment{"showScriptToolComment"};
     Service<bool()> scriptToolLoaded{"scriptToolLoaded"};
-    Service<bool()> startScriptTool{"startScriptTool"};
-    Service<void()> leaveScriptTool{"leaveScriptTool"};
     // The folder dialog on a copy of the folder preference; true when it changed.
     Service<bool(uint8_t& hasFolder, std::string& folder)> chooseScriptToolFolder{"chooseScriptToolFolder"};
 };

@@ -1,4 +1,7 @@
 #include "shell/frame_menus.h"
+#include "shell/graph_commands.h"
+
+#include "shell/transform_commands_shell.h"
 
 #include <tuple>
 
@@ -100,6 +103,8 @@ void UpdateDravelMenus(Menu& root, const Dravel& d)
     Enable(root, cmStraight, false);
     SetMenuCommandText(root, cmToolbox, ResString(d.toolsPaletteShown ? 2107 : 2106));
     Enable(root, cmToolbox, true);
+    RebuildTransformMenuFor(&d);
+    UpdateGraphMenu(root, d);
 }
 
 int32_t HelpContextForItem(const Menu& root, const HelpItem& item, const HelpContextState& s)

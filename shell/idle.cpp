@@ -1,5 +1,9 @@
 #include "shell/idle.h"
 
+#include <algorithm>
+
+#include "commands/mouse_tools.h"
+#include "platform/key_state.h"
 #include "scripts/script_record.h"
 
 #include "model/dravel.h"
@@ -7,6 +11,9 @@
 #include "model/link_cells.h"
 #include "model/messages.h"
 #include "model/object_list.h"
+#include "model/payload_records.h"
+#include "model/region_redraw.h"
+#include "model/render_hooks.h"
 #include "model/shell_hooks.h"
 #include "model/type_tree.h"
 #include "shell/interaction_modes.h"
@@ -69,6 +76,22 @@ bool MayGoOn(bool& scrollRangesChanged)
     }
 }
 
+// A selected line whose label anchors left the view gets anchors in the
+// visible part, its marks moved with them.
+void ReanchorLabelsOutOfView(const Dravel& d, GeoObject* obj)
+{
+    StraightObject* s = AsStraight(obj);
+    auto inView = [&](POINT p) {
+        return p.x >= d.visibleRect.left && p.x < d.visibleRect.right && p.y >= d.visibleRect.top &&
+               p.y < d.visibleRect.bottom;
+    };
+    if (inView(s->labelAnchor1) && inView(s->labelAnchor2))
+        return;
+    render::ToggleSelectionMarks(obj);
+    render::UpdateLineLabelAnchors(obj);
+    render::ToggleSelectionMarks(obj);
+}
+
 bool ParentsAvailable(GeoObject* obj)
 {
     bool ok = true;
@@ -86,6 +109,31 @@ bool ParentsAvailable(GeoObject* obj)
 } // namespace
 
 VISTREL_SERVICE_TABLE(IdleHooks, GetIdleHooks)
+
+void WalkBudget::BeginPass(uint32_t now)
+{
+    if (!gaveWay_)
+        budget_ = kFirstBudget;
+    gaveWay_ = false;
+    passStart_ = now;
+}
+
+PendingInput WalkBudget::Poll(uint32_t now)
+{
+    if (gaveWay_)
+        return PendingInput::Other;   // the rest of this pass gives way as well
+    if (now - passStart_ <= budget_)
+        return PendingInput::None;
+    budget_ = std::min(budget_ * 2, kLargestBudget);
+    gaveWay_ = true;
+    return PendingInput::Other;
+}
+
+WalkBudget& IdleWalkBudget()
+{
+    static WalkBudget budget;
+    return budget;
+}
 
 VISTREL_SERVICE_TABLE(ToolLocationHooks, GetToolLocationHooks)
 
@@ -130,11 +178,14 @@ bool SurveyCurrentDravel(bool& scrollRangesChanged)
     for (GeoObject* o = d->objects; o; o = o->next) {
         if (o->typeId == kLinkedPictureType)
             hasLinks = true;
-        if (o->selPrev && (o->kind == okStraight || o->kind == okAxis) && h.reanchorLineLabels)
-            h.reanchorLineLabels(o);
+        if (o->selPrev && (o->kind == okStraight || o->kind == okAxis))
+            ReanchorLabelsOutOfView(*d, o);
         if (o->defined) {
-            if (!o->hidden)
-                extent = Union(extent, h.objectExtentRect ? h.objectExtentRect(o) : o->bounds);
+            if (!o->hidden) {
+                RECT own = kEmptyContentExtent;
+                GetObjectExtentRect(own, o);
+                extent = Union(extent, own);
+            }
             else if (o->kind != okCoordSystem)
                 hasHidden = true;
         }
@@ -157,8 +208,8 @@ bool SurveyCurrentDravel(bool& scrollRangesChanged)
     }
     if (hasHidden != (d->anyHidden != 0)) {
         d->anyHidden = hasHidden;
-        if (Call(h.activeChildIsDrawing, false) && h.enableMenuCommand)
-            h.enableMenuCommand(cmShowAllHidden, hasHidden);
+        if (Call(h.activeChildIsDrawing, false))
+            shell::EnableMenuCommand(cmShowAllHidden, hasHidden);
     }
     d->stamp = kStampUndecided;
     if (GeoObject* cs = d->coordSystem) {
@@ -176,16 +227,16 @@ bool SurveyCurrentDravel(bool& scrollRangesChanged)
         if (!found && !MayGoOn(scrollRangesChanged))
             return false;
     }
-    if (!found && h.enableMenuCommand)
-        h.enableMenuCommand(cmMakeScript, false);
-    if (h.enableMenuCommand)
-        h.enableMenuCommand(cmLinks, hasLinks && Call(h.isTopmostChild, false, d));
+    if (!found)
+        shell::EnableMenuCommand(cmMakeScript, false);
+    shell::EnableMenuCommand(cmLinks, hasLinks && Call(h.isTopmostChild, false, d));
     return true;
 }
 
 bool IdleStep()
 {
     IdleHooks& h = GetIdleHooks();
+    IdleWalkBudget().BeginPass(shell::TickCount());
     const bool inFrame = Call(h.activeWindowInFrame, true);
     bool workDone = true;
     if (h.idleMemoryCheck)
@@ -251,8 +302,8 @@ bool IdleStep()
                     RunIdleOperation(d, [&] { h.runSeriesStep(button); });
             } else {
                 d->pendingButton = nullptr;
-                if (h.performActionButton)
-                    RunIdleOperation(d, [&] { h.performActionButton(button); });
+                if (auto& perform = GetMouseToolHooks().performActionButton)
+                    RunIdleOperation(d, [&] { perform(button); });
             }
             workDone = false;
         }
@@ -292,18 +343,19 @@ void DescribeToolLocation(Dravel* dravel, int tool)
     const bool switched = previous != dravel;
     if (switched)
         SelectCurrentDravel(dravel);
-    const POINT p = h.cursorInDrawing ? h.cursorInDrawing(dravel) : POINT{0, 0};
-    const bool down = h.mouseDown ? h.mouseDown() : false;
+    POINT p{};
+    GetCursorLogicalPos(p);
+    const bool down = MouseButtonDown();
     bool dragging = down;
     if (tool == tkNone) {
         tool = dravel->tool;
-        if (!down && h.ctrlHeld && h.ctrlHeld())
+        if (!down && CtrlHeld())
             tool = tkTranslateArrow;
-        else if (!down && h.tabHeld && h.tabHeld())
+        else if (!down && TabHeld())
             tool = tkText;
     }
     const bool isArrow = tool <= tkRotateArrow;
-    const bool shift = h.shiftHeld ? h.shiftHeld() : false;
+    const bool shift = ShiftHeld();
     int cursor = kCursorDrawing;
     std::string prefix, name;
     GeoObject* object = nullptr;
@@ -320,7 +372,7 @@ void DescribeToolLocation(Dravel* dravel, int tool)
     if (tool == tkText) {
         bool onLabel = false;
         object = h.findObjectOrLabelAt ? h.findObjectOrLabelAt(dravel, p, onLabel) : nullptr;
-        const bool measurement = object && h.isMeasurement && h.isMeasurement(object);
+        const bool measurement = object && IsMeasurementText(object);
         if (object && object->kind == okText && !measurement) {
             cursor = kCursorIBeam;
             prompt = 23;
@@ -335,8 +387,8 @@ void DescribeToolLocation(Dravel* dravel, int tool)
         }
     }
     if (InteractionModes & imTypedCommand) {
-        if (h.setCursor)
-            h.setCursor(cursor);
+        if (auto& set = GetToolsPaletteHooks().setCursor)
+            set(dravel, cursor);
         if (switched)
             SelectCurrentDravel(previous);
         return;
@@ -428,8 +480,8 @@ void DescribeToolLocation(Dravel* dravel, int tool)
     }
     if (!object && outcome == poNone && (!down || !isArrow) && !substituted)
         ShowToolPrompt(dravel, tool);
-    if (h.setCursor)
-        h.setCursor(cursor);
+    if (auto& set = GetToolsPaletteHooks().setCursor)
+        set(dravel, cursor);
     if (switched)
         SelectCurrentDravel(previous);
 }

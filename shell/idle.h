@@ -8,9 +8,11 @@
 #include <string>
 
 #include "commands/commands_services.h"
+#include "commands/tools_palette.h"
 #include "platform/service.h"
 #include "scripts/script_record.h"  // RecordingStoppedByLoop   // PointerMode
 #include "geometry/drag_engine.h"          // DragStartDeadline
+#include "geometry/hit_tests.h"           // PickOutcome
 #include "platform/handles.h"
 #include "platform/screen_types.h"
 
@@ -51,15 +53,11 @@ struct IdleHooks {
     // Looks at the queue without removing; scroll-range updates and timers
     // are removed by the caller's request (second argument true).
     Service<PendingInput(bool removeScrollAndTimer)> peekInput{"peekInput"};
-    Service<RECT(GeoObject* obj)> objectExtentRect{"objectExtentRect"};   // label included
     Service<std::optional<RECT>()> captionEditorRect{"captionEditorRect"}; // while a caption is edited
-    Service<void(GeoObject* obj)> reanchorLineLabels{"reanchorLineLabels"}; // selected straight objects out of view
     Service<void(Dravel* dravel)> postScrollRangeUpdate{"postScrollRangeUpdate"};
     Service<bool()> activeChildIsDrawing{"activeChildIsDrawing"};
     Service<bool(Dravel* dravel)> isTopmostChild{"isTopmostChild"};
-    Service<void(int32_t id, bool enable)> enableMenuCommand{"enableMenuCommand"};
     Service<void(GeoObject* button)> runSeriesStep{"runSeriesStep"};
-    Service<void(GeoObject* button)> performActionButton{"performActionButton"};
     Service<bool(GeoObject* button)> isSeriesButton{"isSeriesButton"};
     Service<void()> showRecordingStoppedMessage{"showRecordingStoppedMessage"};
     Service<bool()> processOleWorkList{"processOleWorkList"};           // false when the list is empty
@@ -68,6 +66,25 @@ struct IdleHooks {
     Service<void()> idleMemoryCheck{"idleMemoryCheck"};
 };
 IdleHooks& GetIdleHooks();
+
+// Stands in for a look into the event queue, which the window system does not
+// offer: a walk of the survey gives way once it has held the loop longer than
+// its budget, as if input were waiting. A walk that gave way gets twice the
+// time at the next pass, so a large drawing is still surveyed to its end.
+class WalkBudget {
+public:
+    static constexpr uint32_t kFirstBudget = 40;    // ms
+    static constexpr uint32_t kLargestBudget = 2000;
+    void BeginPass(uint32_t now);
+    PendingInput Poll(uint32_t now);
+    uint32_t Budget() const { return budget_; }
+
+private:
+    uint32_t passStart_ = 0;
+    uint32_t budget_ = kFirstBudget;
+    bool gaveWay_ = false;
+};
+WalkBudget& IdleWalkBudget();
 
 // One idle pass; true asks to be called again at once.
 bool IdleStep();
@@ -79,29 +96,21 @@ void TickTypedCommandBlink();
 
 // Describing the tool location ----------------------------------------------------
 
-// What a pick found besides an object (an object alone comes with poNone).
-enum PickOutcome : uint8_t { poNone = 0, poGridPoint = 1, poSingleIntersection = 2, poAmbiguous = 3 };
+// What a pick found besides an object (an object alone comes with poNone):
+// PickOutcome of geometry/hit_tests.h.
 
 // What the pane's pick routines and the input state give; installed by the
 // tools. Empty: nothing under the cursor, no keys held.
+// The cursor's place comes from GetCursorLogicalPos (model/region_redraw.h).
 struct ToolLocationHooks {
-    Service<POINT(Dravel* dravel)> cursorInDrawing{"cursorInDrawing"};
-    Service<bool()> mouseDown{"mouseDown"};
-    Service<bool()> shiftHeld{"shiftHeld"};
-    Service<bool()> ctrlHeld{"ctrlHeld"};
-    Service<bool()> tabHeld{"tabHeld"};
     Service<GeoObject*(Dravel* dravel, POINT p, PickOutcome& outcome)> pickObjectAt{"pickObjectAt"};
     // Text tool: an object or a label under the cursor; onLabel tells which.
     Service<GeoObject*(Dravel* dravel, POINT p, bool& onLabel)> findObjectOrLabelAt{"findObjectOrLabelAt"};
-    Service<bool(const GeoObject* obj)> isMeasurement{"isMeasurement"};
     Service<std::string(const GeoObject* obj)> objectName{"objectName"};     // type name and label
     Service<std::string(Dravel* dravel, POINT p)> gridPointName{"gridPointName"};
     Service<GeoObject*()> toolFirstPoint{"toolFirstPoint"};
-    Service<void(int cursor)> setCursor{"setCursor"};   // ToolCursors index, or one of the values below
 };
 ToolLocationHooks& GetToolLocationHooks();
-constexpr int kCursorIBeam = -1;
-constexpr int kCursorDrawing = -2;   // the drawing's own tool cursor
 
 // Sets the cursor and the status prompt for the tool (11: the drawing's own).
 void DescribeToolLocation(Dravel* dravel, int tool);

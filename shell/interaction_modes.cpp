@@ -1,11 +1,13 @@
 #include "shell/interaction_modes.h"
 
+#include "commands/tools_palette.h"
+#include "geometry/drag_engine.h"
 #include "model/dravel.h"
+#include "model/shell_hooks.h"
 #include "shell/status_prompt.h"
 
 namespace vistrel {
 
-uint16_t InteractionModes = 0;
 bool TypedCommandEnded = false;
 
 VISTREL_SERVICE_TABLE(InteractionModeActions, GetInteractionModeActions)
@@ -31,10 +33,10 @@ void EndInteractionModes(uint16_t keep)
         if (!(InteractionModes & bit) || (keep & bit))
             continue;
         switch (bit) {
-        case imTracesShown: Run(a.stopAnimation); break;
-        case imTextEditing: Run(a.endTextEditIfActive); break;
+        case imTracesShown: Run(GetDragEngineHooks().stopAnimation); break;
+        case imTextEditing: Run(GetToolsPaletteHooks().endTextEditIfActive); break;
         case imBalloonShown: Run(a.eraseHoverBalloon); break;
-        case imLogoShown: Run(a.closeLogoWindow); break;
+        case imLogoShown: shell::CloseLogoWindow(); break;
         case imTypedCommand:
             TypedCommandEnded = true;
             Run(a.resetTypedCommand);

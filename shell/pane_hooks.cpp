@@ -2,11 +2,44 @@
 
 #include <algorithm>
 
+#include "geometry/recompute.h"
+#include "geometry/screen_geometry.h"
 #include "model/dravel.h"
+#include "model/link_cells.h"
 
 namespace vistrel {
 
 VISTREL_SERVICE_TABLE(PaneHooks, GetPaneHooks)
+
+namespace {
+
+bool IsLineOrRay(const GeoObject* o)
+{
+    return o && (o->kind == okStraight || o->kind == okAxis) && AsStraight(o)->straightKind != strSegment;
+}
+
+// Lines and rays are drawn up to the clip rectangle: after it moved, their
+// drawn parts, and the loci that lines or rays carry, are computed again.
+void ReclipLines(Dravel& d)
+{
+    Dravel* previous = SelectCurrentDravel(&d);
+    for (GeoObject* o = d.objects; o; o = o->next) {
+        if (!o->defined)
+            continue;
+        if (o->kind == okStraight || o->kind == okAxis) {
+            // A line at both ends, a ray at its free end.
+            UpdateStraightScreenGeometry(*AsStraight(o));
+            UpdateObjectScreenGeometry(*o);
+        } else if ((o->kind == okCurveLocus || o->kind == okPointLocus) && IsLineOrRay(GetNthParent(o, 2))) {
+            RecomputeObject(*o);
+            UpdateObjectScreenGeometry(*o);
+        }
+    }
+    if (previous != &d)
+        SelectCurrentDravel(previous);
+}
+
+} // namespace
 
 bool ExtendClipRect(Dravel& d)
 {
@@ -23,8 +56,7 @@ bool ExtendClipRect(Dravel& d)
     c.right = s16(std::min(std::max<int>(c.right, v.right + w), v.right + mw));
     c.top = s16(std::max(std::min<int>(c.top, v.top - h), v.top - mh));
     c.bottom = s16(std::min(std::max<int>(c.bottom, v.bottom + h), v.bottom + mh));
-    if (GetPaneHooks().reclipLines)
-        GetPaneHooks().reclipLines(&d);
+    ReclipLines(d);
     return true;
 }
 

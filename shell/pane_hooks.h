@@ -13,19 +13,13 @@ namespace vistrel {
 struct Dravel;
 
 struct PaneHooks {
-    // Draws the objects meeting rect (drawing coordinates) into CurrentDC.
-    Service<void(Dravel* dravel, const RECT& rect)> redrawObjectsInRect{"redrawObjectsInRect"};
     // The current tool's reaction to a press, a double click and a release.
+    // Moves with the button held belong to the motion the press runs.
     Service<void(Dravel* dravel, POINT p, bool shift, bool ctrl)> mouseDown{"mouseDown"};
     Service<void(Dravel* dravel, POINT p)> doubleClick{"doubleClick"};
     Service<void(Dravel* dravel, POINT p)> mouseUp{"mouseUp"};
-    Service<void(Dravel* dravel, POINT p)> mouseMoveWithButton{"mouseMoveWithButton"};
     // A typed character for the keyboard commands.
     Service<void(Dravel* dravel, int character, bool ctrl, bool shift)> typedKey{"typedKey"};
-    // Lines and rays follow a new clip rectangle.
-    Service<void(Dravel* dravel)> reclipLines{"reclipLines"};
-    // Frees the undo list of a saved drawing.
-    Service<void(Dravel* dravel)> clearUndoList{"clearUndoList"};
     // The commands of a drawing window that later layers carry out; false
     // when the id is not theirs.
     Service<bool(Dravel* dravel, int32_t id, bool fromAccelerator)> dravelCommand{"dravelCommand"};

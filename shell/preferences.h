@@ -8,16 +8,11 @@
 
 #include "model/text_style.h"
 #include "model/unit_settings.h"
+#include "scripts/script_listing.h"
 
 namespace vistrel {
 
-// Bits of Preferences.scriptPrintOptions.
-enum ScriptPrintOption : uint8_t {
-    spoTitle = 1,
-    spoComments = 2,
-    spoObjectFormats = 4,
-    spoExtraSpace = 8,
-};
+// Preferences.scriptPrintOptions holds ScriptPrintOption bits (scripts/script_listing.h).
 
 struct Preferences {
     int16_t scriptDelay = 1500;

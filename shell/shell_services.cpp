@@ -1,16 +1,22 @@
 #include "shell/shell_services.h"
 
+#include "shell/clipboard_transfer.h"
+#include "shell/command_dispatch.h"
 #include "shell/command_enabling.h"
 #include "shell/drag_display.h"
 #include "shell/dravel_commands.h"
+#include "shell/graph_commands.h"
 
+#include "commands/action_buttons.h"
 #include "commands/commands_services.h"
 #include "geometry/drag_engine.h"
 #include "geometry/drag_propagation.h"
 #include "geometry/install_geometry_hooks.h"
+#include "geometry/locus.h"
 #include "geometry/points_on_paths.h"
 #include "render/auto_labels.h"
 #include "render/draw_object.h"
+#include "render/trace_buffer.h"
 #include "render/markup/markup_chars.h"
 #include "shell/blink.h"
 #include "render/text_styles.h"
@@ -30,17 +36,14 @@
 #include "shell/idle.h"
 #include "shell/menu_model.h"
 #include "shell/pane_hooks.h"
+#include "shell/picture_export.h"
 #include "shell/preferences.h"
 #include "shell/status_prompt.h"
+#include "shell/tool_location.h"
+#include "shell/transform_commands_shell.h"
 
 namespace vistrel {
 
-uint8_t ShiftDown = 0;
-uint8_t ColourDisplay = 1;
-uint8_t ThickPenWidth = 2;
-uint8_t PrintMode = 0;
-RECT ScaledClipRect;
-int16_t PointHitMargin = 0;
 uint8_t ResumeEditingAfterDialog = 0;
 
 namespace {
@@ -60,6 +63,7 @@ bool InitApplicationGlobals()
     InstallGeometryHooks();
     InstallDragEngineHooks();
     InstallObjectDrawingHooks();
+    InstallTraceBufferServices();
     InstallTextStyleHooks();
     InstallAutoLabelHooks();
     InstallCommandsServices();
@@ -126,7 +130,6 @@ void UpdateClipRect()
         ExtendClipRect(*CurrentDravel);
 }
 
-RECT GetVisibleBounds() { return CurrentDravel ? CurrentDravel->visibleRect : RECT{}; }
 
 void ReleaseOleObject(GeoObject* obj, bool)
 {
@@ -152,10 +155,19 @@ void InstallShellServices()
         p.units = Prefs.units;
         p.measureStyle = Prefs.measureStyle;
         p.mathematicalFormat = Prefs.mathematicalFormat;
+        p.locusSamples = Prefs.locusSamples;
+        p.constantAnimationSpeed = Prefs.constantAnimationSpeed;
+        p.pointLocusPrintQuality = Prefs.pointLocusPrintQuality;
+        p.includeSolidArrowheads = Prefs.includeSolidArrowheads;
+        p.includeTracedArrowheads = Prefs.includeTracedArrowheads;
         return p;
     };
 
-    GetDragEngineHooks().selectionMarksHidden = [] { return SelectionMarksHidden; };
+
+    GetDragEngineHooks().showMessageBlinkingObject = ShowMessageBlinkingObject;
+    GetLabelServiceHooks().setPreferenceLabelStyle = [](const TextStyle& style) { Prefs.labelStyle = style; };
+    GetIdleHooks().peekInput = [](bool) { return IdleWalkBudget().Poll(shell::TickCount()); };
+    InstallToolLocationServices();
 
     ShellHooks& h = GetShellHooks();
     h.endInteractionModes = [](int16_t keep) { EndInteractionModes(static_cast<uint16_t>(keep)); };
@@ -165,21 +177,36 @@ void InstallShellServices()
     h.screenResolution = [] { return Prefs.screenResolution; };
     InstallMenuHooks();
     InstallDravelCommands();
+    InstallTransformCommands();
+    // Construct > Locus and its enabling.
+    GetMenuRuleHooks().analyseLocusSelection = [](bool shift) {
+        return AnalyseLocusSelection(shift, nullptr, nullptr, nullptr);
+    };
+    GetDravelCommandHooks().constructLocus = [](bool) { DoConstructLocus(); };
+    // Action buttons: the submenu's commands and the series of idle time.
+    GetFrameCommandHooks().actionButtonCommand = ActionButtonCommand;
+    GetIdleHooks().isSeriesButton = [](GeoObject* b) { return IsSeriesButton(b); };
+    GetIdleHooks().runSeriesStep = [](GeoObject*) { RunSeriesStep(); };
+    InstallGraphCommands();
     InstallDrawingFileServices();
+    InstallClipboardTransfer();
+    GetScaledDrawServices().solidArrowheads = [] { return Prefs.includeSolidArrowheads != 0; };
+    // While traces are shown the drawing's extent takes them in.
+    GetPictureServices().traceBufferBounds = []() -> std::optional<RECT> {
+        if (TraceHeader.objectCount == 0 || RectIsEmpty(TraceHeader.extentBounds))
+            return std::nullopt;
+        return TraceHeader.extentBounds;
+    };
 }
 
 void InstallDrawingFileServices()
 {
     // What the file reader and writer ask of the layers above the model once
     // a drawing is read: values, names and programs of measurements and
-    // calculations, table layouts, the installed fonts, hiding and dropping.
+    // calculations, table layouts, the installed fonts, hiding.
     DrawingFileHooks& f = GetDrawingFileHooks();
-    f.updateMeasurementValue = [](GeoObject* m, uint8_t force, uint8_t withText) {
-        UpdateMeasurementValue(m, force, withText);
-    };
     f.rebuildMeasurementName = RebuildMeasurementName;
     f.compileCalculation = CompileCalculation;
-    f.layoutTable = LayoutTable;
     f.fontCount = [] { return FontCount; };
     f.defaultFontIndex = [] { return DefaultFontIndex; };
     f.fontName = [](int16_t index) {
@@ -187,9 +214,6 @@ void InstallDrawingFileServices()
                                                                           : std::string();
     };
     f.hideObjects = [](GeoObject* chain) { HideObjects(chain, false, nullptr); };
-    f.deleteObjectsWithDependants = [](GeoObject* chain) {
-        DeleteObjectsWithDependants(chain, kTagUserDelete, nullptr, false);
-    };
 }
 
 } // namespace vistrel

@@ -10,17 +10,13 @@
 
 #include "model/dravel.h"
 #include "model/geo_object.h"
+#include "model/shell_hooks.h"  // ShiftDown, PrintMode and the other shared state
 #include "platform/screen_types.h"
+#include "render/scaled_drawing.h"
 #include "shell/interaction_modes.h"
 
 namespace vistrel {
 
-extern uint8_t ShiftDown;
-extern uint8_t ColourDisplay;
-extern uint8_t ThickPenWidth;     // 2 except while printing
-extern uint8_t PrintMode;         // 1 printing a page, 2 copying to the clipboard, 0 otherwise
-extern RECT ScaledClipRect;       // the part of the drawing being output
-extern int16_t PointHitMargin;    // minus the screen width / 160
 extern uint8_t ResumeEditingAfterDialog;
 
 // The client side of a picture's OLE object (OleObjectRecord.client).
@@ -62,7 +58,6 @@ void UpdateUndoRedoEnable();
 void RefreshMenusForSelection();
 void DescribeToolLocation(Dravel* dravel);
 void UpdateClipRect();
-RECT GetVisibleBounds();
 void ReleaseOleObject(GeoObject* obj, bool close);
 void DrawOleObject(GeoObject* picture);
 void InvertOleObjectHandles(GeoObject* picture);

@@ -5,10 +5,14 @@ set -euo pipefail
 
 packages=(
   make cmake ninja-build g++ pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev
   fonts-wqy-microhei
   clang libclang-rt-14-dev
+  # The output tests hand the program's files to other programs: LibreOffice
+  # draws the metafiles, libwmf converts them, poppler reads the PDF files,
+  # and xclip reads the clipboard on a virtual X display.
+  libreoffice-draw-nogui libwmf-bin poppler-utils xclip xvfb
 )
 
 missing=()

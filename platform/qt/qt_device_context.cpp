@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <tuple>
+#include <vector>
 #include <unordered_map>
 
 #include "platform/text_encoding.h"
@@ -40,9 +42,10 @@ class QtFontEngineImpl final : public FontEngine {
     std::string key = TextKey(font, gbk);
     auto it = extents_.find(key);
     if (it != extents_.end()) return it->second;
-    QFontMetrics fm(e.font);
-    DevSize size{fm.horizontalAdvance(ToQString(gbk)), e.metrics.tmHeight};
-    if (extents_.size() >= kCacheLimit) extents_.clear();
+    int width = 0;
+    for (const Run& run : Runs(e, ToQString(gbk))) width += QFontMetrics(*run.font).horizontalAdvance(run.text);
+    DevSize size{width, e.metrics.tmHeight};
+    if (extents_.size() >= kExtentLimit) extents_.clear();
     extents_.emplace(std::move(key), size);
     return size;
   }
@@ -62,6 +65,7 @@ class QtFontEngineImpl final : public FontEngine {
   bool CanCreate(const LogFont& font) override { return true; }
 
   void Clear() {
+    last_ = nullptr;
     cache_.clear();
     extents_.clear();
     renders_.clear();
@@ -69,6 +73,10 @@ class QtFontEngineImpl final : public FontEngine {
 
  private:
   static constexpr size_t kCacheLimit = 2048;
+  // The widths of every label of the largest drawing a file holds fit twice
+  // over: showing all of them, or drawing them again, shapes no text twice.
+  static constexpr size_t kExtentLimit = 32768;
+  static constexpr char32_t kChineseProbe = U'\u4E2D';  // 中
 
   static std::string FontKey(const LogFont& lf) {
     uint8_t key[kLogFontBytes];
@@ -92,9 +100,13 @@ class QtFontEngineImpl final : public FontEngine {
       QPainter p(&img);
       p.setRenderHint(QPainter::Antialiasing, false);
       p.setRenderHint(QPainter::TextAntialiasing, false);
-      p.setFont(e.font);
       p.setPen(Qt::white);
-      p.drawText(QPoint(0, e.metrics.tmAscent), ToQString(gbk));
+      int x = 0;
+      for (const Run& run : Runs(e, ToQString(gbk))) {
+        p.setFont(*run.font);
+        p.drawText(QPoint(x, e.metrics.tmAscent), run.text);
+        x += QFontMetrics(*run.font).horizontalAdvance(run.text);
+      }
     }
     m.coverage.resize(size_t(m.width) * m.height);
     for (int y = 0; y < m.height; ++y) {
@@ -104,18 +116,48 @@ class QtFontEngineImpl final : public FontEngine {
     return m;
   }
 
+  // A face without Chinese glyphs draws its own characters; the others are
+  // drawn, and measured, with the Chinese face at the same size and style.
+  // The metrics of such a face cover both, so a label of either fits its box.
   struct Entry {
-    QFont font;
+    QFont font;          // the face alone
+    QFont fallback;      // the Chinese face
+    bool ownsAll = false;  // the face is the Chinese face: nothing falls back
     TextMetrics metrics;
   };
 
-  static QFont MakeFont(const LogFont& lf, int pixelSize) {
+  struct Run {
+    const QFont* font;
+    QString text;
+  };
+
+  // The text cut where it passes between the face and the Chinese face.
+  static std::vector<Run> Runs(const Entry& e, const QString& text) {
+    std::vector<Run> runs;
+    if (e.ownsAll) {
+      runs.push_back({&e.font, text});
+      return runs;
+    }
+    const QFontMetrics own(e.font);
+    for (qsizetype i = 0; i < text.size();) {
+      char32_t c = text[i].unicode();
+      qsizetype n = 1;
+      if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+        n = 2;
+      }
+      // Control characters keep the width the face gives them.
+      const QFont* font = c < 0x20 || own.inFontUcs4(c) ? &e.font : &e.fallback;
+      if (runs.empty() || runs.back().font != font) runs.push_back({font, QString()});
+      runs.back().text += text.mid(i, n);
+      i += n;
+    }
+    return runs;
+  }
+
+  static QFont MakeFont(const LogFont& lf, int pixelSize, const QString& face) {
     QFont f;
-    QStringList families;
-    QString face = ToQString(lf.lfFaceName);
-    if (!face.isEmpty()) families << face;
-    families << QString::fromLatin1(kCjkFallbackFace);
-    f.setFamilies(families);
+    if (!face.isEmpty()) f.setFamilies({face});
     f.setPixelSize(std::max(1, pixelSize));
     int weight = lf.lfWeight <= 0 ? 400 : std::clamp(int(lf.lfWeight), 1, 1000);
     f.setWeight(QFont::Weight(weight));
@@ -123,41 +165,63 @@ class QtFontEngineImpl final : public FontEngine {
     f.setUnderline(lf.lfUnderline != 0);
     f.setStrikeOut(lf.lfStrikeOut != 0);
     f.setKerning(false);
-    f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch));
+    // The face's own glyphs only: what it lacks is chosen by Runs, not by
+    // the font system, so it is drawn and measured with the same face.
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch | QFont::NoFontMerging));
     f.setHintingPreference(QFont::PreferFullHinting);
     return f;
   }
 
   const Entry& Lookup(const LogFont& lf) {
+    // Texts come in runs of one font: the last one is kept at hand.
+    if (last_ && lf == lastFont_) return *last_;
     std::string k = FontKey(lf);
     auto it = cache_.find(k);
-    if (it != cache_.end()) return it->second;
+    if (it != cache_.end()) {
+      lastFont_ = lf;
+      return *(last_ = &it->second);
+    }
     EnsureGuiApplication();
     // A negative height is the character (em) height; a positive one the
     // cell height, which the em height is scaled to; 0 a default size.
     int h = lf.lfHeight;
     int pixel = 12;
+    const QString face = ToQString(lf.lfFaceName);
     if (h < 0) {
       pixel = -h;
     } else if (h > 0) {
-      QFont probe = MakeFont(lf, h);
+      QFont probe = MakeFont(lf, h, face);
       QFontMetrics fm(probe);
       int cell = fm.ascent() + fm.descent();
       pixel = cell > 0 ? int(double(h) * h / cell + 0.5) : h;
     }
     pixel = std::clamp(pixel, 1, 2000);
-    QFont f = MakeFont(lf, pixel);
+    QFont f = MakeFont(lf, pixel, face);
+    QFont fallback = MakeFont(lf, pixel, QString::fromLatin1(kCjkFallbackFace));
+    fallback.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch));
     if (lf.lfWidth > 0) {
       QFontMetrics fm(f);
       int avg = fm.averageCharWidth();
-      if (avg > 0) f.setStretch(std::clamp(int(double(lf.lfWidth) * 100 / avg + 0.5), 1, 4000));
+      if (avg > 0) {
+        const int stretch = std::clamp(int(double(lf.lfWidth) * 100 / avg + 0.5), 1, 4000);
+        f.setStretch(stretch);
+        fallback.setStretch(stretch);
+      }
     }
     QFontMetrics fm(f);
     Entry e;
     e.font = f;
-    e.metrics.tmAscent = fm.ascent();
-    e.metrics.tmDescent = fm.descent();
-    e.metrics.tmHeight = fm.ascent() + fm.descent();
+    e.fallback = fallback;
+    e.ownsAll = QFontInfo(f).family() == QFontInfo(fallback).family();
+    int ascent = fm.ascent(), descent = fm.descent();
+    if (!e.ownsAll && !fm.inFontUcs4(kChineseProbe)) {
+      const QFontMetrics other(fallback);
+      ascent = std::max(ascent, other.ascent());
+      descent = std::max(descent, other.descent());
+    }
+    e.metrics.tmAscent = ascent;
+    e.metrics.tmDescent = descent;
+    e.metrics.tmHeight = ascent + descent;
     e.metrics.tmInternalLeading = std::max(0, e.metrics.tmHeight - pixel);
     e.metrics.tmExternalLeading = std::max(0, fm.leading());
     e.metrics.tmAveCharWidth = fm.averageCharWidth();
@@ -168,9 +232,12 @@ class QtFontEngineImpl final : public FontEngine {
     e.metrics.tmStruckOut = lf.lfStrikeOut;
     e.metrics.tmCharSet = lf.lfCharSet;
     e.metrics.tmPitchAndFamily = lf.lfPitchAndFamily;
-    return cache_.emplace(std::move(k), std::move(e)).first->second;
+    lastFont_ = lf;
+    return *(last_ = &cache_.emplace(std::move(k), std::move(e)).first->second);
   }
 
+  LogFont lastFont_;
+  const Entry* last_ = nullptr;
   std::map<std::string, Entry> cache_;
   std::unordered_map<std::string, DevSize> extents_;
   std::unordered_map<std::string, GlyphMask> renders_;
@@ -202,22 +269,41 @@ void EnsureGuiApplication() {
 
 class QtFontCatalog final : public FontCatalog {
  public:
+  // One entry per family: the font system names a family once per foundry
+  // that ships it ("C059 [urw]", "C059 [UKWN]"), but a face is chosen by its
+  // family name alone.
   std::vector<FontFace> EnumerateFamilies() override {
     EnsureGuiApplication();
     std::vector<FontFace> out;
-    for (const QString& family : QFontDatabase::families()) {
-      if (QFontDatabase::isPrivateFamily(family)) continue;
+    std::map<QString, size_t> seen;   // case-folded family -> entry
+    for (const QString& listed : QFontDatabase::families()) {
+      if (QFontDatabase::isPrivateFamily(listed)) continue;
+      const QString family = WithoutFoundry(listed);
+      const bool cjk = QFontDatabase::writingSystems(listed).contains(QFontDatabase::SimplifiedChinese);
+      const bool scalable = QFontDatabase::isScalable(listed);
+      auto [place, fresh] = seen.emplace(family.toCaseFolded(), out.size());
+      if (!fresh) {
+        FontFace& face = out[place->second];
+        if (cjk) face.logFont.lfCharSet = 134;
+        if (scalable) face.fontType = kTrueTypeFontType;
+        continue;
+      }
       FontFace face;
       face.faceName = Utf8ToGbk(family.toStdString());
       face.logFont.lfFaceName = face.faceName;
       face.logFont.lfWeight = 400;
-      bool cjk = QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese);
       face.logFont.lfCharSet = cjk ? 134 : 0;
-      face.logFont.lfPitchAndFamily = QFontDatabase::isFixedPitch(family) ? 1 : 2;
-      face.fontType = QFontDatabase::isScalable(family) ? kTrueTypeFontType : 0;
+      face.logFont.lfPitchAndFamily = QFontDatabase::isFixedPitch(listed) ? 1 : 2;
+      face.fontType = scalable ? kTrueTypeFontType : 0;
       out.push_back(std::move(face));
     }
     return out;
+  }
+
+ private:
+  static QString WithoutFoundry(const QString& family) {
+    const qsizetype open = family.lastIndexOf(QLatin1String(" ["));
+    return open > 0 && family.endsWith(QLatin1Char(']')) ? family.left(open) : family;
   }
 };
 

@@ -11,12 +11,14 @@ namespace vistrel {
 
 // The shared font engine of the program: a LogFont becomes a QFont (face,
 // pixel height, weight, italic, underline, strike-out, width as a stretch),
-// unantialiased; faces that are missing fall back through fontconfig, and a
-// CJK face is always in the fallback list so that Chinese text shows.
+// unantialiased; a face that is missing is replaced through fontconfig.
+// Characters the face has no glyph for (Chinese in a Western face) are drawn
+// and measured with kCjkFallbackFace, and the metrics of such a face make
+// room for both.
 std::shared_ptr<FontEngine> QtFontEngine();
 
-// The installed font families (one entry per family; scalable ones marked
-// TrueType).
+// The installed font families, each once by its family name (scalable ones
+// marked TrueType).
 std::unique_ptr<FontCatalog> CreateQtFontCatalog();
 
 // A context over a bitmap with the Qt fonts (a memory context when memory is true).

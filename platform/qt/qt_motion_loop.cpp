@@ -16,6 +16,16 @@ int16_t Clamp16(int v)
 }
 
 QtMotionLoop* InnermostLoop = nullptr;
+
+int MotionKeyOf(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Shift: return mkShift;
+    case Qt::Key_Control: return mkControl;
+    case Qt::Key_Escape: return mkEscape;
+    default: return qtKey;
+    }
+}
 } // namespace
 
 QtMotionLoop::QtMotionLoop(QWidget* pane, POINT origin) : pane_(pane), origin_(origin)
@@ -29,6 +39,7 @@ QtMotionLoop::QtMotionLoop(QWidget* pane, POINT origin) : pane_(pane), origin_(o
 
 QtMotionLoop::~QtMotionLoop()
 {
+    HoldKeyboard(false);
     ReleaseCapture();
     if (pane_)
         pane_->removeEventFilter(this);
@@ -40,6 +51,18 @@ QtMotionLoop* QtMotionLoop::Innermost() { return InnermostLoop; }
 
 bool QtMotionLoop::eventFilter(QObject* watched, QEvent* event)
 {
+    // A held keyboard: every key goes to the motion, whichever window has the focus.
+    if (keyboardHeld_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        const bool down = event->type() == QEvent::KeyPress;
+        if (k->key() == Qt::Key_Escape)
+            escape_ = down;
+        MotionEvent e;
+        e.kind = down ? MotionEventKind::keyDown : MotionEventKind::keyUp;
+        e.key = MotionKeyOf(k->key());
+        keys_.push_back(e);
+        return true;
+    }
     if (watched != pane_)
         return false;
     switch (event->type()) {
@@ -146,6 +169,27 @@ bool QtMotionLoop::IsKeyDown(int key)
     case mkEscape: return escape_;
     default: return false;
     }
+}
+
+void QtMotionLoop::HoldKeyboard(bool hold)
+{
+    if (hold == keyboardHeld_)
+        return;
+    keyboardHeld_ = hold;
+    if (hold)
+        QCoreApplication::instance()->installEventFilter(this);
+    else
+        QCoreApplication::instance()->removeEventFilter(this);
+    keys_.clear();
+}
+
+bool QtMotionLoop::TakeKeyMessage(MotionEvent& event)
+{
+    if (keys_.empty())
+        return false;
+    event = keys_.front();
+    keys_.pop_front();
+    return true;
 }
 
 bool QtMotionLoop::IsButtonDown()

@@ -35,6 +35,8 @@ public:
     void ReleaseCapture() override;
     bool IsKeyDown(int key) override;
     bool IsButtonDown() override;
+    void HoldKeyboard(bool hold) override;
+    bool TakeKeyMessage(MotionEvent& event) override;
 
     // The innermost loop running now, nullptr when none.
     static QtMotionLoop* Innermost();
@@ -55,8 +57,10 @@ private:
     bool control_ = false;
     bool escape_ = false;
     bool grabbed_ = false;
+    bool keyboardHeld_ = false;
     std::deque<MotionEvent> queue_;
     QtMotionLoop* outer_ = nullptr;
+    std::deque<MotionEvent> keys_;
 };
 
 } // namespace vistrel

@@ -1,11 +1,18 @@
+#include "commands/action_buttons.h"
 #include "commands/marks.h"
 #include "commands/mouse_tools.h"
+#include "platform/key_state.h"
 #include "platform/motion_loop.h"
+#include "platform/qt/qt_key_state.h"
 #include "platform/qt/qt_motion_loop.h"
 #include "shell/pane_hooks.h"
 #include "shell/command_enabling.h"
 #include "shell/dravel_commands.h"
+#include "shell/pending_services.h"
 #include "shell/win/application.h"
+#include "shell/win/action_button_dialogs.h"
+
+#include "scripts/step_player.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -25,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -35,11 +43,14 @@
 #include "model/drawing_file_hooks.h"
 #include "model/memory.h"
 #include "model/messages.h"
+#include "geometry/moving_redraw.h"
 #include "model/services_hooks.h"
 #include "model/shell_hooks.h"
 #include "platform/locale.h"
 #include "platform/message_box.h"
+#include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_device_context.h"
+#include "platform/qt/qt_printer.h"
 #include "render/markup/text_device.h"
 #include "render/offworld.h"
 #include "render/text_styles.h"
@@ -52,11 +63,16 @@
 #include "shell/status_prompt.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/dravel_window.h"
+#include "shell/win/graph_dialogs.h"
 #include "shell/win/main_frame.h"
 #include "shell/win/message_dialog.h"
+#include "shell/win/print_preview.h"
 #include "shell/win/qt_text.h"
+#include "shell/win/qt_translations.h"
 #include "shell/win/status_panel.h"
 #include "shell/win/tools_palette_widget.h"
+#include "shell/win/window_services.h"
+#include "shell/win/transform_dialogs.h"
 
 namespace vistrel {
 
@@ -169,6 +185,7 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 MainApplication::MainApplication(std::vector<std::string> args) : args_(std::move(args))
 {
     line_ = ParseCommandLine(args_);
+    InstallQtTranslations();
 }
 
 MainApplication::~MainApplication()
@@ -191,10 +208,14 @@ bool MainApplication::HandOverToRunningInstance()
     socket.connectToServer(InstanceServerName());
     if (!socket.waitForConnected(500))
         return false;
+    // Nothing is set up yet in this process: the question needs a real box.
+    ShellMessageBox box([](WindowHandle h) { return WidgetOf(h); });
+    MessageBoxService* previous = InstallMessageBox(&box);
     const int16_t answer = MessageDialog(nullptr, 1650, 1651, static_cast<uint16_t>(0x0006 | MessageIcon(1)), 0, 0);
+    InstallMessageBox(previous);
     if (answer == idYes)
         return false;
-    const std::optional<std::string> file = FirstFileArgument(args_);
+    const std::optional<std::string> file = HandOverFileName(args_);
     if (file) {
         socket.write(file->data(), static_cast<qint64>(file->size()));
         socket.flush();
@@ -208,6 +229,13 @@ void MainApplication::InstallWindowServices()
 {
     InstallShellServices();
     InstallLocaleProvider(UserLocaleSettings);
+    InstallQtKeyState();
+    // A press running its own loop knows its button before the window system does.
+    GetKeyStateServices().mouseButtonDown = [] {
+        if (PaneLoop)
+            return PaneLoop->IsButtonDown();
+        return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
+    };
     ShellHooks& h = GetShellHooks();
     h.activeWindow = [] { return HandleOf(QApplication::activeWindow()); };
     h.topDocumentWindow = [] {
@@ -236,11 +264,6 @@ void MainApplication::InstallWindowServices()
         if (!w)
             return std::nullopt;
         return w->objectName().toStdString();
-    };
-    h.isMouseDown = [] {
-        if (PaneLoop)
-            return PaneLoop->IsButtonDown();
-        return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
     };
     h.tickCount = [] {
         static QElapsedTimer clock;
@@ -293,7 +316,6 @@ void MainApplication::InstallWindowServices()
     idle.isTopmostChild = [](Dravel* d) {
         return TheFrame() && TheFrame()->ActiveDravelWindow() && &TheFrame()->ActiveDravelWindow()->dravel == d;
     };
-    idle.enableMenuCommand = [](int32_t id, bool enable) { MenuEnableCommand(id, enable); };
     idle.refreshMenusForSelection = [] { RefreshMenusForSelection(); };
     idle.sendStatusBlink = [] {
         if (TheFrame())
@@ -347,50 +369,53 @@ void MainApplication::InstallWindowServices()
         });
     };
     GetDravelCommandHooks().showHelpTopic = [](int32_t context) { ShowHelpContext(context); };
+    GetStepPlayerServices().runTextDialog = [](int32_t dialog, int32_t helpContext) {
+        return RunTextDialog(QApplication::activeWindow(), static_cast<unsigned>(dialog), helpContext);
+    };
     // A mark's animation blocks the program: each frame is shown at once.
     GetMarkHooks().showNow = [] {
         if (DravelWindow* w = WindowOfDravel(CurrentDravel))
             w->Pane()->viewport()->repaint();
     };
     pane.mouseUp = [](Dravel*, POINT) { DragStartDeadline = 0; };
-    InstallToolsPalette();
-    MouseToolHooks& tools = GetMouseToolHooks();
-    tools.textEditing = [] { return (InteractionModes & imTextEditing) != 0; };
-    tools.endTextEdit = [] {
-        if (GetInteractionModeActions().endTextEditIfActive)
-            GetInteractionModeActions().endTextEditIfActive();
-    };
-    tools.endInteractionModes = [](uint16_t keep) { EndInteractionModes(keep); };
-    tools.scriptToolActive = [] { return PointerMode == pmScriptTool; };
-    tools.describeToolLocation = [] { DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : static_cast<uint8_t>(tkNone)); };
-    // What lies under the mouse: the pane's position in drawing pixels and
-    // the input state. The pick routines come with the tools.
-    ToolLocationHooks& where = GetToolLocationHooks();
-    where.cursorInDrawing = [](Dravel* d) {
-        POINT p{};
-        if (DravelWindow* w = WindowOfDravel(d)) {
-            const QPoint local = w->Pane()->viewport()->mapFromGlobal(QCursor::pos());
-            p.x = static_cast<int16_t>(std::clamp(local.x() + d->visibleRect.left, -32767, 32767));
-            p.y = static_cast<int16_t>(std::clamp(local.y() + d->visibleRect.top, -32767, 32767));
+    // Animations and Move buttons begun by a command run on a loop of the
+    // drawing's pane of their own (a press already has one), the cursor hidden.
+    GetDragEngineHooks().runMotionOnPane = [](const std::function<void()>& motion) {
+        DravelWindow* w = WindowOfDravel(CurrentDravel);
+        if (!w) {
+            motion();
+            return;
         }
-        return p;
+        QWidget* view = w->Pane()->viewport();
+        const QCursor cursor = view->cursor();
+        view->setCursor(Qt::BlankCursor);
+        if (PaneLoop) {
+            motion();
+        } else {
+            QtMotionLoop loop(view, POINT{CurrentDravel->visibleRect.left, CurrentDravel->visibleRect.top});
+            SetMotionLoop(&loop);
+            PaneLoop = &loop;
+            motion();
+            PaneLoop = nullptr;
+            SetMotionLoop(nullptr);
+        }
+        view->setCursor(cursor);
     };
-    where.mouseDown = [] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; };
-    where.shiftHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
-    where.ctrlHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0; };
-    where.setCursor = [](int cursor) {
+    ActionButtonHooks& buttons = GetActionButtonHooks();
+    buttons.runMoveSpeedDialog = RunMoveSpeedDialog;
+    buttons.runAnimationDialog = RunAnimationDialog;
+    buttons.waitForClick = [](uint32_t ms) {
         DravelWindow* w = WindowOfDravel(CurrentDravel);
         if (!w)
-            return;
-        // The tool cursors of the resources take these places when they exist.
-        Qt::CursorShape shape = Qt::CrossCursor;
-        if (cursor == kCursorIBeam)
-            shape = Qt::IBeamCursor;
-        else if (cursor == 0)
-            shape = Qt::ArrowCursor;
-        else if (cursor == 9)
-            shape = Qt::PointingHandCursor;
-        w->Pane()->viewport()->setCursor(shape);
+            return false;
+        return WaitForClick(ms, w->Pane()->viewport(), POINT{CurrentDravel->visibleRect.left, CurrentDravel->visibleRect.top});
+    };
+
+    InstallToolsPalette();
+    InstallTransformDialogs();
+    MouseToolHooks& tools = GetMouseToolHooks();
+    GetDragEngineHooks().describeToolLocation = [] {
+        DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : static_cast<uint8_t>(tkNone));
     };
 
     InstallBlinkService([](int op, GeoObject* object) {
@@ -402,8 +427,16 @@ void MainApplication::InstallWindowServices()
             w->Pane()->Blink(boTick, nullptr);
     };
 
+    clipboard_ = std::make_unique<QtClipboard>();
+    InstallClipboard(clipboard_.get());
+    printer_ = std::make_unique<QtPrinter>();
+    InstallPrinter(printer_.get());
+    InstallPrinting();
+    InstallGraphDialogs();
+
     messageBox_ = std::make_unique<ShellMessageBox>([](WindowHandle h) { return WidgetOf(h); });
     InstallMessageBox(messageBox_.get());
+    InstallWindowSystemServices();
 }
 
 bool MainApplication::Start()
@@ -441,9 +474,14 @@ bool MainApplication::Start()
     Prefs.noMorePrefsSwitch = line_.noMorePrefsSwitch;
 
     frame_ = std::make_unique<MainFrame>(FromGbk(ResString(32000)), MainMenu, LoadAcceleratorResource(1));
+    // Shift+arrows are the frame's accelerators: the key watcher must see them first.
+    RaiseQtKeyWatcher();
     frame_->ListenForSecondInstance(InstanceServerName());
     frame_->show();
     frame_->OpenStartupDocuments(args_);
+    // A service that nothing provides would quietly do nothing: say so.
+    for (const std::string& missing : CheckServices().unprovided)
+        std::fprintf(stderr, "vistrel: no layer provides the service %s\n", missing.c_str());
 
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [this] { ScheduleIdle(); });
@@ -488,7 +526,12 @@ void MainApplication::Done()
     DoneApplicationGlobals();
     InstallMessageBox(nullptr);
     messageBox_.reset();
+    InstallClipboard(nullptr);
+    clipboard_.reset();
+    InstallPrinter(nullptr);
+    printer_.reset();
     GetIdleHooks() = {};
+    DoneWindowSystemServices();
     DoneMessages();
 }
 

@@ -16,6 +16,8 @@ namespace vistrel {
 
 class MainFrame;
 class ShellMessageBox;
+class QtClipboard;
+class QtPrinter;
 
 // The window library's application with the program's last net: memory that
 // runs out in an event handler outside the operations (a window being made,
@@ -52,6 +54,7 @@ public:
     bool Start();
     void Done();
 
+    QtPrinter* PrinterDevice() const { return printer_.get(); }
     MainFrame* Frame() const { return frame_.get(); }
     const CommandLine& Line() const { return line_; }
     // One idle pass, as the event loop runs it.
@@ -65,6 +68,8 @@ private:
     CommandLine line_;
     std::unique_ptr<MainFrame> frame_;
     std::unique_ptr<ShellMessageBox> messageBox_;
+    std::unique_ptr<QtClipboard> clipboard_;
+    std::unique_ptr<QtPrinter> printer_;
     bool started_ = false;
     bool inIdle_ = false;
     bool idleMore_ = false;

@@ -4,11 +4,16 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
 
+#include "commands/tools_palette.h"
 #include "model/dravel.h"
 #include "model/geo_object.h"
+#include "model/region_redraw.h"
 #include "model/render_hooks.h"
 #include "model/shell_hooks.h"
 #include "render/markup/text_device.h"
@@ -55,6 +60,27 @@ DravelPane::DravelPane(QWidget* parent, Dravel* dravel) : QAbstractScrollArea(pa
     verticalScrollBar()->setRange(0, 0);
     horizontalScrollBar()->setSingleStep(1);
     verticalScrollBar()->setSingleStep(1);
+    UseClassicScrollBars();
+}
+
+void DravelPane::UseClassicScrollBars()
+{
+    // The default look draws the thumb lighter than its track, so the eye
+    // takes the rest of the track for a small thumb moving the wrong way.
+    // The classic bar has a grey raised thumb on a light track.
+    static QPointer<QStyle> classic;
+    if (!classic) {
+        classic = QStyleFactory::create(QStringLiteral("Windows"));
+        if (!classic)
+            return;
+        classic->setParent(qApp);
+    }
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+        bar->setStyle(classic);
+        QPalette palette = bar->palette();
+        palette.setColor(QPalette::Button, QColor(192, 192, 192));
+        bar->setPalette(palette);
+    }
 }
 
 int DravelPane::Blink(int op, GeoObject* object) { return blink_->Handle(op, object); }
@@ -122,23 +148,20 @@ void DravelPane::RefreshInvalid()
     dc.FillRect(logical, Brush::Solid(GetSysColour(SysColour::Window)));
     const RECT area{static_cast<int16_t>(logical.left), static_cast<int16_t>(logical.top),
                     static_cast<int16_t>(logical.right), static_cast<int16_t>(logical.bottom)};
-    if (GetPaneHooks().redrawObjectsInRect) {
-        GetPaneHooks().redrawObjectsInRect(dravel_, area);
-    } else {
-        // Oldest first, so newer objects lie on top; each object is drawn by
-        // the renderer.
-        std::vector<GeoObject*> meeting;
-        for (GeoObject* o = dravel_->objects; o; o = o->next)
-            if (!o->hidden && o->defined && o->bounds.left < area.right && o->bounds.right > area.left &&
-                o->bounds.top < area.bottom && o->bounds.bottom > area.top)
-                meeting.push_back(o);
-        for (auto it = meeting.rbegin(); it != meeting.rend(); ++it)
-            render::DrawObject(*it);
-    }
+    RedrawObjectsInRect(area, true);
     dc.RestoreDC(-1);
     CurrentDC = previousDC;
     if (previous != dravel_)
         SelectCurrentDravel(previous);
+}
+
+void DravelPane::InvalidateLogical(const RECT& logical)
+{
+    if (RectIsEmpty(logical))
+        return;
+    const int ox = dravel_->visibleRect.left, oy = dravel_->visibleRect.top;
+    backing_->Invalidate(DevRect{logical.left - ox, logical.top - oy, logical.right - ox, logical.bottom - oy});
+    ScheduleRefresh();
 }
 
 void DravelPane::paintEvent(QPaintEvent* event)
@@ -246,8 +269,8 @@ void DravelPane::mousePressEvent(QMouseEvent* event)
         return;
     MakeCurrent();
     setFocus();
-    if (GetInteractionModeActions().endTextEditIfActive)
-        GetInteractionModeActions().endTextEditIfActive();
+    if (auto& end = GetToolsPaletteHooks().endTextEditIfActive)
+        end();
     if (GetPaneHooks().mouseDown)
         GetPaneHooks().mouseDown(dravel_, ToDrawing(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier,
                                  event->modifiers() & Qt::ControlModifier);
@@ -274,14 +297,12 @@ void DravelPane::mouseReleaseEvent(QMouseEvent* event)
 
 void DravelPane::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->buttons() != Qt::NoButton) {
-        if (GetPaneHooks().mouseMoveWithButton)
-            GetPaneHooks().mouseMoveWithButton(dravel_, ToDrawing(event->position().toPoint()));
-        return;
-    }
-    if (PointerMode == pmScriptTool)
+    // A held button belongs to a motion, which reads its own moves.
+    if (event->buttons() != Qt::NoButton || PointerMode == pmScriptTool)
         return;
     DescribeToolLocation(dravel_, tkNone);
+    if (InteractionModes & imBlinking)
+        Blink(boRemove, nullptr);
 }
 
 void DravelPane::keyReleaseEvent(QKeyEvent* event)

@@ -37,6 +37,8 @@ public:
     void RemakeOffWorld();
     // Draws again the invalid parts of the image from the drawing.
     void RefreshInvalid();
+    // Marks a rectangle of drawing coordinates to be drawn again soon.
+    void InvalidateLogical(const RECT& logical);
     void HideScrollBars();
     // The blink message (shell/blink.h).
     int Blink(int op, GeoObject* object);
@@ -55,6 +57,7 @@ protected:
 
 private:
     POINT ToDrawing(const QPoint& p) const;
+    void UseClassicScrollBars();
     void ScheduleRefresh();
 
     Dravel* dravel_;

@@ -11,6 +11,7 @@
 #include "model/messages.h"
 #include "model/object_list.h"
 #include "model/shell_hooks.h"
+#include "model/undo_records.h"
 #include "shell/document_files.h"
 #include "shell/app_globals.h"
 #include "shell/document_names.h"
@@ -20,6 +21,7 @@
 #include "shell/interaction_modes.h"
 #include "shell/pane_hooks.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/status_prompt.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/qt_text.h"
@@ -80,10 +82,13 @@ DocWindow::DocWindow(QWidget* parent, const std::string& name, int32_t untitled,
 {
     setAttribute(Qt::WA_DeleteOnClose);
     if (!name.empty()) {
-        fileName = requestedName = name;
-        if (titleFree_ && !titleFree_(WindowTitleOf(name))) {
+        filePath = requestedName = name;
+        fileName = FileNameText(name);
+        if (titleFree_ && !titleFree_(WindowTitleOf(fileName))) {
+            const std::string requestedTitle = WindowTitleOf(fileName);
             fileName = MakeUntitledName(*untitledCounter_, untitledTemplate, titleFree_);
-            SetMessageParams(WindowTitleOf(name), WindowTitleOf(fileName));
+            filePath.clear();
+            SetMessageParams(requestedTitle, WindowTitleOf(fileName));
             MessageDialog(nullptr, 1638, 1639, 1, 0, 0);
             state = dfUntitled | dfModified;
         }
@@ -106,6 +111,7 @@ void DocWindow::SetTitleFromFileName()
 void DocWindow::MakeUntitled()
 {
     fileName = MakeUntitledName(*untitledCounter_, untitledTemplate, titleFree_);
+    filePath.clear();
     requestedName.clear();
     state = static_cast<uint8_t>((state & ~dfModified) | dfUntitled);
     SetTitleFromFileName();
@@ -139,8 +145,8 @@ void DocWindow::closeEvent(QCloseEvent* event)
 bool DocWindow::SaveAs()
 {
     SaveAsRequest request;
-    // An untitled window's name is program text (GBK); a file's is a path.
-    request.proposedName = (state & dfUntitled) ? PathBytes(FromGbk(fileName)) : fileName;
+    // An untitled window's name is program text; a file keeps its own bytes.
+    request.proposedName = filePath.empty() ? FileNameOfText(fileName) : filePath;
     request.exportTypeText = ResString(stringIdBase + 2);
     request.exportExtension = ResString(stringIdBase + 4);
     bool exportChosen = false;
@@ -149,18 +155,19 @@ bool DocWindow::SaveAs()
     if (name.empty())
         return false;
     if (FileExists(name)) {
-        SetMessageParams(name);
+        SetMessageParams(FileNameText(name));
         if (MessageDialog(HandleOf(window()), 1634, 1635, 0x1006, 0, 0) != idYes)
             return false;
     }
     if (!IsFileNameValid(name)) {
-        SetMessageParams(PathFileName(name));
+        SetMessageParams(FileNameText(PathFileName(name)));
         MessageDialog(HandleOf(window()), 0, 919, 0x1001, 0, 0);
         return false;
     }
     if (!WriteDocument(name, exportChosen) || exportChosen)
         return false;
-    fileName = name;
+    filePath = name;
+    fileName = FileNameText(name);
     SetTitleFromFileName();
     return true;
 }
@@ -176,6 +183,7 @@ DravelWindow::DravelWindow(QWidget* parent, const std::string& name, int width, 
     dravel.tool = tkTranslateArrow;
     InitDravel(dravel, 1);
     dravel.contentExtent = kEmptyContentExtent;
+    pageLayout.drawCallback = DravelPrintCallback(dravel);
     pane_ = new DravelPane(this, &dravel);
     if (PaletteFactory())
         tools_ = PaletteFactory()(this, &dravel);
@@ -263,8 +271,9 @@ bool DravelWindow::WriteDocument(const std::string& name, bool asMetafile)
         if (written) {
             EnableSaveFor(HandleOf(this), false);
             state = 0;
-            if (GetPaneHooks().clearUndoList)
-                GetPaneHooks().clearUndoList(&dravel);
+            // A saved drawing cannot be undone past its save.
+            ClearUndoList();
+            UpdateUndoRedoEnable();
             SelectionChanged = 1;
         }
     }
@@ -276,7 +285,7 @@ bool DravelWindow::WriteDocument(const std::string& name, bool asMetafile)
 bool DravelWindow::LoadDravelDocument(bool includeWork)
 {
     const std::string name = requestedName;
-    if (!EqualsNoCase(fileName, requestedName))
+    if (filePath != requestedName)
         state = dfUntitled;
     else
         state = 0;
@@ -299,7 +308,9 @@ bool DravelWindow::LoadDravelDocument(bool includeWork)
         if (includeWork)
             MessageDialog(HandleOf(window()), 1271, 1272, kOkInfo, 0, 0);
         requestedName.clear();
-        state = dfUntitled;
+        // What was dropped is not in the file: closing asks to save.
+        state = dfUntitled | dfModified;
+        EnableSaveFor(HandleOf(this), true);
     }
     EndInteractionModes(imTracesShown);
     pane_->Backing().Invalidate({0, 0, pane_->Backing().Size().cx, pane_->Backing().Size().cy});
@@ -330,10 +341,10 @@ bool DravelWindow::Command(int32_t id, bool fromAccelerator)
 {
     switch (id) {
     case cmSave:
-        if (state & dfUntitled)
+        if ((state & dfUntitled) || filePath.empty())
             SaveAs();
         else
-            WriteDocument(fileName, false);
+            WriteDocument(filePath, false);
         return true;
     case cmSaveAs: SaveAs(); return true;
     case cmClose:

@@ -8,6 +8,7 @@
 
 #include "model/dravel.h"
 #include "model/shell_hooks.h"
+#include "shell/page_layout.h"
 
 namespace vistrel {
 
@@ -23,8 +24,9 @@ public:
               const std::function<bool(const std::string&)>& titleFree);
 
     uint8_t state = 0;             // DocFlag bits
-    std::string fileName;          // the file's path, or the untitled name
-    std::string requestedName;     // the name the window was made with
+    std::string fileName;          // GBK text: the file's path, or the untitled name
+    std::string filePath;          // the file's path as the file system has it; empty while untitled
+    std::string requestedName;     // the path the window was made with
     int32_t untitledTemplate = 0;
     int32_t stringIdBase = 0;
 
@@ -56,10 +58,14 @@ public:
     ~DravelWindow() override;
 
     Dravel dravel;
+    // The pages of Print and Print Preview; the scale stays between runs.
+    PageLayout pageLayout;
     DravelPane* Pane() const { return pane_; }
     QWidget* ToolsPalette() const { return tools_; }
 
-    bool IsModified() const override { return state & dfModified; }
+    // A change undo cannot take back (labels shown or dragged) also counts:
+    // it enables Save, so closing must not lose it.
+    bool IsModified() const override { return state & (dfModified | dfLastingChange); }
     bool WriteDocument(const std::string& name, bool asMetafile) override;
     // Reads the requested file into the drawing; false when the window must go.
     bool LoadDravelDocument(bool includeWork);

@@ -1,5 +1,8 @@
 #include "shell/win/main_frame.h"
 
+#include "platform/clipboard.h"
+#include "shell/win/clipboard_viewer.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QCloseEvent>
@@ -14,8 +17,10 @@
 #include <QPixmap>
 #include <QStatusBar>
 
-#include <fstream>
 
+#include "commands/mouse_tools.h"
+#include "commands/tools_palette.h"
+#include "geometry/drag_engine.h"
 #include "model/dravel.h"
 #include "model/memory.h"
 #include "model/messages.h"
@@ -49,12 +54,6 @@ MainFrame* Frame = nullptr;
 
 constexpr int32_t cmNewDravel = 100, cmNewScript = 101, cmOpen = 24332, cmShowClipboard = 216, cmAbout = 990,
                   cmExit = 24340, cmTile = 120, cmCascade = 121, cmArrange = 122, cmCloseAll = 123;
-
-bool Opens(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return static_cast<bool>(in);
-}
 
 QIcon ColourSwatch(int32_t id)
 {
@@ -269,6 +268,8 @@ void MainFrame::EditPopupOpening()
 {
     EditPopupState s;
     s.captionEditing = InteractionModes & imTextEditing;
+    s.clipboardHasText = CurrentClipboard().HasText();
+    s.clipboardHasDrawing = CurrentClipboard().HasPrivate();
     if (DravelWindow* w = ActiveDravelWindow()) {
         s.drawingActive = true;
         s.tracesShown = InteractionModes & imTracesShown;
@@ -387,6 +388,8 @@ bool MainFrame::TranslateAccelerator(KeyStroke stroke)
         EditPopupOpening();
     if (const MenuItem* item = menu_ ? FindMenuCommand(*menu_, *id) : nullptr; item && !item->IsEnabled())
         return true;
+    // The key's own Shift decides, not the state the last opened menu left.
+    ShiftDown = AcceleratorShiftState(stroke);
     FrameCommand(*id, true);
     return true;
 }
@@ -433,8 +436,8 @@ void MainFrame::SubWindowActivated(QMdiSubWindow* sub)
 
 DravelWindow* MainFrame::NewDravelWindow(const std::string& name, int width, int height)
 {
-    if (GetInteractionModeActions().endTextEditIfActive)
-        GetInteractionModeActions().endTextEditIfActive();
+    if (auto& end = GetToolsPaletteHooks().endTextEditIfActive)
+        end();
     auto* window = new DravelWindow(nullptr, name, width, height,
                                     [this](const std::string& t) { return IsTitleFree(t); });
     QMdiSubWindow* sub = mdi_->addSubWindow(window);
@@ -457,11 +460,14 @@ DravelWindow* MainFrame::NewDravelWindow(const std::string& name, int width, int
 
 bool MainFrame::OpenDocumentFile(const std::string& typed, bool includeWork)
 {
+    // A file that is there but cannot be opened has been reported already.
+    if (CheckDocumentName(typed) == NameCheck::reported)
+        return true;
     const ResolvedOpenName r = ResolveOpenName(typed, openFilePattern.find(".qds") != std::string::npos ||
                                                           openFilePattern.find(".QDS") != std::string::npos,
-                                               Opens);
-    if (!r.found || !Opens(r.name)) {
-        SetMessageParams(r.name);
+                                               NameIsPresent);
+    if (!r.found || !NameIsPresent(r.name)) {
+        SetMessageParams(FileNameText(r.name));
         MessageDialog(HandleOf(this), 917, 918, 0x3001, 0, 0);
         return true;
     }
@@ -492,7 +498,7 @@ void MainFrame::OpenStartupDocuments(const std::vector<std::string>& args)
         NewDravelWindow(std::string());
         return;
     }
-    const FileProbe probe = ProbeDocumentFile(*file, ResolveOpenName(*file, false, Opens).isScript);
+    const FileProbe probe = ProbeDocumentFile(*file, ResolveOpenName(*file, false, NameIsPresent).isScript);
     if (probe.readable && probe.isScript)
         NewDravelWindow(std::string());   // a script needs a drawing to play on
     OpenDocumentFile(*file, false);
@@ -541,13 +547,14 @@ void MainFrame::RouteCommand(int32_t id, bool fromAccelerator)
         route = RouteFrameCommand(id, c);
     }
     FrameCommandHooks& h = GetFrameCommandHooks();
-    if ((InteractionModes & imTracesShown) && CommandStopsAnimation(id) && h.stopAnimation)
-        h.stopAnimation();
+    if ((InteractionModes & imTracesShown) && CommandStopsAnimation(id))
+        if (auto& stop = GetDragEngineHooks().stopAnimation)
+            stop();
     switch (route.target) {
     case FrameTarget::Refused: return;
     case FrameTarget::OleVerb:
-        if (h.activateOleObject && CurrentDravel && CurrentDravel->selection)
-            h.activateOleObject(CurrentDravel->selection, route.argument);
+        if (auto& activate = GetMouseToolHooks().activateOleObject; activate && CurrentDravel && CurrentDravel->selection)
+            activate(CurrentDravel->selection, route.argument);
         return;
     case FrameTarget::ActionButton:
         if (h.actionButtonCommand)
@@ -579,8 +586,8 @@ void MainFrame::RouteCommand(int32_t id, bool fromAccelerator)
     case FrameTarget::Calculate:
         if (!Prefs.measureMenuEnabled && fromAccelerator)
             Beep();
-        else if (h.runCalculatorDialog)
-            h.runCalculatorDialog(QApplication::keyboardModifiers() & Qt::ShiftModifier,
+        else if (auto& calc = GetMouseToolHooks().runCalculatorDialog)
+            calc(QApplication::keyboardModifiers() & Qt::ShiftModifier,
                                   QApplication::keyboardModifiers() & Qt::ControlModifier);
         return;
     case FrameTarget::ScriptToolMenu:
@@ -638,7 +645,7 @@ void MainFrame::RouteCommand(int32_t id, bool fromAccelerator)
         return;
     case cmNewScript: return;   // script windows come with the scripts
     case cmOpen: OpenCommand(); return;
-    case cmShowClipboard: return;
+    case cmShowClipboard: ShowClipboardViewer(mdi_, clipViewerWindow); return;
     case cmAbout: {
         SimpleMessageRequest r;
         r.owner = HandleOf(this);
@@ -729,19 +736,32 @@ bool MainFrame::ListenForSecondInstance(const QString& serverName)
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
             auto buffer = std::make_shared<QByteArray>();
+            constexpr qsizetype limit = static_cast<qsizetype>(kMaxHandedOverName);
             connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
                 buffer->append(socket->readAll());
-                if (buffer->size() > 4096)
+                if (buffer->size() > limit)
                     socket->abort();   // no file name is that long
             });
             connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
-                buffer->append(socket->readAll());
+                if (buffer->size() <= limit)
+                    buffer->append(socket->readAll());
                 socket->deleteLater();
-                if (buffer->isEmpty() || buffer->size() > 4096)
+                // A second start without a file only brings this copy forward.
+                if (buffer->isEmpty()) {
+                    activateWindow();
+                    raise();
                     return;
+                }
+                // The peer is another program: only a path to a file is opened.
+                const std::optional<std::string> name =
+                    AcceptHandedOverName(std::string_view(buffer->constData(), static_cast<size_t>(buffer->size())));
+                if (!name) {
+                    Beep();
+                    return;
+                }
                 activateWindow();
                 raise();
-                OpenDocumentFile(buffer->toStdString(), false);
+                OpenDocumentFile(*name, false);
             });
         }
     });

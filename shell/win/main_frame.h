@@ -23,6 +23,7 @@ namespace vistrel {
 class DravelWindow;
 class DocWindow;
 class StatusPanel;
+class ClipViewerWindow;
 
 class MainFrame : public QMainWindow {
     Q_OBJECT
@@ -52,6 +53,8 @@ public:
     bool TranslateAccelerator(KeyStroke stroke);
 
     std::string openFilePattern = "*.QD*";
+    // The clipboard viewer while it is open.
+    QPointer<ClipViewerWindow> clipViewerWindow;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

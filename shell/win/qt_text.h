@@ -1,6 +1,7 @@
 #pragma once
 // GBK texts of the program meet Qt's Unicode here, and window handles of the
 // lower layers are the widgets themselves.
+#include <QFile>
 #include <QString>
 #include <QWidget>
 #include <string>
@@ -22,10 +23,13 @@ inline std::string ToGbk(const QString& text)
     return Utf8ToGbk(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }
 
-// A file path keeps its bytes as the system gives them; the program's texts
-// show it through GBK only where it is displayed.
-inline std::string PathBytes(const QString& path) { return path.toLocal8Bit().toStdString(); }
-inline QString PathString(const std::string& path) { return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())); }
+// A file path keeps its bytes as the file system spells them; the program's
+// texts show it through FileNameText only where it is displayed.
+inline std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+inline QString PathString(const std::string& path)
+{
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
 
 inline WindowHandle HandleOf(QWidget* widget) { return reinterpret_cast<WindowHandle>(widget); }
 inline QWidget* WidgetOf(WindowHandle handle) { return reinterpret_cast<QWidget*>(handle); }

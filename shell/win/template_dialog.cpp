@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QAbstractScrollArea>
 #include <QScreen>
+#include <QScrollBar>
 
 #include "model/dravel.h"
 
@@ -17,6 +18,7 @@
 #include "model/shell_hooks.h"
 #include "shell/app_globals.h"
 #include "shell/interaction_modes.h"
+#include "shell/win/dialog_controls.h"
 #include "shell/win/qt_text.h"
 
 namespace vistrel {
@@ -84,6 +86,7 @@ TemplateDialog::TemplateDialog(QWidget* parent, const DialogTemplate& t, bool su
         case ControlKind::Edit: w = new QLineEdit(qtext, this); break;
         case ControlKind::List: w = new QListWidget(this); break;
         case ControlKind::Combo: w = new QComboBox(this); break;
+        case ControlKind::VScroll: w = new QScrollBar(Qt::Vertical, this); break;
         case ControlKind::Shade: {
             auto* line = new QFrame(this);
             line->setFrameShape(QFrame::HLine);
@@ -101,10 +104,21 @@ TemplateDialog::TemplateDialog(QWidget* parent, const DialogTemplate& t, bool su
         }
         }
         w->setObjectName(ControlName(c.id));
-        w->setGeometry(units_.X(c.x), units_.Y(c.y), std::max(1, units_.X(c.width)), std::max(2, units_.Y(c.height)));
+        // A combo box's height in a template is that of its dropped-down list.
+        const int height = c.kind == ControlKind::Combo ? w->sizeHint().height() : std::max(2, units_.Y(c.height));
+        w->setGeometry(units_.X(c.x), units_.Y(c.y), std::max(1, units_.X(c.width)), height);
         if (c.kind == ControlKind::Box)
             w->lower();
         controls_.insert(c.id, w);
+    }
+    // A static text's mnemonic goes to the control after it, as in the dialogs
+    // of the old platform; the label then shows it underlined.
+    for (size_t i = 0; i + 1 < t.controls.size(); ++i) {
+        const DialogControl& c = t.controls[i];
+        if (c.kind != ControlKind::Static || c.text.find('&') == std::string::npos)
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(Control(c.id)))
+            label->setBuddy(Control(t.controls[i + 1].id));
     }
 }
 
@@ -116,6 +130,19 @@ void TemplateDialog::ButtonPressed(int32_t id)
     }
     if (id >= 1 && id <= 20)
         done(id);
+}
+
+void TemplateDialog::ReplaceControl(int32_t id, QWidget* w)
+{
+    if (QWidget* old = Control(id)) {
+        w->setGeometry(old->geometry());
+        // The new control takes the old one's place in the tab chain.
+        if (w->window() == old->window())
+            QWidget::setTabOrder(old, w);
+        delete old;
+    }
+    w->setObjectName(ControlName(id));
+    controls_.insert(id, w);
 }
 
 void TemplateDialog::SetItemCheck(int32_t id, bool check)
@@ -185,6 +212,8 @@ void TemplateDialog::SelectAllItemText(int32_t id)
 
 void TemplateDialog::PlaceBesideContent()
 {
+    if (auto* ok = qobject_cast<QAbstractButton*>(Control(1)))
+        TabReleaseButton::Attach(ok);
     Dravel* d = CurrentDravel;
     if (!d || !d->paneHandle)
         return;

@@ -19,6 +19,9 @@ public:
     TemplateDialog(QWidget* parent, const DialogTemplate& t, bool substitute = false, int32_t helpContext = 0);
 
     QWidget* Control(int32_t id) const { return controls_.value(id, nullptr); }
+    // Puts w in the place of a control of the template (its geometry and
+    // name); the template's widget goes.
+    void ReplaceControl(int32_t id, QWidget* w);
     const DialogTemplate& Template() const { return template_; }
     const DialogUnits& Units() const { return units_; }
     int32_t helpContext = 0;

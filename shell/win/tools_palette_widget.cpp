@@ -366,18 +366,21 @@ void InstallToolsPalette()
     });
     ToolsPaletteHooks& h = GetToolsPaletteHooks();
     h.showToolPrompt = [](const Dravel* d, int kind) { ShowToolPrompt(d, kind); };
-    h.setCursor = [](Dravel* d, int index) {
-        if (DravelWindow* w = WindowOf(d))
-            w->Pane()->viewport()->setCursor(ToolCursor(index));
+    h.setCursor = [](Dravel* d, int cursor) {
+        DravelWindow* w = WindowOf(d);
+        if (!w)
+            return;
+        if (cursor == kCursorIBeam) {
+            w->Pane()->viewport()->setCursor(Qt::IBeamCursor);
+            return;
+        }
+        if (cursor == kCursorDrawing) {
+            // The cursor of the tool the drawing's palette holds.
+            ToolsPaletteWidget* palette = ToolsPaletteWidget::OfDravel(d);
+            cursor = palette ? palette->palette().currentButton() - 1 : 0;
+        }
+        w->Pane()->viewport()->setCursor(ToolCursor(cursor));
     };
-    h.editingCaptionOutsideScript = [] {
-        return (InteractionModes & imTextEditing) && !(InteractionModes & imScriptWindowActive);
-    };
-    h.endTextEditIfActive = [] {
-        if (GetInteractionModeActions().endTextEditIfActive)
-            GetInteractionModeActions().endTextEditIfActive();
-    };
-    h.endInteractionModes = [](uint16_t keep) { EndInteractionModes(keep); };
     h.renameStraightCommand = [](uint8_t kind) {
         auto text = res::FindString(944 + kind);
         const MenuItem* item = MenuFindCommand(404);
@@ -405,7 +408,6 @@ void InstallToolsPalette()
         while (QGuiApplication::mouseButtons() & Qt::LeftButton)
             QCoreApplication::processEvents();
     };
-    h.shiftHeld = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
     h.invertCorner = [](ToolsPalette& palette) {
         if (ToolsPaletteWidget* w = ToolsPaletteWidget::OfDravel(palette.dravel()))
             w->InvertCorner();
@@ -419,10 +421,6 @@ void InstallToolsPalette()
             w->palette().HandleToolKey(id);
     };
     MouseToolHooks& tools = GetMouseToolHooks();
-    tools.setPaneCursor = [](int entry) {
-        if (DravelWindow* w = WindowOf(CurrentDravel))
-            w->Pane()->viewport()->setCursor(ToolCursor(entry));
-    };
     tools.setStatusPrompt = [](int n) { SetStatusPrompt(n, 0); };
     // The view moved under an auto-scroll: the pixels follow and the bars are set anew.
     tools.scrollPane = [](int dx, int dy) {

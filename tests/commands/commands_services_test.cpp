@@ -1,4 +1,5 @@
 #include "commands/commands_services.h"
+#include "commands/custom_transformations.h"
 
 #include <gtest/gtest.h>
 

@@ -116,7 +116,7 @@ protected:
                                                   : tiMeasurement;
         Measurement* m = NewMeasurementRecord(type, ckMeasurement, -1);
         m->measureKind = kind;
-        m->equationForm = form;
+        m->form = form;
         Link(m, parents);
         AddObject(m);
         UpdateMeasurementValue(m, 1, 1);

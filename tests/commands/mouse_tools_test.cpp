@@ -307,18 +307,33 @@ TEST_F(MouseToolsTest, APressOnALabelUsesTheTextToolForOnePress)
 {
     ToolsPalette palette(&dravel, false);
     palette.SelectTool(tkRotateArrow);
-    std::vector<uint8_t> toolAtClick;
+    // A point whose shown label is centred 20 pixels below it, on (300, 300).
+    PointObject* a = Point(300, 280);
+    a->labelShown = 1;
+    a->labelOffsetX = 0;
+    a->labelOffsetY = 20;
+    a->labelWidth = 20;
+    a->labelHeight = 12;
+    std::vector<uint8_t> toolAtEdit;
+    int clicks = 0;
     std::vector<int> cursors;
-    GetMouseToolHooks().labelAt = [](POINT) { return true; };
-    GetMouseToolHooks().textToolClick = [&](POINT) { toolAtClick.push_back(dravel.tool); };
-    GetMouseToolHooks().editObjectTextAt = [&](POINT) { toolAtClick.push_back(dravel.tool); };
-    GetMouseToolHooks().setPaneCursor = [&](int entry) { cursors.push_back(entry); };
+    GetMouseToolHooks().textToolClick = [&](POINT) { ++clicks; };
+    GetMouseToolHooks().editObjectTextAt = [&](POINT) { toolAtEdit.push_back(dravel.tool); };
+    GetToolsPaletteHooks().setCursor = [&](Dravel*, int entry) { cursors.push_back(entry); };
+    loop.SetCursor(P(300, 300));
+    loop.SetButtonDown(true);
+    loop.QueueRelease(P(300, 300));
     PaneMouseDown(P(300, 300), {});
-    // A double-click there edits the label the same way.
+    // The label of a point is dragged by the press, not handed to the text tool's click.
+    EXPECT_EQ(clicks, 0);
+    // A double-click there edits the label with the text tool.
     PressedOnObject = 1;
     PaneDoubleClick(P(300, 300), {});
-    EXPECT_EQ(toolAtClick, (std::vector<uint8_t>{tkText, tkText}));
-    EXPECT_EQ(cursors, (std::vector<int>{10, 10}));
+    EXPECT_EQ(toolAtEdit, (std::vector<uint8_t>{tkText}));
+    GetToolsPaletteHooks().setCursor = nullptr;
+    // Each press takes the text tool (cursor 4), shows the label cursor (10)
+    // and gives the arrow back (0).
+    EXPECT_EQ(cursors, (std::vector<int>{4, 10, 0, 4, 10, 0}));
     EXPECT_EQ(dravel.tool, tkRotateArrow);
     EXPECT_EQ(palette.button(1).CurrentKind(), tkRotateArrow);
     EXPECT_EQ(PreviousTool, tkNone);
@@ -359,9 +374,9 @@ TEST_F(MouseToolsTest, ADoubleClickActsByTheKindOfTheObject)
 {
     std::vector<std::pair<const char*, GeoObject*>> calls;
     MouseToolHooks& h = GetMouseToolHooks();
-    h.markCentre = [&](GeoObject* o) { calls.push_back({"centre", o}); };
+    GetDragEngineHooks().markCentre = [&](GeoObject* o) { calls.push_back({"centre", o}); };
     h.markMirror = [&](GeoObject* o) { calls.push_back({"mirror", o}); };
-    h.runCalculatorDialog = [&] { calls.push_back({"calculator", nullptr}); };
+    h.runCalculatorDialog = [&](bool, bool) { calls.push_back({"calculator", nullptr}); };
     h.performActionButton = [&](GeoObject* o) { calls.push_back({"button", o}); };
     PointObject* a = Point(100, 100);
     StraightObject* s = Join(Point(300, 50), Point(300, 250));
@@ -412,6 +427,7 @@ TEST_F(MouseToolsTest, ADoubleClickActsByTheKindOfTheObject)
     }
     caption->isMeasurement = 0;
     dravel.pendingButton = nullptr;
+    GetDragEngineHooks().markCentre = nullptr;
 }
 
 TEST(MouseToolCorners, HandlesByZoneAndKind)

@@ -10,6 +10,7 @@
 #include "model/messages.h"
 #include "model/object_list.h"
 #include "model/undo_records.h"
+#include "platform/key_state.h"
 #include "platform/text_encoding.h"
 #include "tests/support/recording_message_box.h"
 
@@ -177,7 +178,7 @@ protected:
             menuAt.push_back(at);
             return menu;
         };
-        h.shiftHeld = [this] { return shift; };
+        GetKeyStateServices().shiftHeld = [this] { return shift; };
         h.playingStepByStep = [this](const Dravel*) { return stepping; };
         h.waitForButtonRelease = [this] { ++waits; };
     }
@@ -185,6 +186,7 @@ protected:
     {
         SelectCurrentDravel(nullptr);
         ClearDravel(dravel);
+        GetKeyStateServices() = {};
         ToolsPaletteTest::TearDown();
     }
 

@@ -35,8 +35,8 @@ protected:
             return static_cast<int16_t>(recordedObjects.size());
         };
         GetConstructionHooks().recordScriptStep = [this](uint8_t kind, int16_t count, int16_t r1, int16_t r2,
-                                                         int16_t r3) {
-            recordedSteps.push_back({kind, count, r1, r2, r3});
+                                                         int16_t r3, int16_t r4) {
+            recordedSteps.push_back({kind, count, r1, r2, r3, r4});
         };
         InstallUndoRecordHooks();
         InitDravel(dravel, 1);
@@ -112,7 +112,7 @@ protected:
     };
     struct RecordedStep {
         uint8_t kind;
-        int16_t count, r1, r2, r3;
+        int16_t count, r1, r2, r3, r4;
     };
 
     Dravel dravel{};

@@ -11,9 +11,11 @@
 #include "geometry/screen_geometry.h"
 #include "model/link_cells.h"
 #include "model/object_list.h"
+#include "model/render_hooks.h"
 #include "model/shell_hooks.h"
 #include "model/undo_engine.h"
 #include "model/undo_records.h"
+#include "platform/key_state.h"
 
 namespace vistrel::testing {
 
@@ -78,7 +80,9 @@ DragScene::DragScene()
     InstallDragEngineHooks();
     LoadPropagationTables();
     SetMotionLoop(&loop_);
-    GetShellHooks().isMouseDown = [this] { return loop_.IsButtonDown(); };
+    GetKeyStateServices().mouseButtonDown = [this] { return loop_.IsButtonDown(); };
+    // Drags draw through an off-screen world; this one has no pixels.
+    GetRenderHooks().hasOffWorld = [] { return true; };
 }
 
 DragScene::~DragScene()
@@ -86,7 +90,8 @@ DragScene::~DragScene()
     ClearDravel(dravel_);
     SelectCurrentDravel(previous_);
     SetMotionLoop(nullptr);
-    GetShellHooks().isMouseDown = nullptr;
+    GetKeyStateServices().mouseButtonDown = nullptr;
+    GetRenderHooks().hasOffWorld = nullptr;
     FreePropagationTables();
 }
 

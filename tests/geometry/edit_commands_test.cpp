@@ -1,6 +1,9 @@
 // Edit commands and their undo and redo on real figures.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "drag_scene.h"
 #include "model/edit_commands.h"
 #include "model/memory.h"
@@ -26,15 +29,13 @@ protected:
     void SetUp() override
     {
         GetServiceHooks().beep = [this] { ++beeps; };
-        GetUndoEngineHooks().shiftDown = [this] { return shift; };
     }
     void TearDown() override
     {
         GetServiceHooks().beep = nullptr;
-        GetUndoEngineHooks().shiftDown = nullptr;
+        ShiftDown = 0;
     }
     int beeps = 0;
-    bool shift = false;
 };
 
 TEST_F(EditCommands, ClearDeletesDependantsAndUndoGivesThemBack)
@@ -193,7 +194,7 @@ TEST_F(EditCommands, WithShiftColourAndWeightChangeOnlyTheSelection)
     s.Select({ab});
     uint8_t style = s.dravel().newObjectStyle;
     uint8_t weight = s.dravel().newLineWeight;
-    shift = true;
+    ShiftDown = 1;
     SetSelectionColour(0x0F);
     SetSelectionLineWeight(lwDashed);
     EXPECT_EQ(ab->styleByte, 0x0C);   // the shade bits only for interiors
@@ -294,20 +295,50 @@ TEST_F(EditCommands, UndoingBackToTheSaveLeavesTheDocumentUnmodified)
 namespace vistrel::testing {
 namespace {
 
-TEST_F(EditCommands, AMoveTooLargeForItsSnapshotIsNotStarted)
+// 5 + 8 x 4096 bytes of vertices: more than the 32767 bytes a move record
+// once held, which was only the old memory model's limit.
+InteriorObject* BigPolygon(DragScene& s)
 {
-    DragScene s;
-    test::RecordingMessageBox box;
-    // 5 + 8 x 4096 bytes of vertices: above the 32767 bytes of a move record.
     InteriorObject* big = AsInterior(s.Make(okInterior, ckFree, tiPolygon, {}, 4096));
     big->defined = 1;
     for (int i = 0; i < 4096; ++i)
         InteriorWorldVertices(big)[i] = RealPoint{static_cast<float>(i % 300), static_cast<float>(i / 300)};
+    return big;
+}
+
+TEST_F(EditCommands, AMoveWithASnapshotBeyond32767BytesDragsAndUndoesExactly)
+{
+    DragScene s;
+    test::RecordingMessageBox box;
+    InteriorObject* big = BigPolygon(s);
+    const std::vector<RealPoint> before(InteriorWorldVertices(big), InteriorWorldVertices(big) + 4096);
     s.Select({big});
+    EXPECT_TRUE(s.Drag(POINT{10, 10}, {POINT{40, 10}, POINT{47, 13}}));
+    EXPECT_TRUE(box.shown().empty());
+    ASSERT_NE(s.dravel().undoList, nullptr);
+    EXPECT_GT(s.dravel().undoList->size, 32767);
+    EXPECT_EQ(InteriorWorldVertices(big)[4095].x, before[4095].x + 37);
+    UndoSteps(true);
+    EXPECT_EQ(std::memcmp(InteriorWorldVertices(big), before.data(), before.size() * sizeof(RealPoint)), 0);
+    RedoSteps(true);
+    EXPECT_EQ(InteriorWorldVertices(big)[0].y, before[0].y + 3);
+}
+
+TEST_F(EditCommands, AMoveWithoutMemoryForItsSnapshotIsNotStartedAndSaysWhy)
+{
+    DragScene s;
+    test::RecordingMessageBox box;
+    InteriorObject* big = BigPolygon(s);
+    s.Select({big});
+    GetMemoryHooks().largestFreeBlock = [] { return int64_t{1000}; };
     EXPECT_FALSE(s.Drag(POINT{10, 10}, {POINT{40, 10}}));
+    GetMemoryHooks().largestFreeBlock = nullptr;
     EXPECT_EQ(s.dravel().undoList, nullptr);
     ASSERT_EQ(box.shown().size(), 1u);
     EXPECT_EQ(box.last().TitleUtf8(), "内 存 问 题");
+    // The text names what could not be done: the mode's name stands for ^0.
+    EXPECT_NE(box.last().TextUtf8().find("内 存"), std::string::npos) << box.last().TextUtf8();
+    EXPECT_NE(box.last().TextUtf8().find("不 能 平移 。"), std::string::npos) << box.last().TextUtf8();
     EXPECT_EQ(InteriorWorldVertices(big)[0].x, 0.0f);
 }
 
@@ -330,7 +361,7 @@ TEST_F(EditCommands, UndoAsksBeforeTakingAnObjectFromAScriptBeingPlayed)
         loop.clear();
         return o == ab;
     };
-    h.stopScript = [&](Script*) { stopped = true; };
+    GetServiceHooks().stopScript = [&](Script*, int16_t) { stopped = true; };
     UndoSteps(true);
     EXPECT_TRUE(InList(s.dravel(), ab));
     ASSERT_EQ(box.shown().size(), 1u);
@@ -342,7 +373,7 @@ TEST_F(EditCommands, UndoAsksBeforeTakingAnObjectFromAScriptBeingPlayed)
     EXPECT_TRUE(stopped);
     h.steppingScript = nullptr;
     h.findStepReference = nullptr;
-    h.stopScript = nullptr;
+    GetServiceHooks().stopScript = nullptr;
 }
 
 } // namespace
@@ -398,7 +429,7 @@ TEST_F(EditCommands, UndoCutsTheRecordedScriptBackAndStopsItAtItsFirstRecord)
         return true;
     };
     h.setRecordedState = [&](Script*, const ScriptRecordingState& st, bool) { cuts.push_back(st.stepCount); };
-    h.stopScript = [&](Script*) { stopped = true; };
+    GetServiceHooks().stopScript = [&](Script*, int16_t) { stopped = true; };
     PointObject* a = s.Point(10, 10);
     PointObject* b = s.Point(60, 10);
     s.dravel().recordingScript = script;
@@ -417,7 +448,7 @@ TEST_F(EditCommands, UndoCutsTheRecordedScriptBackAndStopsItAtItsFirstRecord)
     s.dravel().recordingScript = nullptr;
     services.recordingState = nullptr;
     h.setRecordedState = nullptr;
-    h.stopScript = nullptr;
+    GetServiceHooks().stopScript = nullptr;
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "geometry/screen_geometry_hooks.h"
 #include "model/link_cells.h"
 #include "model/payload_records.h"
+#include "model/render_hooks.h"
+#include "model/services_hooks.h"
 
 namespace vistrel::testing {
 
@@ -18,15 +20,14 @@ Figure::Figure()
     dravel_.lineClipRect = RECT{-2000, -2000, 2000, 2000};
     dravel_.visibleRect = RECT{0, 0, 640, 480};
 
-    GetScreenGeometryHooks().measureCaption = [this](GeoObject& text, bool) { captionLayouts.push_back(&text); };
+    GetRenderHooks().measureCaption = [this](GeoObject* text, bool) { captionLayouts.push_back(text); };
 
     auto& hooks = GetRecomputeHooks();
-    hooks.updateMeasurementValue = [this](GeoObject& m, uint8_t force, uint8_t withText) {
-        measurementCalls.push_back({&m, force, withText});
+    GetServiceHooks().updateMeasurementValue = [this](GeoObject* m, uint8_t force, uint8_t withText) {
+        measurementCalls.push_back({m, force, withText});
     };
     hooks.moveObjectByDragStep = [this](GeoObject& o) { dragSteps.push_back(&o); };
     hooks.refreshTableLastRow = [this](GeoObject& t) { tableRefreshes.push_back(&t); };
-    hooks.scriptToolRunning = [this] { return scriptToolRunning; };
     hooks.recomputeLocus = [this](GeoObject& l) { locusSamplings.push_back(&l); };
     hooks.getPointOnLocus = [this](GeoObject&, float&, RealPoint& p) {
         if (!locusPoint)
@@ -38,7 +39,8 @@ Figure::Figure()
 
 Figure::~Figure()
 {
-    GetScreenGeometryHooks().measureCaption = nullptr;
+    GetRenderHooks().measureCaption = nullptr;
+    GetServiceHooks().updateMeasurementValue = nullptr;
     GetRecomputeHooks() = RecomputeHooks{};
     for (GeoObject* o : objects_)
         FreeObjectRecord(o);

@@ -61,7 +61,6 @@ public:
     std::vector<GeoObject*> dragSteps;
     std::vector<GeoObject*> tableRefreshes;
     std::vector<GeoObject*> locusSamplings;
-    bool scriptToolRunning = false;
     // Answer of the locus point service: nullopt for no point.
     std::optional<RealPoint> locusPoint;
 

@@ -16,16 +16,6 @@ namespace {
 
 class HitTests : public ConstructTest {
 protected:
-    void SetUp() override
-    {
-        ConstructTest::SetUp();
-        GetScreenGeometryHooks().pointHitMargin = [] { return int16_t(-4); };
-    }
-    void TearDown() override
-    {
-        GetScreenGeometryHooks().pointHitMargin = nullptr;
-        ConstructTest::TearDown();
-    }
     bool Hit(const GeoObject* o, int x, int y) { return HitTestObject(*o, POINT{int16_t(x), int16_t(y)}); }
     int ObjectCount() const
     {

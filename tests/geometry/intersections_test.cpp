@@ -489,7 +489,6 @@ TEST_F(SharedPoints, circle_through_a_defining_point_counts_only_near_the_mouse)
     Link(circle, {&centre, &on});
     StraightObject s = Join(on, other);
     Link(s, {&on, &other});
-    GetScreenGeometryHooks().pointHitMargin = [] { return int16_t{-4}; };
     EXPECT_EQ(SharedPointKind(s, circle, POINT{15, 5}), 1);    // within 2 + 4 of (10, 0)
     EXPECT_EQ(SharedPointKind(circle, s, POINT{16, 0}), 0);    // 6 is not less than 6
     PointObject onCircle = MakePointObject(0, 10, ckPointOnCircle);

@@ -11,6 +11,7 @@
 #include "geometry/transform_geometry.h"
 #include "model/link_cells.h"
 #include "model/payload_records.h"
+#include "model/shell_hooks.h"
 
 namespace vistrel {
 namespace {
@@ -247,12 +248,12 @@ TEST(RecomputeObject, table_under_a_script_tool_refreshes_its_last_row_and_keeps
     Figure f;
     GeoObject* table = f.Make(okTable, ckTable, {});
     table->defined = 0;
-    f.scriptToolRunning = true;
+    InteractionModes = imScriptTool;
     RecomputeObject(*table);
     EXPECT_EQ(table->defined, 0);
     ASSERT_EQ(f.tableRefreshes.size(), 1u);
 
-    f.scriptToolRunning = false;
+    InteractionModes = 0;
     RecomputeObject(*table);
     EXPECT_EQ(table->defined, 1);
     EXPECT_EQ(f.tableRefreshes.size(), 1u);

@@ -12,6 +12,7 @@
 #include "geomath_fixture.h"
 #include "model/payload_records.h"
 #include "model/render_hooks.h"
+#include "model/services_hooks.h"
 
 namespace vistrel {
 namespace {
@@ -53,6 +54,28 @@ TEST(PointScreenPosition, limited_beyond_30000)
         EXPECT_EQ(p.screenPos.x, c.screenX) << c.x;
         EXPECT_EQ(p.screenPos.y, 100) << c.x;
         EXPECT_EQ(p.defined != 0, c.defined) << c.x;
+    }
+}
+
+// A straight object made by the records (as the file reader makes it) has
+// the slope and intercept the engine gives it, to the last bit; the first
+// pair rounds differently when the intercept is computed in single precision.
+TEST_F(ScreenGeometryTest, new_straight_has_the_engines_intercept)
+{
+    const float cases[][4] = {
+        {690 / 7.0f, 59 / 3.0f, 1763 / 11.0f, 1926 / 13.0f},
+        {1784 / 7.0f, 537 / 3.0f, 1198 / 11.0f, 324 / 13.0f},
+        {10, 20, 70, 100},
+    };
+    for (const auto& c : cases) {
+        StraightObject* made = NewStraight(RealPoint{c[0], c[1]}, RealPoint{c[2], c[3]}, strSegment, tiSegment, ckJoin);
+        ASSERT_TRUE(made);
+        made->defined = 1;
+        const float slope = made->slope, intercept = made->intercept;
+        UpdateStraightScreenGeometry(*made);
+        EXPECT_EQ(made->slope, slope) << c[0];
+        EXPECT_EQ(made->intercept, intercept) << c[0];
+        FreeObjectRecord(made);
     }
 }
 
@@ -239,12 +262,11 @@ TEST_F(ScreenGeometryTest, hidden_measurement_gets_its_value_text_here)
     m.pendingPlacement = 1;
     int formatted = 0, laidOut = 0;
     uint8_t mathFormat = 0;
-    auto& hooks = GetScreenGeometryHooks();
-    hooks.formatMeasurementText = [&](GeoObject&, uint8_t math) {
+    GetServiceHooks().formatMeasurementText = [&](GeoObject*, uint8_t math) {
         ++formatted;
         mathFormat = math;
     };
-    hooks.measureCaption = [&](GeoObject&, bool) { ++laidOut; };
+    GetRenderHooks().measureCaption = [&](GeoObject*, bool) { ++laidOut; };
     UpdateObjectScreenGeometry(m);
     EXPECT_EQ(formatted, 0);
     EXPECT_EQ(m.pendingPlacement, 0);
@@ -253,6 +275,8 @@ TEST_F(ScreenGeometryTest, hidden_measurement_gets_its_value_text_here)
     EXPECT_EQ(formatted, 1);
     EXPECT_EQ(laidOut, 1);
     EXPECT_EQ(mathFormat, 1);
+    GetServiceHooks().formatMeasurementText = nullptr;
+    GetRenderHooks().measureCaption = nullptr;
 }
 
 TEST_F(ScreenGeometryTest, arc_bounds_and_parameters_by_construction)

@@ -238,7 +238,7 @@ std::vector<uint8_t> ExpectedPayload(const GeoObject* o)
     case okText:
         if (AsText(o)->isMeasurement) {
             auto* m = AsMeasurement(o);
-            p.i16(m->marginX).i16(m->marginY).u8(m->measureKind).u8(m->equationForm).u8(m->nameIsAutomatic);
+            p.i16(m->marginX).i16(m->marginY).u8(m->measureKind).u8(m->form).u8(m->nameIsAutomatic);
             for (const char* t : {m->nameText, m->labelText, m->suffixText})
                 p.u8(static_cast<uint8_t>(std::strlen(t))).raw(t);
             if (m->measureKind == mkCalculation) {
@@ -263,7 +263,7 @@ std::vector<uint8_t> ExpectedPayload(const GeoObject* o)
     }
     case okButton: {
         auto* b = AsButton(o);
-        p.i32(9 + 16 * b->entryCount).u8(b->buttonType).i16(b->count).zeros(4).i16(b->nextSeriesStep);
+        p.i32(9 + 16 * b->entryCount).u8(b->buttonType).i16(b->count).zeros(4).i16(b->outerPosition);
         for (int i = 0; i < b->entryCount; ++i) {
             const StoredAnimationEntry& e = ButtonEntries(b)[i];
             p.i32(e.point->fileNumber).i32(e.path->fileNumber).i16(e.step).i16(e.remaining).i16(e.steps);

@@ -2,6 +2,7 @@
 // a read that go beyond the objects (selection, fonts, notices, placeholders).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -75,15 +76,27 @@ TEST_F(DrawingReaderTest, DamagedFilesGiveTheirCodes)
 
 TEST_F(DrawingReaderTest, PlaceholderAndItsDependantsAreDropped)
 {
-    std::string folder = std::string(VISTREL_TEST_DATA) + "/damaged/";
-    CloseDrawing();
-    bool ok = false;
-    EXPECT_EQ(ReadFile(folder + "unknown_kind_dropped.qdv", &ok), rcDroppedUnknown);
-    EXPECT_TRUE(ok);
-    auto objs = ObjectsOldestFirst(second);
-    ASSERT_EQ(objs.size(), 2u);
-    EXPECT_EQ(objs[0]->kind, okPoint);
-    EXPECT_STREQ(objs[1]->label.text, "C");
+    // The second file holds a segment from the unknown object and a point,
+    // and the segment's midpoint: both go, and the point is left free.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"unknown_kind_dropped.qdv", {"A", "C"}},
+        {"unknown_kind_with_dependants.qdv", {"A", "C"}},
+    };
+    for (const auto& [file, labels] : cases) {
+        SCOPED_TRACE(file);
+        CloseDrawing();
+        bool ok = false;
+        EXPECT_EQ(ReadFile(std::string(VISTREL_TEST_DATA) + "/damaged/" + file, &ok), rcDroppedUnknown);
+        EXPECT_TRUE(ok);
+        std::vector<std::string> read;
+        for (GeoObject* o : ObjectsOldestFirst(second)) {
+            read.push_back(o->label.text);
+            EXPECT_EQ(o->kind, okPoint);
+            EXPECT_EQ(o->childChain, 0);
+        }
+        EXPECT_EQ(read, labels);
+        EXPECT_EQ(second.undoList, nullptr);
+    }
 }
 
 TEST_F(DrawingReaderTest, UnknownKindBecomesPlaceholderLabelledX)
@@ -224,6 +237,98 @@ TEST_F(DrawingReaderTest, FreeRecordAlwaysReadsAsFreeAndHeaderValuesAreKeptInRan
     EXPECT_EQ(objs[1]->construction, ckCircleByPoint);
 }
 
+TEST_F(DrawingReaderTest, EveryMeasureKindAndFormIsReadBack)
+{
+    // One measurement of each kind; coordinates and equations with a form.
+    PointObject* a = Point(1, 1, "A");
+    for (uint8_t kind = 0; kind < kMeasureKindCount; ++kind) {
+        Measurement* m = NewMeasurementRecord(tiMeasurement, ckMeasurement, kind == mkCalculation ? 0 : -1);
+        m->measureKind = kind;
+        m->form = kind >= mkCoordinates && kind <= mkCircleEquation ? efCircleGeneral : 0;
+        Add(m, {a}, "m");
+    }
+    std::vector<uint8_t> bytes = SaveBytes();
+    CloseDrawing();
+    EXPECT_EQ(ReadBytesAsFile(bytes), rcOk);
+    auto objs = ObjectsOldestFirst(second);
+    ASSERT_EQ(objs.size(), 1u + kMeasureKindCount);
+    std::vector<int> seen(kMeasureKindCount, 0);
+    for (size_t i = 1; i < objs.size(); ++i) {
+        const Measurement* m = AsMeasurement(objs[i]);
+        ASSERT_LT(m->measureKind, kMeasureKindCount);
+        ++seen[m->measureKind];
+        EXPECT_EQ(m->form, m->measureKind >= mkCoordinates && m->measureKind <= mkCircleEquation ? efCircleGeneral : 0);
+    }
+    EXPECT_EQ(seen, std::vector<int>(kMeasureKindCount, 1));
+    // A kind beyond the last is damage: the record after the point's.
+    const size_t kindAt = 326 + 116 + 12 + 116 + 4;
+    ASSERT_LT(bytes[kindAt], kMeasureKindCount);
+    bytes[kindAt] = kMeasureKindCount;
+    CloseDrawing();
+    EXPECT_EQ(ReadBytesAsFile(bytes), rcDamaged);
+}
+
+// A table's column names its parent measurement by its place among the
+// table's parents. When the writer leaves one of them out (undefined, its
+// own parent gone), the table is read undefined without that column, the
+// other columns keep their measurements, and the drawing saves and reads
+// back as it is.
+TEST_F(DrawingReaderTest, ATableLosesTheColumnsOfLeftOutParents)
+{
+    PointObject* a = Point(1, 1, "A");
+    PointObject* gone = Point(2, 2, "G");
+    gone->defined = 0;   // undefined and free: left out, and what hangs on it
+    Measurement* kept = NewMeasurementRecord(tiMeasurement, ckMeasurement, -1);
+    kept->measureKind = mkCoordinates;
+    Add(kept, {a}, "m");
+    Measurement* lost = NewMeasurementRecord(tiMeasurement, ckMeasurement, -1);
+    lost->measureKind = mkCoordinates;
+    lost->defined = 0;
+    Add(lost, {gone}, "n");
+    TableObject* t = NewTableRecord(2, 1, 2 * 2 * kTableCellSize);
+    ASSERT_NE(t, nullptr);
+    t->typeId = tiTable;
+    t->construction = ckTable;
+    std::strcpy(TableHeader(t, 0), "m");
+    std::strcpy(TableHeader(t, 1), "n");
+    // Descriptor row: column 0 shows parent 2 (m), column 1 parent 1 (n);
+    // the value row holds a mark per column.
+    auto put = [&](int row, int column, int16_t v, uint8_t mark) {
+        uint8_t* c = t->cells + kTableCellSize * (row * 2 + column);
+        c[0] = static_cast<uint8_t>(v & 0xFF);
+        c[1] = static_cast<uint8_t>(v >> 8);
+        c[4] = mark;
+    };
+    put(0, 0, 2, 0);
+    put(0, 1, 1, 0);
+    put(1, 0, 0, 7);
+    put(1, 1, 0, 9);
+    Add(t, {lost, kept}, "T");
+
+    std::vector<uint8_t> bytes = SaveBytes();
+    CloseDrawing();
+    ASSERT_EQ(ReadBytesAsFile(bytes), rcOk);
+    auto objs = ObjectsOldestFirst(second);
+    ASSERT_EQ(objs.size(), 3u);   // A, m and the table
+    TableObject* read = AsTable(objs[2]);
+    ASSERT_EQ(read->kind, okTable);
+    EXPECT_EQ(read->defined, 0);
+    ASSERT_EQ(read->columnCount, 1);
+    EXPECT_STREQ(TableHeader(read, 0), "m");
+    EXPECT_EQ(read->cells[0] | read->cells[1] << 8, 1);   // its one parent
+    EXPECT_EQ(read->cells[kTableCellSize + 4], 7);
+    ASSERT_NE(LinkCellAt(read->parentChain), nullptr);
+    EXPECT_EQ(LinkCellAt(read->parentChain)->first, objs[1]);
+
+    // Saved again, it reads back the same.
+    std::vector<uint8_t> again = SaveBytes();
+    CloseDrawing();
+    ASSERT_EQ(ReadBytesAsFile(again), rcOk);
+    auto objs2 = ObjectsOldestFirst(second);
+    ASSERT_EQ(objs2.size(), 3u);
+    EXPECT_EQ(AsTable(objs2[2])->columnCount, 1);
+}
+
 TEST_F(DrawingReaderTest, RecordsLongerThanKnownAreSkipped)
 {
     PointObject* a = Point(1, 1, "A");
@@ -299,7 +404,7 @@ TEST_F(DrawingReaderTest, OnlySelectedButtonBecomesThePendingButton)
     EXPECT_EQ(ReadBytesAsFile(bytes), rcOk);
     ASSERT_NE(second.pendingButton, nullptr);
     EXPECT_EQ(second.pendingButton->kind, okButton);
-    EXPECT_EQ(AsButton(second.pendingButton)->nextSeries, nullptr);
+    EXPECT_EQ(AsButton(second.pendingButton)->outerSeries, nullptr);
 }
 
 } // namespace
@@ -398,11 +503,11 @@ TEST_F(DrawingReaderTest, CustomTransformationsTravelInRecord2005)
     std::vector<uint8_t> tail(bytes.end() - 12, bytes.end());
     EXPECT_EQ(tail, (std::vector<uint8_t>{0xD5, 0x07, 6, 0, 0, 0, 1, 0, 'r', 'o', 't', '!'}));
     std::string got;
-    hooks.readTransformationsRecord = [&](FileStream& stream, const PointerArrayView& map, uint8_t macForm) {
-        char body[6];
-        stream.Read(body, 4); // reads less than the body: the rest is skipped
-        got.assign(body + 2, 2);
-        EXPECT_EQ(macForm, 0);
+    hooks.readTransformationsRecord = [&](const uint8_t* body, int32_t length, const PointerArrayView& map,
+                                          bool macForm) {
+        EXPECT_EQ(length, 6);   // exactly the body, nothing of what follows
+        got.assign(reinterpret_cast<const char*>(body) + 2, 2);
+        EXPECT_FALSE(macForm);
         EXPECT_NE(map.At(1), nullptr);
         return true;
     };

@@ -2,6 +2,7 @@
 // destroys the previous file, and the smaller services of the writer.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <unordered_map>
 
@@ -9,6 +10,7 @@
 #include "model/drawing_writer.h"
 #include "model/file_stream.h"
 #include "model/messages.h"
+#include "model/region_redraw.h"
 #include "model/result_codes.h"
 #include "drawing_file_fixture.h"
 
@@ -43,7 +45,7 @@ std::vector<GeoObject*> NumberByPasses(int16_t& leftOut)
                 complete = false;
                 continue;
             }
-            if (parentLeftOut || (!o->defined && o->construction == ckFree)) {
+            if (!o->defined && (parentLeftOut || o->construction == ckFree)) {
                 o->fileNumber = -1;
                 ++leftOut;
                 complete = false;
@@ -169,30 +171,85 @@ TEST_F(DrawingWriterTest, RandomDrawingsRoundTrip)
     }
 }
 
-TEST_F(DrawingWriterTest, DependantOfLeftOutObjectIsLeftOutSoTheFileReads)
+TEST_F(DrawingWriterTest, DefinedDependantOfLeftOutObjectIsWrittenAndReadUndefined)
 {
+    // A is undefined and free: left out. The segment on it and the buttons
+    // still say defined: they are written with -1 for A. The segment and the
+    // Animate button cannot be rebuilt without A and read as undefined (the
+    // button without its entry); the Hide button keeps B; a circle through
+    // A, undefined, goes with A.
     PointObject* a = Point(1, 1, "A");
     PointObject* b = Point(2, 2, "B");
     StraightObject* s = Segment(a, b, "s");
-    ActionButton* btn = NewButtonRecord(tiActionButton, ckActionButton, 1, 0);
-    btn->buttonType = abAnimate;
-    btn->count = 1;
-    ButtonEntries(btn)[0].point = a;
-    ButtonEntries(btn)[0].path = s;
-    Add(btn, {a, s}, "Go");
-    a->defined = 0; // left out; the segment and the button still say defined
+    CircleObject* c = Add(NewCircle(b->position, 1.5f, 0, 0, RECT{}, tiCircle, ckCircleByPoint), {b, a}, "c");
+    ActionButton* animate = NewButtonRecord(tiActionButton, ckActionButton, 1, 0);
+    animate->buttonType = abAnimate;
+    animate->count = 1;
+    ButtonEntries(animate)[0].point = a;
+    ButtonEntries(animate)[0].path = s;
+    Add(animate, {a, s}, "Go");
+    ActionButton* hide = NewButtonRecord(tiActionButton, ckActionButton, 0, 0);
+    hide->buttonType = abHide;
+    hide->count = 2;
+    Add(hide, {a, b}, "Hide");
+    a->defined = 0;
+    c->defined = 0;
     std::string name = dir.File("d.qdv");
     ASSERT_TRUE(SaveDravelFile(name.c_str()));
     EXPECT_EQ(a->fileNumber, -1);
-    EXPECT_EQ(s->fileNumber, -1);
-    EXPECT_EQ(btn->fileNumber, -1);
+    EXPECT_EQ(c->fileNumber, -1);
+    EXPECT_GT(s->fileNumber, 0);
+    EXPECT_GT(animate->fileNumber, 0);
+    EXPECT_GT(hide->fileNumber, 0);
     OpenSecond();
     int16_t result = 1;
     EXPECT_TRUE(OpenDravelFileByName(name.c_str(), result));
     EXPECT_EQ(result, rcOk);
-    auto objs = ObjectsOldestFirst(second);
-    ASSERT_EQ(objs.size(), 1u);
-    EXPECT_STREQ(objs[0]->label.text, "B");
+    std::map<std::string, GeoObject*> read;
+    for (GeoObject* o : ObjectsOldestFirst(second))
+        read[o->label.text] = o;
+    ASSERT_EQ(read.size(), 4u);
+    ASSERT_TRUE(read.count("B") && read.count("s") && read.count("Go") && read.count("Hide"));
+    EXPECT_TRUE(read["B"]->defined);
+    EXPECT_FALSE(read["s"]->defined);
+    EXPECT_EQ(Parents(read["s"]), std::vector<GeoObject*>{read["B"]});
+    EXPECT_FALSE(read["Go"]->defined);
+    EXPECT_EQ(AsButton(read["Go"])->entryCount, 0);
+    EXPECT_EQ(AsButton(read["Go"])->count, 0);
+    EXPECT_TRUE(read["Hide"]->defined);
+    EXPECT_EQ(AsButton(read["Hide"])->count, 1);
+    EXPECT_EQ(Parents(read["Hide"]), std::vector<GeoObject*>{read["B"]});
+}
+
+// An object outside the list (as one an undo record holds) keeps the number
+// an earlier save gave it; the numbering must not take it for the listed
+// object that number once stood for.
+TEST_F(DrawingWriterTest, AParentOutsideTheListIsLeftOutWhateverNumberItCarries)
+{
+    PointObject* a = Point(1, 1, "A");
+    PointObject* b = Point(2, 2, "B");
+    PointObject* c = Point(3, 3, "C");
+    StraightObject* s = Segment(b, c, "s");
+    std::string name = dir.File("outside.qdv");
+    ASSERT_TRUE(SaveDravelFile(name.c_str()));
+    // b leaves the list but keeps its links; every listed object's place in
+    // the list, counted from 1, is what b might carry.
+    RECT area{};
+    UnlinkObject(b, area);
+    int listed = 0;
+    for (GeoObject* o = dravel.objects; o; o = o->next)
+        ++listed;
+    for (int32_t stale = 1; stale <= listed; ++stale) {
+        SCOPED_TRACE(stale);
+        b->fileNumber = stale;
+        WriteOrder order = NumberObjectsForWrite();
+        EXPECT_EQ(order.leftOut, 1);
+        EXPECT_EQ(s->fileNumber, -1);
+        EXPECT_GT(a->fileNumber, 0);
+        EXPECT_GT(c->fileNumber, 0);
+        EXPECT_EQ(b->fileNumber, stale) << "an object outside the list keeps its number";
+    }
+    AddObject(b);
 }
 
 TEST_F(DrawingWriterTest, SameDrawingGivesSameBytes)

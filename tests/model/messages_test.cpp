@@ -8,6 +8,7 @@
 
 #include "model/memory.h"
 #include "model/shell_hooks.h"
+#include "platform/key_state.h"
 #include "platform/text_encoding.h"
 #include "resources/resources.h"
 #include "tests/support/recording_message_box.h"
@@ -431,7 +432,7 @@ TEST_F(Messages, the_busy_cursor_cycles_through_its_frames_and_restores_the_curs
     CursorHandle current = FakeHandle<CursorObject>(99);
     uint32_t now = 1000;
     GetShellHooks().currentCursor = [&] { return current; };
-    GetShellHooks().setCursor = [&](CursorHandle c) { current = c; };
+    GetShellHooks().setCurrentCursor = [&](CursorHandle c) { current = c; };
     GetShellHooks().tickCount = [&] { return now; };
     for (int i = 0; i < kBusyCursorCount; ++i)
         BusyCursors[i] = FakeHandle<CursorObject>(static_cast<uintptr_t>(i + 1));
@@ -582,7 +583,7 @@ TEST(InputState, defaults_without_a_shell_are_up_and_off)
 {
     EXPECT_FALSE(IsMouseDown());
     EXPECT_FALSE(IsNumLockOn());
-    GetShellHooks().isMouseDown = [] { return true; };
+    GetKeyStateServices().mouseButtonDown = [] { return true; };
     EXPECT_TRUE(IsMouseDown());
     GetShellHooks() = ShellHooks{};
 }

@@ -27,6 +27,23 @@ TEST(RoundToInt16Clamped, rounds_ties_to_even_and_clamps_to_plus_minus_32767)
         EXPECT_EQ(RoundToInt16Clamped(c.x), c.expected) << "x = " << c.x;
 }
 
+// Every float from -32767 to 32767 whose fraction is a multiple of 1/64,
+// with its neighbours on both sides, rounds as the library's nearbyint does.
+TEST(RoundToInt16Clamped, rounds_as_nearbyint_across_the_screen_range)
+{
+    int wrong = 0;
+    for (int32_t k = -32767 * 64; k <= 32767 * 64 && wrong < 10; ++k) {
+        const float x = static_cast<float>(k) / 64.0f;
+        for (float v : {std::nextafter(x, -kInf), x, std::nextafter(x, kInf)}) {
+            if (v < -32767.0f || v > 32767.0f)
+                continue;
+            const int16_t expected = static_cast<int16_t>(std::nearbyint(v));
+            if (RoundToInt16Clamped(v) != expected && ++wrong <= 10)
+                ADD_FAILURE() << "x = " << v << ": " << RoundToInt16Clamped(v) << ", nearbyint " << expected;
+        }
+    }
+}
+
 TEST(RoundToInt32Clamped, rounds_ties_to_even_and_clamps)
 {
     const struct {

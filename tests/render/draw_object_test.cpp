@@ -5,6 +5,9 @@
 #include <string>
 
 #include "drawing_fixture.h"
+#include "geometry/coord_system.h"
+#include "geometry/drag_engine.h"
+#include "model/shell_hooks.h"
 #include "render/markup/text_device.h"
 #include "render/selection_marks.h"
 #include "render/text_styles.h"
@@ -274,9 +277,10 @@ TEST_F(DrawObjectTest, a_hide_button_icon_is_hollow_and_a_show_button_icon_fille
 
 TEST_F(DrawObjectTest, without_a_colour_display_every_object_is_black)
 {
-    GetDrawServices().colourDisplay = [] { return false; };
+    ColourDisplay = 0;
     DrawObject(AddStraight({20, 100}, {120, 100}, strSegment, crRed));
     DrawObject(AddCircle({200, 150}, 40, crGreen));
+    ColourDisplay = 1;
     EXPECT_EQ(At(70, 100), kBlack);
     EXPECT_EQ(At(200, 110), kBlack);
 }
@@ -314,8 +318,9 @@ TEST_F(DrawObjectTest, points_are_hollow_while_the_selection_rectangle_is_dragge
     DrawObject(p);
     EXPECT_EQ(At(50, 50), kWhite);
     dc_->FillRect({40, 40, 60, 60}, Brush::BlackBrush());
-    GetDrawServices().pointsHollow = [] { return true; };
+    GetDragEngineHooks().selectionDragging = [] { return true; };
     DrawObject(p);
+    GetDragEngineHooks().selectionDragging = nullptr;
     EXPECT_EQ(At(50, 50), kBlack);
     EXPECT_EQ(At(50, 48), LineColour(crRed));
 }
@@ -323,20 +328,24 @@ TEST_F(DrawObjectTest, points_are_hollow_while_the_selection_rectangle_is_dragge
 TEST_F(DrawObjectTest, the_null_brush_is_selected_afterwards_whatever_the_kind)
 {
     std::vector<GeoObject*> objects = {
-        AddPoint(50, 50), AddStraight({20, 100}, {120, 100}, strSegment), AddCircle({200, 150}, 40),
-        AddArc({300, 80}, 40, 0, 2), AddPolygon({{20, 150}, {80, 150}, {80, 210}}),
+        AddPoint(50, 50), AddPoint(15000, 50), AddStraight({20, 100}, {120, 100}, strSegment),
+        AddCircle({200, 150}, 40), AddArc({300, 80}, 40, 0, 2), AddPolygon({{20, 150}, {80, 150}, {80, 210}}),
         AddCircleInterior({300, 220}, 30), AddArc({150, 240}, 40, 0, 2, tiSector),
         AddButton({330, 20, 380, 50}, abShow), AddButton({330, 60, 380, 90}, abAnimate)};
-    for (uint8_t erase : {0, 1}) {
-        for (GeoObject* obj : objects) {
-            dc_->SelectBrush(Brush::Solid(Rgb(1, 2, 3)));
-            EraseMode = erase;
-            DrawObject(obj);
-            EraseMode = 0;
-            EXPECT_TRUE(dc_->CurrentBrush().IsNull()) << int(obj->kind);
-            EXPECT_EQ(dc_->GetTextColour(), kBlack);
+    for (bool hollow : {false, true}) {
+        GetDragEngineHooks().selectionDragging = [hollow] { return hollow; };
+        for (uint8_t erase : {0, 1}) {
+            for (GeoObject* obj : objects) {
+                dc_->SelectBrush(Brush::Solid(Rgb(1, 2, 3)));
+                EraseMode = erase;
+                DrawObject(obj);
+                EraseMode = 0;
+                EXPECT_TRUE(dc_->CurrentBrush().IsNull()) << int(obj->kind) << (hollow ? " hollow" : "");
+                EXPECT_EQ(dc_->GetTextColour(), kBlack);
+            }
         }
     }
+    GetDragEngineHooks().selectionDragging = nullptr;
 }
 
 TEST_F(DrawObjectTest, an_arc_shorter_than_two_pixels_is_not_drawn_but_its_label_is)
@@ -415,6 +424,7 @@ TEST_F(DrawObjectTest, labels_of_kinds_without_a_label_place_are_not_drawn)
     DrawObject(c);
     GeoObject* grid = AddPoint(200, 150);
     grid->kind = okCoordSystem;
+    AsCoordSystem(grid)->unitLength = 0;   // a system without a grid to draw
     ShowLabel(grid, "Y");
     DrawObject(grid);
     EXPECT_EQ(CountNonWhite(), 0);

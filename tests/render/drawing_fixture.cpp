@@ -5,7 +5,9 @@
 #include <numbers>
 
 #include "geometry/circle_geometry.h"
+#include "geometry/install_geometry_hooks.h"
 #include "geometry/screen_geometry.h"
+#include "model/geometry_hooks.h"
 #include "platform/fixed_text_metrics.h"
 #include "render/markup/text_device.h"
 #include "render/offworld.h"
@@ -21,6 +23,7 @@ void DrawingFixture::SetUp()
     savedRegion_ = GetRegionHooks();
     savedServices_ = GetDrawServices();
     savedShell_ = GetShellHooks();
+    savedEngine_ = GetGeometryHooks();
 
     image_ = Bitmap::Create(kWidth, kHeight, false, kWhite);
     dc_ = std::make_unique<RasterDeviceContext>(image_, std::make_shared<FixedTextMetrics>(), false);
@@ -30,6 +33,7 @@ void DrawingFixture::SetUp()
 
     InitObjectColours(24);
     CreateBackgroundBrush();
+    InstallGeometryHooks();
     InstallTextStyleHooks();
     InstallObjectDrawingHooks();
     GetShellHooks().enableMenuCommand = [this](int32_t command, bool enable) {
@@ -56,6 +60,7 @@ void DrawingFixture::TearDown()
     SelectionMarksHidden = 0;
     LabelGap = 9;
     GetRenderHooks() = savedRender_;
+    GetGeometryHooks() = savedEngine_;
     GetScreenGeometryHooks() = savedGeometry_;
     GetRegionHooks() = savedRegion_;
     GetDrawServices() = savedServices_;

@@ -13,6 +13,7 @@
 #include "geometry/screen_geometry_hooks.h"
 #include "model/dravel.h"
 #include "model/geo_object.h"
+#include "model/geometry_hooks.h"
 #include "model/payload_records.h"
 #include "model/region_redraw.h"
 #include "model/render_hooks.h"
@@ -68,6 +69,7 @@ private:
     RegionHooks savedRegion_;
     DrawServices savedServices_;
     ShellHooks savedShell_;
+    GeometryHooks savedEngine_;
 };
 
 // Colour of a line of this row on the deep screen the fixture sets up.

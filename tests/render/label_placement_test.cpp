@@ -17,7 +17,6 @@ protected:
     void SetUp() override
     {
         DrawingFixture::SetUp();
-        GetScreenGeometryHooks().pointHitMargin = [] { return int16_t(-4); };
     }
     void TearDown() override
     {

@@ -6,6 +6,7 @@
 #include "drawing_fixture.h"
 #include "model/object_list.h"
 #include "render/markup/text_device.h"
+#include "model/geometry_hooks.h"
 
 namespace vistrel::test {
 namespace {
@@ -77,8 +78,8 @@ TEST_F(RegionRedrawTest, the_coordinate_system_is_drawn_underneath_and_traces_af
 {
     std::vector<std::string> calls;
     auto& hooks = GetRegionHooks();
-    hooks.beginCoordinateSystemUnderlay = [&](const RECT& r) { calls.push_back("begin " + std::to_string(r.left)); };
-    hooks.endCoordinateSystemUnderlay = [&] { calls.push_back("end"); };
+    GetGeometryHooks().beginCoordinateSystemUnderlay = [&](const RECT& r) { calls.push_back("begin " + std::to_string(r.left)); };
+    GetGeometryHooks().endCoordinateSystemUnderlay = [&] { calls.push_back("end"); };
     hooks.redrawTracesInRect = [&](const RECT& r) { calls.push_back("traces " + std::to_string(r.right)); };
     GetRenderHooks().drawObject = [&](GeoObject*) { calls.push_back("object"); };
     AddPoint(110, 100);
@@ -89,6 +90,8 @@ TEST_F(RegionRedrawTest, the_coordinate_system_is_drawn_underneath_and_traces_af
     RedrawObjectsInRect(RECT{100, 90, 130, 120}, false);
     dravel_.coordSystem = nullptr;
     EXPECT_EQ(calls, (std::vector<std::string>{"begin 98", "object", "end", "traces 132"}));
+    GetGeometryHooks().beginCoordinateSystemUnderlay = nullptr;
+    GetGeometryHooks().endCoordinateSystemUnderlay = nullptr;
 }
 
 TEST_F(RegionRedrawTest, a_marquee_inside_a_circle_takes_its_interior_but_not_the_circle)

@@ -218,23 +218,8 @@ TEST_F(SelectionMarksTest, hilite_selection_toggles_every_selected_object)
     EXPECT_EQ(CountDifferent(drawn), 0);
 }
 
-// Whether p lies inside the polygon of the interior's screen vertices.
-bool InsidePolygon(GeoObject* obj, POINT p)
-{
-    const InteriorObject& in = *AsInterior(obj);
-    const POINT* v = InteriorScreenVertices(&in);
-    bool inside = false;
-    for (int i = 0, j = in.vertexCount - 1; i < in.vertexCount; j = i++) {
-        if ((v[i].y > p.y) != (v[j].y > p.y) &&
-            p.x < (v[j].x - v[i].x) * double(p.y - v[i].y) / (v[j].y - v[i].y) + v[i].x)
-            inside = !inside;
-    }
-    return inside;
-}
-
 TEST_F(SelectionMarksTest, a_polygon_label_lies_eight_pixels_outside_its_edge)
 {
-    GetDrawServices().hitTestObject = InsidePolygon;
     // Edge 2 runs from (0, 0) to (100, 0), in both orientations of the square.
     InteriorObject* cw = AddPolygon({{100, 100}, {0, 100}, {0, 0}, {100, 0}});
     InteriorObject* ccw = AddPolygon({{0, 100}, {100, 100}, {100, 0}, {0, 0}});

@@ -38,7 +38,7 @@ protected:
     }
     std::string Text(uint8_t form, bool math = false)
     {
-        AsMeasurement(measurement)->equationForm = form;
+        AsMeasurement(measurement)->form = form;
         std::string text;
         FormatEquationText(measurement, math, text);
         return GbkToUtf8(text);

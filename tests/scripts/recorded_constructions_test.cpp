@@ -7,6 +7,8 @@
 #include "commands/commands_services.h"
 #include "commands/construct_commands.h"
 #include "commands/measurements.h"
+#include "commands/transform_commands.h"
+#include "geometry/transform_geometry.h"
 #include "geometry/points_on_paths.h"
 #include "model/dravel.h"
 #include "model/undo_records.h"
@@ -156,17 +158,40 @@ TEST_F(RecordedConstructions, a_measurement_records_its_kind_and_parents)
     EXPECT_EQ(s->length, 2 * 3 + 11);
     EXPECT_EQ(s->refs()[0], 1);  // the measurement
     EXPECT_EQ(s->refs()[1], mkAngle);
-    EXPECT_EQ(s->refs()[2], 2);  // A, B, C in selection order
+    // The parents as they were given, the last selected first, so that a
+    // replay hands them back to CreateMeasurement in the same order (and the
+    // listing's "^5-^4-^3" reads A-V-C).
+    EXPECT_EQ(s->refs()[2], 2);
     EXPECT_EQ(s->refs()[3], 3);
     EXPECT_EQ(s->refs()[4], 4);
     EXPECT_EQ(script->objects[2].typeId, tiPoint);
-    EXPECT_EQ(script->topFrame->entries()[1].object, a);
+    EXPECT_EQ(script->topFrame->entries()[1].object, c);
     EXPECT_EQ(script->topFrame->entries()[2].object, v);
+    EXPECT_EQ(script->topFrame->entries()[3].object, a);
     GeoObject* m = dravel.objects;
     ASSERT_TRUE(IsMeasurementText(m));
     EXPECT_EQ(GetNthParent(m, 1), a);
     EXPECT_EQ(GetNthParent(m, 2), v);
     EXPECT_NEAR(AsMeasurement(m)->value, 90, 1e-6);
+}
+
+TEST_F(RecordedConstructions, a_transformed_image_is_one_step_and_a_fixed_element_none)
+{
+    PointObject* c = Point(100, 100);
+    PointObject* p = Point(140, 100);
+    dravel.marks[msCentre] = c;
+    TransformAngle = 0.5f;
+    ObjectParam angle{};
+    angle.real = TransformAngle;
+    GeoObject* chain = p;
+    p->scratchNext = c;
+    c->scratchNext = nullptr;
+    GeoObject* images = nullptr;
+    ASSERT_TRUE(BuildTransformedImages(chain, ttRotate, ckRotateFixed, images));
+    // The pre-image (any geometric object) and its image, the centre as a
+    // given point, and the angle's two halves.
+    ExpectObjects({{tiGeometric, 1}, {tiGeometric, 0}, {tiPoint, 1}});
+    ExpectSteps({{16, {2, 1, 3, angle.words[0], angle.words[1]}}});
 }
 
 } // namespace

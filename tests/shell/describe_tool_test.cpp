@@ -5,8 +5,10 @@
 #include <memory>
 
 #include "model/dravel.h"
+#include "commands/tools_palette.h"
 #include "model/geo_object.h"
 #include "model/messages.h"
+#include "platform/key_state.h"
 #include "platform/text_encoding.h"
 #include "shell/idle.h"
 #include "shell/interaction_modes.h"
@@ -24,8 +26,8 @@ protected:
         CurrentDravel = &dravel;
         ToolLocationHooks& h = GetToolLocationHooks();
         h = {};
-        h.mouseDown = [this] { return down; };
-        h.shiftHeld = [this] { return shift; };
+        GetKeyStateServices().mouseButtonDown = [this] { return down; };
+        GetKeyStateServices().shiftHeld = [this] { return shift; };
         h.pickObjectAt = [this](Dravel*, POINT, PickOutcome& outcome) {
             outcome = picked ? poNone : pickOutcome;
             return picked;
@@ -36,7 +38,7 @@ protected:
         };
         h.objectName = [](const GeoObject* o) { return std::string(o->label.text); };
         h.toolFirstPoint = [this] { return first; };
-        h.setCursor = [this](int c) { cursor = c; };
+        GetToolsPaletteHooks().setCursor = [this](Dravel*, int c) { cursor = c; };
         a = Make(okPoint, "A");
         b = Make(okPoint, "B");
         circle = Make(okCircle, "c1");
@@ -44,6 +46,8 @@ protected:
     void TearDown() override
     {
         GetToolLocationHooks() = {};
+        GetKeyStateServices() = {};
+        GetToolsPaletteHooks().setCursor = nullptr;
         CurrentDravel = nullptr;
         InteractionModes = 0;
         ResetStatusPrompt();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/tools_palette.h"
+
 #include <cmath>
 #include <set>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "commands/construct_commands.h"
 #include "commands/measurements.h"
+#include "commands/mouse_tools.h"
 #include "geometry/coord_system.h"
 #include "geometry/points_on_objects.h"
 #include "geometry/recompute.h"
@@ -25,9 +28,12 @@
 #include "model/services_hooks.h"
 #include "model/undo_engine.h"
 #include "model/undo_records.h"
+#include "platform/key_state.h"
+#include "platform/text_encoding.h"
 #include "shell/app_globals.h"
 #include "shell/command_dispatch.h"
 #include "shell/command_enabling.h"
+#include "shell/component_menu.h"
 #include "shell/idle.h"
 #include "shell/pane_hooks.h"
 #include "shell/preferences.h"
@@ -60,7 +66,7 @@ protected:
         ClearDravel(dravel);
         SelectCurrentDravel(nullptr);
         GetDravelCommandHooks() = {};
-        GetToolLocationHooks().shiftHeld = nullptr;
+        GetKeyStateServices().shiftHeld = nullptr;
         GetPaneHooks() = {};
         GetFrameCommandHooks() = {};
         GetServiceHooks().beep = nullptr;
@@ -199,7 +205,6 @@ TEST_F(DravelCommandsTest, start_up_installs_the_window_commands_and_the_frame_h
     EXPECT_TRUE(f.createMeasurement);
     EXPECT_TRUE(f.measureSelection);
     EXPECT_TRUE(f.setSelectionColour);
-    EXPECT_TRUE(f.stopAnimation);
     // Ids of the frame, of other windows and unknown ids are not the drawing window's.
     for (int32_t id : {0, 100, 106, 24333, 24334, 215, 601, 3020, 99999, -1})
         EXPECT_FALSE(DravelCommand(&dravel, id, false)) << id;
@@ -516,13 +521,13 @@ TEST_F(DravelCommandsTest, equation_forms_change_the_family_and_with_shift_only_
     Measurement* coords = MeasureThroughFrame(612);
     ASSERT_NE(coords, nullptr);
     ASSERT_EQ(coords->measureKind, mkCoordinates);
-    EXPECT_EQ(coords->equationForm, efRectangular);
+    EXPECT_EQ(coords->form, efRectangular);
     const std::string rectangular = coords->valueText;
     Select({ab});
     Measurement* line = MeasureThroughFrame(613);
     ASSERT_NE(line, nullptr);
     ASSERT_EQ(line->measureKind, mkLineEquation);
-    const uint8_t lineForm = line->equationForm;
+    const uint8_t lineForm = line->form;
 
     struct Case {
         int32_t id;
@@ -538,10 +543,10 @@ TEST_F(DravelCommandsTest, equation_forms_change_the_family_and_with_shift_only_
     };
     for (const Case& c : cases) {
         Select({coords, line});
-        GetToolLocationHooks().shiftHeld = [&] { return c.shift; };
+        GetKeyStateServices().shiftHeld = [&] { return c.shift; };
         ASSERT_TRUE(Command(c.id));
-        EXPECT_EQ(coords->equationForm, c.coordsForm) << c.id;
-        EXPECT_EQ(line->equationForm, c.lineForm) << c.id;
+        EXPECT_EQ(coords->form, c.coordsForm) << c.id;
+        EXPECT_EQ(line->form, c.lineForm) << c.id;
         EXPECT_EQ(dravel.coordinatesForm, c.defaultCoords) << c.id;
         EXPECT_EQ(dravel.lineEquationForm, c.defaultLine) << c.id;
         EXPECT_EQ(SelectionChanged, 1);
@@ -676,7 +681,7 @@ TEST_F(DravelCommandsTest, measure_length_through_the_frame_follows_its_segment)
 TEST_F(DravelCommandsTest, object_info_needs_exactly_one_object)
 {
     std::vector<GeoObject*> shown;
-    GetDravelCommandHooks().showObjectInfo = [&](GeoObject* o) { shown.push_back(o); };
+    GetMouseToolHooks().showObjectInfo = [&](GeoObject* o) { shown.push_back(o); };
     PointObject* a = Point(0, 0);
     PointObject* b = Point(10, 0);
     struct Case {
@@ -698,7 +703,7 @@ TEST_F(DravelCommandsTest, work_of_other_parts_goes_through_the_hooks_with_its_a
     std::vector<std::string> calls;
     DravelCommandHooks& h = GetDravelCommandHooks();
     bool shiftNow = true;
-    GetToolLocationHooks().shiftHeld = [&] { return shiftNow; };
+    GetKeyStateServices().shiftHeld = [&] { return shiftNow; };
     h.cutOrCopy = [&](bool cut, bool shift) { calls.push_back(std::string(cut ? "cut" : "copy") + (shift ? "+" : "")); };
     h.pasteObjects = [&] { calls.push_back("paste"); };
     h.transformSelection = [&](int kind, bool shift) {
@@ -728,7 +733,7 @@ TEST_F(DravelCommandsTest, work_of_other_parts_goes_through_the_hooks_with_its_a
 TEST_F(DravelCommandsTest, snap_to_grid_inverts_the_flag_and_the_tick)
 {
     int ensured = 0;
-    GetDravelCommandHooks().ensureCoordinateSystem = [&] { ++ensured; };
+    GetDravelCommandHooks().ensureCoordinateSystem = [&](bool showGrid) { ensured += showGrid ? 1 : 100; };
     ASSERT_TRUE(Command(cmSnapToGrid));
     EXPECT_EQ(dravel.snapToGrid, 1);
     EXPECT_TRUE(Ticked(cmSnapToGrid));
@@ -743,8 +748,10 @@ TEST_F(DravelCommandsTest, script_tool_folder_keeps_the_preference_within_its_li
     Prefs.hasScriptToolFolder = 0;
     Prefs.scriptToolFolder.clear();
     Prefs.dirty = 0;
-    int left = 0;
-    GetDravelCommandHooks().leaveScriptTool = [&] { ++left; };
+    // The drawing's palette holds the script tool: the command leaves it.
+    ToolsPalette palette(&dravel, true);
+    palette.SelectTool(tkScriptTool);
+    ASSERT_EQ(palette.currentButton(), 7);
     // 78 ASCII bytes and then a two-byte character that would end past byte 79.
     const std::string chosen = std::string(78, 'a') + "\xB5\xE3" + "b";
     GetDravelCommandHooks().chooseScriptToolFolder = [&](uint8_t& has, std::string& folder) {
@@ -756,10 +763,60 @@ TEST_F(DravelCommandsTest, script_tool_folder_keeps_the_preference_within_its_li
     EXPECT_EQ(Prefs.hasScriptToolFolder, 1);
     EXPECT_EQ(Prefs.scriptToolFolder, std::string(78, 'a'));
     EXPECT_EQ(Prefs.dirty, 1);
-    EXPECT_EQ(left, 1);
+    EXPECT_EQ(palette.currentButton(), 1);
+    EXPECT_EQ(palette.currentKind(), tkTranslateArrow);
     Prefs.hasScriptToolFolder = 0;
     Prefs.scriptToolFolder.clear();
     Prefs.dirty = 0;
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// The component popup of a coordinates measurement: the form's name (for
+// (x, y) the axes' names) greyed above one item per component.
+TEST_F(DravelCommandsTest, a_component_menu_lists_the_forms_components_under_its_name)
+{
+    CoordSystemObject* cs = Axes();
+    PointObject* a = Point(150, 50);
+    Select({a});
+    Measurement* coords = MeasureThroughFrame(612);
+    ASSERT_NE(coords, nullptr);
+    auto texts = [](const Menu& m) {
+        std::vector<std::string> t;
+        for (const MenuItem& i : m.items)
+            t.push_back(i.IsSeparator() ? "-" : GbkToUtf8(i.text) + (i.id ? "#" + std::to_string(i.id) : ""));
+        return t;
+    };
+    MenuHandle menu = BuildComponentMenu(coords, 300);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(texts(*menu), (std::vector<std::string>{"(x, y)", "-", "x#301", "y#302"}));
+    EXPECT_FALSE(menu->items[0].IsEnabled());
+
+    // With axes of their own the names are the axes' labels.
+    for (auto [construction, name] : {std::pair{ckAxisX, "t"}, std::pair{ckAxisY, "s"}}) {
+        // An axis is a straight object's record of its own kind.
+        GeoObject* axis = NewConstructedObject(okStraight, static_cast<uint8_t>(construction), tiAxis, 1);
+        ASSERT_NE(axis, nullptr);
+        axis->kind = okAxis;
+        LinkCellAt(axis->parentChain)->first = cs;
+        AddDependent(cs, axis);
+        std::snprintf(axis->label.text, sizeof axis->label.text, "%s", name);
+    }
+    menu = BuildComponentMenu(coords, 400);
+    EXPECT_EQ(texts(*menu), (std::vector<std::string>{"(t, s)", "-", "t#401", "s#402"}));
+
+    // A line's equation in the form y = mx + b.
+    GeoObject* ab = Join(a, Point(250, 150));
+    Select({ab});
+    CurrentDravel->lineEquationForm = efSlopeIntercept;
+    Measurement* line = MeasureThroughFrame(613);
+    ASSERT_NE(line, nullptr);
+    menu = BuildComponentMenu(line, 300);
+    EXPECT_EQ(texts(*menu), (std::vector<std::string>{"y = mx + b", "-", "m#305", "b#306"}));
 }
 
 } // namespace

@@ -267,7 +267,7 @@ TEST_F(MenuTicksTest, GridAndFormTicksFollowTheDrawingAndTheSelectedMeasurements
 {
     auto measure = [&](int16_t type, uint8_t form) {
         Measurement* m = NewMeasurementRecord(type, ckMeasurement, -1);
-        m->equationForm = form;
+        m->form = form;
         m->defined = 1;
         AddObject(m);
         return static_cast<GeoObject*>(m);
@@ -363,8 +363,8 @@ TEST_F(MenuTicksTest, TheGraphMenuOutOfTheBarIsStillTickedAndComesBackUnderItsTi
 
 TEST_F(MenuTicksTest, BarPositionsSkipThePopupsOutOfTheBar)
 {
-    bool maximised = false;
-    GetMenuRuleHooks().activeChildMaximised = [&] { return maximised; };
+    // A maximised document window keeps its controls out of the bar's items:
+    // its state never moves a position.
     Prefs.constructMenuEnabled = 0;
     Prefs.graphMenuEnabled = 0;
     struct Case {
@@ -373,11 +373,10 @@ TEST_F(MenuTicksTest, BarPositionsSkipThePopupsOutOfTheBar)
         int position;
     } cases[] = {
         {1, true, false, 0},  {3, true, false, 2},  {4, true, false, -1}, {5, true, false, 3},
-        {7, true, false, -1}, {8, true, false, 5},  {9, true, false, 6},  {8, false, true, 6},
+        {7, true, false, -1}, {8, true, false, 5},  {9, true, false, 6},  {8, false, true, 5},
         {8, true, true, 5},   {4, false, true, -1}, {2, false, false, 1},
     };
     for (const Case& c : cases) {
-        maximised = c.maximised;
         EXPECT_EQ(MenuBarPosition(c.popup, c.ignoreMaximised), c.position)
             << c.popup << " " << c.ignoreMaximised << " " << c.maximised;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model/drawing_file_hooks.h"
+#include "model/geometry_hooks.h"
 #include "model/object_list.h"
 #include "model/render_hooks.h"
 #include "model/services_hooks.h"
@@ -27,7 +28,7 @@ TEST(ShellServices, start_up_puts_the_engine_and_the_renderer_behind_the_model)
     GetDrawingFileHooks() = DrawingFileHooks{};
     GetRenderHooks() = RenderHooks{};
     ASSERT_TRUE(InitApplicationGlobals());
-    EXPECT_TRUE(GetDrawingFileHooks().recomputeObject);
+    EXPECT_TRUE(GetGeometryHooks().recomputeObject);
     EXPECT_TRUE(GetDrawingFileHooks().newCoordinateSystem);
     EXPECT_TRUE(GetRenderHooks().toggleSelectionMarks);
     EXPECT_TRUE(GetRenderHooks().clipLineToView);

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "model/dravel.h"
+#include "commands/tools_palette.h"
+#include "geometry/drag_engine.h"
 #include "model/geo_object.h"
 #include "model/messages.h"
 #include "model/object_list.h"
@@ -12,6 +14,7 @@
 #include "shell/interaction_modes.h"
 #include "shell/message_layout.h"
 #include "shell/status_prompt.h"
+#include "model/shell_hooks.h"
 
 namespace vistrel {
 namespace {
@@ -88,8 +91,8 @@ TEST_F(StatusTest, EndInteractionModesRunsEachEndActionOutsideTheKeepMask)
 {
     std::vector<std::string> ran;
     InteractionModeActions& a = GetInteractionModeActions();
-    a.stopAnimation = [&] { ran.push_back("animation"); };
-    a.endTextEditIfActive = [&] { ran.push_back("edit"); };
+    GetDragEngineHooks().stopAnimation = [&] { ran.push_back("animation"); };
+    GetToolsPaletteHooks().endTextEditIfActive = [&] { ran.push_back("edit"); };
     a.endScriptTool = [&](int) { ran.push_back("script"); };
     a.resetTypedCommand = [&] { ran.push_back("typed"); };
 
@@ -110,6 +113,8 @@ TEST_F(StatusTest, EndInteractionModesRunsEachEndActionOutsideTheKeepMask)
     EXPECT_EQ(InteractionModes, 0);
     CurrentDravel = nullptr;
     a = {};
+    GetDragEngineHooks().stopAnimation = nullptr;
+    GetToolsPaletteHooks().endTextEditIfActive = nullptr;
 }
 
 // A drawing with objects built by hand: the survey only reads the head.
@@ -121,14 +126,14 @@ protected:
         dravel.visibleRect = {0, 0, 400, 300};
         CurrentDravel = &dravel;
         GetIdleHooks() = {};
-        GetIdleHooks().objectExtentRect = [](GeoObject* o) { return o->bounds; };
-        GetIdleHooks().enableMenuCommand = [this](int32_t id, bool on) { enabled.push_back({id, on}); };
+        GetShellHooks().enableMenuCommand = [this](int32_t id, bool on) { enabled.push_back({id, on}); };
         GetIdleHooks().activeChildIsDrawing = [] { return true; };
     }
     void TearDown() override
     {
         CurrentDravel = nullptr;
         GetIdleHooks() = {};
+        GetShellHooks().enableMenuCommand = nullptr;
     }
     GeoObject* Add(RECT bounds, bool hidden = false)
     {
@@ -290,6 +295,35 @@ TEST(MessageLayoutTest, ButtonsRunRightToLeftInBitOrderAndTheDialogGrows)
     out = LayoutMessageDialog(in);
     ASSERT_EQ(out.buttons.size(), 3u);
     EXPECT_EQ(out.buttons[2].id, 998);
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// The survey gives way once it has held the loop past its budget; a walk that
+// gave way gets twice the time at the next pass, and a pass that got through
+// brings the first budget back.
+TEST(WalkBudgetTest, GivesWayPastItsBudgetAndDoublesItForTheNextPass)
+{
+    WalkBudget b;
+    const uint32_t first = WalkBudget::kFirstBudget;
+    b.BeginPass(1000);
+    EXPECT_EQ(b.Poll(1000 + first), PendingInput::None);
+    EXPECT_EQ(b.Poll(1001 + first), PendingInput::Other);
+    EXPECT_EQ(b.Poll(1002 + first), PendingInput::Other);   // still giving way, the budget doubled once
+    EXPECT_EQ(b.Budget(), 2 * first);
+    b.BeginPass(5000);
+    EXPECT_EQ(b.Poll(5000 + 2 * first), PendingInput::None);
+    b.BeginPass(9000);   // the last pass got through
+    EXPECT_EQ(b.Budget(), first);
+    for (int i = 0; i < 20; ++i) {
+        b.BeginPass(20000 + 10000 * i);
+        b.Poll(20000 + 10000 * i + 9999);
+    }
+    EXPECT_EQ(b.Budget(), WalkBudget::kLargestBudget);
 }
 
 } // namespace

@@ -39,6 +39,10 @@ def unknown(kind, x, length=4, body=b'\0\0\0\0'):
     payload = struct.pack('<hh', length, x) + body
     return obj_header(kind, 2, len(payload), 0, label=b'') + payload
 
+def midpoint(segment_no, label=b'M'):
+    return (obj_header(1, 7, 12, 1, construction=1, label=label) + struct.pack('<ffhh', 2.5, 2.5, 9, 6) +
+            struct.pack('<h', segment_no))
+
 def ext(tag, body):
     return struct.pack('<hi', tag, len(body)) + body
 
@@ -117,6 +121,9 @@ cases = [
     ('unknown_kind_must_understand.qdv', header(1) + unknown(20, 1), -115),
     ('unknown_kind_negative_length.qdv', header(1) + unknown(20, 0, length=-4), -110),
     ('unknown_kind_dropped.qdv', header(3) + unknown(20, 0) + point() + point(label=b'C'), -113),
+    ('unknown_kind_with_dependants.qdv', header(5) + unknown(20, 0) + point() + segment([1, 2]) + midpoint(3) +
+     point(7, 8, label=b'C'), -113),
+    ('left_out_parents.qdv', header(3) + point(label=b'B') + segment([-1, 1]) + button(1, point_no=-1, path_no=2), 0),
     ('mac_only_kind_dropped.qdv', header(2) + point() + unknown(9, 0), -111),
     ('bad_type_id.qdv', header(1) + obj_header(1, 99, 12, 0) + struct.pack('<ffhh', 0, 0, 9, 6), -110),
     ('bad_construction.qdv', header(1) + obj_header(1, 3, 12, 0, construction=200) + struct.pack('<ffhh', 0, 0, 9, 6), -110),

@@ -3,6 +3,8 @@
 // Construct commands from the menu and from their keys, Hide and its undo
 // seen in the pane's pixels.
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QColor>
 #include <QImage>
 #include <QKeyEvent>
@@ -16,6 +18,7 @@
 
 #include "commands/construct_commands.h"
 #include "commands/measurements.h"
+#include "geometry/intersections.h"
 #include "geometry/points_on_objects.h"
 #include "model/dravel.h"
 #include "model/object_list.h"
@@ -23,6 +26,7 @@
 #include "model/link_cells.h"
 #include "model/messages.h"
 #include "model/services_hooks.h"
+#include "model/shell_hooks.h"
 #include "model/undo_records.h"
 #include "platform/text_encoding.h"
 #include "shell/app_globals.h"
@@ -207,6 +211,89 @@ TEST_F(DravelCommandsWindowTest, ConstructCommandsFromTheMenuAndFromTheirKeys)
     ASSERT_EQ(d.objects->kind, okText);
     EXPECT_EQ(AsMeasurement(d.objects)->measureKind, mkLength);
     EXPECT_EQ(GetNthParent(d.objects, 1), ab);
+}
+
+// A sector and an arc segment made from an arc go the way the arc goes, for
+// arcs drawn either way round: the interior covers the arc's side of the
+// circle and nothing of the other.
+TEST_F(DravelCommandsWindowTest, ArcInteriorsTakeTheirArcsDirection)
+{
+    Dravel& d = window_->dravel;
+    auto choose = [&](int32_t id) {
+        RefreshMenusForSelection();
+        frame_->SyncMenus(true);
+        Pump();
+        QAction* a = BarAction(id);
+        if (!a || !a->isEnabled())
+            return false;
+        a->trigger();
+        Pump();
+        return true;
+    };
+    // Through a point above the chord: the arc bulges up.
+    GeoObject* left = PointAt(100, 200);
+    GeoObject* top = PointAt(200, 100);
+    GeoObject* right = PointAt(300, 200);
+    for (bool reversed : {false, true}) {
+        for (int32_t command : {416, 417}) {
+            SCOPED_TRACE(std::to_string(command) + (reversed ? " reversed" : ""));
+            DeselectAll();
+            AddToSelection(reversed ? right : left);
+            AddToSelection(top);
+            AddToSelection(reversed ? left : right);
+            ASSERT_TRUE(choose(411));
+            ArcObject* arc = AsArc(d.selection);
+            ASSERT_EQ(arc->kind, okArc);
+            ASSERT_TRUE(choose(command));
+            ASSERT_EQ(d.selection->kind, okArcInterior);
+            EXPECT_EQ(AsArc(d.selection)->pointsInOrder, arc->pointsInOrder);
+            d.selection->hidden = 0;
+            window_->Pane()->Backing().Invalidate({0, 0, 400, 300});
+            window_->Pane()->RefreshInvalid();
+            Pump();
+            const QImage image = window_->Pane()->Backing().Image();
+            EXPECT_NE(QColor(image.pixel(200, 140)), QColor(Qt::white));   // between chord and arc
+            EXPECT_EQ(QColor(image.pixel(200, 280)), QColor(Qt::white));   // the circle's other side
+            // Undone, with the arc, so the next pass starts from the points.
+            RefreshMenusForSelection();
+            frame_->FrameCommand(cmUndo, false);
+            Pump();
+            RefreshMenusForSelection();
+            frame_->FrameCommand(cmUndo, false);
+            Pump();
+        }
+    }
+}
+
+// The margin of point hits comes from the screen the program started on, and
+// with it the reach within which a segment and a circle through the same
+// point are taken to meet in that point rather than in a new intersection.
+TEST_F(DravelCommandsWindowTest, ThePointReachScalesWithTheScreen)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const int margin = screen->geometry().width() / 160;
+    EXPECT_EQ(PointHitMargin, -margin);
+    GeoObject* a = PointAt(100, 100);
+    GeoObject* b = PointAt(300, 100);
+    GeoObject* centre = PointAt(100, 200);
+    GeoObject* ab = nullptr;
+    GeoObject* circle = nullptr;
+    bool swapped = false;
+    ASSERT_TRUE(ConstructStraightObject(a, b, strSegment, nullptr, ab, swapped));
+    ASSERT_TRUE(ConstructCircleByPoint(centre, a, nullptr, circle));
+    const POINT at = AsPoint(a)->screenPos;
+    const int reach = 2 + margin;
+    struct Case {
+        int dx, dy;
+        int16_t kind;
+    } cases[] = {
+        {0, 0, 1}, {reach - 1, reach - 1, 1}, {-(reach - 1), 0, 1}, {reach, 0, 0}, {0, -reach, 0},
+    };
+    for (const Case& c : cases) {
+        const POINT mouse{static_cast<int16_t>(at.x + c.dx), static_cast<int16_t>(at.y + c.dy)};
+        EXPECT_EQ(SharedPointKind(*ab, *circle, mouse), c.kind) << c.dx << "," << c.dy;
+    }
 }
 
 TEST_F(DravelCommandsWindowTest, HideClearsTheObjectFromThePaneAndUndoDrawsItAgain)

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QKeyEvent>
+#include <QLocalSocket>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include <sstream>
 
 #include "model/dravel.h"
+#include "commands/mouse_tools.h"
 #include "model/messages.h"
 #include "platform/text_encoding.h"
 #include "shell/app_globals.h"
@@ -38,6 +40,8 @@
 #include "shell/win/message_dialog.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/status_panel.h"
+#include "scripts/step_player.h"
+#include "tests/scripts/script_bytes.h"
 #include "tests/shell/win/frame_test_support.h"
 
 namespace vistrel {
@@ -160,6 +164,88 @@ TEST_F(ShellWindowTest, AScriptOnTheCommandLineComesWithAnEmptyDrawing)
     Start({PathOf("s.qds")});
     EXPECT_EQ(opened, PathOf("s.qds"));
     EXPECT_EQ(Titles(), std::vector<std::string>{"绘图01.qdv"});
+}
+
+// A script file of two givens and one segment, as the file layout has it.
+test::Bytes SegmentScript()
+{
+    test::Bytes b;
+    b.raw("QDVc").words({14, 0, 0, 0, 0, 0, 5, 3, 1});
+    b.i32(0);
+    test::NoCoordinates(b);
+    test::Step(b, 1, 3, {3, 2, 1});
+    test::Object(b, {.label = "A", .typeId = 3, .isGiven = 1});
+    test::Object(b, {.label = "B", .typeId = 3, .isGiven = 1});
+    test::Object(b, {.label = "s", .typeId = 10});
+    return b;
+}
+
+std::string MessageText(int32_t id, const std::string& p0 = {}, const std::string& p1 = {})
+{
+    SetMessageParams(p0, p1);
+    std::string text = ResString(id);
+    SubstituteParams(text);
+    return GbkToUtf8(text);
+}
+
+TEST_F(ShellWindowTest, AnOpenedScriptIsReadAndTheUserToldItCannotBeShownYet)
+{
+    MainFrame* frame = Start();
+    const std::string path = PathOf("segment.qds");
+    {
+        std::ofstream out(path, std::ios::binary);
+        const test::Bytes script = SegmentScript();
+        const auto& bytes = script.data();
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    QString text;
+    AnswerModal(MessageBoxDialog::ButtonName(idOk), [&](QWidget* w) {
+        if (auto* label = w->findChild<QLabel*>(TemplateDialog::ControlName(34)))
+            text = label->text();
+    });
+    frame->OpenDocumentFile(path, false);
+    Pump();
+    EXPECT_EQ(text.toStdString(), MessageText(kScriptNotShownText, "segment.qds", "1"));
+    EXPECT_EQ(Titles(), std::vector<std::string>{"绘图01.qdv"});
+}
+
+TEST_F(ShellWindowTest, ADamagedScriptGetsTheFileProblemMessage)
+{
+    MainFrame* frame = Start();
+    test::Bytes damaged = SegmentScript();
+    damaged.data().resize(damaged.size() - 10);
+    const std::string path = PathOf("cut.qds");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(damaged.data().data()), static_cast<std::streamsize>(damaged.size()));
+    }
+    QString text;
+    AnswerModal(MessageBoxDialog::ButtonName(idCancel), [&](QWidget* w) {
+        if (auto* label = w->findChild<QLabel*>(TemplateDialog::ControlName(34)))
+            text = label->text();
+    });
+    frame->OpenDocumentFile(path, false);
+    Pump();
+    EXPECT_EQ(text.toStdString(), MessageText(1151));
+}
+
+TEST_F(ShellWindowTest, TheMeasureDimensionQuestionIsDialog184)
+{
+    Start();
+    auto& dialog = GetStepPlayerServices().runTextDialog;
+    ASSERT_TRUE(dialog);
+    SetMessageParams("n", ResString(3430), "3", "");
+    QString text;
+    QString caption;
+    AnswerModal(TemplateDialog::ControlName(1), [&](QWidget* w) {
+        caption = w->windowTitle();
+        if (auto* label = w->findChild<QLabel*>(TemplateDialog::ControlName(100)))
+            text = label->text();
+    });
+    EXPECT_EQ(dialog(kDimensionDialog, kDimensionHelpContext), 1);
+    EXPECT_EQ(caption, QStringLiteral("度量值不匹配"));
+    EXPECT_TRUE(text.contains(QStringLiteral("第 3 步"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("但 n 不 是"))) << text.toStdString();
 }
 
 TEST_F(ShellWindowTest, AMissingFileIsReportedWithItsName)
@@ -312,26 +398,63 @@ TEST_F(ShellWindowTest, QuittingWithAModifiedDrawingAsksFirst)
 
 TEST_F(ShellWindowTest, ASecondInstanceHandsItsFileToTheFirst)
 {
-    std::ofstream(PathOf("handed.qdv"), std::ios::binary) << "QDVk";
+    std::filesystem::create_directories(dir_ / "lessons");
+    std::ofstream(PathOf("lessons/handed.qdv"), std::ios::binary) << "QDVk";
     MainFrame* frame = Start();
-    MainApplication second({"vistrel", "-P", "x.ini", PathOf("handed.qdv")});
+    // The second start is a process of its own: nothing of the first one's
+    // set-up is there, and its folder is not the first one's.
+    MessageBoxService* firstsBox = InstallMessageBox(nullptr);
+    const std::filesystem::path folder = std::filesystem::current_path();
+    std::filesystem::current_path(dir_ / "lessons");
+    MainApplication second({"vistrel", "-P", "x.ini", "handed.qdv"});
     QString question;
     AnswerModal(MessageBoxDialog::ButtonName(idNo), [&](QWidget* d) {
         if (auto* label = d->findChild<QLabel*>(TemplateDialog::ControlName(34)))
             question = label->text();
     });
     EXPECT_TRUE(second.HandOverToRunningInstance());
+    std::filesystem::current_path(folder);
+    InstallMessageBox(firstsBox);
     EXPECT_TRUE(question.contains(QStringLiteral("另 一 副 本"))) << question.toStdString();
     for (int i = 0; i < 200 && Titles().size() < 2; ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     EXPECT_EQ(Titles(), (std::vector<std::string>{"绘图01.qdv", "Handed.qdv"}));
-    (void)frame;
+    EXPECT_EQ(frame->ActiveDravelWindow()->filePath, PathOf("lessons/handed.qdv"));
 
     // Answering Yes starts a second copy instead.
     AnswerModal(MessageBoxDialog::ButtonName(idYes));
     MainApplication third({"vistrel"});
     EXPECT_FALSE(third.HandOverToRunningInstance());
+}
+
+// Whatever else connects to the socket is no second start: what it sends is
+// opened only when it is an absolute path to a file.
+TEST_F(ShellWindowTest, TheHandOverSocketOpensNothingButAnAbsolutePath)
+{
+    std::ofstream(PathOf("peer.qdv"), std::ios::binary) << "QDVk";
+    const std::filesystem::path folder = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);   // where a relative name would be found
+    MainFrame* frame = Start();
+    auto send = [&](const QByteArray& bytes) {
+        QLocalSocket peer;
+        peer.connectToServer(MainApplication::InstanceServerName());
+        ASSERT_TRUE(peer.waitForConnected(1000));
+        peer.write(bytes);
+        peer.flush();
+        peer.waitForBytesWritten(1000);
+        peer.disconnectFromServer();
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    send("peer.qdv");
+    send(QByteArray(PathOf("peer.qdv").c_str()) + "\n/etc/hosts");
+    send(QByteArray(5000, '/'));
+    EXPECT_EQ(Titles(), std::vector<std::string>{"绘图01.qdv"});
+    send(QByteArray(PathOf("peer.qdv").c_str()));
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"绘图01.qdv", "Peer.qdv"}));
+    std::filesystem::current_path(folder);
+    (void)frame;
 }
 
 TEST_F(ShellWindowTest, MessageDialogFillsPlaceholdersAndReturnsThePressedButton)
@@ -371,7 +494,7 @@ TEST_F(ShellWindowTest, AcceleratorsReachTheirCommandsAndTypedKeysReachTheTool)
     MainFrame* frame = Start();
     DravelPane* pane = frame->ActiveDravelWindow()->Pane();
     int calculator = 0;
-    GetFrameCommandHooks().runCalculatorDialog = [&](bool, bool) { ++calculator; };
+    GetMouseToolHooks().runCalculatorDialog = [&](bool, bool) { ++calculator; };
     int32_t button = 0;
     GetFrameCommandHooks().actionButtonCommand = [&](int32_t id) { button = id; };
     std::vector<int> typed;

@@ -1,0 +1,72 @@
+#pragma once
+// The transfer block: objects of a drawing written as one self-contained
+// byte block, the parents of each object named by record index. It is the
+// program's private clipboard data (Cut, Copy, Paste) and the closure that
+// Make Script turns into a script.
+//
+// Layout (little-endian): count int16, coordinateUse int16, the y and x axis
+// descriptions (77 bytes each), largestRecord int32, an object table of
+// 4 bytes per record, then the records back to back, each starting with its
+// size: a 135-byte head (kind, style, type, construction, flags, label,
+// bounds, parameters, record size, payload length, parent count, 14 bytes of
+// kind fields), 2 bytes per parent index, and the payload of its kind.
+//
+// A block read back comes from outside the program (the clipboard): it is
+// checked completely before any object is made, and a block that does not
+// hold together is refused.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/geo_object.h"
+#include "geometry/coordinate_block.h"
+
+namespace vistrel {
+
+constexpr int32_t kTransferBlockHead = 162;
+constexpr int32_t kTransferRecordHead = 135;
+constexpr int16_t kMaxTransferRecords = 16250;
+// A record's own size, far beyond any object's, above which a block is refused.
+constexpr int32_t kMaxTransferRecordSize = 1 << 22;
+
+// The written-object mark of the ordering passes.
+constexpr int16_t kStampWritten = static_cast<int16_t>(0x8001);
+
+// The block of the chain (linked through scratchNext, oldest first); objects
+// stamped rootStamp travel as free objects. Empty when it cannot be written:
+// too many objects (error 23 is shown) or no memory.
+std::vector<uint8_t> WriteTransferBlock(GeoObject* chain, int16_t lowStamp, int16_t rootStamp);
+int32_t GetTransferRecordSize(const GeoObject* obj, int16_t rootStamp);
+
+// The selection closed over what rebuilds it (hidden ancestors, undefined
+// dependants, the coordinate system), written as a block; Copy without Shift
+// and Make Script. Empty when nothing could be written.
+std::vector<uint8_t> CopyWithAncestors();
+
+// What a check of a block found.
+struct TransferBlockInfo {
+    int16_t count = 0;
+    int16_t coordinateUse = cuNone;
+    int32_t largestRecord = 0;
+    std::vector<size_t> recordOffsets; // start of each record in the block
+};
+// Whether the bytes are a whole, consistent block; nullopt and the reason when not.
+std::optional<TransferBlockInfo> CheckTransferBlock(const uint8_t* data, size_t size, std::string* why = nullptr);
+
+struct TransferReadResult {
+    std::vector<GeoObject*> built; // the objects made, in record order
+    bool locusDropped = false;     // a free locus was left out
+};
+// Rebuilds the objects of a checked block in CurrentDravel, moved by (dx, dy),
+// and selects them. False when memory ran out part way: the objects made so
+// far stay in the drawing.
+bool ReadTransferBlock(const std::vector<uint8_t>& block, const TransferBlockInfo& info, int16_t dx, int16_t dy,
+                       TransferReadResult& result);
+
+// The selection as text: a caption's text, a measurement's line, several
+// measurements one line each; nullopt when the selection has no text form.
+std::optional<std::string> MakeSelectionText(GeoObject* chain);
+
+} // namespace vistrel

@@ -1,0 +1,133 @@
+#include "platform/qt/qt_key_state.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QThread>
+
+#include "platform/key_state.h"
+
+namespace vistrel {
+
+namespace {
+
+class KeyWatcher : public QObject {
+public:
+    bool tab = false;
+    bool up = false, down = false, left = false, right = false;
+    bool discarding = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const bool pressed = event->type() != QEvent::KeyRelease;
+            // An auto-repeated release comes with its press: the key stays down.
+            if (!key->isAutoRepeat() || pressed)
+                Follow(key->key(), pressed);
+            if (discarding)
+                return true;
+            break;
+        }
+        case QEvent::ApplicationDeactivate:
+            tab = up = down = left = right = false;   // the releases go to another program
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+            if (discarding)
+                return true;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Follow(int key, bool pressed)
+    {
+        switch (key) {
+        case Qt::Key_Tab: tab = pressed; break;
+        case Qt::Key_Up: up = pressed; break;
+        case Qt::Key_Down: down = pressed; break;
+        case Qt::Key_Left: left = pressed; break;
+        case Qt::Key_Right: right = pressed; break;
+        default: break;
+        }
+    }
+};
+
+KeyWatcher* Watcher()
+{
+    static KeyWatcher* watcher = nullptr;
+    if (!watcher && QCoreApplication::instance()) {
+        watcher = new KeyWatcher;
+        watcher->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(watcher);
+    }
+    return watcher;
+}
+
+bool Modifier(Qt::KeyboardModifier m) { return (QGuiApplication::queryKeyboardModifiers() & m) != 0; }
+
+} // namespace
+
+void InstallQtKeyState()
+{
+    Watcher();
+    KeyStateServices& k = GetKeyStateServices();
+    k.shiftHeld = [] { return Modifier(Qt::ShiftModifier); };
+    k.ctrlHeld = [] { return Modifier(Qt::ControlModifier); };
+    k.tabHeld = [] {
+        KeyWatcher* w = Watcher();
+        return w && w->tab;
+    };
+    k.mouseButtonDown = [] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; };
+}
+
+void RaiseQtKeyWatcher()
+{
+    if (KeyWatcher* w = Watcher()) {
+        // The filter installed last is asked first.
+        QCoreApplication::instance()->removeEventFilter(w);
+        QCoreApplication::instance()->installEventFilter(w);
+    }
+}
+
+void QtArrowKeys(int16_t& dx, int16_t& dy)
+{
+    dx = dy = 0;
+    KeyWatcher* w = Watcher();
+    if (!w)
+        return;
+    dy = w->up ? -1 : w->down ? 1 : 0;
+    dx = w->left ? -1 : w->right ? 1 : 0;
+}
+
+void QtPauseDiscardingInput(int ms)
+{
+    KeyWatcher* w = Watcher();
+    if (!w)
+        return;
+    const bool was = w->discarding;
+    w->discarding = true;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (clock.elapsed() < ms)
+            QThread::msleep(1);
+    } while (clock.elapsed() < ms);
+    w->discarding = was;
+}
+
+} // namespace vistrel

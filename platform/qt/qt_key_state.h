@@ -1,0 +1,22 @@
+#pragma once
+// The key-state services on Qt.
+#include <cstdint>
+
+namespace vistrel {
+
+// Installs the services; Tab and the arrow keys are followed through an
+// application-wide event filter, since Qt can ask only for the modifier keys.
+void InstallQtKeyState();
+// Puts the filter ahead of every other one, so that it sees the keys that a
+// later filter (the frame's accelerators) takes.
+void RaiseQtKeyWatcher();
+
+// The arrow keys held now as one step: Up -1, Down +1 (Up wins), Left -1,
+// Right +1 (Left wins).
+void QtArrowKeys(int16_t& dx, int16_t& dy);
+// Lets the window system run for ms milliseconds (at least one pass) while
+// every key and mouse press or move of the program is dropped; the keys are
+// still followed, so their state stays true.
+void QtPauseDiscardingInput(int ms);
+
+} // namespace vistrel

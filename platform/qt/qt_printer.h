@@ -1,0 +1,34 @@
+#pragma once
+// Printing through Qt's print support: the system's (CUPS) printers, or a
+// PDF file. Each page is recorded as a metafile in the printer's pixels and
+// played on the printer's painter, so text stays text in a PDF.
+#include <QString>
+
+#include <memory>
+
+#include "platform/printer.h"
+
+class QPrinter;
+
+namespace vistrel {
+
+class QtPrinter : public Printer {
+ public:
+  QtPrinter();
+  ~QtPrinter() override;
+
+  std::optional<PrinterPage> Page() override;
+  std::shared_ptr<FontEngine> Fonts() override;
+  bool Print(const std::string& titleGbk, int first, int last,
+             const std::function<void(DeviceContext& dc, int page)>& drawPage) override;
+  bool Setup(WindowHandle parent) override;
+
+  // Prints into a PDF file from now on (empty: the system's printer again).
+  void SetOutputFile(const QString& path);
+  QPrinter& Device() { return *printer_; }
+
+ private:
+  std::unique_ptr<QPrinter> printer_;
+};
+
+} // namespace vistrel

@@ -1,0 +1,669 @@
+// The raster routines of the program against the reference kept from before
+// they were made fast (reference_raster_context.h): the same drawing on the
+// same background must give the same pixels and report the same damage, for
+// a table of shapes with every raster operation, pen and brush, clipped and
+// unclipped, and for long runs of random drawing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/fixed_text_metrics.h"
+#include "platform/raster_device_context.h"
+#include "reference_raster_context.h"
+
+namespace vistrel {
+namespace {
+
+using Draw = std::function<void(DeviceContext&)>;
+
+// A background where neighbouring pixels differ, so a pixel combined twice or
+// not at all shows under every raster operation.
+Bitmap Scribbled(int w, int h, uint32_t seed, bool mono = false)
+{
+    Bitmap b = Bitmap::Create(w, h, mono, kWhite);
+    uint32_t v = seed * 2654435761u + 1;
+    for (int i = 0; i < w * h; ++i) {
+        v = v * 1664525u + 1013904223u;
+        uint32_t p = 0xFF000000u | (v >> 8);
+        if (mono)
+            p = (v >> 31) ? 0xFFFFFFFFu : 0xFF000000u;
+        b.Pixels()[i] = p;
+    }
+    return b;
+}
+
+std::string FirstDifference(const Bitmap& a, const Bitmap& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height())
+        return "sizes differ";
+    int n = 0;
+    std::string first;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) {
+            const uint32_t p = a.Pixels()[size_t(y) * a.Width() + x], q = b.Pixels()[size_t(y) * b.Width() + x];
+            if (p != q && n++ == 0) {
+                char text[96];
+                std::snprintf(text, sizeof text, "(%d,%d) is %08X, the reference has %08X", x, y, p, q);
+                first = text;
+            }
+        }
+    return n == 0 ? std::string() : std::to_string(n) + " pixels differ; first at " + first;
+}
+
+// A program context and a reference context over equal bitmaps, each
+// recording the damage it reports.
+struct Pair {
+    Pair(int w, int h, uint32_t seed, bool mono = false, bool memory = false)
+    {
+        fonts = std::make_shared<FixedTextMetrics>();
+        Bitmap a = Scribbled(w, h, seed, mono);
+        Bitmap b = a.Clone();
+        program = std::make_unique<RasterDeviceContext>(a, fonts, memory,
+                                                        [this](const DevRect& r) { programDamage.push_back(r); });
+        reference = std::make_unique<reference::ReferenceRasterContext>(
+            b, fonts, memory, [this](const DevRect& r) { referenceDamage.push_back(r); });
+    }
+    void Apply(const Draw& draw)
+    {
+        draw(*program);
+        draw(*reference);
+    }
+    // "" when the pixels, the damage and the context's state agree.
+    std::string Compare()
+    {
+        std::string d = FirstDifference(program->CurrentBitmap(), reference->CurrentBitmap());
+        if (!d.empty())
+            return d;
+        if (programDamage != referenceDamage)
+            return "damage differs: " + std::to_string(programDamage.size()) + " rectangles against " +
+                   std::to_string(referenceDamage.size());
+        if (program->GetCurrentPosition() != reference->GetCurrentPosition())
+            return "current positions differ";
+        return {};
+    }
+    std::shared_ptr<FontEngine> fonts;
+    std::unique_ptr<RasterDeviceContext> program;
+    std::unique_ptr<reference::ReferenceRasterContext> reference;
+    std::vector<DevRect> programDamage, referenceDamage;
+};
+
+// --- the table: shapes x pens and brushes x raster operations x clips --------
+
+struct Shape {
+    const char* name;
+    Draw draw;
+};
+
+const Shape kShapes[] = {
+    {"point", [](DeviceContext& dc) { dc.Ellipse({38, 38, 43, 43}); }},
+    {"points in a row",
+     [](DeviceContext& dc) {
+         for (int i = 0; i < 12; ++i)
+             dc.Ellipse({i * 7 - 3, 20 + i, i * 7 + 2, 25 + i});
+     }},
+    {"tiny ellipses",
+     [](DeviceContext& dc) {
+         int x = 2;
+         for (int w = 0; w <= 6; ++w)
+             for (int h = 0; h <= 6; ++h, x += 1)
+                 dc.Ellipse({x + w * 3, 3 + h * 9, x + w * 4 + w, 3 + h * 9 + h});
+     }},
+    {"ellipse", [](DeviceContext& dc) { dc.Ellipse({10, 12, 90, 70}); }},
+    {"reversed ellipse", [](DeviceContext& dc) { dc.Ellipse({90, 70, 10, 12}); }},
+    {"circle past the edges", [](DeviceContext& dc) { dc.Ellipse({-40, -30, 150, 160}); }},
+    {"huge circle", [](DeviceContext& dc) { dc.Ellipse({-20000, -20000, 20060, 20060}); }},
+    {"beyond the device", [](DeviceContext& dc) { dc.Ellipse({-40000, 0, 10, 10}); }},
+    {"rectangle", [](DeviceContext& dc) { dc.Rectangle({10, 12, 70, 50}); }},
+    {"thin rectangles",
+     [](DeviceContext& dc) {
+         dc.Rectangle({5, 5, 6, 40});
+         dc.Rectangle({10, 5, 12, 40});
+         dc.Rectangle({15, 5, 60, 6});
+     }},
+    {"round rectangle", [](DeviceContext& dc) { dc.RoundRect({10, 12, 90, 70}, 20, 14); }},
+    {"line octants",
+     [](DeviceContext& dc) {
+         const DevPoint c{60, 50};
+         for (DevPoint e : {DevPoint{110, 55}, DevPoint{105, 95}, DevPoint{62, 99}, DevPoint{20, 90},
+                            DevPoint{5, 48}, DevPoint{15, 3}, DevPoint{58, 1}, DevPoint{100, 10},
+                            DevPoint{60, 50}, DevPoint{61, 51}, DevPoint{70, 50}, DevPoint{60, 70}}) {
+             dc.MoveTo(c);
+             dc.LineTo(e);
+         }
+     }},
+    {"long line across", [](DeviceContext& dc) { dc.MoveTo({-30000, -12000}); dc.LineTo({30000, 15000}); }},
+    {"line far outside", [](DeviceContext& dc) { dc.MoveTo({-30000, 5000}); dc.LineTo({30000, 5200}); dc.LineTo({40, 40}); }},
+    {"polyline", [](DeviceContext& dc) { dc.Polyline({{10, 10}, {80, 60}, {80, 10}, {10, 60}, {10, 10}, {40, 90}}); }},
+    {"polygon", [](DeviceContext& dc) { dc.Polygon({{5, 5}, {100, 20}, {60, 95}, {20, 60}}); }},
+    {"self-crossing polygon",
+     [](DeviceContext& dc) {
+         dc.Polygon({{10, 10}, {100, 80}, {100, 10}, {10, 80}});
+         dc.SetPolyFillMode(PolyFillMode::Winding);
+         dc.Polygon({{20, 5}, {90, 90}, {90, 5}, {20, 90}, {55, 2}});
+     }},
+    {"degenerate polygons",
+     [](DeviceContext& dc) {
+         dc.Polygon({{5, 5}, {60, 5}, {90, 5}});
+         dc.Polygon({{40, 40}, {40, 40}, {40, 40}});
+         dc.Polygon({{10, 70}, {70, 72}});
+     }},
+    {"arcs",
+     [](DeviceContext& dc) {
+         dc.Arc({10, 10, 90, 90}, {90, 50}, {10, 40});
+         dc.Arc({20, 20, 80, 80}, {50, 20}, {50, 20});
+         dc.Arc({30, 30, 70, 70}, {51, 0}, {50, 0});
+         dc.Arc({5, 40, 110, 60}, {110, 50}, {5, 50});
+     }},
+    {"pies",
+     [](DeviceContext& dc) {
+         dc.Pie({10, 10, 90, 90}, {90, 50}, {50, 10});
+         dc.Pie({40, 20, 110, 95}, {10, 90}, {80, 80});
+         dc.Pie({0, 0, 60, 60}, {60, 30}, {0, 30});
+         dc.Pie({60, 50, 100, 90}, {80, 50}, {80, 50});
+         dc.Pie({5, 60, 45, 100}, {45, 80}, {45, 79});
+     }},
+    {"chords",
+     [](DeviceContext& dc) {
+         dc.Chord({10, 10, 90, 90}, {90, 50}, {10, 50});
+         dc.Chord({10, 10, 91, 91}, {50, 10}, {90, 40});
+         dc.Chord({50, 40, 110, 100}, {110, 70}, {50, 71});
+     }},
+    {"pie of a large circle", [](DeviceContext& dc) { dc.Pie({-300, -250, 420, 470}, {420, 110}, {60, -250}); }},
+    {"fills",
+     [](DeviceContext& dc) {
+         dc.FillRect({5, 5, 40, 30}, Brush::Solid(Rgb(10, 200, 30)));
+         dc.FillRect({30, 20, 100, 90}, Brush::Hatch(HatchStyle::DiagCross, Rgb(200, 0, 0)));
+         dc.FrameRect({20, 50, 90, 95}, Brush::Solid(Rgb(0, 0, 250)));
+         dc.InvertRect({40, 40, 45, 45});
+         dc.FillRect({60, 10, 55, 5}, Brush::BlackBrush());
+     }},
+    {"pattern blits",
+     [](DeviceContext& dc) {
+         dc.PatBlt({5, 5, 90, 60}, kPatInvert);
+         dc.PatBlt({15, 15, 60, 90}, kDstInvert);
+         dc.PatBlt({25, 5, 110, 40}, kPatCopy);
+         dc.PatBlt({0, 0, 20, 20}, kBlackness);
+         dc.PatBlt({90, 80, 120, 100}, kWhiteness);
+     }},
+    {"text",
+     [](DeviceContext& dc) {
+         dc.TextOut({3, 4}, "AB\xD6\xD0 x");
+         DevRect r{10, 40, 70, 70};
+         dc.ExtTextOut({12, 42}, ExtTextOption::kOpaque | ExtTextOption::kClipped, &r, "clipped text here");
+         DevRect box{5, 60, 100, 99};
+         dc.DrawText("one two three four five six", box, DrawTextFlag::kWordBreak | DrawTextFlag::kCenter);
+     }},
+};
+
+struct Ink {
+    const char* name;
+    Draw set;
+};
+
+const Ink kInks[] = {
+    {"black pen, white brush", [](DeviceContext& dc) {}},
+    {"colour pen, no brush",
+     [](DeviceContext& dc) {
+         dc.SelectPen(Pen::Solid(Rgb(0xC1, 0x20, 0x5A)));
+         dc.SelectBrush(Brush::Null());
+     }},
+    {"no pen, solid brush",
+     [](DeviceContext& dc) {
+         dc.SelectPen(Pen::Null());
+         dc.SelectBrush(Brush::Solid(Rgb(0x5A, 0xC3, 0x33)));
+     }},
+    {"wide pen, hatch",
+     [](DeviceContext& dc) {
+         dc.SelectPen(Pen::Solid(Rgb(0x20, 0x40, 0xF0), 3));
+         dc.SelectBrush(Brush::Hatch(HatchStyle::FDiagonal, Rgb(0x99, 0x11, 0x44)));
+         dc.SetBrushOrg({3, 5});
+     }},
+    {"even wide pen, transparent cross hatch",
+     [](DeviceContext& dc) {
+         dc.SelectPen(Pen::Solid(Rgb(0x20, 0x40, 0xF0), 2));
+         dc.SelectBrush(Brush::Hatch(HatchStyle::Cross, Rgb(0x10, 0x90, 0x44)));
+         dc.SetBkMode(BkMode::Transparent);
+     }},
+    {"inside frame, pattern",
+     [](DeviceContext& dc) {
+         dc.SelectPen({PenStyle::InsideFrame, 4, Rgb(0x80, 0x80, 0)});
+         dc.SelectBrush(Brush::MonoPattern({0x55, 0xAA, 0x55, 0xAA, 0x0F, 0xF0, 0x33, 0xCC}));
+         dc.SetTextColour(Rgb(1, 2, 3));
+         dc.SetBkColour(Rgb(250, 240, 230));
+     }},
+    {"dotted pen, opaque",
+     [](DeviceContext& dc) {
+         dc.SelectPen({PenStyle::Dot, 1, Rgb(0, 0, 0xC1)});
+         dc.SetBkColour(Rgb(0xFF, 0xEE, 0x10));
+     }},
+    {"dash pen, transparent",
+     [](DeviceContext& dc) {
+         dc.SelectPen({PenStyle::DashDotDot, 0, Rgb(0x30, 0xC1, 0)});
+         dc.SetBkMode(BkMode::Transparent);
+         dc.SelectBrush(Brush::Hatch(HatchStyle::Vertical, Rgb(0x11, 0x22, 0x33)));
+     }},
+};
+
+struct Clip {
+    const char* name;
+    Draw set;
+};
+
+const Clip kClips[] = {
+    {"unclipped", [](DeviceContext& dc) {}},
+    {"clipped", [](DeviceContext& dc) { dc.IntersectClipRect({23, 17, 81, 66}); }},
+    {"thin clip", [](DeviceContext& dc) { dc.IntersectClipRect({0, 41, 120, 42}); }},
+    {"empty clip", [](DeviceContext& dc) { dc.IntersectClipRect({50, 50, 50, 60}); }},
+    {"origin moved and clipped",
+     [](DeviceContext& dc) {
+         dc.SetWindowOrg({-7, 5});
+         dc.IntersectClipRect({-3, 0, 70, 200});
+     }},
+};
+
+// One test per shape; inside it every ink, raster operation and clip.
+class RasterTable : public ::testing::TestWithParam<int> {};
+
+TEST_P(RasterTable, matches_the_reference_with_every_ink_operation_and_clip)
+{
+    const int shape = GetParam();
+    for (int ink = 0; ink < int(std::size(kInks)); ++ink)
+        for (int rop = 1; rop <= 16; ++rop)
+            for (int clip = 0; clip < int(std::size(kClips)); ++clip) {
+                Pair pair(120, 100, uint32_t(shape * 131 + ink * 17 + rop * 7 + clip));
+                pair.Apply([&](DeviceContext& dc) {
+                    kClips[clip].set(dc);
+                    kInks[ink].set(dc);
+                    dc.SetRop2(static_cast<Rop2>(rop));
+                    kShapes[shape].draw(dc);
+                });
+                ASSERT_EQ(pair.Compare(), "") << kInks[ink].name << ", rop " << rop << ", " << kClips[clip].name;
+            }
+}
+
+std::string ShapeName(const ::testing::TestParamInfo<int>& info)
+{
+    std::string n = kShapes[info.param].name;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, RasterTable, ::testing::Range(0, int(std::size(kShapes))), ShapeName);
+
+// Every small ellipse the program keeps by its size, at places near and far
+// from the origin of the surface, with the pens that keep it.
+TEST(RasterSmallEllipses, match_the_reference_in_every_size_and_place)
+{
+    const Pen pens[] = {Pen::Null(), Pen::Solid(Rgb(9, 9, 200)), Pen::Solid(Rgb(200, 9, 9), 2),
+                        Pen::Solid(Rgb(9, 200, 9), 3), Pen{PenStyle::InsideFrame, 4, Rgb(90, 90, 0)}};
+    for (const Pen& pen : pens)
+        for (int w = 1; w <= 40; ++w) {
+            Pair pair(1200, 140, uint32_t(w));
+            pair.Apply([&](DeviceContext& dc) {
+                dc.SelectPen(pen);
+                dc.SelectBrush(Brush::Solid(Rgb(250, 200, 20)));
+                for (int h = 1; h <= 40; ++h) {
+                    dc.Ellipse({h * 28 - 20, 3, h * 28 - 20 + w, 3 + h});
+                    dc.Ellipse({h * 28 - 27, 92 - h / 2, h * 28 - 27 + w, 92 - h / 2 + h});
+                    // Far from the surface's origin and only partly on it.
+                    dc.SetWindowOrg({-1100 - h, 5000});
+                    dc.Ellipse({-1100 - h - w / 2, 5130, -1100 - h - w / 2 + w, 5130 + h});
+                    dc.SetWindowOrg({0, 0});
+                }
+            });
+            ASSERT_EQ(pair.Compare(), "") << "width " << w << ", pen width " << pen.width;
+        }
+}
+
+// Arcs, pies and chords of every size with their ends anywhere, on the axes,
+// on the diagonals, together and opposite: the pixels next to the radial
+// lines and the chord are where a fast decision could differ.
+TEST(RasterSweeps, match_the_reference_for_many_ends_and_sizes)
+{
+    std::mt19937 rng(2024);
+    auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 60; ++round) {
+        Pair pair(400, 300, uint32_t(round));
+        pair.Apply([&](DeviceContext& dc) { dc.SetRop2(Rop2::XorPen); });
+        for (int k = 0; k < 12; ++k) {
+            const int r = in(0, 3) == 0 ? in(150, 900) : in(1, 120);
+            const int cx = in(-100, 500), cy = in(-100, 400);
+            const int odd = in(0, 1);
+            const DevRect box{cx - r, cy - r, cx + r + odd, cy + r + in(0, 1)};
+            auto end = [&]() -> DevPoint {
+                switch (in(0, 5)) {
+                case 0: return {cx + in(-r, r), cy};                  // on the horizontal axis
+                case 1: return {cx, cy + in(-r, r)};                  // on the vertical axis
+                case 2: { const int d = in(-r, r); return {cx + d, cy + d}; }
+                case 3: { const int d = in(-r, r); return {cx + d, cy - d}; }
+                default: return {cx + in(-2 * r, 2 * r), cy + in(-2 * r, 2 * r)};
+                }
+            };
+            DevPoint a = end(), b = end();
+            if (k % 5 == 0)
+                b = a;                                                // a whole turn
+            if (k % 7 == 0)
+                b = {2 * cx - a.x, 2 * cy - a.y};                     // a half turn
+            const Pen pen = k % 3 == 0 ? Pen::Null() : Pen::Solid(Rgb(uint8_t(k * 20), 60, 200), k % 4 == 1 ? 3 : 1);
+            pair.Apply([&](DeviceContext& dc) {
+                dc.SelectPen(pen);
+                dc.SelectBrush(Brush::Solid(Rgb(40, uint8_t(k * 19), 90)));
+                switch (k % 3) {
+                case 0: dc.Pie(box, a, b); break;
+                case 1: dc.Chord(box, a, b); break;
+                default: dc.Arc(box, a, b); break;
+                }
+            });
+        }
+        ASSERT_EQ(pair.Compare(), "") << "round " << round;
+    }
+}
+
+// Dashed and dotted outlines: their dashes follow the pixels' order round the
+// shape, which depends on every pixel's angle, ties and the start included.
+TEST(RasterDashes, match_the_reference_for_outlines_of_every_size)
+{
+    const PenStyle styles[] = {PenStyle::Dot, PenStyle::Dash, PenStyle::DashDot, PenStyle::DashDotDot};
+    for (PenStyle style : styles)
+        for (int w = 1; w <= 70; ++w) {
+            Pair pair(760, 90, uint32_t(w) * 7 + uint32_t(style));
+            pair.Apply([&](DeviceContext& dc) {
+                dc.SelectPen({style, 1, Rgb(0, 0, 0xC1)});
+                dc.SelectBrush(Brush::Null());
+                dc.SetBkColour(Rgb(0xFF, 0xEE, 0x10));
+                dc.SetBkMode(w % 2 ? BkMode::Opaque : BkMode::Transparent);
+                const int heights[] = {w, w + 1, w / 2 + 1, 3, (w * 3) / 2};
+                int x = 2;
+                for (int h : heights) {
+                    dc.Ellipse({x, 2, x + w, 2 + h});
+                    dc.Rectangle({x + 3, 2, x + 3 + w, 2 + h});
+                    dc.RoundRect({x + 6, 2, x + 6 + w, 2 + h}, w / 3, h / 2);
+                    const int cx = x + w / 2, cy = 2 + h / 2;
+                    dc.Arc({x, 2, x + w, 2 + h}, {cx + w, cy}, {cx, cy - h});
+                    dc.Arc({x + 1, 3, x + w, 2 + h}, {cx - w, cy + w}, {cx + w, cy + w});
+                    x += 150;
+                }
+            });
+            ASSERT_EQ(pair.Compare(), "") << "width " << w << ", style " << int(style);
+        }
+}
+
+// Lines cut by a clip start their walk where the clip begins: every
+// direction, lines long and short, solid and dotted, in many clips.
+TEST(RasterClippedLines, match_the_reference_in_every_direction_and_clip)
+{
+    const DevRect clips[] = {{30, 20, 33, 70}, {10, 40, 90, 42}, {55, 55, 56, 56}, {0, 0, 120, 100}, {47, 3, 80, 31}};
+    const Pen pens[] = {Pen::Solid(Rgb(200, 0, 0)),        {PenStyle::Dot, 1, Rgb(0, 0, 200)},
+                        {PenStyle::DashDot, 0, Rgb(0, 90, 0)}, Pen::Solid(Rgb(90, 0, 90), 2),
+                        Pen::Solid(Rgb(0, 90, 90), 3),        Pen::Solid(Rgb(9, 9, 90), 7)};
+    for (const DevRect& clip : clips)
+        for (const Pen& pen : pens) {
+            Pair pair(120, 100, uint32_t(clip.left + clip.top));
+            pair.Apply([&](DeviceContext& dc) {
+                dc.IntersectClipRect(clip);
+                dc.SelectPen(pen);
+                dc.SetRop2(Rop2::XorPen);
+                for (int ex = -45; ex <= 45; ex += 6)
+                    for (int ey = -45; ey <= 45; ey += 7) {
+                        dc.MoveTo({60, 50});
+                        dc.LineTo({60 + ex, 50 + ey});
+                        dc.MoveTo({60 + ex * 700, 50 + ey * 650});
+                        dc.LineTo({60 - ex * 600, 50 - ey * 710});
+                        dc.Polyline({{60 + ex, 50 - ey}, {60 - ey, 50 + ex}, {-20000, 50 + ey}, {60 + ex, 30000}});
+                    }
+            });
+            ASSERT_EQ(pair.Compare(), "") << "clip " << clip.left << "," << clip.top << ", pen style "
+                                          << int(pen.style);
+        }
+}
+
+// --- block transfers ------------------------------------------------------------
+
+struct BlitCase {
+    const char* name;
+    bool srcMono, dstMono, sameSurface;
+};
+const BlitCase kBlits[] = {
+    {"colour", false, false, false},
+    {"within one surface", false, false, true},
+    {"mono into colour", true, false, false},
+    {"colour into mono", false, true, false},
+    {"mono into mono", true, true, false},
+};
+
+const Rop3 kBlitRops[] = {kSrcCopy,  kSrcPaint,   kSrcAnd,    kSrcInvert, kSrcErase, kNotSrcCopy,
+                          kNotSrcErase, kMergeCopy, kMergePaint, kPatCopy,  kPatPaint, kPatInvert,
+                          kDstInvert, kBlackness, kWhiteness, kDSxn,      kPSDPxax,  Rop3(0x00E20746)};
+
+// One test per kind of surfaces; inside it every operation and clip.
+class RasterBlits : public ::testing::TestWithParam<int> {};
+
+TEST_P(RasterBlits, match_the_reference_with_every_operation_and_clip)
+{
+    const BlitCase& blit = kBlits[GetParam()];
+    for (Rop3 rop : kBlitRops)
+        for (int clip = 0; clip < int(std::size(kClips)); ++clip) {
+            Pair dst(110, 90, 3, blit.dstMono, true);
+            Pair src(100, 80, 11, blit.srcMono, true);
+            auto draw = [&](DeviceContext& to, const DeviceContext& from) {
+                kClips[clip].set(to);
+                to.SelectBrush(Brush::Hatch(HatchStyle::BDiagonal, Rgb(0x40, 0x80, 0xC0)));
+                to.SetTextColour(Rgb(0x12, 0x34, 0x56));
+                to.SetBkColour(Rgb(0xFE, 0xDC, 0xBA));
+                const DeviceContext& source = blit.sameSurface ? to : from;
+                to.BitBlt(5, 7, 60, 50, source, 20, 11, rop);
+                to.BitBlt(-10, 40, 70, 70, source, 0, 0, rop);
+                to.BitBlt(30, 3, 200, 10, source, 50, 70, rop);
+                to.BitBlt(40, 40, 30, 30, source, 35, 38, rop);
+                to.BitBlt(20, 30, 40, 40, source, 18, 27, rop);
+            };
+            src.program->SetBkColour(Rgb(0x10, 0x20, 0x30));
+            src.reference->SetBkColour(Rgb(0x10, 0x20, 0x30));
+            draw(*dst.program, *src.program);
+            draw(*dst.reference, *src.reference);
+            ASSERT_EQ(dst.Compare(), "") << std::hex << "rop " << rop << ", " << kClips[clip].name;
+        }
+}
+
+std::string BlitName(const ::testing::TestParamInfo<int>& info)
+{
+    std::string n = kBlits[info.param].name;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Blits, RasterBlits, ::testing::Range(0, int(std::size(kBlits))), BlitName);
+
+// --- the moving area of a drag step in one pass ------------------------------------
+
+struct ComposeCase {
+    const char* name;
+    DevRect area;        // logical x, y, right, bottom
+    DevPoint origin;     // of all three
+    DevPoint worldShift; // the world's origin differs by this
+    bool clipWindow;
+    bool mono;
+    bool fuses;          // ComposeMovingArea may do it in one pass
+};
+
+const ComposeCase kComposes[] = {
+    {"inside", {10, 12, 90, 70}, {0, 0}, {0, 0}, false, false, true},
+    {"whole surface", {0, 0, 120, 90}, {0, 0}, {0, 0}, false, false, true},
+    {"partly outside", {-20, 60, 200, 150}, {0, 0}, {0, 0}, false, false, true},
+    {"scrolled", {40, 30, 140, 99}, {33, 17}, {0, 0}, false, false, true},
+    {"odd widths", {3, 4, 20, 5}, {0, 0}, {0, 0}, false, false, true},
+    {"outside", {300, 300, 340, 320}, {0, 0}, {0, 0}, false, false, true},
+    {"clipped window", {10, 12, 90, 70}, {0, 0}, {0, 0}, true, false, false},
+    {"world elsewhere", {10, 12, 90, 70}, {0, 0}, {5, 0}, false, false, false},
+    {"monochrome", {10, 12, 90, 70}, {0, 0}, {0, 0}, false, true, false},
+};
+
+class RasterCompose : public ::testing::TestWithParam<int> {};
+
+TEST_P(RasterCompose, does_what_the_three_calls_do_or_nothing)
+{
+    const ComposeCase& c = kComposes[GetParam()];
+    Pair window(120, 90, 1), world(120, 90, 2, c.mono, true), fixed(120, 90, 3, false, true);
+    auto setUp = [&](DeviceContext& w, DeviceContext& o, DeviceContext& f) {
+        w.SetWindowOrg(c.origin);
+        f.SetWindowOrg(c.origin);
+        o.SetWindowOrg({c.origin.x + c.worldShift.x, c.origin.y + c.worldShift.y});
+        if (c.clipWindow)
+            w.IntersectClipRect({20, 20, 60, 60});
+    };
+    setUp(*window.program, *world.program, *fixed.program);
+    setUp(*window.reference, *world.reference, *fixed.reference);
+    const Brush blank = Brush::Solid(Rgb(250, 250, 248));
+    const int x = c.area.left, y = c.area.top, w = c.area.right - c.area.left, h = c.area.bottom - c.area.top;
+    const bool fused =
+        RasterDeviceContext::ComposeMovingArea(*window.program, *world.program, *fixed.program, x, y, w, h, blank);
+    EXPECT_EQ(fused, c.fuses);
+    if (!fused) {
+        EXPECT_EQ(window.Compare(), "");
+        EXPECT_EQ(world.Compare(), "");
+        return;
+    }
+    world.reference->BitBlt(x, y, w, h, *fixed.reference, x, y, kSrcAnd);
+    window.reference->BitBlt(x, y, w, h, *world.reference, x, y, kSrcCopy);
+    world.reference->FillRect({x, y, x + w, y + h}, blank);
+    EXPECT_EQ(window.Compare(), "");
+    EXPECT_EQ(world.Compare(), "");
+    EXPECT_EQ(fixed.Compare(), "");
+}
+
+std::string ComposeName(const ::testing::TestParamInfo<int>& info)
+{
+    std::string n = kComposes[info.param].name;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Areas, RasterCompose, ::testing::Range(0, int(std::size(kComposes))), ComposeName);
+
+// A world that is mostly blank, as between moving objects, keeps its blank
+// stretches unwritten and still ends blank everywhere.
+TEST(RasterCompose, a_mostly_blank_world_ends_blank)
+{
+    const Brush blank = Brush::Solid(kWhite);
+    Pair window(200, 50, 4), world(200, 50, 5, false, true), fixed(200, 50, 6, false, true);
+    for (Pair* p : {&world}) {
+        p->Apply([&](DeviceContext& dc) {
+            dc.FillRect({0, 0, 200, 50}, blank);
+            dc.SelectBrush(Brush::Solid(Rgb(200, 0, 0)));
+            for (int i = 0; i < 20; ++i)
+                dc.Ellipse({i * 9, i * 2, i * 9 + 5, i * 2 + 5});
+        });
+    }
+    ASSERT_TRUE(
+        RasterDeviceContext::ComposeMovingArea(*window.program, *world.program, *fixed.program, 1, 1, 190, 45, blank));
+    world.reference->BitBlt(1, 1, 190, 45, *fixed.reference, 1, 1, kSrcAnd);
+    window.reference->BitBlt(1, 1, 190, 45, *world.reference, 1, 1, kSrcCopy);
+    world.reference->FillRect({1, 1, 191, 46}, blank);
+    EXPECT_EQ(window.Compare(), "");
+    EXPECT_EQ(world.Compare(), "");
+}
+
+// --- random drawing ---------------------------------------------------------------
+
+// One random drawing call with random state, over a 160 x 120 surface seen
+// through a random window origin and clip.
+Draw RandomCall(std::mt19937& rng)
+{
+    auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto coord = [&]() { return in(0, 9) == 0 ? in(-33000, 33000) : in(-30, 190); };
+    const int kind = in(0, 15);
+    const int x = coord(), y = coord();
+    // Mostly the small shapes a figure is made of.
+    const int w = in(0, 3) == 0 ? in(-40, 300) : in(0, 12), h = in(0, 3) == 0 ? in(-40, 300) : in(0, 12);
+    const DevPoint s{coord(), coord()}, e{coord(), coord()};
+    std::vector<DevPoint> pts(size_t(in(0, 7)));
+    for (DevPoint& p : pts)
+        p = {in(-30, 190), in(-30, 150)};
+    const Rop2 rop = static_cast<Rop2>(in(1, 16));
+    const int penStyle = in(0, 6), penWidth = in(0, 3) == 0 ? in(0, 6) : 0;
+    const ColourRef ink = Rgb(uint8_t(in(0, 255)), uint8_t(in(0, 255)), uint8_t(in(0, 255)));
+    const int brushKind = in(0, 4), hatch = in(0, 5);
+    const DevPoint brushOrg{in(-9, 9), in(-9, 9)};
+    const bool transparent = in(0, 1) != 0;
+    const int clipKind = in(0, 3);
+    const DevRect clip{in(-20, 100), in(-20, 80), in(40, 180), in(30, 140)};
+    const DevPoint origin{in(0, 2) == 0 ? in(-50, 50) : 0, in(0, 2) == 0 ? in(-50, 50) : 0};
+    const uint32_t rop3 = uint32_t(in(0, 255)) << 16;
+    return [=](DeviceContext& dc) {
+        dc.SaveDC();
+        dc.SetWindowOrg(origin);
+        if (clipKind == 1)
+            dc.IntersectClipRect(clip);
+        dc.SetRop2(rop);
+        dc.SetBkMode(transparent ? BkMode::Transparent : BkMode::Opaque);
+        dc.SetBkColour(Rgb(0xEE, uint8_t(ink >> 3), 0x11));
+        dc.SelectPen(penStyle == 5 ? Pen::Null() : Pen{static_cast<PenStyle>(penStyle), penWidth, ink});
+        switch (brushKind) {
+        case 0: dc.SelectBrush(Brush::Null()); break;
+        case 1: dc.SelectBrush(Brush::Solid(ink ^ 0x00FFFFFF)); break;
+        case 2: dc.SelectBrush(Brush::Hatch(static_cast<HatchStyle>(hatch), ink)); break;
+        case 3: dc.SelectBrush(Brush::MonoPattern({0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81})); break;
+        default: dc.SelectBrush(Brush::WhiteBrush()); break;
+        }
+        dc.SetBrushOrg(brushOrg);
+        const DevRect r{x, y, x + w, y + h};
+        switch (kind) {
+        case 0:
+        case 1:
+        case 2: dc.Ellipse({x, y, x + 5, y + 5}); break;   // a point
+        case 3: dc.Ellipse(r); break;
+        case 4: dc.Rectangle(r); break;
+        case 5: dc.RoundRect(r, w / 2, h / 3); break;
+        case 6: dc.Arc(r, s, e); break;
+        case 7: dc.Pie(r, s, e); break;
+        case 8: dc.Chord(r, s, e); break;
+        case 9: dc.MoveTo(s); dc.LineTo(e); break;
+        case 10: dc.MoveTo({x, y}); dc.LineTo({x + w - 6, y + h - 6}); dc.LineTo(s); break;
+        case 11: dc.Polyline(pts); break;
+        case 12: dc.Polygon(pts); break;
+        case 13: dc.FillRect(r, dc.CurrentBrush()); break;
+        case 14: dc.PatBlt(r, rop3 | 0x0021); break;
+        default: dc.BitBlt(x, y, w * 4, h * 4, dc, s.x & 127, e.y & 127, rop3 | 0x0046); break;
+        }
+        dc.RestoreDC(-1);
+    };
+}
+
+class RandomDrawing : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(RandomDrawing, matches_the_reference_call_by_call)
+{
+    std::mt19937 rng(GetParam());
+    Pair pair(160, 120, GetParam());
+    for (int i = 0; i < 1500; ++i) {
+        const Draw call = RandomCall(rng);
+        pair.Apply(call);
+        const std::string d = pair.Compare();
+        ASSERT_EQ(d, "") << "call " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomDrawing, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
+
+TEST(RandomDrawing, matches_the_reference_on_a_monochrome_surface)
+{
+    std::mt19937 rng(99);
+    Pair pair(160, 120, 99, true);
+    for (int i = 0; i < 800; ++i) {
+        pair.Apply(RandomCall(rng));
+        ASSERT_EQ(pair.Compare(), "") << "call " << i;
+    }
+}
+
+} // namespace
+} // namespace vistrel

@@ -1,0 +1,1233 @@
+#include "reference_raster_context.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/text_encoding.h"
+
+namespace vistrel::reference {
+
+using Span = ReferenceRasterContext::Span;
+
+namespace {
+
+constexpr uint32_t kOpaqueBits = 0xFF000000u;
+constexpr int kDeviceLimit = 32767;
+
+uint32_t ToPixel(ColourRef c) {
+  return kOpaqueBits | (uint32_t(RedOf(c)) << 16) | (uint32_t(GreenOf(c)) << 8) | BlueOf(c);
+}
+ColourRef FromPixel(uint32_t p) { return Rgb(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)); }
+
+// A monochrome surface holds black or white only: a colour becomes the nearer.
+uint32_t MonoPixel(uint32_t p) {
+  int lum = int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF);
+  return lum >= 3 * 128 ? 0xFFFFFFFFu : kOpaqueBits;
+}
+
+// Combines one colour with a run of pixels; the frequent operations are
+// spelled out because they run for every pixel drawn.
+void CombineRun(uint32_t* row, int x0, int x1, uint32_t p, Rop2 rop) {
+  p &= 0x00FFFFFFu;
+  switch (rop) {
+    case Rop2::CopyPen: std::fill(row + x0, row + x1, p | kOpaqueBits); return;
+    case Rop2::Not: for (int x = x0; x < x1; ++x) row[x] = ~row[x] | kOpaqueBits; return;
+    case Rop2::XorPen: for (int x = x0; x < x1; ++x) row[x] ^= p; return;
+    case Rop2::NotXorPen: for (int x = x0; x < x1; ++x) row[x] = ~(row[x] ^ p) | kOpaqueBits; return;
+    case Rop2::MaskPen: for (int x = x0; x < x1; ++x) row[x] &= p | kOpaqueBits; return;
+    case Rop2::Nop: return;
+    default:
+      for (int x = x0; x < x1; ++x) row[x] = kOpaqueBits | ApplyRop2(rop, p, row[x]);
+      return;
+  }
+}
+
+inline uint32_t CombinePixel(uint32_t d, uint32_t p, Rop2 rop) {
+  p &= 0x00FFFFFFu;
+  switch (rop) {
+    case Rop2::CopyPen: return p | kOpaqueBits;
+    case Rop2::Not: return ~d | kOpaqueBits;
+    case Rop2::XorPen: return d ^ p;
+    case Rop2::NotXorPen: return ~(d ^ p) | kOpaqueBits;
+    case Rop2::MaskPen: return d & (p | kOpaqueBits);
+    case Rop2::Nop: return d;
+    default: return kOpaqueBits | ApplyRop2(rop, p, d);
+  }
+}
+
+struct Bounds {
+  int l = 1 << 30, t = 1 << 30, r = -(1 << 30), b = -(1 << 30);
+  void Add(int x0, int y, int x1) {
+    l = std::min(l, x0); r = std::max(r, x1); t = std::min(t, y); b = std::max(b, y + 1);
+  }
+  DevRect Rect() const { return r > l && b > t ? DevRect{l, t, r, b} : DevRect{}; }
+};
+
+// --- spans ------------------------------------------------------------------
+
+// Sorts spans by row and x and merges overlapping or touching ones.
+void Normalise(std::vector<Span>& spans) {
+  spans.erase(std::remove_if(spans.begin(), spans.end(), [](const Span& s) { return s.x1 <= s.x0; }), spans.end());
+  auto before = [](const Span& a, const Span& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; };
+  if (!std::is_sorted(spans.begin(), spans.end(), before)) std::sort(spans.begin(), spans.end(), before);
+  size_t out = 0;
+  for (size_t i = 0; i < spans.size(); ++i) {
+    if (out > 0 && spans[out - 1].y == spans[i].y && spans[i].x0 <= spans[out - 1].x1) {
+      spans[out - 1].x1 = std::max(spans[out - 1].x1, spans[i].x1);
+    } else {
+      spans[out++] = spans[i];
+    }
+  }
+  spans.resize(out);
+}
+
+// a minus b; both normalised. The result is normalised.
+std::vector<Span> Subtract(const std::vector<Span>& a, const std::vector<Span>& b) {
+  std::vector<Span> out;
+  size_t j = 0;
+  for (const Span& s : a) {
+    while (j < b.size() && (b[j].y < s.y || (b[j].y == s.y && b[j].x1 <= s.x0))) ++j;
+    int x = s.x0;
+    size_t k = j;
+    while (k < b.size() && b[k].y == s.y && b[k].x0 < s.x1) {
+      if (b[k].x0 > x) out.push_back({s.y, x, b[k].x0});
+      x = std::max(x, b[k].x1);
+      ++k;
+    }
+    if (x < s.x1) out.push_back({s.y, x, s.x1});
+  }
+  return out;
+}
+
+// Pixels of a line in drawing order (each once) as spans, neighbours in a
+// row joined; not sorted.
+std::vector<Span> RunsOf(const std::vector<DevPoint>& pixels) {
+  std::vector<Span> spans;
+  spans.reserve(pixels.size());
+  for (DevPoint p : pixels) {
+    if (!spans.empty() && spans.back().y == p.y && spans.back().x1 == p.x) {
+      ++spans.back().x1;
+    } else if (!spans.empty() && spans.back().y == p.y && spans.back().x0 == p.x + 1) {
+      --spans.back().x0;
+    } else {
+      spans.push_back({p.y, p.x, p.x + 1});
+    }
+  }
+  return spans;
+}
+
+std::vector<Span> PixelsToSpans(const std::vector<DevPoint>& pixels) {
+  std::vector<Span> spans = RunsOf(pixels);
+  Normalise(spans);
+  return spans;
+}
+
+// Rows of a rounded rectangle over the continuous box [l, r] x [t, b] with
+// corner radii (ex, ey), sampled at pixel centres. ex = half the width and
+// ey = half the height give an ellipse; zero radii a rectangle.
+// Only rows rowLo..rowHi - 1 are made (the clip plus one row each side, so
+// that the edge of a clipped shape is still found).
+std::vector<Span> RoundBoxSpans(double l, double t, double r, double b, double ex, double ey, int rowLo, int rowHi) {
+  std::vector<Span> spans;
+  if (r - l <= 0 || b - t <= 0) return spans;
+  ex = std::clamp(ex, 0.0, (r - l) / 2);
+  ey = std::clamp(ey, 0.0, (b - t) / 2);
+  int y0 = std::max(int(std::floor(t - 0.5)) + 1, rowLo);
+  int y1 = std::min(int(std::ceil(b - 0.5)), rowHi);
+  spans.reserve(size_t(std::max(0, y1 - y0)));
+  for (int y = y0; y < y1; ++y) {
+    double yc = y + 0.5;
+    double inset = 0;
+    if (ey > 0) {
+      double dy = 0;
+      if (yc < t + ey) dy = t + ey - yc;
+      else if (yc > b - ey) dy = yc - (b - ey);
+      if (dy > 0) {
+        double q = dy / ey;
+        if (q >= 1) continue;
+        inset = ex - ex * std::sqrt(1 - q * q);
+      }
+    }
+    double lo = l + inset;
+    double hi = r - inset;
+    // Pixel centres strictly inside (lo, hi); the bounds themselves belong to
+    // the right-hand neighbour only when they fall on a centre.
+    int x0 = int(std::floor(lo - 0.5)) + 1;
+    int x1 = int(std::ceil(hi - 0.5));
+    if (x1 > x0) spans.push_back({y, x0, x1});
+  }
+  return spans;
+}
+
+// The pixels of a region with a 4-neighbour outside it: a closed curve one
+// pixel thin along its edge.
+void SplitBoundary(const std::vector<Span>& region, std::vector<Span>* edge, std::vector<Span>* inside) {
+  // region: one span per row, rows consecutive (true for the convex shapes here).
+  for (size_t i = 0; i < region.size(); ++i) {
+    const Span& s = region[i];
+    const Span* up = (i > 0 && region[i - 1].y == s.y - 1) ? &region[i - 1] : nullptr;
+    const Span* down = (i + 1 < region.size() && region[i + 1].y == s.y + 1) ? &region[i + 1] : nullptr;
+    int a = s.x0 + 1, b = s.x1 - 1;
+    if (up) { a = std::max(a, up->x0); b = std::min(b, up->x1); } else { b = a; }
+    if (down) { a = std::max(a, down->x0); b = std::min(b, down->x1); } else { b = a; }
+    if (b > a) {
+      if (inside) inside->push_back({s.y, a, b});
+      if (edge) {
+        edge->push_back({s.y, s.x0, a});
+        edge->push_back({s.y, b, s.x1});
+      }
+    } else if (edge) {
+      edge->push_back(s);
+    }
+  }
+  if (edge) Normalise(*edge);
+  if (inside) Normalise(*inside);
+}
+
+// Bresenham from a to b, b left out: f(x, y, index) for each pixel in order.
+// Returns the number of pixels.
+template <class F>
+int ForLinePixels(DevPoint a, DevPoint b, F&& f) {
+  int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+  int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+  int n = std::max(dx, dy);
+  int x = a.x, y = a.y;
+  if (dx >= dy) {
+    int64_t err = 2 * int64_t(dy) - dx;
+    for (int i = 0; i < n; ++i) {
+      f(x, y, i);
+      if (err > 0 || (err == 0 && sy > 0)) { y += sy; err -= 2 * int64_t(dx); }
+      err += 2 * int64_t(dy);
+      x += sx;
+    }
+  } else {
+    int64_t err = 2 * int64_t(dx) - dy;
+    for (int i = 0; i < n; ++i) {
+      f(x, y, i);
+      if (err > 0 || (err == 0 && sx > 0)) { x += sx; err -= 2 * int64_t(dy); }
+      err += 2 * int64_t(dx);
+      y += sy;
+    }
+  }
+  return n;
+}
+
+// The pixels of a line inside keep (all of them without keep).
+std::vector<DevPoint> LinePixels(DevPoint a, DevPoint b, const DevRect* keep = nullptr) {
+  std::vector<DevPoint> out;
+  ForLinePixels(a, b, [&](int x, int y, int) {
+    if (!keep || keep->Contains({x, y})) out.push_back({x, y});
+  });
+  return out;
+}
+
+// Pixel centres within radius of the segment a-b (round ends): a wide pen's
+// line. Even widths sit on pixel corners, odd ones on pixel centres, so that
+// width w covers w rows of a horizontal line.
+std::vector<Span> CapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int rowHi) {
+  std::vector<Span> spans;
+  const double r = width / 2.0;
+  const double off = (width % 2) ? 0.5 : 0.0;
+  const double ax = a.x + off, ay = a.y + off, bx = b.x + off, by = b.y + off;
+  const double len = std::hypot(bx - ax, by - ay);
+  const double ux = len > 0 ? (bx - ax) / len : 1, uy = len > 0 ? (by - ay) / len : 0;
+  int y0 = std::max(int(std::floor(std::min(ay, by) - r - 1)), rowLo);
+  int y1 = std::min(int(std::ceil(std::max(ay, by) + r + 1)), rowHi - 1);
+  for (int y = y0; y <= y1; ++y) {
+    const double yc = y + 0.5;
+    double lo = 1e300, hi = -1e300;
+    auto disc = [&](double cx, double cy) {
+      double d = yc - cy;
+      if (std::abs(d) >= r) return;
+      double h = std::sqrt(r * r - d * d);
+      lo = std::min(lo, cx - h);
+      hi = std::max(hi, cx + h);
+    };
+    disc(ax, ay);
+    disc(bx, by);
+    if (len > 0) {
+      // 0 <= (q - a).u <= len and |(q - a).n| < r with n = (-uy, ux), linear in x.
+      double slo = -1e300, shi = 1e300;
+      auto bound = [&](double coef, double cst, double min, double max) {
+        // min <= coef * x + cst <= max
+        if (std::abs(coef) < 1e-12) {
+          if (cst < min || cst > max) { slo = 1; shi = 0; }
+          return;
+        }
+        double p = (min - cst) / coef, q = (max - cst) / coef;
+        if (p > q) std::swap(p, q);
+        slo = std::max(slo, p);
+        shi = std::min(shi, q);
+      };
+      bound(ux, (-ax) * ux + (yc - ay) * uy, 0, len);
+      bound(-uy, (-ax) * -uy + (yc - ay) * ux, -r + 1e-9, r - 1e-9);
+      if (slo < shi) { lo = std::min(lo, slo); hi = std::max(hi, shi); }
+    }
+    if (hi <= lo) continue;
+    int x0 = int(std::floor(lo - 0.5)) + 1;
+    int x1 = int(std::ceil(hi - 0.5));
+    if (x1 > x0) spans.push_back({y, x0, x1});
+  }
+  return spans;
+}
+
+// Scanline fill at pixel centres: right and bottom edges exclusive.
+std::vector<Span> PolygonSpans(const DevPoint* pts, int count, PolyFillMode mode, int rowLo, int rowHi) {
+  std::vector<Span> spans;
+  if (count < 3) return spans;
+  int ymin = pts[0].y, ymax = pts[0].y;
+  for (int i = 1; i < count; ++i) { ymin = std::min(ymin, pts[i].y); ymax = std::max(ymax, pts[i].y); }
+  ymin = std::max(ymin, rowLo);
+  ymax = std::min(ymax, rowHi);
+  struct Cross { double x; int dir; };
+  std::vector<Cross> xs;
+  for (int y = ymin; y < ymax; ++y) {
+    const double yc = y + 0.5;
+    xs.clear();
+    for (int i = 0; i < count; ++i) {
+      DevPoint p = pts[i], q = pts[(i + 1) % count];
+      if (p.y == q.y) continue;
+      int dir = q.y > p.y ? 1 : -1;
+      double lo = std::min(p.y, q.y), hi = std::max(p.y, q.y);
+      if (yc < lo || yc >= hi) continue;
+      double x = p.x + (yc - p.y) * double(q.x - p.x) / double(q.y - p.y);
+      xs.push_back({x, dir});
+    }
+    std::sort(xs.begin(), xs.end(), [](const Cross& a, const Cross& b) { return a.x < b.x; });
+    int wind = 0;
+    for (size_t k = 0; k + 1 <= xs.size(); ++k) {
+      bool in;
+      if (mode == PolyFillMode::Alternate) {
+        in = (k % 2) == 0;
+      } else {
+        wind += xs[k].dir;
+        in = wind != 0;
+      }
+      if (!in || k + 1 >= xs.size()) continue;
+      int x0 = int(std::ceil(xs[k].x - 0.5));
+      int x1 = int(std::ceil(xs[k + 1].x - 0.5));
+      if (x1 > x0) spans.push_back({y, x0, x1});
+    }
+  }
+  Normalise(spans);
+  return spans;
+}
+
+// Dash patterns in pixels: on, off, on, off ...
+const std::vector<int>& DashPattern(PenStyle style) {
+  static const std::vector<int> dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3};
+  static const std::vector<int> solid{};
+  switch (style) {
+    case PenStyle::Dash: return dash;
+    case PenStyle::Dot: return dot;
+    case PenStyle::DashDot: return dashDot;
+    case PenStyle::DashDotDot: return dashDotDot;
+    default: return solid;
+  }
+}
+
+bool DashOn(const std::vector<int>& pattern, int counter) {
+  int period = 0;
+  for (int v : pattern) period += v;
+  int pos = counter % period;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pos < pattern[i]) return i % 2 == 0;
+    pos -= pattern[i];
+  }
+  return true;
+}
+
+bool InDeviceRange(const DevRect& r) {
+  auto ok = [](int v) { return v >= -kDeviceLimit && v <= kDeviceLimit; };
+  return ok(r.left) && ok(r.top) && ok(r.right) && ok(r.bottom) && std::abs(r.right - r.left) <= kDeviceLimit &&
+         std::abs(r.bottom - r.top) <= kDeviceLimit;
+}
+
+DevRect Normalised(DevRect r) {
+  if (r.right < r.left) std::swap(r.left, r.right);
+  if (r.bottom < r.top) std::swap(r.top, r.bottom);
+  return r;
+}
+
+// Angle of (dx, dy) on the screen (y down), counter-clockwise, in [0, 2 pi).
+double ScreenAngle(double dx, double dy) {
+  double a = std::atan2(-dy, dx);
+  if (a < 0) a += 2 * std::numbers::pi;
+  return a;
+}
+
+bool TouchesSource(Rop3 rop) {
+  unsigned t = (rop >> 16) & 0xFF;
+  return ((t >> 2) & 0x33) != (t & 0x33);
+}
+bool TouchesPattern(Rop3 rop) {
+  unsigned t = (rop >> 16) & 0xFF;
+  return ((t >> 4) & 0x0F) != (t & 0x0F);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+ReferenceRasterContext::ReferenceRasterContext(Bitmap target, std::shared_ptr<FontEngine> fonts, bool memory,
+                                         std::function<void(const DevRect&)> onDamage)
+    : target_(std::move(target)), fonts_(std::move(fonts)), memory_(memory), onDamage_(std::move(onDamage)) {}
+
+ReferenceRasterContext::~ReferenceRasterContext() = default;
+
+void ReferenceRasterContext::SetTarget(Bitmap target) { target_ = std::move(target); }
+void ReferenceRasterContext::SetDamageCallback(std::function<void(const DevRect&)> onDamage) {
+  onDamage_ = std::move(onDamage);
+}
+
+Pen ReferenceRasterContext::SelectPen(const Pen& pen) {
+  Pen old = s_.pen;
+  s_.pen = pen;
+  // Beyond the device range a width means nothing more, and keeps sums in range.
+  s_.pen.width = std::clamp(pen.width, 0, kDeviceLimit);
+  return old;
+}
+Brush ReferenceRasterContext::SelectBrush(const Brush& brush) { Brush old = s_.brush; s_.brush = brush; return old; }
+LogFont ReferenceRasterContext::SelectFont(const LogFont& font) { LogFont old = s_.font; s_.font = font; return old; }
+Rop2 ReferenceRasterContext::SetRop2(Rop2 rop) {
+  Rop2 old = s_.rop2;
+  if (int(rop) >= 1 && int(rop) <= 16) s_.rop2 = rop;
+  return old;
+}
+ColourRef ReferenceRasterContext::SetTextColour(ColourRef c) { ColourRef o = s_.textColour; s_.textColour = c; return o; }
+ColourRef ReferenceRasterContext::SetBkColour(ColourRef c) { ColourRef o = s_.bkColour; s_.bkColour = c; return o; }
+BkMode ReferenceRasterContext::SetBkMode(BkMode m) { BkMode o = s_.bkMode; s_.bkMode = m; return o; }
+uint16_t ReferenceRasterContext::SetTextAlign(uint16_t a) { uint16_t o = s_.textAlign; s_.textAlign = a; return o; }
+PolyFillMode ReferenceRasterContext::SetPolyFillMode(PolyFillMode m) { PolyFillMode o = s_.fillMode; s_.fillMode = m; return o; }
+DevPoint ReferenceRasterContext::SetBrushOrg(DevPoint p) { DevPoint o = s_.brushOrg; s_.brushOrg = p; return o; }
+DevPoint ReferenceRasterContext::SetWindowOrg(DevPoint p) { DevPoint o = s_.windowOrg; s_.windowOrg = p; return o; }
+DevPoint ReferenceRasterContext::SetViewportOrg(DevPoint p) { DevPoint o = s_.viewportOrg; s_.viewportOrg = p; return o; }
+
+MapMode ReferenceRasterContext::SetMapMode(MapMode mode) {
+  MapMode old = s_.mapMode;
+  if (mode == MapMode::Text || mode == MapMode::HiEnglish) s_.mapMode = mode;
+  return old;
+}
+
+void ReferenceRasterContext::SetResolution(int dpiX, int dpiY) {
+  dpiX_ = std::clamp(dpiX, 1, 10000);
+  dpiY_ = std::clamp(dpiY, 1, 10000);
+}
+
+DevPoint ReferenceRasterContext::LPtoDP(DevPoint p) const {
+  const DevPoint w = s_.windowOrg, v = s_.viewportOrg;
+  if (s_.mapMode == MapMode::Text) return {p.x - w.x + v.x, p.y - w.y + v.y};
+  return {int(std::lround((double(p.x) - w.x) * dpiX_ / 1000.0)) + v.x,
+          int(std::lround(-(double(p.y) - w.y) * dpiY_ / 1000.0)) + v.y};
+}
+
+DevPoint ReferenceRasterContext::DPtoLP(DevPoint p) const {
+  const DevPoint w = s_.windowOrg, v = s_.viewportOrg;
+  if (s_.mapMode == MapMode::Text) return {p.x - v.x + w.x, p.y - v.y + w.y};
+  return {int(std::lround((double(p.x) - v.x) * 1000.0 / dpiX_)) + w.x,
+          int(std::lround(-(double(p.y) - v.y) * 1000.0 / dpiY_)) + w.y};
+}
+
+void ReferenceRasterContext::IntersectClipRect(const DevRect& logical) {
+  DevRect d = DeviceRect(logical);
+  if (s_.clip) {
+    DevRect i = IntersectRects(*s_.clip, d);
+    s_.clip = i;
+  } else {
+    s_.clip = d.IsEmpty() ? DevRect{} : d;
+  }
+}
+
+void ReferenceRasterContext::SelectClipRect(std::optional<DevRect> logical) {
+  if (!logical) { s_.clip.reset(); return; }
+  DevRect d = DeviceRect(*logical);
+  s_.clip = d.IsEmpty() ? DevRect{} : d;
+}
+
+DevRect ReferenceRasterContext::DeviceClip() const {
+  DevRect surface{0, 0, target_.Width(), target_.Height()};
+  return s_.clip ? IntersectRects(surface, *s_.clip) : surface;
+}
+
+DevRect ReferenceRasterContext::GetClipBox() const { return DPtoLP(DeviceClip()); }
+
+int ReferenceRasterContext::SaveDC() {
+  saved_.push_back(s_);
+  return int(saved_.size());
+}
+
+bool ReferenceRasterContext::RestoreDC(int level) {
+  if (level < 0) level = int(saved_.size()) + 1 + level;
+  if (level < 1 || level > int(saved_.size())) return false;
+  s_ = saved_[size_t(level - 1)];
+  saved_.resize(size_t(level - 1));
+  return true;
+}
+
+int ReferenceRasterContext::GetDeviceCaps(DeviceCap cap) const {
+  switch (cap) {
+    case DeviceCap::HorzRes: return target_.Width();
+    case DeviceCap::VertRes: return target_.Height();
+    case DeviceCap::BitsPixel: return target_.IsMonochrome() ? 1 : 32;
+    case DeviceCap::Planes: return 1;
+    case DeviceCap::LogPixelsX: return dpiX_;
+    case DeviceCap::LogPixelsY: return dpiY_;
+  }
+  return 0;
+}
+
+PaletteHandle ReferenceRasterContext::SelectPalette(PaletteHandle palette, bool) {
+  PaletteHandle old = s_.palette;
+  s_.palette = std::move(palette);
+  return old;
+}
+
+int ReferenceRasterContext::RealizePalette() { return 0; }
+
+void ReferenceRasterContext::Damage(const DevRect& device) {
+  if (!onDamage_) return;
+  DevRect r = IntersectRects(device, DeviceClip());
+  if (!r.IsEmpty()) onDamage_(r);
+}
+
+// --- painting helpers -------------------------------------------------------
+
+uint32_t ReferenceRasterContext::PenPixel() const { return ToPixel(s_.pen.colour); }
+
+// The brush's pixel at device (x, y); *paint false where the pixel is left alone.
+uint32_t ReferenceRasterContext::BrushPixel(int x, int y, bool* paint) const {
+  *paint = true;
+  const Brush& b = s_.brush;
+  if (b.style == BrushStyle::Solid) return ToPixel(b.colour);
+  int px = (x - s_.brushOrg.x) & 7, py = (y - s_.brushOrg.y) & 7;
+  if (b.style == BrushStyle::Pattern) {
+    bool one = (b.pattern[size_t(py)] >> (7 - px)) & 1;
+    return ToPixel(one ? s_.bkColour : s_.textColour);
+  }
+  bool on = false;
+  switch (b.hatch) {
+    case HatchStyle::Horizontal: on = py == 0; break;
+    case HatchStyle::Vertical: on = px == 0; break;
+    case HatchStyle::FDiagonal: on = px == py; break;
+    case HatchStyle::BDiagonal: on = px == 7 - py; break;
+    case HatchStyle::Cross: on = px == 0 || py == 0; break;
+    case HatchStyle::DiagCross: on = px == py || px == 7 - py; break;
+  }
+  if (on) return ToPixel(b.colour);
+  if (s_.bkMode == BkMode::Opaque) return ToPixel(s_.bkColour);
+  *paint = false;
+  return 0;
+}
+
+void ReferenceRasterContext::PaintSpansPen(const std::vector<Span>& spans) {
+  if (s_.pen.IsNull() || spans.empty() || target_.IsNull()) return;
+  const DevRect clip = DeviceClip();
+  uint32_t* px = target_.Pixels();
+  const int w = target_.Width();
+  const bool mono = target_.IsMonochrome();
+  uint32_t pen = PenPixel();
+  if (mono) pen = MonoPixel(pen);
+  Bounds bounds;
+  for (const Span& s : spans) {
+    if (s.y < clip.top || s.y >= clip.bottom) continue;
+    int x0 = std::max(s.x0, clip.left), x1 = std::min(s.x1, clip.right);
+    if (x1 <= x0) continue;
+    uint32_t* row = px + size_t(s.y) * w;
+    if (x1 - x0 == 1) {
+      row[x0] = CombinePixel(row[x0], pen, s_.rop2); // most runs of a steep line are one pixel
+    } else {
+      CombineRun(row, x0, x1, pen, s_.rop2);
+    }
+    bounds.Add(x0, s.y, x1);
+  }
+  if (!bounds.Rect().IsEmpty()) Damage(bounds.Rect());
+}
+
+void ReferenceRasterContext::PaintSpansBrush(const std::vector<Span>& spans, const Brush& brush, Rop2 rop) {
+  if (brush.IsNull() || spans.empty() || target_.IsNull()) return;
+  Brush saved = s_.brush;
+  s_.brush = brush;
+  const DevRect clip = DeviceClip();
+  uint32_t* px = target_.Pixels();
+  const int w = target_.Width();
+  const bool mono = target_.IsMonochrome();
+  Bounds bounds;
+  const bool solid = brush.style == BrushStyle::Solid;
+  uint32_t solidPixel = ToPixel(brush.colour);
+  if (mono) solidPixel = MonoPixel(solidPixel);
+  for (const Span& s : spans) {
+    if (s.y < clip.top || s.y >= clip.bottom) continue;
+    int x0 = std::max(s.x0, clip.left), x1 = std::min(s.x1, clip.right);
+    if (x1 <= x0) continue;
+    uint32_t* row = px + size_t(s.y) * w;
+    bounds.Add(x0, s.y, x1);
+    if (solid) {
+      CombineRun(row, x0, x1, solidPixel, rop);
+      continue;
+    }
+    for (int x = x0; x < x1; ++x) {
+      bool paint;
+      uint32_t b = BrushPixel(x, s.y, &paint);
+      if (!paint) continue;
+      if (mono) b = MonoPixel(b);
+      row[x] = kOpaqueBits | ApplyRop2(rop, b, row[x]);
+    }
+  }
+  s_.brush = saved;
+  if (!bounds.Rect().IsEmpty()) Damage(bounds.Rect());
+}
+
+// Pixels in drawing order; a styled pen counts its dash phase along them.
+void ReferenceRasterContext::PaintPixelsPen(const std::vector<DevPoint>& pixels, bool styled) {
+  if (s_.pen.IsNull() || target_.IsNull()) return;
+  const std::vector<int>& pattern = DashPattern(s_.pen.style);
+  if (!styled || pattern.empty() || s_.pen.width > 1) {
+    if (pixels.size() > 1) {
+      PaintSpansPen(RunsOf(pixels));
+    } else if (!pixels.empty()) {
+      PaintSpansPen({{pixels[0].y, pixels[0].x, pixels[0].x + 1}});
+    }
+    return;
+  }
+  std::vector<DevPoint> on, off;
+  for (DevPoint p : pixels) {
+    (DashOn(pattern, s_.styleCounter) ? on : off).push_back(p);
+    ++s_.styleCounter;
+  }
+  PaintSpansPen(RunsOf(on));
+  if (s_.bkMode == BkMode::Opaque && !off.empty()) {
+    Pen saved = s_.pen;
+    s_.pen = Pen::Solid(s_.bkColour);
+    PaintSpansPen(RunsOf(off));
+    s_.pen = saved;
+  }
+}
+
+// A shape's outline; a styled one-pixel pen counts its dashes round the
+// shape, counter-clockwise from the direction fromAngle seen from (cx, cy).
+void ReferenceRasterContext::PaintOutline(const std::vector<Span>& outline, double cx, double cy, double fromAngle) {
+  if (outline.empty() || DashPattern(s_.pen.style).empty() || s_.pen.width > 1) {
+    PaintSpansPen(outline);
+    return;
+  }
+  std::vector<std::pair<double, DevPoint>> order;
+  for (const Span& s : outline)
+    for (int x = s.x0; x < s.x1; ++x) {
+      double t = ScreenAngle(x + 0.5 - cx, s.y + 0.5 - cy) - fromAngle;
+      while (t < 0) t += 2 * std::numbers::pi;
+      order.push_back({t, {x, s.y}});
+    }
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : (a.second.y != b.second.y ? a.second.y < b.second.y : a.second.x < b.second.x);
+  });
+  std::vector<DevPoint> px;
+  px.reserve(order.size());
+  for (auto& o : order) px.push_back(o.second);
+  int saved = s_.styleCounter;
+  s_.styleCounter = 0;
+  PaintPixelsPen(px, true);
+  s_.styleCounter = saved;
+}
+
+void ReferenceRasterContext::DrawSegment(DevPoint a, DevPoint b) {
+  DevPoint da = LPtoDP(a), db = LPtoDP(b);
+  if (s_.pen.IsNull()) return;
+  if (s_.pen.width > 1) {
+    WideSegment(da, db);
+    return;
+  }
+  // A segment far outside the surface is cut to a box around it first, so
+  // a line of +-30000 pixels costs only its visible part.
+  const DevRect clip = DeviceClip();
+  if (clip.IsEmpty()) return;
+  int64_t minx = std::min(da.x, db.x), maxx = std::max(da.x, db.x);
+  int64_t miny = std::min(da.y, db.y), maxy = std::max(da.y, db.y);
+  if (maxx < clip.left || minx >= clip.right || maxy < clip.top || miny >= clip.bottom) {
+    // Still advance the dash phase as if it had been drawn.
+    s_.styleCounter += int(std::max(maxx - minx, maxy - miny));
+    return;
+  }
+  // Only the visible pixels are kept; the dash phase counts them all.
+  const std::vector<int>& pattern = DashPattern(s_.pen.style);
+  if (pattern.empty()) {
+    PaintSpansPen(RunsOf(LinePixels(da, db, &clip)));
+    return;
+  }
+  std::vector<DevPoint> on, off;
+  const int base = s_.styleCounter;
+  s_.styleCounter += ForLinePixels(da, db, [&](int x, int y, int i) {
+    if (clip.Contains({x, y})) (DashOn(pattern, base + i) ? on : off).push_back({x, y});
+  });
+  PaintSpansPen(RunsOf(on));
+  if (s_.bkMode == BkMode::Opaque && !off.empty()) {
+    Pen saved = s_.pen;
+    s_.pen = Pen::Solid(s_.bkColour);
+    PaintSpansPen(RunsOf(off));
+    s_.pen = saved;
+  }
+}
+
+void ReferenceRasterContext::WideSegment(DevPoint a, DevPoint b) {
+  PaintSpansPen(CapsuleSpans(a, b, s_.pen.width, DeviceClip().top, DeviceClip().bottom));
+}
+
+// --- lines -----------------------------------------------------------------
+
+DevPoint ReferenceRasterContext::MoveTo(DevPoint p) {
+  DevPoint old = s_.position;
+  s_.position = p;
+  s_.styleCounter = 0;
+  return old;
+}
+
+void ReferenceRasterContext::LineTo(DevPoint p) {
+  DrawSegment(s_.position, p);
+  s_.position = p;
+}
+
+void ReferenceRasterContext::Polyline(const DevPoint* points, int count) {
+  if (!points || count < 2) return;
+  int savedCounter = s_.styleCounter;
+  s_.styleCounter = 0;
+  if (s_.pen.width > 1 && !s_.pen.IsNull()) {
+    // A wide polyline is one figure: its round joins are not painted twice.
+    const DevRect clip = DeviceClip();
+    std::vector<Span> all;
+    for (int i = 0; i + 1 < count; ++i) {
+      auto s = CapsuleSpans(LPtoDP(points[i]), LPtoDP(points[i + 1]), s_.pen.width, clip.top, clip.bottom);
+      all.insert(all.end(), s.begin(), s.end());
+    }
+    Normalise(all);
+    PaintSpansPen(all);
+  } else {
+    for (int i = 0; i + 1 < count; ++i) DrawSegment(points[i], points[i + 1]);
+  }
+  s_.styleCounter = savedCounter;
+}
+
+void ReferenceRasterContext::SetPixel(DevPoint p, ColourRef c) {
+  DevPoint d = LPtoDP(p);
+  if (!DeviceClip().Contains(d)) return;
+  uint32_t v = ToPixel(c);
+  if (target_.IsMonochrome()) v = MonoPixel(v);
+  target_.Pixels()[size_t(d.y) * target_.Width() + d.x] = v;
+  Damage({d.x, d.y, d.x + 1, d.y + 1});
+}
+
+ColourRef ReferenceRasterContext::GetPixel(DevPoint p) const {
+  DevPoint d = LPtoDP(p);
+  if (!DeviceClip().Contains(d)) return 0xFFFFFFFFu;
+  return FromPixel(target_.Pixels()[size_t(d.y) * target_.Width() + d.x]);
+}
+
+// --- shapes ----------------------------------------------------------------
+
+namespace {
+
+// Outline ring and interior of a box-bounded shape. The continuous box is
+// [l, r] x [t, b] in device pixels (covering pixels l..r-1).
+struct ShapeCoverage {
+  std::vector<Span> outline;
+  std::vector<Span> interior;
+};
+
+ShapeCoverage BoxShape(const DevRect& d, double ex, double ey, const Pen& pen, const DevRect& clip) {
+  // ex, ey: corner radii as fractions of the box (-1 = ellipse).
+  ShapeCoverage c;
+  auto spans = [&](double l, double t, double r, double b) {
+    double rx = ex < 0 ? (r - l) / 2 : ex, ry = ey < 0 ? (b - t) / 2 : ey;
+    return RoundBoxSpans(l, t, r, b, rx, ry, clip.top - 1, clip.bottom + 1);
+  };
+  if (pen.IsNull()) {
+    // One pixel less in width and height without a pen.
+    c.interior = spans(d.left, d.top, d.right - 1, d.bottom - 1);
+    return c;
+  }
+  int w = std::max(1, pen.width);
+  if (w == 1) {
+    auto region = spans(d.left, d.top, d.right, d.bottom);
+    SplitBoundary(region, &c.outline, &c.interior);
+    return c;
+  }
+  double l = d.left, t = d.top, r = d.right, b = d.bottom;
+  if (pen.style != PenStyle::InsideFrame) {
+    // The pen is centred on the thin outline.
+    l -= w / 2;
+    t -= w / 2;
+    r += (w - 1) / 2;
+    b += (w - 1) / 2;
+  }
+  auto outer = spans(l, t, r, b);
+  c.interior = spans(l + w, t + w, r - w, b - w);
+  Normalise(outer);
+  Normalise(c.interior);
+  c.outline = Subtract(outer, c.interior);
+  return c;
+}
+
+} // namespace
+
+void ReferenceRasterContext::Rectangle(const DevRect& r) {
+  DevRect d = DeviceRect(r);
+  ShapeCoverage c = BoxShape(d, 0, 0, s_.pen, DeviceClip());
+  PaintSpansBrush(c.interior, s_.brush, s_.rop2);
+  double cx = (d.left + d.right) / 2.0, cy = (d.top + d.bottom) / 2.0;
+  PaintOutline(c.outline, cx, cy, ScreenAngle(d.left - cx, d.top - cy));
+}
+
+void ReferenceRasterContext::RoundRect(const DevRect& r, int cw, int ch) {
+  DevRect d = DeviceRect(r);
+  ShapeCoverage c = BoxShape(d, std::abs(cw) / 2.0, std::abs(ch) / 2.0, s_.pen, DeviceClip());
+  PaintSpansBrush(c.interior, s_.brush, s_.rop2);
+  double cx = (d.left + d.right) / 2.0, cy = (d.top + d.bottom) / 2.0;
+  PaintOutline(c.outline, cx, cy, ScreenAngle(d.left - cx, d.top - cy));
+}
+
+bool ReferenceRasterContext::Ellipse(const DevRect& r) {
+  DevRect n = Normalised(r);
+  if (!InDeviceRange(n)) return false;
+  DevRect d = DeviceRect(n);
+  // Nothing of it can show: skip the work (a huge circle far off the view).
+  DevRect clip = DeviceClip();
+  int grow = std::max(1, s_.pen.width);
+  if (IntersectRects(d.Inflate(grow, grow), clip).IsEmpty()) return true;
+  ShapeCoverage c = BoxShape(d, -1, -1, s_.pen, clip);
+  PaintSpansBrush(c.interior, s_.brush, s_.rop2);
+  PaintOutline(c.outline, (d.left + d.right) / 2.0, (d.top + d.bottom) / 2.0, 0);
+  return true;
+}
+
+// kind 0 arc, 1 pie, 2 chord.
+bool ReferenceRasterContext::CurveShape(int kind, const DevRect& r, DevPoint start, DevPoint end) {
+  DevRect n = Normalised(r);
+  if (!InDeviceRange(n)) return false;
+  auto inRange = [](DevPoint p) { return std::abs(p.x) <= kDeviceLimit && std::abs(p.y) <= kDeviceLimit; };
+  if (!inRange(start) || !inRange(end)) return false;
+  DevRect d = DeviceRect(n);
+  DevPoint ds = LPtoDP(start), de = LPtoDP(end);
+  DevRect clip = DeviceClip();
+  int grow = std::max(1, s_.pen.width);
+  if (IntersectRects(d.Inflate(grow, grow), clip).IsEmpty()) return true;
+
+  if (kind == 0 && s_.pen.IsNull()) return true;
+  ShapeCoverage c = BoxShape(d, -1, -1, s_.pen, clip);
+  // Geometry of the curve the outline follows.
+  DevRect g = s_.pen.IsNull() && kind != 0 ? DevRect{d.left, d.top, d.right - 1, d.bottom - 1} : d;
+  const double cx = (g.left + g.right) / 2.0, cy = (g.top + g.bottom) / 2.0;
+  const double a = std::max(0.5, (g.right - g.left) / 2.0), b = std::max(0.5, (g.bottom - g.top) / 2.0);
+  const double as = ScreenAngle(ds.x + 0.5 - cx, ds.y + 0.5 - cy);
+  const double ae = ScreenAngle(de.x + 0.5 - cx, de.y + 0.5 - cy);
+  double sweep = ae - as;
+  while (sweep <= 0) sweep += 2 * std::numbers::pi;
+  auto inSweep = [&](double x, double y) {
+    double t = ScreenAngle(x - cx, y - cy) - as;
+    while (t < 0) t += 2 * std::numbers::pi;
+    return t <= sweep + 1e-12;
+  };
+  // Where the radial lines meet the curve.
+  auto onCurve = [&](double ang) {
+    double co = std::cos(ang), si = std::sin(ang);
+    double t = 1.0 / std::sqrt(co * co / (a * a) + si * si / (b * b));
+    return std::pair<double, double>{cx + t * co, cy - t * si};
+  };
+  const auto startOnCurve = onCurve(as), endOnCurve = onCurve(ae);
+  const double sx = startOnCurve.first, sy = startOnCurve.second;
+  const double ex = endOnCurve.first, ey = endOnCurve.second;
+  auto pix = [](double x, double y) { return DevPoint{int(std::floor(x)), int(std::floor(y))}; };
+  DevPoint ps = pix(sx, sy), pe = pix(ex, ey), pc = pix(cx, cy);
+
+  auto filterSpans = [&](const std::vector<Span>& spans, auto&& keep) {
+    std::vector<Span> out;
+    for (const Span& s : spans) {
+      if (s.y < clip.top || s.y >= clip.bottom) continue;
+      const int xa = std::max(s.x0, clip.left), xb = std::min(s.x1, clip.right);
+      int run = -1;
+      for (int x = xa; x < xb; ++x) {
+        bool k = keep(x + 0.5, s.y + 0.5);
+        if (k && run < 0) run = x;
+        if (!k && run >= 0) { out.push_back({s.y, run, x}); run = -1; }
+      }
+      if (run >= 0) out.push_back({s.y, run, xb});
+    }
+    return out;
+  };
+
+  if (kind == 0) {
+    PaintOutline(filterSpans(c.outline, inSweep), cx, cy, as);
+    return true;
+  }
+
+  // Pie and chord: the region, then the outline pieces.
+  std::vector<Span> region;
+  if (kind == 1) {
+    region = filterSpans(c.interior, inSweep);
+  } else {
+    // The segment lies on the side of the chord where the arc's middle is.
+    const auto middle = onCurve(as + sweep / 2);
+    const double mx = middle.first, my = middle.second;
+    auto side = [&](double x, double y) { return (ex - sx) * (y - sy) - (ey - sy) * (x - sx); };
+    double ms = side(mx, my);
+    region = filterSpans(c.interior, [&](double x, double y) {
+      double v = side(x, y);
+      return ms >= 0 ? v >= 0 : v <= 0;
+    });
+  }
+  Normalise(region);
+  std::vector<Span> outline;
+  if (!s_.pen.IsNull()) {
+    std::vector<Span> arc = filterSpans(c.outline, inSweep);
+    std::vector<Span> lines;
+    auto addLine = [&](DevPoint p, DevPoint q) {
+      if (s_.pen.width > 1) {
+        auto sp = CapsuleSpans(p, q, s_.pen.width, clip.top, clip.bottom);
+        lines.insert(lines.end(), sp.begin(), sp.end());
+      } else {
+        for (DevPoint v : LinePixels(p, q, &clip)) lines.push_back({v.y, v.x, v.x + 1});
+        lines.push_back({q.y, q.x, q.x + 1});
+      }
+    };
+    if (kind == 1) {
+      addLine(pc, ps);
+      addLine(pc, pe);
+    } else {
+      addLine(ps, pe);
+    }
+    outline = arc;
+    outline.insert(outline.end(), lines.begin(), lines.end());
+    Normalise(outline);
+    region = Subtract(region, outline);
+  }
+  PaintSpansBrush(region, s_.brush, s_.rop2);
+  PaintSpansPen(outline);
+  return true;
+}
+
+bool ReferenceRasterContext::Arc(const DevRect& r, DevPoint start, DevPoint end) { return CurveShape(0, r, start, end); }
+bool ReferenceRasterContext::Pie(const DevRect& r, DevPoint start, DevPoint end) { return CurveShape(1, r, start, end); }
+bool ReferenceRasterContext::Chord(const DevRect& r, DevPoint start, DevPoint end) { return CurveShape(2, r, start, end); }
+
+void ReferenceRasterContext::Polygon(const DevPoint* points, int count) {
+  if (!points || count < 2) return;
+  std::vector<DevPoint> d(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) d[size_t(i)] = LPtoDP(points[i]);
+  const DevRect clip = DeviceClip();
+  std::vector<Span> fill = PolygonSpans(d.data(), count, s_.fillMode, clip.top, clip.bottom);
+  if (s_.pen.IsNull()) {
+    PaintSpansBrush(fill, s_.brush, s_.rop2);
+    return;
+  }
+  std::vector<Span> outline;
+  if (s_.pen.width > 1) {
+    for (int i = 0; i < count; ++i) {
+      auto s = CapsuleSpans(d[size_t(i)], d[size_t((i + 1) % count)], s_.pen.width, clip.top, clip.bottom);
+      outline.insert(outline.end(), s.begin(), s.end());
+    }
+    Normalise(outline);
+    PaintSpansBrush(Subtract(fill, outline), s_.brush, s_.rop2);
+    PaintSpansPen(outline);
+    return;
+  }
+  // Thin: the closed polyline, each edge without its last pixel, so every
+  // vertex is painted once.
+  // Only the visible pixels are kept, so edges of +-30000 pixels cost only
+  // their visible part; the dash phase still counts every pixel.
+  const std::vector<int>& pattern = DashPattern(s_.pen.style);
+  std::vector<DevPoint> px, on, off;
+  int phase = 0;
+  for (int i = 0; i < count; ++i) {
+    const int base = phase;
+    phase += ForLinePixels(d[size_t(i)], d[size_t((i + 1) % count)], [&](int x, int y, int k) {
+      if (!clip.Contains({x, y})) return;
+      px.push_back({x, y});
+      if (!pattern.empty()) (DashOn(pattern, base + k) ? on : off).push_back({x, y});
+    });
+  }
+  outline = PixelsToSpans(px);
+  PaintSpansBrush(Subtract(fill, outline), s_.brush, s_.rop2);
+  if (pattern.empty()) {
+    PaintSpansPen(outline);
+    return;
+  }
+  PaintSpansPen(RunsOf(on));
+  if (s_.bkMode == BkMode::Opaque && !off.empty()) {
+    Pen saved = s_.pen;
+    s_.pen = Pen::Solid(s_.bkColour);
+    PaintSpansPen(RunsOf(off));
+    s_.pen = saved;
+  }
+}
+
+// --- rectangle fills and blits ------------------------------------------------
+
+namespace {
+std::vector<Span> RectSpans(const DevRect& d) {
+  std::vector<Span> s;
+  if (d.IsEmpty()) return s;
+  s.reserve(size_t(d.Height()));
+  for (int y = d.top; y < d.bottom; ++y) s.push_back({y, d.left, d.right});
+  return s;
+}
+} // namespace
+
+void ReferenceRasterContext::FillRect(const DevRect& r, const Brush& brush) { FillDeviceRect(DeviceRect(r), brush); }
+
+void ReferenceRasterContext::FillDeviceRect(const DevRect& device, const Brush& brush) {
+  DevRect d = IntersectRects(device, DeviceClip());
+  PaintSpansBrush(RectSpans(d), brush, Rop2::CopyPen);
+}
+
+void ReferenceRasterContext::FrameRect(const DevRect& r, const Brush& brush) {
+  DevRect d = DeviceRect(r);
+  if (d.IsEmpty()) return;
+  std::vector<Span> region = RectSpans(d), edge;
+  SplitBoundary(region, &edge, nullptr);
+  PaintSpansBrush(edge, brush, Rop2::CopyPen);
+}
+
+void ReferenceRasterContext::InvertRect(const DevRect& r) { PatBlt(r, kDstInvert); }
+
+bool ReferenceRasterContext::PatBlt(const DevRect& r, Rop3 rop) {
+  if (TouchesSource(rop)) return false;
+  DevRect d = IntersectRects(DeviceRect(r), DeviceClip());
+  if (d.IsEmpty() || target_.IsNull()) return true;
+  const bool usesPattern = TouchesPattern(rop);
+  uint32_t* px = target_.Pixels();
+  const int w = target_.Width();
+  const bool mono = target_.IsMonochrome();
+  for (int y = d.top; y < d.bottom; ++y) {
+    uint32_t* row = px + size_t(y) * w;
+    for (int x = d.left; x < d.right; ++x) {
+      uint32_t p = 0;
+      if (usesPattern) {
+        bool paint;
+        p = BrushPixel(x, y, &paint);
+        if (!paint) continue;
+        if (s_.brush.IsNull()) continue;
+        if (mono) p = MonoPixel(p);
+      }
+      row[x] = kOpaqueBits | ApplyRop3(rop, p, 0, row[x]);
+    }
+  }
+  Damage(d);
+  return true;
+}
+
+bool ReferenceRasterContext::BitBlt(int x, int y, int width, int height, const DeviceContext& src, int srcX,
+                                 int srcY, Rop3 rop) {
+  // No surface is larger than this; it keeps the sums below in range.
+  width = std::clamp(width, 0, 1 << 20);
+  height = std::clamp(height, 0, 1 << 20);
+  if (!TouchesSource(rop)) return PatBlt({x, y, x + width, y + height}, rop);
+  const auto* rs = dynamic_cast<const ReferenceRasterContext*>(&src);
+  if (!rs || rs->target_.IsNull()) return false;
+  DevPoint so = rs->LPtoDP(DevPoint{srcX, srcY});
+  // The source as a bitmap seen through its own device: a colour source going
+  // into a monochrome target is judged against the source's background colour.
+  const Bitmap& sb = rs->target_;
+  DevPoint d0 = LPtoDP(DevPoint{x, y});
+  DevRect dst = IntersectRects({d0.x, d0.y, d0.x + width, d0.y + height}, DeviceClip());
+  // Only where the source exists.
+  dst = IntersectRects(dst, {d0.x - so.x, d0.y - so.y, d0.x - so.x + sb.Width(), d0.y - so.y + sb.Height()});
+  if (dst.IsEmpty() || target_.IsNull()) return true;
+  const int w = dst.Width(), h = dst.Height();
+  // Copy the source block first, so a blit within one bitmap may overlap.
+  std::vector<uint32_t> block(size_t(w) * h);
+  const uint32_t* sp = sb.Pixels();
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i)
+      block[size_t(j) * w + i] = sp[size_t(dst.top + j - d0.y + so.y) * sb.Width() + (dst.left + i - d0.x + so.x)];
+  const bool srcMono = sb.IsMonochrome(), dstMono = target_.IsMonochrome();
+  const uint32_t text = ToPixel(s_.textColour), bk = ToPixel(s_.bkColour);
+  const uint32_t srcBk = ToPixel(rs->s_.bkColour) & 0x00FFFFFFu;
+  const bool usesPattern = TouchesPattern(rop);
+  uint32_t* px = target_.Pixels();
+  for (int j = 0; j < h; ++j) {
+    uint32_t* row = px + size_t(dst.top + j) * target_.Width();
+    for (int i = 0; i < w; ++i) {
+      uint32_t s = block[size_t(j) * w + i];
+      if (srcMono && !dstMono) s = ((s & 0x00FFFFFFu) == 0x00FFFFFFu) ? bk : text;
+      else if (!srcMono && dstMono) s = ((s & 0x00FFFFFFu) == srcBk) ? 0xFFFFFFFFu : kOpaqueBits;
+      uint32_t p = 0;
+      if (usesPattern) {
+        bool paint;
+        p = BrushPixel(dst.left + i, dst.top + j, &paint);
+        if (dstMono) p = MonoPixel(p);
+      }
+      uint32_t v = kOpaqueBits | ApplyRop3(rop, p, s, row[dst.left + i]);
+      row[dst.left + i] = dstMono ? MonoPixel(v) : v;
+    }
+  }
+  Damage(dst);
+  return true;
+}
+
+bool ReferenceRasterContext::BlitBitmap(int x, int y, int width, int height, const Bitmap& src, int srcX, int srcY,
+                                     Rop3 rop) {
+  if (src.IsNull()) return false;
+  ReferenceRasterContext mem(src, fonts_, true);
+  mem.s_.bkColour = s_.bkColour;
+  return BitBlt(x, y, width, height, mem, srcX, srcY, rop);
+}
+
+// --- text -----------------------------------------------------------------------
+
+DevSize ReferenceRasterContext::GetTextExtent(std::string_view gbk) const {
+  if (!fonts_) return {};
+  return fonts_->Extent(s_.font, gbk);
+}
+
+TextMetrics ReferenceRasterContext::GetTextMetrics() const {
+  if (!fonts_) return {};
+  return fonts_->Metrics(s_.font);
+}
+
+bool ReferenceRasterContext::CanCreateFont(const LogFont& font) const { return fonts_ && fonts_->CanCreate(font); }
+
+// Paints the glyphs of the text with its top-left at a device point; not
+// through the raster operation. clipDevice narrows the clip when given.
+void ReferenceRasterContext::PaintGlyphs(DevPoint topLeft, std::string_view gbk, const DevRect* clipDevice) {
+  if (!fonts_ || gbk.empty() || target_.IsNull()) return;
+  GlyphMask mask = fonts_->Render(s_.font, gbk);
+  DevRect clip = DeviceClip();
+  if (clipDevice) clip = IntersectRects(clip, *clipDevice);
+  DevRect box = IntersectRects({topLeft.x, topLeft.y, topLeft.x + mask.width, topLeft.y + mask.height}, clip);
+  if (box.IsEmpty()) return;
+  uint32_t colour = ToPixel(s_.textColour);
+  if (target_.IsMonochrome()) colour = MonoPixel(colour);
+  uint32_t* px = target_.Pixels();
+  DevRect changed{};
+  for (int y = box.top; y < box.bottom; ++y) {
+    const uint8_t* m = mask.coverage.data() + size_t(y - topLeft.y) * mask.width;
+    uint32_t* row = px + size_t(y) * target_.Width();
+    for (int x = box.left; x < box.right; ++x) {
+      if (m[x - topLeft.x]) {
+        row[x] = colour;
+        changed = UnionRects(changed, {x, y, x + 1, y + 1});
+      }
+    }
+  }
+  if (!changed.IsEmpty()) Damage(changed);
+}
+
+void ReferenceRasterContext::TextOut(DevPoint p, std::string_view gbk) { ExtTextOut(p, 0, nullptr, gbk, nullptr); }
+
+void ReferenceRasterContext::ExtTextOut(DevPoint p, uint16_t options, const DevRect* rect, std::string_view gbk,
+                                     const int* dx) {
+  if (!fonts_) return;
+  TextMetrics tm = fonts_->Metrics(s_.font);
+  int width = 0;
+  if (dx) {
+    for (size_t i = 0; i < gbk.size(); ++i) width += dx[i];
+  } else {
+    width = fonts_->Extent(s_.font, gbk).cx;
+  }
+  const bool updateCp = s_.textAlign & TextAlign::kUpdateCp;
+  DevPoint origin = updateCp ? s_.position : p;
+  int left = origin.x;
+  switch (s_.textAlign & 6) {
+    case TextAlign::kRight: left -= width; break;
+    case TextAlign::kCenter: left -= width / 2; break;
+    default: break;
+  }
+  int top = origin.y;
+  switch (s_.textAlign & 24) {
+    case TextAlign::kBottom: top -= tm.tmHeight; break;
+    case TextAlign::kBaseline: top -= tm.tmAscent; break;
+    default: break;
+  }
+  if (updateCp) {
+    if ((s_.textAlign & 6) == TextAlign::kRight) s_.position.x -= width;
+    else if ((s_.textAlign & 6) != TextAlign::kCenter) s_.position.x += width;
+  }
+  DevRect clipDevice;
+  const DevRect* clipPtr = nullptr;
+  if (rect) {
+    DevRect rd = DeviceRect(*rect);
+    if (options & ExtTextOption::kOpaque) FillRect(*rect, Brush::Solid(s_.bkColour));
+    if (options & ExtTextOption::kClipped) {
+      clipDevice = rd;
+      clipPtr = &clipDevice;
+    }
+  }
+  DevPoint tl = LPtoDP(DevPoint{left, top});
+  if (s_.bkMode == BkMode::Opaque) {
+    DevRect bg{tl.x, tl.y, tl.x + width, tl.y + tm.tmHeight};
+    if (clipPtr) bg = IntersectRects(bg, *clipPtr);
+    FillDeviceRect(bg, Brush::Solid(s_.bkColour));
+  }
+  if (!dx) {
+    PaintGlyphs(tl, gbk, clipPtr);
+    return;
+  }
+  int x = tl.x;
+  for (size_t i = 0; i < gbk.size();) {
+    size_t len = GbkCharLength(gbk, i);
+    PaintGlyphs({x, tl.y}, gbk.substr(i, len), clipPtr);
+    for (size_t k = 0; k < len; ++k) x += dx[i + k];
+    i += len;
+  }
+}
+
+int ReferenceRasterContext::DrawText(std::string_view gbk, DevRect& rect, uint32_t flags) {
+  if (!fonts_) return 0;
+  DrawTextLayout layout = LayoutDrawText(*fonts_, s_.font, gbk, rect.right - rect.left, flags);
+  if (flags & DrawTextFlag::kCalcRect) {
+    rect.right = rect.left + layout.width;
+    rect.bottom = rect.top + layout.height;
+    return layout.height;
+  }
+  int top = rect.top;
+  if (flags & DrawTextFlag::kSingleLine) {
+    if (flags & DrawTextFlag::kVCenter) top = rect.top + (rect.bottom - rect.top - layout.lineHeight) / 2;
+    else if (flags & DrawTextFlag::kBottom) top = rect.bottom - layout.lineHeight;
+  }
+  DevRect clipDevice = DeviceRect(rect);
+  const DevRect* clipPtr = (flags & DrawTextFlag::kNoClip) ? nullptr : &clipDevice;
+  TextMetrics tm = fonts_->Metrics(s_.font);
+  for (size_t i = 0; i < layout.lines.size(); ++i) {
+    const DrawTextLine& line = layout.lines[i];
+    int left = rect.left;
+    if (flags & DrawTextFlag::kCenter) left = rect.left + (rect.right - rect.left - line.width) / 2;
+    else if (flags & DrawTextFlag::kRight) left = rect.right - line.width;
+    int y = top + int(i) * layout.lineHeight;
+    DevPoint tl = LPtoDP(DevPoint{left, y});
+    if (s_.bkMode == BkMode::Opaque) {
+      DevRect bg{tl.x, tl.y, tl.x + line.width, tl.y + tm.tmHeight};
+      if (clipPtr) bg = IntersectRects(bg, *clipPtr);
+      FillDeviceRect(bg, Brush::Solid(s_.bkColour));
+    }
+    PaintGlyphs(tl, line.text, clipPtr);
+    if (line.underlineIndex >= 0) {
+      // The mnemonic's underline, one pixel below the baseline.
+      int x0 = fonts_->Extent(s_.font, std::string_view(line.text).substr(0, size_t(line.underlineIndex))).cx;
+      size_t len = GbkCharLength(line.text, size_t(line.underlineIndex));
+      int x1 = fonts_->Extent(s_.font, std::string_view(line.text).substr(0, size_t(line.underlineIndex) + len)).cx;
+      DevRect u{tl.x + x0, tl.y + tm.tmAscent + 1, tl.x + x1, tl.y + tm.tmAscent + 2};
+      if (clipPtr) u = IntersectRects(u, *clipPtr);
+      FillDeviceRect(u, Brush::Solid(s_.textColour));
+    }
+  }
+  return layout.height;
+}
+
+// --- memory contexts ------------------------------------------------------------
+
+std::unique_ptr<DeviceContext> ReferenceRasterContext::CreateCompatibleDC() const {
+  return std::make_unique<ReferenceRasterContext>(Bitmap::Create(1, 1, true, kBlack), fonts_, true);
+}
+
+Bitmap ReferenceRasterContext::CreateCompatibleBitmap(int width, int height) const {
+  return Bitmap::Create(width, height, target_.IsMonochrome(), kBlack);
+}
+
+Bitmap ReferenceRasterContext::SelectBitmap(const Bitmap& bitmap) {
+  if (!memory_ || bitmap.IsNull()) return Bitmap();
+  Bitmap old = target_;
+  target_ = bitmap;
+  return old;
+}
+
+DevSize ReferenceRasterContext::SurfaceSize() const { return {target_.Width(), target_.Height()}; }
+
+} // namespace vistrel::reference

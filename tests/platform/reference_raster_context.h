@@ -1,0 +1,163 @@
+#pragma once
+// The raster routines as they were before they were made fast, kept unchanged
+// as the reference the fast ones must match pixel for pixel
+// (raster_equivalence_test.cpp). Not used by the program.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/device_context.h"
+
+namespace vistrel::reference {
+
+class ReferenceRasterContext final : public DeviceContext {
+ public:
+  // A context drawing into target (a window context when memory is false:
+  // SelectBitmap then changes nothing). onDamage, when set, hears the device
+  // rectangle of every change (clipped to the surface).
+  ReferenceRasterContext(Bitmap target, std::shared_ptr<FontEngine> fonts, bool memory,
+                      std::function<void(const DevRect&)> onDamage = {});
+  ~ReferenceRasterContext() override;
+
+  // The surface of a window context is replaced when its window is resized.
+  void SetTarget(Bitmap target);
+  void SetDamageCallback(std::function<void(const DevRect&)> onDamage);
+  const std::shared_ptr<FontEngine>& Fonts() const { return fonts_; }
+
+  Pen SelectPen(const Pen& pen) override;
+  Brush SelectBrush(const Brush& brush) override;
+  LogFont SelectFont(const LogFont& font) override;
+  Pen CurrentPen() const override { return s_.pen; }
+  Brush CurrentBrush() const override { return s_.brush; }
+  LogFont CurrentFont() const override { return s_.font; }
+  Rop2 SetRop2(Rop2 rop) override;
+  Rop2 GetRop2() const override { return s_.rop2; }
+  ColourRef SetTextColour(ColourRef c) override;
+  ColourRef GetTextColour() const override { return s_.textColour; }
+  ColourRef SetBkColour(ColourRef c) override;
+  ColourRef GetBkColour() const override { return s_.bkColour; }
+  BkMode SetBkMode(BkMode mode) override;
+  BkMode GetBkMode() const override { return s_.bkMode; }
+  uint16_t SetTextAlign(uint16_t align) override;
+  uint16_t GetTextAlign() const override { return s_.textAlign; }
+  PolyFillMode SetPolyFillMode(PolyFillMode mode) override;
+  PolyFillMode GetPolyFillMode() const override { return s_.fillMode; }
+  DevPoint SetBrushOrg(DevPoint deviceOrigin) override;
+  DevPoint GetBrushOrg() const override { return s_.brushOrg; }
+  MapMode SetMapMode(MapMode mode) override;
+  MapMode GetMapMode() const override { return s_.mapMode; }
+  DevPoint SetWindowOrg(DevPoint origin) override;
+  DevPoint GetWindowOrg() const override { return s_.windowOrg; }
+  DevPoint SetViewportOrg(DevPoint deviceOrigin) override;
+  DevPoint GetViewportOrg() const override { return s_.viewportOrg; }
+  using DeviceContext::DPtoLP;
+  using DeviceContext::LPtoDP;
+  DevPoint LPtoDP(DevPoint p) const override;
+  DevPoint DPtoLP(DevPoint p) const override;
+  // Pixels per inch the context reports and maps physical units with (96 on
+  // screen; a printer's page image has its own).
+  void SetResolution(int dpiX, int dpiY);
+  void IntersectClipRect(const DevRect& logical) override;
+  void SelectClipRect(std::optional<DevRect> logical) override;
+  DevRect GetClipBox() const override;
+  int SaveDC() override;
+  bool RestoreDC(int level) override;
+  int GetDeviceCaps(DeviceCap cap) const override;
+  PaletteHandle SelectPalette(PaletteHandle palette, bool forceBackground) override;
+  int RealizePalette() override;
+
+  DevPoint MoveTo(DevPoint p) override;
+  DevPoint GetCurrentPosition() const override { return s_.position; }
+  void LineTo(DevPoint p) override;
+  using DeviceContext::Polygon;
+  using DeviceContext::Polyline;
+  void Polyline(const DevPoint* points, int count) override;
+  void SetPixel(DevPoint p, ColourRef c) override;
+  ColourRef GetPixel(DevPoint p) const override;
+
+  void Rectangle(const DevRect& r) override;
+  void RoundRect(const DevRect& r, int cornerWidth, int cornerHeight) override;
+  bool Ellipse(const DevRect& r) override;
+  bool Arc(const DevRect& r, DevPoint start, DevPoint end) override;
+  bool Pie(const DevRect& r, DevPoint start, DevPoint end) override;
+  bool Chord(const DevRect& r, DevPoint start, DevPoint end) override;
+  void Polygon(const DevPoint* points, int count) override;
+
+  void FillRect(const DevRect& r, const Brush& brush) override;
+  void FrameRect(const DevRect& r, const Brush& brush) override;
+  void InvertRect(const DevRect& r) override;
+  bool PatBlt(const DevRect& r, Rop3 rop) override;
+  bool BitBlt(int x, int y, int width, int height, const DeviceContext& src, int srcX, int srcY,
+              Rop3 rop) override;
+  bool BlitBitmap(int x, int y, int width, int height, const Bitmap& src, int srcX, int srcY,
+                  Rop3 rop) override;
+
+  void TextOut(DevPoint p, std::string_view gbk) override;
+  void ExtTextOut(DevPoint p, uint16_t options, const DevRect* rect, std::string_view gbk,
+                  const int* dx = nullptr) override;
+  DevSize GetTextExtent(std::string_view gbk) const override;
+  TextMetrics GetTextMetrics() const override;
+  bool CanCreateFont(const LogFont& font) const override;
+  int DrawText(std::string_view gbk, DevRect& rect, uint32_t flags) override;
+
+  std::unique_ptr<DeviceContext> CreateCompatibleDC() const override;
+  Bitmap CreateCompatibleBitmap(int width, int height) const override;
+  Bitmap SelectBitmap(const Bitmap& bitmap) override;
+  Bitmap CurrentBitmap() const override { return target_; }
+  DevSize SurfaceSize() const override;
+  bool IsMemoryDC() const override { return memory_; }
+
+  // Row spans of device pixels, the unit every primitive is reduced to.
+  struct Span {
+    int y;
+    int x0; // inclusive
+    int x1; // exclusive
+  };
+
+ private:
+  struct State {
+    Pen pen = Pen::BlackPen();
+    Brush brush = Brush::WhiteBrush();
+    LogFont font = SystemLogFont();
+    Rop2 rop2 = Rop2::CopyPen;
+    ColourRef textColour = kBlack;
+    ColourRef bkColour = kWhite;
+    BkMode bkMode = BkMode::Opaque;
+    uint16_t textAlign = 0;
+    PolyFillMode fillMode = PolyFillMode::Alternate;
+    DevPoint brushOrg;
+    DevPoint windowOrg;
+    DevPoint viewportOrg;
+    MapMode mapMode = MapMode::Text;
+    std::optional<DevRect> clip; // device pixels
+    DevPoint position;
+    int styleCounter = 0; // dash phase carried from one LineTo to the next
+    PaletteHandle palette;
+  };
+
+  DevRect DeviceClip() const;
+  DevRect DeviceRect(const DevRect& logical) const { return LPtoDP(logical); }
+  void FillDeviceRect(const DevRect& device, const Brush& brush);
+  void Damage(const DevRect& device);
+  uint32_t PenPixel() const;
+  uint32_t BrushPixel(int dx, int dy, bool* paint) const;
+  void PaintSpansPen(const std::vector<Span>& spans);
+  void PaintSpansBrush(const std::vector<Span>& spans, const Brush& brush, Rop2 rop);
+  void PaintPixelsPen(const std::vector<DevPoint>& pixels, bool styled);
+  void PaintOutline(const std::vector<Span>& outline, double cx, double cy, double fromAngle);
+  void DrawSegment(DevPoint a, DevPoint b);
+  void WideSegment(DevPoint a, DevPoint b);
+  void PaintGlyphs(DevPoint topLeftDevice, std::string_view gbk, const DevRect* clipDevice);
+  bool CurveShape(int kind, const DevRect& r, DevPoint start, DevPoint end);
+
+  Bitmap target_;
+  std::shared_ptr<FontEngine> fonts_;
+  bool memory_ = false;
+  std::function<void(const DevRect&)> onDamage_;
+  State s_;
+  std::vector<State> saved_;
+  int dpiX_ = 96;
+  int dpiY_ = 96;
+};
+
+} // namespace vistrel::reference

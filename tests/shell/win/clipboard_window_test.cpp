@@ -1,0 +1,375 @@
+// Cut, Copy and Paste in the real program through the real clipboard: within
+// a drawing and between drawings, Undo of a paste, a damaged private block
+// refused, the text of a caption; and, on a virtual X display, the picture
+// and the text read by another program (xclip).
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "commands/transfer_block.h"
+#include "model/memory.h"
+#include "model/undo_engine.h"
+#include "platform/qt/qt_clipboard.h"
+#include "platform/text_encoding.h"
+#include "shell/clipboard_transfer.h"
+#include "shell/picture_export.h"
+#include "shell/win/clipboard_viewer.h"
+#include "shell/dravel_commands.h"
+#include "shell/preferences.h"
+#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/output_test_support.h"
+#include "tests/support/recording_message_box.h"
+
+namespace vistrel {
+namespace {
+
+using namespace testing_frame;
+using namespace testing_output;
+
+int Count(const Dravel& d, uint8_t kind)
+{
+    int n = 0;
+    for (GeoObject* o = d.objects; o; o = o->next)
+        n += o->kind == kind;
+    return n;
+}
+
+int Total(const Dravel& d)
+{
+    int n = 0;
+    for (GeoObject* o = d.objects; o; o = o->next)
+        ++n;
+    return n;
+}
+
+class ClipboardWindowTest : public RealFrameTest {
+protected:
+    void SetUp() override
+    {
+        RealFrameTest::SetUp();
+        Prefs.maximizeNewDravel = 0;
+        frame_ = Start();
+        ASSERT_TRUE(frame_);
+        window_ = frame_->ActiveDravelWindow();
+        ASSERT_TRUE(window_);
+        window_->parentWidget()->showNormal();
+        window_->parentWidget()->resize(480, 360);
+        Pump(10);
+    }
+    void Select(DravelWindow* w, std::initializer_list<GeoObject*> objects)
+    {
+        w->Pane()->MakeCurrent();
+        DeselectAll();
+        for (GeoObject* o : objects)
+            AddToSelection(o);
+    }
+    void Command(DravelWindow* w, int32_t id)
+    {
+        w->Pane()->MakeCurrent();
+        w->Command(id, false);
+        Pump();
+    }
+    static PointObject* PointNear(const Dravel& d, float x, float y)
+    {
+        for (GeoObject* o = d.objects; o; o = o->next)
+            if (o->kind == okPoint && std::fabs(AsPoint(o)->position.x - x) < 0.5f &&
+                std::fabs(AsPoint(o)->position.y - y) < 0.5f)
+                return AsPoint(o);
+        return nullptr;
+    }
+    MainFrame* frame_ = nullptr;
+    DravelWindow* window_ = nullptr;
+};
+
+TEST_F(ClipboardWindowTest, CopyAndPasteTwiceLandsTwentyThenThirtyPixelsAway)
+{
+    test::RecordingMessageBox box;
+    Figure f = BuildFigure(window_);
+    Dravel& d = window_->dravel;
+    Select(window_, {f.square[0], f.square[1], f.square[2], f.square[3], f.interior});
+    const int before = Total(d);
+    Command(window_, cmCopy);
+    ASSERT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(kPrivateClipMime));
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat("image/png"));
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(kMetafileClipMime));
+
+    Command(window_, cmPaste);
+    EXPECT_EQ(Total(d), before + 5);
+    EXPECT_TRUE(PointNear(d, 60, 60));
+    EXPECT_TRUE(PointNear(d, 140, 140));
+    // The pasted interior is built on the pasted points and follows them.
+    GeoObject* pasted = d.objects;
+    while (pasted && !(pasted->kind == okInterior && pasted != f.interior))
+        pasted = pasted->next;
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->construction, f.interior->construction);
+    EXPECT_EQ(GetNthParent(pasted, 1), PointNear(d, 60, 60));
+    EXPECT_EQ(SelectionCount(), 5);
+
+    Command(window_, cmPaste);
+    EXPECT_EQ(Total(d), before + 10);
+    EXPECT_TRUE(PointNear(d, 70, 70));
+    EXPECT_TRUE(box.shown().empty());
+
+    // Undo takes the last paste away whole.
+    Command(window_, cmUndo);
+    EXPECT_EQ(Total(d), before + 5);
+    EXPECT_FALSE(PointNear(d, 70, 70));
+}
+
+TEST_F(ClipboardWindowTest, ASegmentCopiedWithoutItsEndsTravelsFreeIntoAnotherDrawing)
+{
+    test::RecordingMessageBox box;
+    Figure f = BuildFigure(window_);
+    Select(window_, {f.segment});
+    Command(window_, cmCopy);
+
+    DravelWindow* other = frame_->NewDravelWindow("");
+    ASSERT_TRUE(other);
+    other->parentWidget()->showNormal();
+    Pump(10);
+    Command(other, cmPaste);
+    const Dravel& d = other->dravel;
+    ASSERT_EQ(Count(d, okStraight), 1);
+    const StraightObject* s = AsStraight(d.objects);
+    EXPECT_EQ(s->construction, ckFree);
+    EXPECT_EQ(s->lineWeight, lwThick);
+    EXPECT_NEAR(s->position.x, 180, 0.5);
+    EXPECT_NEAR(s->position.y, 100, 0.5);
+    EXPECT_NEAR(s->position2.x, 320, 0.5);
+    // The source drawing is as it was.
+    EXPECT_EQ(Count(window_->dravel, okStraight), 1);
+    EXPECT_TRUE(box.shown().empty());
+}
+
+TEST_F(ClipboardWindowTest, CutTakesTheSelectionWithItsDependantsAndPasteBringsThemBack)
+{
+    test::RecordingMessageBox box;
+    Figure f = BuildFigure(window_);
+    Dravel& d = window_->dravel;
+    const int before = Total(d);
+    Select(window_, {f.segmentEnds[0]});
+    Command(window_, cmCut);
+    // The end point and the segment on it.
+    EXPECT_EQ(Total(d), before - 2);
+    EXPECT_EQ(Count(d, okStraight), 0);
+    Command(window_, cmPaste);
+    EXPECT_EQ(Total(d), before);
+    ASSERT_EQ(Count(d, okStraight), 1);
+    EXPECT_TRUE(PointNear(d, 180, 100));
+}
+
+TEST_F(ClipboardWindowTest, ADamagedPrivateBlockIsRefusedAndNothingIsPasted)
+{
+    Figure f = BuildFigure(window_);
+    Select(window_, {f.square[0], f.square[1], f.square[2], f.square[3], f.interior});
+    Command(window_, cmCopy);
+    const QByteArray good = QGuiApplication::clipboard()->mimeData()->data(kPrivateClipMime);
+    ASSERT_GT(good.size(), 200);
+
+    struct Damage {
+        const char* what;
+        QByteArray bytes;
+    };
+    QByteArray parentAhead = good;
+    // The interior's first parent index names a record that comes after it.
+    const auto offsetOfRecord = [&](int n) {
+        size_t at = kTransferBlockHead + 4 * 5;
+        for (int i = 0; i < n; ++i)
+            at += static_cast<uint8_t>(good[int(at)]) | (static_cast<uint8_t>(good[int(at) + 1]) << 8);
+        return at;
+    };
+    const size_t interior = offsetOfRecord(4);
+    parentAhead[int(interior + kTransferRecordHead)] = 4;
+    QByteArray huge = good;
+    huge[int(kTransferBlockHead + 4 * 5)] = char(0xFF);
+    huge[int(kTransferBlockHead + 4 * 5 + 1)] = char(0x7F);
+    const Damage cases[] = {
+        {"truncated", good.left(good.size() - 7)},
+        {"count beyond the records", [&] { QByteArray b = good; b[0] = 9; return b; }()},
+        {"parent after its dependant", parentAhead},
+        {"record larger than the block", huge},
+        {"foreign bytes", QByteArray(400, 'x')},
+        {"empty", QByteArray()},
+    };
+    const int before = Total(window_->dravel);
+    for (const Damage& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::RecordingMessageBox box;
+        auto* data = new QMimeData;
+        data->setData(kPrivateClipMime, c.bytes);
+        QGuiApplication::clipboard()->setMimeData(data);
+        Command(window_, cmPaste);
+        EXPECT_EQ(Total(window_->dravel), before);
+        ASSERT_EQ(box.shown().size(), 1u);
+        EXPECT_NE(box.last().TextUtf8().find("剪 贴 板"), std::string::npos);
+    }
+}
+
+TEST_F(ClipboardWindowTest, ACaptionCopiedGivesItsTextToOtherPrograms)
+{
+    window_->Pane()->MakeCurrent();
+    CaptionObject* c = NewCaption(tiCaption, ckFree);
+    ASSERT_TRUE(c);
+    const std::string gbk = Utf8ToGbk("三角形 ABC");
+    void* text = nullptr;
+    ASSERT_TRUE(AllocMemorySized(text, gbk.size() + 1));
+    std::memcpy(text, gbk.c_str(), gbk.size() + 1);
+    c->text = static_cast<char*>(text);
+    c->bounds = {40, 200, 140, 220};
+    c->defined = 1;
+    AddObject(c);
+    Select(window_, {c});
+    Command(window_, cmCopy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "三角形 ABC");
+}
+
+TEST_F(ClipboardWindowTest, TheViewerShowsTextThenThePictureOfACopyAtItsSize)
+{
+    test::RecordingMessageBox box;
+    QGuiApplication::clipboard()->setText("plain words");
+    Pump();
+    frame_->FrameCommand(216, false);
+    Pump();
+    QPointer<ClipViewerWindow> viewer = frame_->clipViewerWindow;
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->windowTitle().toStdString(), "剪贴板");
+    EXPECT_FALSE(viewer->ShowsPicture());
+    EXPECT_TRUE(viewer->TextLabel()->isVisible());
+    EXPECT_EQ(viewer->TextLabel()->text().toStdString(), "plain words");
+
+    Figure f = BuildFigure(window_);
+    Select(window_, {f.segment});
+    Command(window_, cmCopy);
+    Pump();
+    ASSERT_TRUE(viewer->ShowsPicture());
+    EXPECT_FALSE(viewer->TextLabel()->isVisible());
+    // One drawing pixel is one screen pixel: the segment's box and its margin.
+    const RECT bounds = GetTransferBounds(SelectionAsChain(false));
+    EXPECT_NEAR(viewer->PictureSize().width(), bounds.right - bounds.left, 1);
+    EXPECT_NEAR(viewer->PictureSize().height(), bounds.bottom - bounds.top, 1);
+    const QImage shown = viewer->viewport()->grab().toImage();
+    EXPECT_TRUE(InkBounds(shown));
+
+    // A second command brings the same window forward.
+    frame_->FrameCommand(216, false);
+    Pump();
+    EXPECT_EQ(frame_->clipViewerWindow, viewer);
+    viewer->parentWidget()->close();
+    Pump();
+    EXPECT_FALSE(frame_->clipViewerWindow);
+}
+
+// Another program reads what the program put on the clipboard of a real X
+// display: this test starts Xvfb and runs the helper below in a second
+// process on it, which copies the figure and reads the clipboard back with
+// xclip while it keeps serving it.
+TEST(ClipboardOtherProgramTest, XclipReadsThePictureAndTheTextOnAnXDisplay)
+{
+    VISTREL_NEED_TOOL("Xvfb");
+    VISTREL_NEED_TOOL("xclip");
+    App();
+    // Xvfb picks a free display and names it on its standard output.
+    QProcess xvfb;
+    xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(xvfb.waitForStarted(5000));
+    QByteArray number;
+    for (int i = 0; i < 100 && !number.contains('\n'); ++i) {
+        xvfb.waitForReadyRead(100);
+        number += xvfb.readAllStandardOutput();
+    }
+    ASSERT_TRUE(number.contains('\n'));
+    const std::string display = ":" + number.trimmed().toStdString();
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", QString::fromStdString(display));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("VISTREL_CLIPBOARD_HELPER", "1");
+    // The X keyboard library reads its names with strndup past their
+    // terminators, which the strict string checks take for an overflow.
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS").replace("strict_string_checks=1", "strict_string_checks=0"));
+    helper.setProcessEnvironment(env);
+    helper.setProcessChannelMode(QProcess::MergedChannels);
+    helper.start(QStringLiteral("/proc/self/exe"), {"--gtest_filter=ClipboardHelper.*"});
+    ASSERT_TRUE(helper.waitForStarted(5000));
+    const bool finished = helper.waitForFinished(120000);
+    const std::string out = helper.readAllStandardOutput().toStdString();
+    xvfb.terminate();
+    xvfb.waitForFinished(5000);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(helper.exitCode(), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
+
+// Runs only as the second process of the test above.
+class ClipboardHelper : public ClipboardWindowTest {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("VISTREL_CLIPBOARD_HELPER"))
+            GTEST_SKIP() << "the second process of ClipboardOtherProgramTest";
+        ClipboardWindowTest::SetUp();
+    }
+    // xclip's output for a target, read while the event loop keeps serving the clipboard.
+    static QByteArray Xclip(const QString& target)
+    {
+        QProcess p;
+        p.start("xclip", {"-o", "-selection", "clipboard", "-t", target});
+        if (!p.waitForStarted(5000))
+            return {};
+        QElapsedTimer t;
+        t.start();
+        while (p.state() != QProcess::NotRunning && t.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            p.waitForFinished(20);
+        }
+        return p.readAllStandardOutput();
+    }
+};
+
+TEST_F(ClipboardHelper, CopiedFigureIsReadByXclip)
+{
+    test::RecordingMessageBox box;
+    window_->Pane()->MakeCurrent();
+    CaptionObject* c = NewCaption(tiCaption, ckFree);
+    ASSERT_TRUE(c);
+    void* text = nullptr;
+    const std::string gbk = Utf8ToGbk("圆");
+    ASSERT_TRUE(AllocMemorySized(text, gbk.size() + 1));
+    std::memcpy(text, gbk.c_str(), gbk.size() + 1);
+    c->text = static_cast<char*>(text);
+    c->bounds = {40, 200, 140, 220};
+    c->defined = 1;
+    AddObject(c);
+    Select(window_, {c});
+    Command(window_, cmCopy);
+    EXPECT_EQ(Xclip("UTF8_STRING").toStdString(), "圆");
+
+    Figure f = BuildFigure(window_);
+    Select(window_, {f.square[0], f.square[1], f.square[2], f.square[3], f.interior});
+    Command(window_, cmCopy);
+    const QByteArray png = Xclip("image/png");
+    ASSERT_GT(png.size(), 8);
+    EXPECT_EQ(png.left(4), QByteArray("\x89PNG", 4));
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(png, "PNG"));
+    // The square's interior fills the middle of the picture.
+    EXPECT_FALSE(IsWhite(image.pixel(image.width() / 2, image.height() / 2)));
+    const QByteArray wmf = Xclip(kMetafileClipMime);
+    ASSERT_GT(wmf.size(), 22);
+    EXPECT_EQ(static_cast<uint8_t>(wmf[0]), 0xD7);
+}
+
+} // namespace
+} // namespace vistrel
