@@ -389,6 +389,11 @@ bool TakeInjectedAllocationFailure()
         --failuresPending;
         return true;
     }
+    return TakeInjectedLibraryAllocationFailure();
+}
+
+bool TakeInjectedLibraryAllocationFailure()
+{
     if (successesBeforeFailing < 0)
         return false;
     if (successesBeforeFailing == 0) {

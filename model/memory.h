@@ -117,9 +117,12 @@ int PendingAllocationFailures();
 // AllocationFailureInjected tells whether the failing point was reached.
 void FailAllocationsAfter(int64_t k);
 bool AllocationFailureInjected();
-// One attempt of any allocator passes here first: true when the test hooks
-// make it fail. A test's own operator new asks it too, so that containers
-// fail where the program's own blocks would.
+// One attempt of the program's own allocators passes here first: true when
+// the test hooks make it fail.
 bool TakeInjectedAllocationFailure();
+// The same for a test's own operator new, which only FailAllocationsAfter
+// reaches: containers then fail where the program's own blocks would in a
+// sweep, while FailNextAllocations keeps aiming at the program's own blocks.
+bool TakeInjectedLibraryAllocationFailure();
 
 } // namespace vistrel

@@ -168,6 +168,29 @@ void UseStandardIconsOnce()
         QApplication::setStyle(new StandardIconStyle);
 }
 
+namespace {
+
+// A paint that threw part way leaves its widget marked as painting: every
+// later update of it is only posted back to it, round and round, and it never
+// paints again. The widgets under the failed event paint afresh instead.
+void RecoverFromFailedPaint(QWidget* top)
+{
+    auto recover = [](QWidget* w) {
+        if (w->testAttribute(Qt::WA_WState_InPaintEvent))
+            w->setAttribute(Qt::WA_WState_InPaintEvent, false);
+    };
+    recover(top);
+    try {
+        for (QWidget* w : top->findChildren<QWidget*>())
+            recover(w);
+        top->update();
+    } catch (const std::bad_alloc&) {
+        // Still short: the next repaint of the window tries again.
+    }
+}
+
+} // namespace
+
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
@@ -177,6 +200,10 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
         if (event->type() == QEvent::MouseButtonRelease)
             if (QtMotionLoop* loop = QtMotionLoop::Innermost())
                 loop->ReleaseLost();
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Paint || type == QEvent::UpdateRequest || type == QEvent::UpdateLater) &&
+            receiver->isWidgetType())
+            RecoverFromFailedPaint(static_cast<QWidget*>(receiver));
         QApplication::beep();
         return false;
     }

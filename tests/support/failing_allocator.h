@@ -1,7 +1,7 @@
 #pragma once
 // The test programs that include this use their own operator new, which asks
-// the memory wrappers' test hooks (FailNextAllocations, FailAllocationsAfter)
-// before every allocation: the standard containers then run out of memory at
+// the memory wrappers' sweep hook (FailAllocationsAfter) before every
+// allocation: the standard containers then run out of memory at
 // the same points as the program's own blocks, and a failure reaches the
 // reserves through the new-handler as a real one would.
 #include <cstdint>

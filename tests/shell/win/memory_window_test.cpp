@@ -79,7 +79,7 @@ protected:
             failAt = -1;
             const bool reached = AllocationFailureInjected();
             FailNextAllocations(0);
-            Pump();
+            Settle();
             if (!reached)
                 break;
             check(k);
@@ -113,6 +113,15 @@ protected:
         if (failAt >= 0)
             FailAllocationsAfter(failAt);
         failAt = -1;
+    }
+    // Lets the repaint of a taken-back operation finish before the next run,
+    // so that the next run's allocations are its own.
+    static void Settle()
+    {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
     }
     int failAt = -1;
     static void ASSERT_TRUE_OR(bool ok) { EXPECT_TRUE(ok); }

@@ -14,7 +14,7 @@ namespace {
 void* Allocate(std::size_t size)
 {
     for (;;) {
-        if (!vistrel::TakeInjectedAllocationFailure())
+        if (!vistrel::TakeInjectedLibraryAllocationFailure())
             if (void* p = std::malloc(size ? size : 1))
                 return p;
         // As the library's operator new: the handler frees something (a
@@ -31,7 +31,7 @@ void* AllocateAligned(std::size_t size, std::align_val_t align)
     const std::size_t a = static_cast<std::size_t>(align) < sizeof(void*) ? sizeof(void*) : static_cast<std::size_t>(align);
     for (;;) {
         void* p = nullptr;
-        if (!vistrel::TakeInjectedAllocationFailure() && posix_memalign(&p, a, size ? size : 1) == 0)
+        if (!vistrel::TakeInjectedLibraryAllocationFailure() && posix_memalign(&p, a, size ? size : 1) == 0)
             return p;
         std::new_handler handler = std::get_new_handler();
         if (!handler)
