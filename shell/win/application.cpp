@@ -13,6 +13,9 @@
 #include "shell/pending_services.h"
 #include "shell/win/application.h"
 #include "shell/win/action_button_dialogs.h"
+#include "shell/win/caption_editor.h"
+#include "shell/win/label_dialogs.h"
+#include "shell/win/text_style_dialogs.h"
 
 #include "scripts/step_player.h"
 
@@ -75,6 +78,8 @@
 #include "shell/win/message_dialog.h"
 #include "shell/win/print_preview.h"
 #include "shell/win/qt_text.h"
+#include "shell/keyboard_constructions.h"
+#include "shell/win/object_info_dialog.h"
 #include "shell/win/qt_translations.h"
 #include "shell/win/status_panel.h"
 #include "shell/win/tools_palette_widget.h"
@@ -539,6 +544,14 @@ void MainApplication::InstallWindowServices()
     InstallPrinter(printer_.get());
     InstallPrinting();
     InstallGraphDialogs();
+    InstallObjectInfo();
+    GetTypedCommandServices().runMenuCommand = [](int32_t id) {
+        if (MainFrame* f = TheFrame())
+            f->TypedMenuCommand(id);
+    };
+    InstallCaptionEditing();
+    InstallTextStyleDialogs();
+    InstallLabelDialogs();
 
     messageBox_ = std::make_unique<ShellMessageBox>([](WindowHandle h) { return WidgetOf(h); });
     InstallMessageBox(messageBox_.get());

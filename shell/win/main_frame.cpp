@@ -1,6 +1,7 @@
 #include "shell/win/main_frame.h"
 
 #include "platform/clipboard.h"
+#include "shell/win/caption_editor.h"
 #include "shell/win/clipboard_viewer.h"
 
 #include <QApplication>
@@ -50,6 +51,7 @@
 #include "shell/win/tools_palette_widget.h"
 #include "shell/window_menu.h"
 #include "shell/win/template_dialog.h"
+#include "shell/win/text_style_dialogs.h"
 
 namespace vistrel {
 
@@ -220,6 +222,8 @@ void MainFrame::BuildMenu(QMenu* target, const Menu& menu)
             if (item.id >= kFirstColourCommand && item.id < kFirstColourCommand + 28 && item.text.empty())
                 a->setIcon(ColourSwatch(item.id));
             a->setData(item.id);
+            if (item.flags & mfOwnerDraw)
+                DecorateFontItem(a, item.id - kFirstFontCommand);
             FollowItem(a, item);
             const int32_t id = item.id;
             connect(a, &QAction::triggered, this, [this, id] { FrameCommand(id, false); });
@@ -276,6 +280,7 @@ void MainFrame::EditPopupOpening()
 {
     EditPopupState s;
     s.captionEditing = InteractionModes & imTextEditing;
+    FillCaptionEditorState(s);
     s.clipboardHasText = CurrentClipboard().HasText();
     s.clipboardHasDrawing = CurrentClipboard().HasPrivate();
     if (DravelWindow* w = ActiveDravelWindow()) {
@@ -698,6 +703,8 @@ void MainFrame::RouteCommand(int32_t id, bool fromAccelerator)
     }
     if ((InteractionModes & imTextEditing) && id == 201)
         id = 24325;
+    if ((InteractionModes & imTextEditing) && CaptionEditorCommand(id))
+        return;
     switch (id) {
     case cmNewDravel:
         if (DravelWindow* active = ActiveDravelWindow())
@@ -723,6 +730,19 @@ void MainFrame::RouteCommand(int32_t id, bool fromAccelerator)
     }
     if (DravelWindow* w = ActiveDravelWindow())
         w->Command(id, fromAccelerator);
+}
+
+void MainFrame::TypedMenuCommand(int32_t id)
+{
+    if (ActiveDravelWindow() && SelectionChanged)
+        RefreshMenusForSelection();
+    if (EditPopup && FindMenuCommand(*EditPopup, id))
+        EditPopupOpening();
+    if (const MenuItem* item = menu_ ? FindMenuCommand(*menu_, id) : nullptr; item && !item->IsEnabled()) {
+        Beep();
+        return;
+    }
+    FrameCommand(id, false);
 }
 
 bool MainFrame::CanCloseAll()
