@@ -314,6 +314,10 @@ int16_t DropPlaceholderObjects(GeoObject* placeholder)
     // made of is left to rebuild it. Deleted as the user deletes, without a
     // redraw; the record that keeps the objects is cleared below.
     GeoObject* all = CollectWithDependants(head);
+    // What goes is freed with the record below: none of it may stay selected.
+    for (GeoObject* o = all; o; o = o->scratchNext)
+        if (IsSelected(o))
+            RemoveFromSelection(o);
     RECT untouched = kEmptyArea;
     const uint8_t recording = UndoRecording;
     UndoRecording = 1;
