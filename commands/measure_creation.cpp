@@ -217,7 +217,8 @@ bool MeasureSelection(uint8_t kind)
 {
     if (!CurrentDravel)
         return false;
-    PointerArray* a = PointerArrayFromList(SelectionAsChain(false));
+    OwnedPointerArray owned(PointerArrayFromList(SelectionAsChain(false)));
+    PointerArray* a = owned.get();
     if (!a)
         return false;
     if (kind == mkArcAngle || kind == mkArcLength) {
@@ -228,9 +229,7 @@ bool MeasureSelection(uint8_t kind)
     } else if (kind == mkArcAngleOfPoints || kind == mkArcLengthOfPoints) {
         MoveFirstOfTypeToFront(a, tiCurve);
     }
-    bool ok = CreateMeasurement(a, kind);
-    FreePointerArray(a);
-    return ok;
+    return CreateMeasurement(a, kind);
 }
 
 void RebuildMeasurementName(GeoObject* obj)

@@ -1,5 +1,6 @@
 #include "model/dravel.h"
 
+#include "model/drawing_checkpoint.h"
 #include "model/geo_object.h"
 #include "model/link_cells.h"
 #include "model/memory.h"
@@ -183,6 +184,8 @@ void InitDravel(Dravel& d, uint8_t paletteShown)
 
 void ClearDravel(Dravel& d)
 {
+    // An operation that closed its own drawing has nothing to take back.
+    DrawingCheckpoint::ForgetDrawing(d);
     Dravel* remembered = CurrentDravel;
     bool wasCurrent = remembered == &d;
     if (!wasCurrent)

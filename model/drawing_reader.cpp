@@ -1,6 +1,7 @@
 #include "model/drawing_reader.h"
 
 #include <cstring>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -313,6 +314,10 @@ int16_t DropPlaceholderObjects(GeoObject* placeholder)
     // made of is left to rebuild it. Deleted as the user deletes, without a
     // redraw; the record that keeps the objects is cleared below.
     GeoObject* all = CollectWithDependants(head);
+    // What goes is freed with the record below: none of it may stay selected.
+    for (GeoObject* o = all; o; o = o->scratchNext)
+        if (IsSelected(o))
+            RemoveFromSelection(o);
     RECT untouched = kEmptyArea;
     const uint8_t recording = UndoRecording;
     UndoRecording = 1;
@@ -338,7 +343,11 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
     PointerArray* numberMap = nullptr;
     std::unordered_map<GeoObject*, uint32_t> childTails;
     bool begun = false;
-    bool ok = [&]() -> bool {
+    // The object being read until it is in the drawing; the drawing frees
+    // the rest when its window closes.
+    GeoObject* unread = nullptr;
+    const uint64_t failuresBefore = AllocationFailureCount();
+    auto read = [&]() -> bool {
         // The magic, the object count and the versions.
         uint8_t start[8];
         stream.Read(start, 4);
@@ -420,6 +429,7 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
                 result = code;
                 return false;
             }
+            unread = obj;
             if (!obj) {
                 if (rh.kind == kEndRecordKind && rh.refCount - 1 == header.objectCount - i)
                     break; // the objects are complete
@@ -437,10 +447,8 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
                 // Payload bytes this reader does not know are skipped; a record
                 // shorter than what was read is damaged.
                 int64_t next = static_cast<int64_t>(p) + rh.recordLength - 2 * static_cast<int64_t>(rh.refCount);
-                if (next < FileRecordPosition() || next > ctx.streamSize) {
-                    DisposeUnreadObject(obj);
+                if (next < FileRecordPosition() || next > ctx.streamSize)
                     return false;
-                }
                 SeekFileRecord(static_cast<int32_t>(next));
             }
             obj->parentChain = 0;
@@ -449,17 +457,15 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
             } else {
                 int16_t linkCode = rcDamaged;
                 if (!ReadParentNumbers(stream, ctx, rh.refCount, obj, linkCode)) {
-                    DisposeUnreadObject(obj);
                     result = linkCode;
                     return false;
                 }
             }
-            if (hooks.constructionIsSound && !hooks.constructionIsSound(obj)) {
-                DisposeUnreadObject(obj);
+            if (hooks.constructionIsSound && !hooks.constructionIsSound(obj))
                 return false;
-            }
             bool failed = false;
             AddObject(obj);
+            unread = nullptr;
             numberMap->items()[i] = obj;
             ctx.numberMap.count = i;
             AfterReading(obj, ctx, result, failed);
@@ -537,7 +543,26 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
         if (placeholder)
             result = result2;
         return result == rcOk || result == rcDroppedMacObjects || result == rcDroppedUnknown;
-    }();
+    };
+    bool ok = false;
+    try {
+        ok = read();
+    } catch (const std::bad_alloc&) {
+        // A container of the reader or of a service it calls ran out of memory.
+        ok = false;
+    }
+    if (unread) {
+        DisposeUnreadObject(unread);
+        unread = nullptr;
+    }
+    // Whatever gave up for want of memory, the user hears that memory was
+    // short, not that the file is damaged; and a drawing read with a part
+    // missing (a locus without samples, a text without its value) is not
+    // the drawing of the file.
+    if (AllocationFailureCount() != failuresBefore) {
+        ok = false;
+        result = rcOutOfMemory;
+    }
     FreePointerArray(numberMap);
     if (begun)
         EndFileRecords();
@@ -550,12 +575,17 @@ bool OpenDravelFileByName(const char* name, int16_t& result)
     result = rcDamaged;
     if (!CurrentDravel)
         return false;
-    auto stream = OpenFileStream(name, smOpenRead, kDrawingFileBuffer, 1);
-    if (stream->status != stOk) {
-        result = stream->status;
+    try {
+        auto stream = OpenFileStream(name, smOpenRead, kDrawingFileBuffer, 1);
+        if (stream->status != stOk) {
+            result = stream->status;
+            return false;
+        }
+        return ReadDravelFile(*stream, *CurrentDravel, 0, 0, result);
+    } catch (const std::bad_alloc&) {
+        result = rcOutOfMemory;
         return false;
     }
-    return ReadDravelFile(*stream, *CurrentDravel, 0, 0, result);
 }
 
 } // namespace vistrel

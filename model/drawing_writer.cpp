@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "model/dravel.h"
 #include "model/drawing_file_format.h"
@@ -11,6 +13,7 @@
 #include "model/file_stream.h"
 #include "model/geo_object.h"
 #include "model/link_cells.h"
+#include "model/memory.h"
 #include "model/record_prefetch.h"
 #include "model/messages.h"
 #include "model/payload_records.h"
@@ -608,12 +611,22 @@ bool WriteDravelFile(FileStream& stream)
 
 bool SaveDravelFile(const char* name)
 {
-    auto stream = OpenFileStream(name, smCreate, kDrawingFileBuffer, 1);
-    if (stream->status != stOk)
-        return false;
-    if (!WriteDravelFile(*stream))
-        return false; // the temporary file goes with the stream
-    return stream->Commit();
+    const uint64_t failuresBefore = AllocationFailureCount();
+    std::unique_ptr<FileStream> stream;
+    bool written = false;
+    try {
+        stream = OpenFileStream(name, smCreate, kDrawingFileBuffer, 1);
+        if (stream->status != stOk)
+            return false;
+        written = WriteDravelFile(*stream) && stream->Commit();
+    } catch (const std::bad_alloc&) {
+        written = false;
+    }
+    // A save that ran out of memory writes nothing: the temporary file goes
+    // with the stream, and a file written through is not touched before Commit.
+    if (!written && AllocationFailureCount() != failuresBefore && (!stream || stream->status == stOk))
+        ShowMemoryShort();
+    return written;
 }
 
 bool DrawingHasLinesOrRays(bool selectionOnly)

@@ -105,6 +105,11 @@ void DeleteObjectsWithDependants(GeoObject* chain, uint8_t tag, RECT* rect, bool
         int i = 0;
         for (GeoObject* o = chain; o; o = o->scratchNext)
             record->plain()[i++] = o;
+        // Pushed before anything goes, holding each object once it is out of
+        // the drawing: a deletion that stops half way (no memory for a text)
+        // can be undone as far as it went.
+        record->count = 0;
+        PushUndoRecord(record);
     }
     GeoObject* unitPoint = nullptr;
     if (d.coordSystem && d.coordSystem->construction == ckCoordSysByUnitPoint)
@@ -120,6 +125,9 @@ void DeleteObjectsWithDependants(GeoObject* chain, uint8_t tag, RECT* rect, bool
         if (obj->construction != ckFree)
             UnregisterFromParents(obj);
         obj->deletedTag = tag;
+        // Out of the list first thing in UnlinkObject, before it erases.
+        if (record)
+            ++record->count;
         undohooks::UnlinkObject(obj, area);
     }
     if (system && system->deletedTag == tag) {
@@ -139,8 +147,6 @@ void DeleteObjectsWithDependants(GeoObject* chain, uint8_t tag, RECT* rect, bool
         *rect = area;
     else if (!IsEmptyArea(area))
         RedrawThroughWorld(area);
-    if (UndoRecording)
-        PushUndoRecord(record);
 }
 
 void ClearSelection(bool shiftDown)

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +25,15 @@ constexpr unsigned kStrVerbInit = 914;
 constexpr unsigned kStrVerbWrite = 916;
 constexpr unsigned kStrFileErrorTitle = 917;
 constexpr unsigned kStrReasonBase = 920;     // 920 + info, info 0..5
+constexpr unsigned kStrReasonDiskFull = 926;
+
+// The reason text of a platform error code.
+unsigned ReasonString(int16_t info)
+{
+    if (info == feDiskFull)
+        return kStrReasonDiskFull;
+    return kStrReasonBase + static_cast<unsigned>(info < 0 || info > 5 ? 0 : info);
+}
 
 bool DirectoryExists(const std::string& path)
 {
@@ -66,6 +78,65 @@ int16_t ErrorInfoFor(int err, const std::string& path)
     }
 }
 
+std::string BaseName(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool ProcessHasEnded(long pid)
+{
+    if (pid <= 0)
+        return false;
+    if (pid == static_cast<long>(::getpid()))
+        return true;   // a save of ours in the past: saves never overlap
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Temporary files of target that a save of this machine left behind when
+// its process ended before it could finish.
+void RemoveStaleTemporaries(const std::string& target)
+{
+    const std::string folder = ParentFolder(target);
+    const std::string base = BaseName(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const uint32_t here = SaveHostTag();
+    while (dirent* e = ::readdir(dir)) {
+        uint32_t host = 0;
+        long pid = 0;
+        if (IsSaveTemporaryOf(e->d_name, base, host, pid) && host == here && ProcessHasEnded(pid))
+            ::unlinkat(::dirfd(dir), e->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+void SyncFolder(const std::string& folder)
+{
+    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return;
+    ::fsync(dfd);   // some file systems cannot sync a folder; the rename stands either way
+    ::close(dfd);
+}
+
+bool WriteAllAt(int fd, const uint8_t* data, size_t size, int& err)
+{
+    size_t done = 0;
+    while (done < size) {
+        ssize_t put = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            err = put < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
 // Copies at most 79 bytes, never splitting a two-byte character.
 void CopyFileName(char (&dest)[80], const std::string& gbk)
 {
@@ -95,11 +166,19 @@ std::unique_ptr<FileStream> OpenFileStream(const char* name, uint16_t mode, uint
 
     if (mode == smCreate) {
         s->writing = true;
+        const std::string target = FollowSymbolicLinks(path);
+        s->targetPath = target;
         struct stat old{};
+        const bool exists = ::stat(target.c_str(), &old) == 0;
         mode_t perms;
-        if (::stat(path.c_str(), &old) == 0) {
+        if (exists) {
             if (!S_ISREG(old.st_mode)) {
                 s->FileStreamError(stInitError, feAccessDenied);
+                return s;
+            }
+            // Truncating a file the user may not write would fail: so does the save.
+            if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+                s->FileStreamError(stInitError, ErrorInfoFor(errno, target));
                 return s;
             }
             perms = old.st_mode & 07777;
@@ -108,19 +187,56 @@ std::unique_ptr<FileStream> OpenFileStream(const char* name, uint16_t mode, uint
             ::umask(mask);
             perms = 0666 & ~mask;
         }
-        // The temporary file lives in the target's folder so the final rename
-        // never crosses file systems.
-        std::string tmpl = path + ".~XXXXXX";
-        std::vector<char> tmp(tmpl.begin(), tmpl.end());
-        tmp.push_back(0);
-        int fd = ::mkstemp(tmp.data());
-        if (fd < 0) {
-            s->FileStreamError(stInitError, ErrorInfoFor(errno, path));
-            return s;
+        // A new file in place of one with other names or another owner would
+        // part it from them: such a file is written through.
+        bool through = exists && (old.st_nlink > 1 || old.st_uid != ::geteuid());
+        if (!through) {
+            RemoveStaleTemporaries(target);
+            // Beside the target, so the final rename never crosses file systems.
+            char tag[48];
+            std::snprintf(tag, sizeof tag, ".~%08x-%ld-XXXXXX", SaveHostTag(), static_cast<long>(::getpid()));
+            // Made whole before the file exists, so that nothing can fail
+            // between its making and the stream knowing its name.
+            s->tempPath = target + tag;
+            s->folder = ParentFolder(target);
+            int fd = ::mkstemp(s->tempPath.data());
+            if (fd < 0) {
+                const int err = errno;
+                s->tempPath.clear();
+                // A folder where nothing can be created: the file itself is written.
+                if (exists && (err == EACCES || err == EPERM || err == EROFS)) {
+                    through = true;
+                } else {
+                    s->FileStreamError(stInitError, ErrorInfoFor(err, target));
+                    return s;
+                }
+            } else {
+                s->fd = fd;
+                ::fchmod(fd, perms);
+                // The group must be the file's too, or the mode would open it to another one.
+                if (exists && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+                    struct stat made{};
+                    if (::fstat(fd, &made) != 0 || made.st_gid != old.st_gid) {
+                        ::close(fd);
+                        ::unlink(s->tempPath.c_str());
+                        s->fd = -1;
+                        s->tempPath.clear();
+                        through = true;
+                    }
+                }
+            }
         }
-        ::fchmod(fd, perms);
-        s->fd = fd;
-        s->tempPath = tmp.data();
+        if (through) {
+            // Opened now, so a refusal comes before anything is written; the
+            // file is not touched until Commit.
+            int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0) {
+                s->FileStreamError(stInitError, ErrorInfoFor(errno, target));
+                return s;
+            }
+            s->fd = fd;
+            s->through = true;
+        }
         return s;
     }
 
@@ -148,6 +264,73 @@ FileStream::~FileStream()
         ::close(fd);
     if (writing && !committed && !tempPath.empty())
         ::unlink(tempPath.c_str());
+}
+
+std::string FollowSymbolicLinks(const std::string& path)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st{};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        ssize_t n = ::readlink(current.c_str(), buf.data(), buf.size());
+        if (n < 0 || static_cast<size_t>(n) >= buf.size())
+            return path;
+        std::string next(buf.data(), static_cast<size_t>(n));
+        if (next.empty())
+            return path;
+        if (next[0] != '/') {
+            const size_t slash = current.find_last_of('/');
+            next = slash == std::string::npos ? next : current.substr(0, slash + 1) + next;
+        }
+        current = next;
+    }
+    return path;   // the links go round: opening the name fails as it would
+}
+
+uint32_t SaveHostTag()
+{
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0)
+        host[0] = 0;
+    uint32_t h = 2166136261u;   // FNV-1a
+    for (const char* c = host; *c; ++c)
+        h = (h ^ static_cast<uint8_t>(*c)) * 16777619u;
+    return h;
+}
+
+bool IsSaveTemporaryOf(const std::string& name, const std::string& target, uint32_t& host, long& pid)
+{
+    // target + ".~" + 8 hex digits + "-" + decimal pid + "-" + 6 characters of mkstemp
+    const std::string head = target + ".~";
+    if (name.size() < head.size() + 8 + 1 + 1 + 1 + 6 || name.compare(0, head.size(), head) != 0)
+        return false;
+    size_t i = head.size();
+    uint32_t h = 0;
+    for (size_t end = i + 8; i < end; ++i) {
+        const char c = name[i];
+        const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (v < 0)
+            return false;
+        h = h << 4 | static_cast<uint32_t>(v);
+    }
+    if (name[i++] != '-')
+        return false;
+    long p = 0;
+    const size_t digits = i;
+    for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && i - digits < 10; ++i)
+        p = p * 10 + (name[i] - '0');
+    if (i == digits || i >= name.size() || name[i++] != '-' || name.size() - i != 6)
+        return false;
+    for (; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return false;
+    }
+    host = h;
+    pid = p;
+    return true;
 }
 
 void FileStream::Read(void* dest, size_t count)
@@ -200,6 +383,21 @@ void FileStream::Read(void* dest, size_t count)
 
 bool FileStream::FlushWrites()
 {
+    if (through) {
+        const int64_t end = bufStart + static_cast<int64_t>(bufLen);
+        if (writeLimit >= 0 && end > writeLimit) {
+            bufLen = 0;
+            FileStreamError(stWriteError, feDiskFull);
+            return false;
+        }
+        if (kept.size() < static_cast<size_t>(end))
+            kept.resize(static_cast<size_t>(end));
+        std::memcpy(kept.data() + bufStart, buffer.data(), bufLen);
+        bufStart = end;
+        fileSize = std::max(fileSize, bufStart);
+        bufLen = 0;
+        return true;
+    }
     size_t done = 0;
     while (done < bufLen) {
         size_t want = bufLen - done;
@@ -292,6 +490,8 @@ bool FileStream::Commit()
     }
     if (status != stOk || !FlushWrites())
         return false;
+    if (through)
+        return CommitThrough();
     if (::fsync(fd) != 0) {
         FileStreamError(stWriteError, ErrorInfoFor(errno, targetPath));
         return false;
@@ -307,6 +507,43 @@ bool FileStream::Commit()
         return false;
     }
     committed = true;
+    // Without this a power cut could take the rename back.
+    SyncFolder(folder);
+    return true;
+}
+
+bool FileStream::CommitThrough()
+{
+    int err = 0;
+    bool ok = true;
+    // Room first, so that a full disk is found before the old bytes are overwritten.
+    if (int r = ::posix_fallocate(fd, 0, static_cast<off_t>(std::max<size_t>(kept.size(), 1)));
+        r != 0 && r != EOPNOTSUPP && r != EINVAL) {
+        err = r;
+        ok = false;
+    }
+    if (ok)
+        ok = WriteAllAt(fd, kept.data(), kept.size(), err);
+    if (ok && ::ftruncate(fd, static_cast<off_t>(kept.size())) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (ok && ::fsync(fd) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    fd = -1;
+    if (!ok) {
+        FileStreamError(stWriteError, ErrorInfoFor(err, targetPath));
+        return false;
+    }
+    kept.clear();
+    kept.shrink_to_fit();
+    committed = true;
     return true;
 }
 
@@ -320,11 +557,10 @@ void FileStream::FileStreamError(int16_t code, int16_t info)
     if (code == stOk || code == stReadError)
         return;
     unsigned verb = code == stWriteError ? kStrVerbWrite : code == stInitError ? kStrVerbInit : kStrVerbAccess;
-    int16_t reason = info < 0 || info > 5 ? 0 : info;
     if (!report)
         return;
     SetMessageParams(static_cast<const char*>(fileName), static_cast<int32_t>(verb),
-                     static_cast<int32_t>(kStrReasonBase + reason));
+                     static_cast<int32_t>(ReasonString(info)));
     MessageDialog(nullptr, kStrFileErrorTitle, kStrFileErrorText, 0x3001, 0, 0);
 }
 

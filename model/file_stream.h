@@ -4,9 +4,19 @@
 // user in one standard message (912). Callers test `status` after every
 // operation; once it is non-zero, further operations do nothing.
 //
-// A stream opened with smCreate writes into a temporary file beside the
-// target; Commit() renames it over the target only when everything was
-// written, so a failed save never destroys the previous file.
+// A stream opened with smCreate writes the file a name stands for: a
+// symbolic link's target, keeping its mode. It refuses a file the user may
+// not write, as creating or truncating it would. The bytes go into a
+// temporary file beside the target, which Commit() renames over it only
+// when everything was written (the folder is synced after), so a failed or
+// killed save never destroys the previous file. A file with other names
+// (hard links) or another owner, or one in a folder where nothing can be
+// created, is written through instead: the bytes are kept until Commit()
+// and then written over the file itself.
+//
+// Temporary files are named after the target, the machine and the process
+// (`d.qdv.~<host>-<pid>-XXXXXX`); a save removes those of the same target
+// that a process of this machine left when it ended mid-save.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,7 +47,7 @@ enum FileErrorInfo : int16_t {
     fePathNotFound = 3,
     feTooManyOpenFiles = 4,
     feAccessDenied = 5,
-    feDiskFull = 39
+    feDiskFull = 39     // reason text 926
 };
 
 enum FileKind { fkDravel = 2, fkScript = 3, fkUnreadable = 9 };
@@ -60,9 +70,10 @@ public:
     int32_t GetPos() const;
     int32_t GetSize() const;
 
-    // Flushes and closes a smCreate stream and renames its temporary file over
-    // the target. False (with status set and reported) when anything failed;
-    // the target is then untouched.
+    // Flushes a smCreate stream and puts its bytes in place: the temporary
+    // file renamed over the target, or the kept bytes written through. False
+    // (with status set and reported) when anything failed; a renamed target
+    // is then untouched.
     bool Commit();
 
     // The error operation of the stream, called on every failure.
@@ -76,13 +87,17 @@ private:
     friend std::unique_ptr<FileStream> OpenFileStream(const char*, uint16_t, uint16_t, uint8_t);
     FileStream() = default;
     bool FlushWrites();
+    bool CommitThrough();
 
     int fd = -1;
     bool writing = false;
     bool committed = false;
-    std::string targetPath;
+    bool through = false;          // written through at Commit, from `kept`
+    std::string targetPath;        // the file itself (links followed)
     std::string tempPath;
+    std::string folder;            // of the target, synced after the rename
     std::vector<uint8_t> buffer;
+    std::vector<uint8_t> kept;
     int64_t bufStart = 0;   // file position of buffer[0]
     size_t bufLen = 0;      // valid bytes in the buffer
     size_t bufPos = 0;      // next byte within the buffer
@@ -94,6 +109,8 @@ private:
 // comes back with status -2 (and the failure has been reported when report is
 // set). fileName keeps the first 79 characters of name for messages; the file
 // itself is opened by its full name.
+// For reading, name is the path; for smCreate it is the path the user gave,
+// whose links are followed to the file that is written.
 std::unique_ptr<FileStream> OpenFileStream(const char* name, uint16_t mode, uint16_t bufferSize,
                                            uint8_t report);
 
@@ -101,5 +118,16 @@ std::unique_ptr<FileStream> OpenFileStream(const char* name, uint16_t mode, uint
 // fkDravel with noMagic 1 and the stream back at position 0. extra receives the
 // stored window width and height.
 FileKind DetectFileKind(FileStream& stream, uint8_t& noMagic, int16_t extra[2]);
+
+// The file a path names once its symbolic links are followed (the last one
+// may name a file that does not exist yet); the path itself when it is no
+// link or the links go round.
+std::string FollowSymbolicLinks(const std::string& path);
+// Whether name (a file name without folder) is a temporary file of a save of
+// target (a file name without folder), and which process of which machine
+// made it.
+bool IsSaveTemporaryOf(const std::string& name, const std::string& target, uint32_t& host, long& pid);
+// This machine's tag in temporary file names.
+uint32_t SaveHostTag();
 
 } // namespace vistrel

@@ -98,6 +98,37 @@ const char* ConstructionKindName(int construction)
 
 // Record blocks -----------------------------------------------------------------
 
+namespace {
+
+GeoObject* LooseRecords = nullptr;
+uint64_t RecordSerial = 0;
+
+void MakeLoose(GeoObject* obj)
+{
+    obj->looseSerial = ++RecordSerial;
+    obj->loosePrev = nullptr;
+    obj->looseNext = LooseRecords;
+    if (LooseRecords)
+        LooseRecords->loosePrev = obj;
+    LooseRecords = obj;
+}
+
+void TakeOffLooseList(GeoObject* obj)
+{
+    if (obj->looseSerial == 0)
+        return;
+    if (obj->loosePrev)
+        obj->loosePrev->looseNext = obj->looseNext;
+    else
+        LooseRecords = obj->looseNext;
+    if (obj->looseNext)
+        obj->looseNext->loosePrev = obj->loosePrev;
+    obj->looseNext = obj->loosePrev = nullptr;
+    obj->looseSerial = 0;
+}
+
+} // namespace
+
 GeoObject* AllocObjectRecord(int32_t recordSize, size_t nativeBytes)
 {
     if (recordSize < 0)
@@ -110,13 +141,16 @@ GeoObject* AllocObjectRecord(int32_t recordSize, size_t nativeBytes)
     auto* obj = new (p) GeoObject();
     obj->recordSize = recordSize;
     obj->blockSize = bytes;
+    MakeLoose(obj);
     return obj;
 }
 
 void FreeObjectRecord(GeoObject* obj)
 {
-    if (obj)
-        FreeMemory(obj);
+    if (!obj)
+        return;
+    TakeOffLooseList(obj);
+    FreeMemory(obj);
 }
 
 GeoObject* CopyObjectRecord(const GeoObject* source)
@@ -125,7 +159,24 @@ GeoObject* CopyObjectRecord(const GeoObject* source)
     if (!source || !AllocMemorySized(p, source->blockSize))
         return nullptr;
     std::memcpy(p, static_cast<const void*>(source), source->blockSize);
-    return static_cast<GeoObject*>(p);
+    // A copy is its maker's to keep; it is on no list of the source's.
+    auto* copy = static_cast<GeoObject*>(p);
+    copy->looseNext = copy->loosePrev = nullptr;
+    copy->looseSerial = 0;
+    return copy;
+}
+
+uint64_t LatestRecordSerial() { return RecordSerial; }
+
+void FreeLooseRecordsAfter(uint64_t serial)
+{
+    // Newest first: a record's dependants were made after it.
+    for (GeoObject* o = LooseRecords; o && o->looseSerial > serial;) {
+        GeoObject* next = o->looseNext;
+        UnregisterFromParents(o);
+        DisposeObject(o, false);
+        o = next;
+    }
 }
 
 POINT* InteriorScreenVertices(InteriorObject* obj)
@@ -467,6 +518,7 @@ void AddObject(GeoObject* obj)
 {
     if (!CurrentDravel || !obj)
         return;
+    TakeOffLooseList(obj);
     shell::EnableMenuCommand(cmEditSelectAll, true);
     GeoObject* oldHead = CurrentDravel->objects;
     obj->prev = ListHeadMark;

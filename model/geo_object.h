@@ -258,6 +258,12 @@ struct GeoObject {
     size_t blockSize = 0;              // bytes allocated in memory; a record is copied and freed by it
     ObjectParam param2{};
     ObjectParam param1{};
+    // A record made and in no drawing yet is on the loose list, so that an
+    // operation that is taken back can free what it left half made
+    // (model/drawing_checkpoint.h). looseSerial 0: not on it.
+    GeoObject* looseNext = nullptr;
+    GeoObject* loosePrev = nullptr;
+    uint64_t looseSerial = 0;
 };
 
 // Size of the common head in the program's formats.
@@ -402,9 +408,16 @@ T* AllocObjectRecordOf(int32_t recordSize, size_t extraBytes = 0)
         return nullptr;
     int32_t size = block->recordSize;
     size_t bytes = block->blockSize;
+    GeoObject* looseNext = block->looseNext;
+    GeoObject* loosePrev = block->loosePrev;
+    uint64_t looseSerial = block->looseSerial;
     T* obj = new (static_cast<void*>(block)) T();
     obj->recordSize = size;
     obj->blockSize = bytes;
+    // The new record keeps its place on the loose list.
+    obj->looseNext = looseNext;
+    obj->loosePrev = loosePrev;
+    obj->looseSerial = looseSerial;
     return obj;
 }
 
@@ -448,6 +461,12 @@ PointObject* NewPointAt(POINT screenPoint);
 
 // Inserts obj at the head of CurrentDravel's object list.
 void AddObject(GeoObject* obj);
+
+// The loose list (records made and in no drawing). The serial of the latest
+// record made; the records made after a serial and still loose, freed with
+// their links (in CurrentDravel's cells).
+uint64_t LatestRecordSerial();
+void FreeLooseRecordsAfter(uint64_t serial);
 void UpdateInteriorBounds(InteriorObject* obj);
 
 } // namespace vistrel

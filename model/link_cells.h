@@ -11,6 +11,7 @@
 // Like the rest of the model, these routines work on CurrentDravel.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "model/memory.h"
 
@@ -119,6 +120,12 @@ struct PointerArray {
 // An array of n elements (all nullptr), or nullptr when memory is short.
 PointerArray* NewPointerArray(int32_t n);
 void FreePointerArray(PointerArray* arr);
+// Owns an array for the length of a command, also when it is left by a
+// std::bad_alloc.
+struct PointerArrayFree {
+    void operator()(PointerArray* arr) const { FreePointerArray(arr); }
+};
+using OwnedPointerArray = std::unique_ptr<PointerArray, PointerArrayFree>;
 // Address of element i; nullptr outside 0..count-1.
 GeoObject** PointerArrayAt(int32_t i, PointerArray* arr);
 // The objects of a scratch chain in chain order, or nullptr.

@@ -26,6 +26,19 @@ namespace {
 
 int failuresPending = 0;
 int failuresDelayed = 0;
+int64_t successesBeforeFailing = -1;   // FailAllocationsAfter; -1: off
+bool failingPointReached = false;
+uint64_t failureCount = 0;
+
+// An allocation failed for good. The failure FailAllocationsAfter injects
+// ends here: what comes after it (taking the operation back, telling the
+// user) finds memory again, as it would once the failed request is gone.
+void NoteFinalFailure()
+{
+    ++failureCount;
+    if (failingPointReached)
+        successesBeforeFailing = -1;
+}
 std::new_handler previousNewHandler = nullptr;
 bool newHandlerInstalled = false;
 
@@ -41,19 +54,7 @@ int64_t AvailableMemory()
     return static_cast<int64_t>(pages) * pageSize;
 }
 
-// One attempt of the platform allocator; the test hook makes it fail.
-bool InjectedFailure()
-{
-    if (failuresPending > 0 && failuresDelayed > 0) {
-        --failuresDelayed;
-        return false;
-    }
-    if (failuresPending > 0) {
-        --failuresPending;
-        return true;
-    }
-    return false;
-}
+bool InjectedFailure() { return TakeInjectedAllocationFailure(); }
 
 void* RawHeapAttempt(size_t size)
 {
@@ -147,6 +148,7 @@ void ReserveNewHandler()
 {
     if (HeapErrorHandler(0) == 2)
         return;
+    NoteFinalFailure();
     throw std::bad_alloc();
 }
 
@@ -207,6 +209,8 @@ bool AllocMemorySized(void*& p, size_t size)
         StopSteppingScript();
     while (!p && GiveUpNextReserve())
         p = HeapGet(size);
+    if (!p)
+        NoteFinalFailure();
     return p != nullptr;
 }
 
@@ -221,6 +225,8 @@ GlobalHandle AllocGlobal(uint16_t flags, int32_t size)
         StopSteppingScript();
     while (!h && GiveUpNextReserve())
         h = RawGlobalAlloc(flags, size);
+    if (!h)
+        NoteFinalFailure();
     return h;
 }
 
@@ -233,6 +239,8 @@ GlobalHandle ReallocGlobal(GlobalHandle handle, int32_t size, uint16_t flags)
         StopSteppingScript();
     while (!ok && GiveUpNextReserve())
         ok = RawGlobalRealloc(handle, size, flags);
+    if (!ok)
+        NoteFinalFailure();
     return ok ? handle : nullptr;
 }
 
@@ -263,9 +271,11 @@ bool CheckMemoryReserve()
 {
     if (!LowMemory)
         return true;
-    MessageDialog(nullptr, 2452, 2453, mbOk | MessageIcon(1), 0, 0);
+    ShowMemoryShort();
     return false;
 }
+
+void ShowMemoryShort() { MessageDialog(nullptr, 2452, 2453, mbOk | MessageIcon(1), 0, 0); }
 
 void IdleMemoryCheck()
 {
@@ -347,11 +357,51 @@ void MoveBytes(const void* source, void* destination, int32_t count)
         std::memmove(destination, source, static_cast<size_t>(count));
 }
 
+uint64_t AllocationFailureCount() { return failureCount; }
+
 void FailNextAllocations(int n, int after)
 {
     failuresPending = n > 0 ? n : 0;
     failuresDelayed = failuresPending > 0 && after > 0 ? after : 0;
+    if (n <= 0) {
+        successesBeforeFailing = -1;
+        failingPointReached = false;
+    }
 }
+
 int PendingAllocationFailures() { return failuresPending; }
+
+void FailAllocationsAfter(int64_t k)
+{
+    successesBeforeFailing = k < 0 ? 0 : k;
+    failingPointReached = false;
+}
+
+bool AllocationFailureInjected() { return failingPointReached; }
+
+bool TakeInjectedAllocationFailure()
+{
+    if (failuresPending > 0 && failuresDelayed > 0) {
+        --failuresDelayed;
+        return false;
+    }
+    if (failuresPending > 0) {
+        --failuresPending;
+        return true;
+    }
+    return TakeInjectedLibraryAllocationFailure();
+}
+
+bool TakeInjectedLibraryAllocationFailure()
+{
+    if (successesBeforeFailing < 0)
+        return false;
+    if (successesBeforeFailing == 0) {
+        failingPointReached = true;   // fails until the request gives up (NoteFinalFailure)
+        return true;
+    }
+    --successesBeforeFailing;
+    return false;
+}
 
 } // namespace vistrel

@@ -82,6 +82,10 @@ int HeapErrorHandler(size_t size);
 // Low memory and the idle step --------------------------------------------------
 // False, after telling the user, while LowMemory is set.
 bool CheckMemoryReserve();
+// Tells the user that there was not enough memory for what was asked
+// (title 2452, text 2453): the refusal of CheckMemoryReserve, also shown when
+// an operation ran out of memory half way and was taken back.
+void ShowMemoryShort();
 // The memory rules run first by every idle step.
 void IdleMemoryCheck();
 void RestoreMemoryReserve();
@@ -96,10 +100,29 @@ bool GrowBuffer(void*& block, int32_t count, int32_t extra, int32_t elemSize, in
 // Copies count bytes, correct also when the ranges overlap.
 void MoveBytes(const void* source, void* destination, int32_t count);
 
-// Test hook: the next n allocation attempts (heap, global and reserve
+// Allocations that failed for good (no reserve could save them), counted
+// from start-up: heap and global blocks that came back empty and operator
+// new failures that reached std::bad_alloc. An operation compares the count
+// before and after to know that it ran short.
+uint64_t AllocationFailureCount();
+
+// Test hooks: the next n allocation attempts (heap, global and reserve
 // rebuilds) fail as if memory were exhausted, once `after` more attempts
-// have succeeded. 0 ends it.
+// have succeeded. 0 ends it, and ends FailAllocationsAfter too.
 void FailNextAllocations(int n, int after = 0);
 int PendingAllocationFailures();
+// After k more attempts that succeed, the next allocation request fails for
+// good: its attempts fail, the reserves it gives up included, until it
+// returns empty or throws std::bad_alloc; later requests succeed again.
+// AllocationFailureInjected tells whether the failing point was reached.
+void FailAllocationsAfter(int64_t k);
+bool AllocationFailureInjected();
+// One attempt of the program's own allocators passes here first: true when
+// the test hooks make it fail.
+bool TakeInjectedAllocationFailure();
+// The same for a test's own operator new, which only FailAllocationsAfter
+// reaches: containers then fail where the program's own blocks would in a
+// sweep, while FailNextAllocations keeps aiming at the program's own blocks.
+bool TakeInjectedLibraryAllocationFailure();
 
 } // namespace vistrel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -88,10 +89,17 @@ void UpdateObjectScreenGeometry(GeoObject* obj)
     if (obj->kind == okPoint && IsPointOnPathKind(obj->construction))
         obj->param1.number = parameter;
 }
+// The drawing wrappers below leave the picture as it is when there is no
+// memory to draw: the failure is counted, and the operation that asked is
+// taken back and the window repainted (shell/operation_guard.h). Undo and
+// redo go on with their records whole.
 void RedrawObjectsInRect(const RECT& rect, bool withMarks)
 {
     if (auto& f = GetUndoEngineHooks().redrawObjectsInRect)
-        f(rect, withMarks);
+        try {
+            f(rect, withMarks);
+        } catch (const std::bad_alloc&) {
+        }
 }
 void UnlinkObject(GeoObject* obj, RECT& area)
 {
@@ -125,7 +133,10 @@ void EraseIfVisible(GeoObject* obj, RECT& area)
 void EraseRect(const RECT& rect)
 {
     if (auto& f = GetUndoEngineHooks().eraseRect)
-        f(rect);
+        try {
+            f(rect);
+        } catch (const std::bad_alloc&) {
+        }
 }
 bool HasOffWorld()
 {
@@ -139,17 +150,26 @@ bool DrawingToWindow()
 void MoveOffWorld()
 {
     if (auto& f = GetUndoEngineHooks().moveOffWorld)
-        f();
+        try {
+            f();
+        } catch (const std::bad_alloc&) {
+        }
 }
 void MoveOnWorld()
 {
     if (auto& f = GetUndoEngineHooks().moveOnWorld)
-        f();
+        try {
+            f();
+        } catch (const std::bad_alloc&) {
+        }
 }
 void CopyWorldRect(const RECT& rect, bool toWorld)
 {
     if (auto& f = GetUndoEngineHooks().copyWorldRect)
-        f(rect, toWorld);
+        try {
+            f(rect, toWorld);
+        } catch (const std::bad_alloc&) {
+        }
 }
 void SetEraseMode(uint8_t erase)
 {
@@ -638,10 +658,13 @@ void UndoDelete(UndoRecord* record, RECT& rect)
 namespace {
 void ForEachEntryReverse(UndoRecord* record, int mode, const std::function<void(GeoObject*)>& f)
 {
-    std::vector<GeoObject*> objs;
-    ForEachEntryObject(record, mode, [&](GeoObject* o) { objs.push_back(o); });
-    for (auto it = objs.rbegin(); it != objs.rend(); ++it)
-        f(*it);
+    // Through a scratch chain: nothing to allocate half way through a record.
+    GeoObject* chain = ReverseChain(ChainFromUndoEntries(record, mode));
+    for (GeoObject* o = chain; o;) {
+        GeoObject* next = o->scratchNext;
+        f(o);
+        o = next;
+    }
 }
 
 GeoObject* EntryChain(UndoRecord* record, int mode)

@@ -53,6 +53,38 @@ bool IsPlainCreation(uint8_t action)
 
 // Records ----------------------------------------------------------------------
 
+namespace {
+
+UndoRecord* LooseUndoRecords = nullptr;
+uint64_t UndoRecordSerial = 0;
+
+void TakeOffLooseList(UndoRecord* r)
+{
+    if (r->looseSerial == 0)
+        return;
+    if (r->loosePrev)
+        r->loosePrev->looseNext = r->looseNext;
+    else
+        LooseUndoRecords = r->looseNext;
+    if (r->looseNext)
+        r->looseNext->loosePrev = r->loosePrev;
+    r->looseNext = r->loosePrev = nullptr;
+    r->looseSerial = 0;
+}
+
+} // namespace
+
+uint64_t LatestUndoRecordSerial() { return UndoRecordSerial; }
+
+void FreeLooseUndoRecordsAfter(uint64_t serial)
+{
+    for (UndoRecord* r = LooseUndoRecords; r && r->looseSerial > serial;) {
+        UndoRecord* next = r->looseNext;
+        FreeUndoRecord(r, false, false);
+        r = next;
+    }
+}
+
 UndoRecord* AllocUndoRecord(uint8_t action, int32_t size, size_t entryBytes)
 {
     void* block = nullptr;
@@ -64,6 +96,11 @@ UndoRecord* AllocUndoRecord(uint8_t action, int32_t size, size_t entryBytes)
     record->size = size;
     record->action = action;
     record->blockBytes = bytes;
+    record->looseSerial = ++UndoRecordSerial;
+    record->looseNext = LooseUndoRecords;
+    if (LooseUndoRecords)
+        LooseUndoRecords->loosePrev = record;
+    LooseUndoRecords = record;
     return record;
 }
 
@@ -112,6 +149,7 @@ void PushUndoRecord(UndoRecord* record)
 {
     if (!record || !CurrentDravel)
         return;
+    TakeOffLooseList(record);
     Dravel& d = *CurrentDravel;
     MarkDravelModified(&d);
     if (d.redoList)
@@ -193,6 +231,7 @@ void FreeUndoRecord(UndoRecord* record, bool freeKept, bool onRedoList)
             for (int i = 0; i < n; ++i)
                 DisposeObject(record->plain()[i], false);
     }
+    TakeOffLooseList(record);
     record->~UndoRecord();
     FreeMemory(record);
 }

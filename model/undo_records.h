@@ -88,6 +88,11 @@ struct UndoRecord {
     uint8_t action = 0;             // UndoAction
     int32_t count = 0;
     size_t blockBytes = 0;          // native bytes of the whole block
+    // A record made and not pushed yet is on the loose list (as object
+    // records are, model/geo_object.h); looseSerial 0: not on it.
+    UndoRecord* looseNext = nullptr;
+    UndoRecord* loosePrev = nullptr;
+    uint64_t looseSerial = 0;
 
     uint8_t* entryBytes() { return reinterpret_cast<uint8_t*>(this + 1); }
     const uint8_t* entryBytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
@@ -137,6 +142,10 @@ void PushObjectUndo(GeoObject* obj, uint8_t action);
 void RecordToolConstructionUndo(GeoObject* obj, int32_t objOutcome, int32_t startOutcome, int32_t endOutcome);
 // Frees the record and the objects only it holds.
 void FreeUndoRecord(UndoRecord* record, bool freeKept, bool onRedoList);
+// The loose list: the serial of the latest record made; the records made
+// after a serial and never pushed, freed (they keep no objects yet).
+uint64_t LatestUndoRecordSerial();
+void FreeLooseUndoRecordsAfter(uint64_t serial);
 void ClearUndoList();
 void ClearRedoList();
 // A uaScriptTool record of n objects and the tool's name (menu text).

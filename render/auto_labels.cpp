@@ -2,6 +2,7 @@
 #include "render/auto_labels.h"
 
 #include <cstring>
+#include <new>
 
 #include "geometry/find_construction.h"
 #include "geometry/screen_geometry.h"
@@ -142,8 +143,20 @@ int LabelClassOfKind(uint8_t kind)
 void MakeDefaultLabel(uint8_t kind, ObjectLabel& label, LabelClassBlock& classes)
 {
     int c = LabelClassOfKind(kind);
-    if (c >= 0)
-        MakeClassLabel(label, classes[c], c);
+    if (c < 0)
+        return;
+    // Made in copies: without memory for the texts the object keeps the label
+    // it has and the class its next number (the failure is counted and the
+    // operation that asked is taken back).
+    ObjectLabel made = label;
+    LabelClass next = classes[c];
+    try {
+        MakeClassLabel(made, next, c);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    label = made;
+    classes[c] = next;
 }
 
 std::string AlphabetOf(uint8_t alphabet, int classIndex)

@@ -1,5 +1,6 @@
 #include "render/draw_object.h"
 
+#include <new>
 #include <vector>
 
 #include "geometry/moving_redraw.h"
@@ -185,7 +186,20 @@ void DrawArc(DeviceContext& dc, GeoObject* obj)
 
 VISTREL_SERVICE_TABLE(DrawServices, GetDrawServices)
 
+static void DrawObjectAsked(GeoObject* obj);
+
+// Drawing can wait: without memory for it the picture stays as it is, and
+// the operation that asked is taken back and the window repainted (the
+// failure is counted, shell/operation_guard.h).
 void DrawObject(GeoObject* obj)
+{
+    try {
+        DrawObjectAsked(obj);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+static void DrawObjectAsked(GeoObject* obj)
 {
     if (obj == nullptr || CurrentDC == nullptr)
         return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <numbers>
 #include <string_view>
 
@@ -191,7 +192,18 @@ void HiliteSelection()
         ToggleSelectionMarks(obj);
 }
 
+static void ToggleSelectionMarksAsked(GeoObject* obj);
+
+// Without memory the marks stay as they are; see DrawObject.
 void ToggleSelectionMarks(GeoObject* obj)
+{
+    try {
+        ToggleSelectionMarksAsked(obj);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+static void ToggleSelectionMarksAsked(GeoObject* obj)
 {
     if (obj == nullptr || CurrentDC == nullptr)
         return;
@@ -269,7 +281,18 @@ POINT GetPolygonLabelPoint(const GeoObject& interior, float t)
     return candidate;
 }
 
+static void DrawLabelAsked(GeoObject* obj);
+
+// Without memory the label stays as it is; see DrawObject.
 void DrawLabel(GeoObject* obj)
+{
+    try {
+        DrawLabelAsked(obj);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+static void DrawLabelAsked(GeoObject* obj)
 {
     if (obj == nullptr || CurrentDC == nullptr)
         return;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -123,7 +124,8 @@ void StyleToLogFont(const TextStyle& style, LogFont& lf)
         lf = LogFont{};
         lf.lfWeight = 0;
     }
-    lf.lfHeight = static_cast<int16_t>(-RoundToInt16Clamped(static_cast<float>(style.pointSize / 72.0 * 96.0)));
+    const int size = std::clamp<int>(style.pointSize, -kLargestTextSize, kLargestTextSize);
+    lf.lfHeight = static_cast<int16_t>(-RoundToInt16Clamped(static_cast<float>(size / 72.0 * 96.0)));
     if (style.styleBits & tsBold)
         lf.lfWeight = 700;
     if (style.styleBits & tsItalic)
@@ -150,7 +152,19 @@ LogFont StyleToLogFont(const TextStyle& style)
 
 // Labels -------------------------------------------------------------------------
 
+static void MeasureLabelAsked(GeoObject* obj);
+
+// Without memory the label keeps its measures; the operation that asked is
+// taken back (the failure is counted, shell/operation_guard.h).
 void MeasureLabel(GeoObject* obj)
+{
+    try {
+        MeasureLabelAsked(obj);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+static void MeasureLabelAsked(GeoObject* obj)
 {
     if (obj == nullptr)
         return;
@@ -220,7 +234,18 @@ size_t FindLineBreak(const LogFont& font, std::string_view text, int maxWidth)
     return b;
 }
 
+static void LayoutCaptionAsked(GeoObject* obj, bool draw, bool remeasureName);
+
+// Without memory the text keeps its layout; see MeasureLabel.
 void LayoutCaption(GeoObject* obj, bool draw, bool remeasureName)
+{
+    try {
+        LayoutCaptionAsked(obj, draw, remeasureName);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+static void LayoutCaptionAsked(GeoObject* obj, bool draw, bool remeasureName)
 {
     if (obj == nullptr || obj->kind != okText)
         return;

@@ -41,9 +41,15 @@ void AddFontListEntry(const LogFont& logFont, int16_t fontType);
 // The whole list from a font catalogue.
 void FillFontList(FontCatalog& catalog);
 
+// The largest text the program draws and measures: the text size dialog takes
+// three digits. A drawing may store any size (it is kept for the file); a
+// larger one is shown at this size.
+constexpr int16_t kLargestTextSize = 999;
+
 // The platform font of a style: the list entry (the default one for an index
-// beyond the list), the height at 96 pixels per inch, the style bits, and a
-// width of four fifths or six fifths of the average for condensed or extended.
+// beyond the list), the height at 96 pixels per inch (of at most
+// kLargestTextSize points), the style bits, and a width of four fifths or six
+// fifths of the average for condensed or extended.
 void StyleToLogFont(const TextStyle& style, LogFont& lf);
 LogFont StyleToLogFont(const TextStyle& style);
 

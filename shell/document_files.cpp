@@ -1,11 +1,15 @@
 #include "shell/document_files.h"
 
+#include <new>
+
 #include "model/drawing_file_format.h"
 #include "model/drawing_reader.h"
 #include "model/drawing_writer.h"
 #include "model/dravel.h"
 #include "model/file_stream.h"
+#include "model/memory.h"
 #include "model/messages.h"
+#include "model/result_codes.h"
 #include "scripts/script_file.h"
 #include "scripts/script_record.h"
 
@@ -59,10 +63,19 @@ bool ReadDravelDocument(const std::string& path, bool includeWork, int16_t& resu
     result = 0;
     if (!CurrentDravel)
         return false;
-    auto stream = OpenFileStream(path.c_str(), smOpenRead, kDrawingFileBuffer, 1);
-    if (stream->status != stOk)
-        return false;   // reported by the stream
-    return ReadDravelFile(*stream, *CurrentDravel, includeWork ? 1 : 0, 0, result);
+    const uint64_t failuresBefore = AllocationFailureCount();
+    bool read = false;
+    try {
+        auto stream = OpenFileStream(path.c_str(), smOpenRead, kDrawingFileBuffer, 1);
+        if (stream->status != stOk)
+            return false;   // reported by the stream
+        read = ReadDravelFile(*stream, *CurrentDravel, includeWork ? 1 : 0, 0, result);
+    } catch (const std::bad_alloc&) {
+        read = false;
+    }
+    if (!read && AllocationFailureCount() != failuresBefore)
+        result = rcOutOfMemory;
+    return read;
 }
 
 bool WriteDravelDocument(const std::string& path)

@@ -32,6 +32,7 @@
 #include "shell/command_enabling.h"
 #include "shell/idle.h"
 #include "shell/interaction_modes.h"
+#include "shell/operation_guard.h"
 #include "shell/pane_hooks.h"
 #include "shell/preferences.h"
 #include "shell/shell_services.h"
@@ -409,12 +410,11 @@ void ArcOnCircle(const Invocation&)
 
 void PolygonInterior(const Invocation&)
 {
-    PointerArray* vertices = PointerArrayFromList(SelectionAsChain(true));
+    OwnedPointerArray vertices(PointerArrayFromList(SelectionAsChain(true)));
     if (!vertices)
         return;
     GeoObject* r = nullptr;
-    ConstructPolygonInterior(vertices, r);
-    FreePointerArray(vertices);
+    ConstructPolygonInterior(vertices.get(), r);
 }
 
 void CircleInterior(const Invocation&)
@@ -471,11 +471,10 @@ void Tabulate(const Invocation&)
         Call(H().flipTable, newest);
         return;
     }
-    PointerArray* objects = PointerArrayFromList(ReverseChain(SelectionAsChain(false)));
+    OwnedPointerArray objects(PointerArrayFromList(ReverseChain(SelectionAsChain(false))));
     if (!objects)
         return;
-    Call(H().tabulateSelection, objects);
-    FreePointerArray(objects);
+    Call(H().tabulateSelection, objects.get());
 }
 
 void AddEntry(const Invocation&)
@@ -739,7 +738,9 @@ bool DravelCommand(Dravel* dravel, int32_t id, bool fromAccelerator)
     }
     if (CurrentDravel != dravel)
         SelectCurrentDravel(dravel);
-    row->handler(Invocation{id, fromAccelerator});
+    const bool history = id == cmUndo || id == cmRedo || id == cmUndoAll || id == cmRedoAll;
+    RunDrawingOperation(dravel, history ? RedoList::Used : RedoList::Held,
+                        [&] { row->handler(Invocation{id, fromAccelerator}); });
     return true;
 }
 
@@ -821,13 +822,12 @@ void InstallDravelCommands()
         // Coordinates and equations are measured in the drawing's coordinate system.
         if (kind >= mkCoordinates && kind <= mkCircleEquation && !CurrentDravel->coordSystem)
             Call(H().ensureCoordinateSystem, false);
-        PointerArray* array = NewPointerArray(static_cast<int32_t>(parents.size()));
+        OwnedPointerArray array(NewPointerArray(static_cast<int32_t>(parents.size())));
         if (!array)
             return;
         for (size_t i = 0; i < parents.size(); ++i)
             array->items()[i] = parents[i];
-        CreateMeasurement(array, static_cast<uint8_t>(kind));
-        FreePointerArray(array);
+        CreateMeasurement(array.get(), static_cast<uint8_t>(kind));
     };
     f.measureSelection = [](int kind) {
         if (!CurrentDravel || kind < 0 || kind >= kMeasureKindCount)

@@ -17,6 +17,7 @@
 #include "model/shell_hooks.h"
 #include "model/type_tree.h"
 #include "shell/interaction_modes.h"
+#include "shell/operation_guard.h"
 #include "shell/status_prompt.h"
 
 namespace vistrel {
@@ -268,8 +269,12 @@ bool IdleStep()
     }
     const bool mouseDown = shell::IsMouseDown();
     if (mouseDown) {
-        if (DragStartDeadline != 0 && (h.trackDragStart ? h.trackDragStart() : TrackDragStart()))
-            return true;
+        if (DragStartDeadline != 0) {
+            bool started = false;
+            RunIdleOperation(CurrentDravel, [&] { started = h.trackDragStart ? h.trackDragStart() : TrackDragStart(); });
+            if (started)
+                return true;
+        }
         if (ToolHoldDeadline != 0 && TickPassed(ToolHoldDeadline)) {
             if (h.postToolHeld)
                 h.postToolHeld();
@@ -294,11 +299,11 @@ bool IdleStep()
             GeoObject* button = d->pendingButton;
             if (Call(h.isSeriesButton, false, button)) {
                 if (h.runSeriesStep)
-                    h.runSeriesStep(button);
+                    RunIdleOperation(d, [&] { h.runSeriesStep(button); });
             } else {
                 d->pendingButton = nullptr;
                 if (auto& perform = GetMouseToolHooks().performActionButton)
-                    perform(button);
+                    RunIdleOperation(d, [&] { perform(button); });
             }
             workDone = false;
         }
@@ -307,10 +312,13 @@ bool IdleStep()
             if (h.showRecordingStoppedMessage)
                 h.showRecordingStoppedMessage();
         } else if (h.processOleWorkList) {
-            h.processOleWorkList();
+            RunIdleOperation(CurrentDravel, [&] { h.processOleWorkList(); });
         }
     }
-    if (Call(h.runScriptPlayers, false)) {
+    bool playing = false;
+    if (h.runScriptPlayers)
+        RunIdleOperation(CurrentDravel, [&] { playing = h.runScriptPlayers(); });
+    if (playing) {
         workDone = false;
     } else if (SelectionChanged && h.refreshMenusForSelection) {
         h.refreshMenusForSelection();

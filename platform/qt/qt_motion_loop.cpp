@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <new>
+
 namespace vistrel {
 
 namespace {
@@ -12,6 +14,8 @@ int16_t Clamp16(int v)
 {
     return static_cast<int16_t>(v > 32767 ? 32767 : v < -32767 ? -32767 : v);
 }
+
+QtMotionLoop* InnermostLoop = nullptr;
 
 int MotionKeyOf(int qtKey)
 {
@@ -29,6 +33,8 @@ QtMotionLoop::QtMotionLoop(QWidget* pane, POINT origin) : pane_(pane), origin_(o
     if (pane_)
         pane_->installEventFilter(this);
     buttonDown_ = QGuiApplication::mouseButtons() & Qt::LeftButton;
+    outer_ = InnermostLoop;
+    InnermostLoop = this;
 }
 
 QtMotionLoop::~QtMotionLoop()
@@ -37,7 +43,11 @@ QtMotionLoop::~QtMotionLoop()
     ReleaseCapture();
     if (pane_)
         pane_->removeEventFilter(this);
+    if (InnermostLoop == this)
+        InnermostLoop = outer_;
 }
+
+QtMotionLoop* QtMotionLoop::Innermost() { return InnermostLoop; }
 
 bool QtMotionLoop::eventFilter(QObject* watched, QEvent* event)
 {
@@ -70,7 +80,16 @@ bool QtMotionLoop::eventFilter(QObject* watched, QEvent* event)
                                                              : MotionEventKind::buttonUp;
         if (e.kind != MotionEventKind::mouseMove && m->button() != Qt::LeftButton)
             return false;
-        queue_.push_back(e);
+        try {
+            queue_.push_back(e);
+        } catch (const std::bad_alloc&) {
+            // A move can be missed; a release must not be, or the motion
+            // would wait for it for ever.
+            if (e.kind == MotionEventKind::buttonUp) {
+                queue_.clear();
+                buttonDown_ = false;
+            }
+        }
         return true;
     }
     case QEvent::KeyPress:

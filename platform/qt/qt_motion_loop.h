@@ -38,6 +38,12 @@ public:
     void HoldKeyboard(bool hold) override;
     bool TakeKeyMessage(MotionEvent& event) override;
 
+    // The innermost loop running now, nullptr when none.
+    static QtMotionLoop* Innermost();
+    // A release that the window library could not deliver (no memory for
+    // it) still ends the motion.
+    void ReleaseLost() { buttonDown_ = false; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -53,6 +59,7 @@ private:
     bool grabbed_ = false;
     bool keyboardHeld_ = false;
     std::deque<MotionEvent> queue_;
+    QtMotionLoop* outer_ = nullptr;
     std::deque<MotionEvent> keys_;
 };
 

@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QMouseEvent>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -40,6 +42,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <utility>
 
 #include "geometry/drag_engine.h"
 #include "model/dravel.h"
@@ -63,6 +67,7 @@
 #include "shell/idle.h"
 #include "shell/interaction_modes.h"
 #include "shell/ole_objects.h"
+#include "shell/operation_guard.h"
 #include "shell/preferences.h"
 #include "shell/shell_services.h"
 #include "shell/status_prompt.h"
@@ -135,9 +140,11 @@ void RunOnPaneLoop(Dravel* d, POINT p, const std::function<void()>& press)
     loop.PressAt(p);
     SetMotionLoop(&loop);
     PaneLoop = &loop;
-    press();
-    if (DragStartDeadline != 0)
-        TrackArmedDrag(loop);
+    RunDrawingOperation(d, RedoList::Held, [&] {
+        press();
+        if (DragStartDeadline != 0)
+            TrackArmedDrag(loop);
+    });
     PaneLoop = nullptr;
     SetMotionLoop(nullptr);
 }
@@ -210,6 +217,74 @@ bool IsFrameWidget(QWidget* w)
 }
 
 } // namespace
+
+namespace {
+
+class StandardIconStyle : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const Qt::LayoutDirection direction =
+            option ? option->direction : widget ? widget->layoutDirection() : QGuiApplication::layoutDirection();
+        const std::pair<int, int> key{static_cast<int>(which), static_cast<int>(direction)};
+        auto found = icons_.find(key);
+        if (found == icons_.end())
+            found = icons_.emplace(key, QProxyStyle::standardIcon(which, option, widget)).first;
+        return found->second;
+    }
+
+private:
+    mutable std::map<std::pair<int, int>, QIcon> icons_;
+};
+
+} // namespace
+
+void UseStandardIconsOnce()
+{
+    if (!dynamic_cast<StandardIconStyle*>(QApplication::style()))
+        QApplication::setStyle(new StandardIconStyle);
+}
+
+namespace {
+
+// A paint that threw part way leaves its widget marked as painting: every
+// later update of it is only posted back to it, round and round, and it never
+// paints again. The widgets under the failed event paint afresh instead.
+void RecoverFromFailedPaint(QWidget* top)
+{
+    auto recover = [](QWidget* w) {
+        if (w->testAttribute(Qt::WA_WState_InPaintEvent))
+            w->setAttribute(Qt::WA_WState_InPaintEvent, false);
+    };
+    recover(top);
+    try {
+        for (QWidget* w : top->findChildren<QWidget*>())
+            recover(w);
+        top->update();
+    } catch (const std::bad_alloc&) {
+        // Still short: the next repaint of the window tries again.
+    }
+}
+
+} // namespace
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+        // A release lost here would leave a motion waiting for it.
+        if (event->type() == QEvent::MouseButtonRelease)
+            if (QtMotionLoop* loop = QtMotionLoop::Innermost())
+                loop->ReleaseLost();
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Paint || type == QEvent::UpdateRequest || type == QEvent::UpdateLater) &&
+            receiver->isWidgetType())
+            RecoverFromFailedPaint(static_cast<QWidget*>(receiver));
+        QApplication::beep();
+        return false;
+    }
+}
 
 MainApplication::MainApplication(std::vector<std::string> args) : args_(std::move(args))
 {
@@ -492,6 +567,7 @@ void MainApplication::InstallWindowServices()
 
 bool MainApplication::Start()
 {
+    UseStandardIconsOnce();
     InstallWindowServices();
     if (line_.iniFileName) {
         IniFileName = *line_.iniFileName;
@@ -563,9 +639,16 @@ void MainApplication::ScheduleIdle()
 bool MainApplication::RunIdleStep()
 {
     inIdle_ = true;
-    const bool more = IdleStep();
-    if (frame_)
-        frame_->SyncMenus();
+    bool more = false;
+    // The work that changes a drawing runs guarded inside the step; the rest
+    // (status, menus, scroll ranges) is given up for this pass without memory.
+    try {
+        more = IdleStep();
+        if (frame_)
+            frame_->SyncMenus();
+    } catch (const std::bad_alloc&) {
+        more = false;   // the next message brings the next pass
+    }
     inIdle_ = false;
     return more;
 }

@@ -3,6 +3,7 @@
 // running instance when the user does not want a second copy, sets up the
 // program's globals and services, makes the main frame and runs the idle
 // step whenever the event queue is empty. Done undoes it all in order.
+#include <QApplication>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -18,6 +19,25 @@ class MainFrame;
 class ShellMessageBox;
 class QtClipboard;
 class QtPrinter;
+
+// The window library's application with the program's last net: memory that
+// runs out in an event handler outside the operations (a window being made,
+// a menu being built) makes that event fail with a beep instead of ending
+// the program. The operations on drawings catch their own failures first
+// (shell/operation_guard.h).
+class GuardedApplication : public QApplication {
+public:
+    GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The window style makes a new icon for a standard button each time it draws
+// one, and every new icon leaves its pixmaps in the pixmap cache under a key
+// of its own: the buttons of a maximised drawing, drawn in the menu bar at
+// every menu opening, filled the cache by some kilobytes each time. The
+// program's style hands out one icon per standard pixmap instead. Installed
+// once by the application object.
+void UseStandardIconsOnce();
 
 class MainApplication : public QObject {
     Q_OBJECT

@@ -1,5 +1,4 @@
 // Program entry: the Qt application, then the application object of the shell.
-#include <QApplication>
 
 #include <string>
 #include <vector>
@@ -9,7 +8,7 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    vistrel::GuardedApplication app(argc, argv);
     QApplication::setApplicationName("Vistrel");
     std::vector<std::string> args(argv, argv + argc);
     vistrel::MainApplication program(args);

@@ -39,6 +39,7 @@
 #include "shell/idle.h"
 #include "shell/ini_profile.h"
 #include "shell/interaction_modes.h"
+#include "shell/operation_guard.h"
 #include "shell/preferences.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/dravel_window.h"
@@ -579,6 +580,21 @@ void MainFrame::OpenCommand()
 }
 
 void MainFrame::FrameCommand(int32_t id, bool fromAccelerator)
+{
+    // Commands of the drawing window take their drawing's state themselves
+    // (DravelCommand); the routes of the frame take the current drawing's.
+    // Either way memory running out stops here, not in the event loop.
+    FrameCommandContext c;
+    c.fontCount = FontCount;
+    c.transformPopupItemCount = TransformPopup ? static_cast<int>(TransformPopup->items.size()) : 0;
+    const FrameTarget target = RouteFrameCommand(id, c).target;
+    if (target != FrameTarget::ActiveChild && CurrentDravel)
+        RunDrawingOperation(CurrentDravel, RedoList::Held, [&] { RouteCommand(id, fromAccelerator); });
+    else
+        RunDrawingOperation(nullptr, RedoList::Held, [&] { RouteCommand(id, fromAccelerator); });
+}
+
+void MainFrame::RouteCommand(int32_t id, bool fromAccelerator)
 {
     FrameCommandContext c;
     c.selectionChanged = SelectionChanged;

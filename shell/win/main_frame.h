@@ -74,6 +74,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void RouteCommand(int32_t id, bool fromAccelerator);
     void BuildMenu(QMenu* target, const Menu& menu);
     void UpdateMenuStates(const Menu& menu);
     void FollowPopup(QMenu* target, const Menu& menu);

@@ -33,7 +33,7 @@ inline QApplication& App()
     static char* argv[] = {name, nullptr};
     static QApplication* app = qobject_cast<QApplication*>(QApplication::instance());
     if (!app)
-        app = new QApplication(argc, argv);
+        app = new GuardedApplication(argc, argv);   // as the program's entry makes it
     return *app;
 }
 
