@@ -16,9 +16,12 @@ elseif(VISTREL_SANITIZE)
 endif()
 
 # Environment of every test: no display needed, sanitizer findings are failures.
+# The leak checker's own record of dynamic thread-local blocks goes wrong once
+# the printer's image path has loaded its libraries, and its scan then
+# crashes at exit: it keeps to the threads' static storage instead.
 set(VISTREL_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
-  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
 

@@ -224,16 +224,23 @@ OleStatus ReadDocument(const std::string& path, std::vector<uint8_t>& bytes)
   }
 }
 
-OleObject* NewObject(OleClient* client, OleClientDoc* doc, const char* name)
+// An object is filled before it is registered, so that running out of
+// memory on the way leaves neither a leak nor a half-made live object.
+std::unique_ptr<OleObject> NewObject(OleClient* client, OleClientDoc* doc, const char* name)
 {
   static uint64_t serials = 0;
-  auto* o = new OleObject;
+  auto o = std::make_unique<OleObject>();
   o->serial = ++serials;
   o->client = client;
   o->doc = doc;
   o->name = name ? name : "";
-  Live().push_back(o);
   return o;
+}
+
+OleObject* Register(std::unique_ptr<OleObject> o)
+{
+  Live().push_back(o.get());
+  return o.release();
 }
 
 void Changed(OleObject* o)
@@ -303,7 +310,7 @@ void Free(OleObject* o)
 
 OleObject* Copy(const OleObject* from, OleClient* client, OleClientDoc* doc, const char* name)
 {
-  OleObject* o = NewObject(client, doc, name);
+  std::unique_ptr<OleObject> o = NewObject(client, doc, name);
   o->understood = from->understood;
   o->parts = from->parts;
   o->stream = from->stream;
@@ -313,18 +320,18 @@ OleObject* Copy(const OleObject* from, OleClient* client, OleClientDoc* doc, con
   o->source = from->source;
   o->sourceDecoded = from->sourceDecoded;
   o->sourceStamp = from->sourceStamp;
-  return o;
+  return Register(std::move(o));
 }
 
 OleObject* FromStream(const std::vector<uint8_t>& bytes, OleClient* client, OleClientDoc* doc, const char* name)
 {
-  OleObject* o = NewObject(client, doc, name);
+  std::unique_ptr<OleObject> o = NewObject(client, doc, name);
   o->stream = bytes;
   if (std::optional<OleStreamObject> parts = ParseOleStream(bytes.data(), bytes.size())) {
     o->parts = std::move(*parts);
     o->understood = true;
   }
-  return o;
+  return Register(std::move(o));
 }
 
 // A static picture of what the object shows.
@@ -377,7 +384,7 @@ OleStatus CreateFromFile(const char* protocol, OleClient* client, const char* cl
     parts.type = otEmbedded;
     parts.native = PackageData(fileName, bytes);
   }
-  OleObject* o = NewObject(client, doc, name);
+  std::unique_ptr<OleObject> o = NewObject(client, doc, name);
   o->understood = true;
   o->parts = std::move(parts);
   o->rebuild = true;
@@ -385,7 +392,7 @@ OleStatus CreateFromFile(const char* protocol, OleClient* client, const char* cl
   o->sourceDecoded = !image.IsNull();
   if (link)
     o->sourceStamp = StampOf(path);
-  *object = o;
+  *object = Register(std::move(o));
   return oleOk;
 }
 
@@ -430,13 +437,13 @@ OleStatus StaticFromClipboard(OleClient* client, OleClientDoc* doc, const char* 
     return oleErrorClipboard;
   }
   parts.className = parts.presentation.className;
-  OleObject* o = NewObject(client, doc, name);
+  std::unique_ptr<OleObject> o = NewObject(client, doc, name);
   o->understood = true;
   o->parts = std::move(parts);
   o->rebuild = true;
   o->source = image;
   o->sourceDecoded = !image.IsNull();
-  *object = o;
+  *object = Register(std::move(o));
   return oleOk;
 }
 
@@ -704,13 +711,13 @@ OleStatus OleObjectConvert(OleObject* o, const char* protocol, OleClient* client
   OleStreamObject parts;
   if (OleStatus s = StaticParts(o, parts); s != oleOk)
     return s;
-  OleObject* c = NewObject(client, doc, name);
+  std::unique_ptr<OleObject> c = NewObject(client, doc, name);
   c->understood = true;
   c->parts = std::move(parts);
   c->rebuild = true;
   c->boundsSet = o->boundsSet;
   c->bounds = o->bounds;
-  *converted = c;
+  *converted = Register(std::move(c));
   return oleOk;
 }
 
