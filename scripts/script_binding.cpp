@@ -260,7 +260,7 @@ void SetRecordedState(Script* s, const ScriptRecordingState& state, bool atStart
     scriptwin::RefreshButtons(s);
 }
 
-void UpdateScriptGivenLabel(GeoObject* obj, bool givensOnly)
+void CopyLabelToRecordingScript(GeoObject* obj, bool givensOnly)
 {
     Script* s = CurrentDravel ? CurrentDravel->recordingScript : nullptr;
     if (!s || !s->topFrame || !obj)
@@ -319,7 +319,7 @@ void InstallScriptPlaybackServices()
     undo.setRecordedState = SetRecordedState;
     undo.scriptTitle = [](Script* s) { return scriptwin::WindowTitle(s); };
     GetUndoServiceHooks().recordingState = GetRecordingState;
-    GetLabelServiceHooks().updateScriptGivenLabel = UpdateScriptGivenLabel;
+    GetLabelServiceHooks().updateScriptGivenLabel = CopyLabelToRecordingScript;
 }
 
 } // namespace vistrel

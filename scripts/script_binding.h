@@ -30,7 +30,7 @@ bool GetRecordingState(Script* script, ScriptRecordingState& state);
 void SetRecordedState(Script* script, const ScriptRecordingState& state, bool atStart);
 bool ScriptStepsHaveLoop(Script* script, int16_t first, int16_t last);
 // A given's label changed in the drawing: the script's record takes it.
-void UpdateScriptGivenLabel(GeoObject* obj, bool givensOnly);
+void CopyLabelToRecordingScript(GeoObject* obj, bool givensOnly);
 // A tool gesture that made nothing puts back what it recorded.
 void SaveScriptCounters();
 void RestoreScriptCounters();

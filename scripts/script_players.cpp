@@ -178,13 +178,13 @@ void RemoveScriptPlayer(Script* s)
 bool CheckPlayerAbort(Script* p)
 {
     const bool escape = scriptwin::EscapeDown();
-    const bool click = !escape && p->mode == smFast && shell::IsMouseDown();
+    const bool click = !escape && p->mode == smFast && (shell::IsMouseDown() || scriptwin::TakePendingClick());
     if (!escape && !click)
         return false;
     StopScript(p, p->topFrame ? p->topFrame->position : 0);
     RemoveScriptPlayer(p);
     if (click)
-        scriptwin::TakePendingClick();
+        scriptwin::TakePendingClick();  // the press is the player's, not the drawing's
     return true;
 }
 

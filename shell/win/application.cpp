@@ -60,6 +60,7 @@
 #include "shell/win/dravel_window.h"
 #include "shell/win/graph_dialogs.h"
 #include "shell/win/main_frame.h"
+#include "shell/win/script_window.h"
 #include "shell/win/message_dialog.h"
 #include "shell/win/print_preview.h"
 #include "shell/win/qt_text.h"
@@ -321,6 +322,7 @@ void MainApplication::InstallWindowServices()
         });
     };
     GetDravelCommandHooks().showHelpTopic = [](int32_t context) { ShowHelpContext(context); };
+    InstallScriptWindowServices();
     GetStepPlayerServices().runTextDialog = [](int32_t dialog, int32_t helpContext) {
         return RunTextDialog(QApplication::activeWindow(), static_cast<unsigned>(dialog), helpContext);
     };

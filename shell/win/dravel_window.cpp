@@ -24,6 +24,7 @@
 #include "shell/shell_services.h"
 #include "shell/status_prompt.h"
 #include "shell/win/dravel_pane.h"
+#include "shell/win/script_window.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/template_dialog.h"
 
@@ -127,8 +128,7 @@ bool DocWindow::CanClose()
     SetMessageParams(Title(), stringIdBase);
     const int answer = RunTextDialog(window(), 155);
     if (answer == 12) {
-        if (auto* self = dynamic_cast<DravelWindow*>(this))
-            self->Command(cmSave, false);
+        SaveDocument();
         return !IsModified();
     }
     return answer == 13;
@@ -192,7 +192,8 @@ DravelWindow::DravelWindow(QWidget* parent, const std::string& name, int width, 
     stringIdBase = kDravelStringBase;
     setMinimumSize(186, 245);
     resize(width > 0 ? width : 480, height > 0 ? height : 360);
-    ++DravelWindowCount;
+    if (++DravelWindowCount == 1)
+        EnableRecordButtons(true);
     LayOut();
 }
 
@@ -206,7 +207,8 @@ DravelWindow::~DravelWindow()
     ClearDravel(dravel);
     if (CurrentDravel == &dravel)
         SelectCurrentDravel(nullptr);
-    --DravelWindowCount;
+    if (--DravelWindowCount == 0)
+        EnableRecordButtons(false);
 }
 
 void DravelWindow::LayOut()
