@@ -59,7 +59,6 @@ TableObject* NewTable(int16_t columns, int16_t rows)
     return NewTableRecord(columns, rows, (rows + 1) * columns * kTableCellSize);
 }
 
-void InsertTableDescriptorRow(GeoObject*) {}
 void SetTableColumnHeader(GeoObject*, const char*, const TextStyle&, int16_t, int16_t) {}
 void PlotTableData(GeoObject*) {}
 

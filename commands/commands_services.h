@@ -121,7 +121,6 @@ void DrawTableCells(GeoObject* table);
 void DrawTableHeaders(GeoObject* table);
 // A table record with a zero cell block of (rows + 1) x columns cells; nullptr without memory.
 TableObject* NewTable(int16_t columns, int16_t rows);
-void InsertTableDescriptorRow(GeoObject* table);
 void SetTableColumnHeader(GeoObject* table, const char* text, const TextStyle& style, int16_t styleMask,
                           int16_t column);
 void PlotTableData(GeoObject* table);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "commands/marks.h"
@@ -19,6 +20,7 @@
 #include "model/messages.h"
 #include "model/numeric_helpers.h"
 #include "model/object_list.h"
+#include "model/old_file_layouts.h"
 #include "model/services_hooks.h"
 #include "model/shell_hooks.h"
 #include "model/undo_records.h"
@@ -262,13 +264,15 @@ CustomTransformation* ParseSwapped(const uint8_t* block, int32_t size, const Poi
     const int16_t n = BigI16(block + 38);
     if (n < 1 || n > kMaxTransformationSteps || size < kOldStepsStart + kOldStepBytes * n)
         return nullptr;
-    const int nameLength = std::min<int>(block[4], 33);
     CustomTransformation* t = NewCustomTransformation(n);
     if (!t) {
         memory = false;
         return nullptr;
     }
-    StoreName(*t, std::string(reinterpret_cast<const char*>(block + 5), static_cast<size_t>(nameLength)));
+    // The name is a string of the other platform, in its character set.
+    char name[33];
+    ReadMacString(std::span<const uint8_t>(block + 4, 34), 32, name, sizeof name);
+    StoreName(*t, name);
     bool ok = t->name[0] != 0;
     for (int s = 0; s < n && ok; ++s) {
         const uint8_t* p = block + kOldStepsStart + kOldStepBytes * s;

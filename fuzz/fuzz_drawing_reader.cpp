@@ -15,6 +15,7 @@
 #include "model/drawing_writer.h"
 #include "model/extension_records.h"
 #include "model/geo_object.h"
+#include "model/link_cells.h"
 #include "model/payload_records.h"
 #include "model/type_tree.h"
 
@@ -58,6 +59,13 @@ void InstallHooks()
     h.getLocus = [](const GeoObject* o, LocusFileData& d) {
         d = static_cast<const FuzzLocus*>(o)->data;
         return true;
+    };
+    // As the real reader refuses: a locus traces its first parent, so that
+    // it goes when that object is deleted.
+    h.constructionIsSound = [](const GeoObject* o) {
+        if (o->kind != okPointLocus && o->kind != okCurveLocus)
+            return true;
+        return GetNthParent(o, 1) == static_cast<const FuzzLocus*>(o)->data.traced;
     };
     // Custom transformations travel in record 2005 and die with their objects.
     h.getTransformationsRecordSize = GetTransformationsRecordSize;

@@ -64,7 +64,6 @@ struct DrawingFileHooks {
     // Measurements, tables, custom transformations ----------------------------------
     Service<bool(GeoObject*)> compileCalculation{"compileCalculation"};      // default: true (nothing compiled)
     Service<void(GeoObject*)> rebuildMeasurementName{"rebuildMeasurementName"};
-    Service<void(GeoObject*)> insertTableDescriptorRow{"insertTableDescriptorRow"};
     Service<int32_t(int16_t&)> getTransformationsRecordSize{"getTransformationsRecordSize"};  // default: 0
     Service<bool(int16_t, FileStream&)> writeTransformationsRecord{"writeTransformationsRecord"};
     // The whole body of record 2005 (2006 with macForm: the big-endian

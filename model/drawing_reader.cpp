@@ -17,6 +17,7 @@
 #include "model/messages.h"
 #include "model/object_list.h"
 #include "model/object_record_io.h"
+#include "model/old_file_layouts.h"
 #include "model/payload_records.h"
 #include "model/record_reader.h"
 #include "model/render_hooks.h"
@@ -56,6 +57,17 @@ void SanitizeStoredDravel(Dravel& d)
         d.straightKind = strSegment;
     for (LabelClass& c : d.labelClasses)
         c.prefix[sizeof c.prefix - 1] = 0;
+}
+
+// Files before version 10 kept neither label classes, equation forms nor
+// units: a drawing read from one takes those of a new drawing.
+void UseNewDrawingSettings(Dravel& d)
+{
+    render::ResetLabelClasses(d.labelClasses);
+    d.coordinatesForm = efRectangular;
+    d.lineEquationForm = efSlopeIntercept;
+    d.circleEquationForm = efCircleCentreRadius;
+    d.units = services::GetNewObjectPreferences().units;
 }
 
 bool ReadFileHeaderRest(DravelFileHeader& header, const RecordReadContext& ctx)
@@ -358,18 +370,13 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
         ctx.version = header.version;
         ctx.version2 = header.version2;
         ctx.direct = !ctx.foreign && header.version >= 10 && header.version2 <= 12;
+        ctx.layout = OldFileLayoutOf(ctx.foreign, header.version);
         ctx.streamSize = stream.GetSize();
 
         int16_t begin = BeginFileRecords(stream, ctx.foreign, header.version);
         begun = true;
         if (begin != 0) {
             result = begin;
-            return false;
-        }
-        // The older and the big-endian layouts need conversions this reader
-        // does not have yet: refuse them rather than misread them.
-        if (!TheRecordReader.direct) {
-            result = rcUnsupportedVersion;
             return false;
         }
         if (header.objectCount > MaxFileObjects) {
@@ -393,6 +400,8 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
         if (!ReadFileHeaderRest(header, ctx))
             return false;
         ReadDravelStoredBlock(header.dravelBytes, dravel);
+        if (header.version < 10)
+            UseNewDrawingSettings(dravel);
         SanitizeStoredDravel(dravel);
         LabelClassBlock storedClasses = dravel.labelClasses;
 

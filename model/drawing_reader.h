@@ -3,8 +3,8 @@
 // drawing file. Objects are rebuilt with the constructors of their kinds and
 // linked to their parents; what the file does not store is recomputed; the
 // extension records follow; objects of kinds this program does not have are
-// dropped after reading. The older Windows layouts (versions 8 and 9) and the
-// big-endian layouts are refused with -115 until their conversions exist.
+// dropped after reading. Files of the older Windows versions (8 and 9) and of
+// the big-endian edition (3, 8, 9 and 12) are converted as they are read.
 #include <cstdint>
 
 namespace vistrel {

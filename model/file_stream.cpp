@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "model/drawing_file_format.h"
 #include "model/messages.h"
+#include "model/old_file_layouts.h"
 #include "platform/text_encoding.h"
 
 namespace vistrel {
@@ -122,7 +124,9 @@ std::unique_ptr<FileStream> OpenFileStream(const char* name, uint16_t mode, uint
         return s;
     }
 
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a named pipe is refused below instead of waiting
+    // for a writer; it changes nothing for a regular file.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         s->FileStreamError(stInitError, ErrorInfoFor(errno, path));
         return s;
@@ -324,6 +328,32 @@ void FileStream::FileStreamError(int16_t code, int16_t info)
     MessageDialog(nullptr, kStrFileErrorTitle, kStrFileErrorText, 0x3001, 0, 0);
 }
 
+namespace {
+
+int16_t Int16At(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
+
+// The layout a header's version names; a version above 255 is big-endian.
+OldFileLayout LayoutOfStoredVersion(int16_t version)
+{
+    if (version > 255)
+        return OldFileLayoutOf(1, static_cast<int16_t>((version >> 8 & 0xFF) | (version & 0xFF) << 8));
+    return OldFileLayoutOf(0, version);
+}
+
+bool IsOldLayout(OldFileLayout layout) { return layout == olWindowsOld || layout == olMacOld || layout == olMac12; }
+
+// The window size an older or big-endian header keeps at the start of its
+// header rest (the 32 bytes after the version numbers).
+void OldHeaderWindowSize(OldFileLayout layout, const uint8_t (&rest)[32], int16_t extra[2])
+{
+    uint8_t converted[kFileHeaderRestLength];
+    ConvertOldHeaderRest(layout, rest, converted);
+    extra[0] = Int16At(converted + 6);
+    extra[1] = Int16At(converted + 8);
+}
+
+} // namespace
+
 FileKind DetectFileKind(FileStream& stream, uint8_t& noMagic, int16_t extra[2])
 {
     noMagic = 0;
@@ -332,22 +362,41 @@ FileKind DetectFileKind(FileStream& stream, uint8_t& noMagic, int16_t extra[2])
     stream.Read(magic, 4);
     if (stream.status != stOk)
         return fkUnreadable;
-    auto int16At = [](const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); };
     if (std::memcmp(magic, "QDVk", 4) == 0) {
-        uint8_t rest[18]; // offsets 4..21 of the header
+        uint8_t rest[18] = {}; // offsets 4..21 of the header
         stream.Read(rest, sizeof rest);
-        extra[0] = int16At(rest + 14);
-        extra[1] = int16At(rest + 16);
+        extra[0] = Int16At(rest + 14);
+        extra[1] = Int16At(rest + 16);
+        // The older and the big-endian headers keep the window's size
+        // elsewhere, after the version numbers.
+        const OldFileLayout layout = LayoutOfStoredVersion(Int16At(rest + 4));
+        if (IsOldLayout(layout)) {
+            uint8_t old[32] = {}; // offsets 12..43: the start of the old header rest
+            std::memcpy(old, rest + 8, 10);
+            stream.Read(old + 10, sizeof old - 10);
+            OldHeaderWindowSize(layout, old, extra);
+        }
         return fkDravel;
     }
     if (std::memcmp(magic, "QDVc", 4) == 0) {
         uint8_t rest[6]; // version, window width, window height
         stream.Read(rest, sizeof rest);
-        extra[0] = int16At(rest + 2);
-        extra[1] = int16At(rest + 4);
+        extra[0] = Int16At(rest + 2);
+        extra[1] = Int16At(rest + 4);
         return fkScript;
     }
     noMagic = 1;
+    // An older drawing without the magic: the four bytes were its count;
+    // the version and the header rest follow. Read only what the file holds,
+    // so that the stream can go back to its start.
+    if (stream.GetSize() >= 6 + 32) {
+        uint8_t version[2], rest[32];
+        stream.Read(version, sizeof version);
+        stream.Read(rest, sizeof rest);
+        const OldFileLayout layout = LayoutOfStoredVersion(Int16At(version));
+        if (stream.status == stOk && IsOldLayout(layout))
+            OldHeaderWindowSize(layout, rest, extra);
+    }
     stream.Seek(0);
     return fkDravel;
 }

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "model/dravel.h"
 #include "model/file_stream.h"
 #include "model/geo_object.h"
 #include "model/link_cells.h"
+#include "model/mac_text.h"
 #include "model/memory.h"
 #include "model/numeric_helpers.h"
 #include "model/payload_records.h"
@@ -22,7 +24,13 @@ namespace {
 constexpr int kMaxMeasureKind = kMeasureKindCount - 1;
 constexpr int kMaxEquationForm = 6;
 
+// Key word of a number in a calculation's key list: the two halves of a
+// float32 follow it.
+constexpr int16_t kNumberKey = -24;
+
 int32_t BytesLeft(const RecordReadContext& ctx) { return ctx.streamSize - FileRecordPosition(); }
+
+bool IsMac(const RecordReadContext& ctx) { return ctx.layout == olMacOld || ctx.layout == olMac12; }
 
 // Reads n bytes of a payload into a buffer that a ByteReader then parses.
 bool ReadPiece(RecordFieldCode code, std::vector<uint8_t>& buf, size_t n)
@@ -35,12 +43,38 @@ bool ReadPiece(RecordFieldCode code, std::vector<uint8_t>& buf, size_t n)
     return ReadFileRecord(code, buf.data(), static_cast<uint16_t>(n));
 }
 
-// Reads n bytes of any size straight into dest.
-bool ReadLong(uint8_t* dest, size_t n)
+struct Field {
+    RecordFieldCode code;
+    size_t size;
+};
+
+// Reads consecutive fields of a payload into one buffer: in one piece in the
+// direct mode, where the codes play no part, else each with its own code so
+// that it is converted as what it holds.
+bool ReadFields(const RecordReadContext& ctx, std::vector<uint8_t>& buf, std::initializer_list<Field> fields)
+{
+    size_t total = 0;
+    for (const Field& f : fields)
+        total += f.size;
+    if (ctx.direct)
+        return ReadPiece(rfBytes, buf, total);
+    buf.assign(total, 0);
+    size_t at = 0;
+    for (const Field& f : fields) {
+        if (f.size > 0 && !ReadFileRecord(f.code, buf.data() + at, static_cast<uint16_t>(f.size)))
+            return false;
+        at += f.size;
+    }
+    return true;
+}
+
+// Reads n bytes of any size straight into dest, in pieces that keep whole
+// units of the code together.
+bool ReadLong(uint8_t* dest, size_t n, RecordFieldCode code = rfBytes)
 {
     while (n > 0) {
         size_t piece = std::min<size_t>(n, 0x8000);
-        if (!ReadFileRecord(rfBytes, dest, static_cast<uint16_t>(piece)))
+        if (!ReadFileRecord(code, dest, static_cast<uint16_t>(piece)))
             return false;
         dest += piece;
         n -= piece;
@@ -56,14 +90,6 @@ RealPoint ReadRealPoint(ByteReader& r)
     return p;
 }
 
-void UseDefaultTextStyle(ObjectRecordHeader& header)
-{
-    TextStyle s = services::GetNewObjectPreferences().labelStyle;
-    header.textStyleBits = static_cast<uint16_t>(s.styleBits);
-    header.textStyleFont = s.fontIndex;
-    header.textStyleSize = s.pointSize;
-}
-
 RECT HeaderBounds(const ObjectRecordHeader& h)
 {
     RECT r;
@@ -74,10 +100,17 @@ RECT HeaderBounds(const ObjectRecordHeader& h)
     return r;
 }
 
-bool ReadPointPayload(const ObjectRecordHeader& h, GeoObject*& out)
+void Reverse(std::vector<uint8_t>& b, size_t at, size_t n)
+{
+    if (at + n <= b.size())
+        std::reverse(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + n));
+}
+
+bool ReadPointPayload(const ObjectRecordHeader& h, const RecordReadContext& ctx, GeoObject*& out)
 {
     std::vector<uint8_t> b;
-    if (!ReadPiece(rfRealPoint, b, 12))
+    // The label offsets are a point of the other platform: (v, h) becomes (x, y).
+    if (!ReadFields(ctx, b, {{rfRealPoint, 8}, {rfReal, 4}}))
         return false;
     ByteReader r(b);
     RealPoint p = ReadRealPoint(r);
@@ -90,10 +123,10 @@ bool ReadPointPayload(const ObjectRecordHeader& h, GeoObject*& out)
     return true;
 }
 
-bool ReadStraightPayload(const ObjectRecordHeader& h, GeoObject*& out)
+bool ReadStraightPayload(const ObjectRecordHeader& h, const RecordReadContext& ctx, GeoObject*& out)
 {
     std::vector<uint8_t> b;
-    if (!ReadPiece(rfRealPoint, b, 30))
+    if (!ReadFields(ctx, b, {{rfRealPoint, 16}, {rfDouble, 8}, {rfReal, 4}, {rfBytes, 2}}))
         return false;
     ByteReader r(b);
     RealPoint p1 = ReadRealPoint(r);
@@ -119,10 +152,10 @@ bool ReadStraightPayload(const ObjectRecordHeader& h, GeoObject*& out)
 
 int32_t HitSq(int32_t r) { return r * r; }
 
-bool ReadCirclePayload(const ObjectRecordHeader& h, GeoObject*& out)
+bool ReadCirclePayload(const ObjectRecordHeader& h, const RecordReadContext& ctx, GeoObject*& out)
 {
     std::vector<uint8_t> b;
-    if (!ReadPiece(rfInt32s, b, 20))
+    if (!ReadFields(ctx, b, {{rfRealPoint, 8}, {rfInt32s, 12}}))
         return false;
     ByteReader r(b);
     RealPoint c = ReadRealPoint(r);
@@ -138,10 +171,14 @@ bool ReadCirclePayload(const ObjectRecordHeader& h, GeoObject*& out)
     return true;
 }
 
-bool ReadArcPayload(const ObjectRecordHeader& h, GeoObject*& out)
+bool ReadArcPayload(const ObjectRecordHeader& h, const RecordReadContext& ctx, GeoObject*& out)
 {
+    // Older files end the arc with a byte more; the other platform's also
+    // keep two rectangles after the end points.
+    const size_t rects = IsMac(ctx) ? 16 : 0;
+    const size_t tail = ctx.layout == olCurrent ? 5 : 6;
     std::vector<uint8_t> b;
-    if (!ReadPiece(rfInt32s, b, 41))
+    if (!ReadFields(ctx, b, {{rfRealPoint, 8}, {rfInt32s, 12}, {rfRealPoint, 16}, {rfBytes, rects}, {rfBytes, tail}}))
         return false;
     ByteReader r(b);
     RealPoint c = ReadRealPoint(r);
@@ -150,6 +187,8 @@ bool ReadArcPayload(const ObjectRecordHeader& h, GeoObject*& out)
     float dirY = r.F32();
     RealPoint start = ReadRealPoint(r);
     RealPoint end = ReadRealPoint(r);
+    for (size_t i = 0; i < rects; ++i)
+        r.U8();
     r.I32(); // reserved
     uint8_t inOrder = r.U8();
     int32_t sr = RoundToInt16Clamped(radius);
@@ -175,10 +214,10 @@ bool ReadArcPayload(const ObjectRecordHeader& h, GeoObject*& out)
     return true;
 }
 
-bool ReadCoordSystemPayload(ObjectRecordHeader& h, GeoObject*& out)
+bool ReadCoordSystemPayload(const ObjectRecordHeader& h, const RecordReadContext& ctx, GeoObject*& out)
 {
     std::vector<uint8_t> b;
-    if (!ReadPiece(rfRealPoint, b, 16))
+    if (!ReadFields(ctx, b, {{rfRealPoint, 8}, {rfDouble, 8}}))
         return false;
     ByteReader r(b);
     CoordSystemFileData data;
@@ -190,19 +229,21 @@ bool ReadCoordSystemPayload(ObjectRecordHeader& h, GeoObject*& out)
         return false;
     obj->typeId = h.typeId;
     CurrentDravel->coordSystem = obj;
-    UseDefaultTextStyle(h);
     out = obj;
     return true;
 }
 
-bool ReadInteriorPayload(ObjectRecordHeader& h, const RecordReadContext& ctx, GeoObject*& out)
+bool ReadInteriorPayload(const ObjectRecordHeader& h, const RecordReadContext& ctx, GeoObject*& out)
 {
     std::vector<uint8_t> b;
     if (!ReadPiece(rfInt16, b, 2))
         return false;
     int16_t n = ByteReader(b).I16();
     bool withLabel = ctx.version >= 11;
-    if (n < 0 || 8 * static_cast<int32_t>(n) + (withLabel ? 8 : 0) > BytesLeft(ctx))
+    // Version 3 of the other platform kept the screen vertices, not the world ones.
+    const bool screenVertices = ctx.layout == olMacOld && ctx.version == 3;
+    const int32_t vertexBytes = screenVertices ? 4 : 8;
+    if (n < 0 || vertexBytes * static_cast<int32_t>(n) + (withLabel ? 8 : 0) > BytesLeft(ctx))
         return false;
     float label[2] = {0, 0};
     if (withLabel) {
@@ -212,8 +253,8 @@ bool ReadInteriorPayload(ObjectRecordHeader& h, const RecordReadContext& ctx, Ge
         label[0] = r.F32();
         label[1] = r.F32();
     }
-    std::vector<uint8_t> v(8 * static_cast<size_t>(n));
-    if (n > 0 && !ReadLong(v.data(), v.size()))
+    std::vector<uint8_t> v(static_cast<size_t>(vertexBytes) * static_cast<size_t>(n));
+    if (n > 0 && !ReadLong(v.data(), v.size(), screenVertices ? rfReal : rfRealPoint))
         return false;
     InteriorObject* obj = NewInterior(h.construction, n);
     if (!obj)
@@ -222,44 +263,138 @@ bool ReadInteriorPayload(ObjectRecordHeader& h, const RecordReadContext& ctx, Ge
     RealPoint* world = InteriorWorldVertices(obj);
     POINT* screen = InteriorScreenVertices(obj);
     for (int i = 0; i < n; ++i) {
-        world[i] = ReadRealPoint(r);
+        if (screenVertices) {
+            const int16_t x = r.I16();
+            const int16_t y = r.I16();
+            world[i] = RealPoint{static_cast<float>(x), static_cast<float>(y)};
+        } else {
+            world[i] = ReadRealPoint(r);
+        }
         RealPointToPoint(world[i], screen[i]);
     }
     obj->typeId = h.typeId;
     if (withLabel) {
         obj->labelDirX = label[0];
         obj->labelDirY = label[1];
-    } else {
-        UseDefaultTextStyle(h);
     }
     obj->isCircle = n == 2;
     out = obj;
     return true;
 }
 
-bool ReadCaptionPayload(const ObjectRecordHeader& h, const RecordReadContext& ctx, GeoObject*& out)
+// A caption of the other platform's version 3: 4 bytes not used, then its
+// text as a string of up to 255 characters in 256 bytes.
+bool ReadMacCaption3Text(ObjectRecordHeader& h, char*& text, int32_t& n)
 {
-    std::vector<uint8_t> b;
-    if (!ReadPiece(rfInt16, b, 6))
+    uint8_t field[4 + 256];
+    if (!ReadFileRecord(rfBytes, field, sizeof field))
         return false;
-    ByteReader r(b);
-    int16_t mx = r.I16();
-    int16_t my = r.I16();
-    int16_t n = r.I16();
-    if (n < 0 || n > BytesLeft(ctx))
-        return false;
+    n = 0;
+    while (n < field[4] && field[5 + n] != 0)
+        ++n;
     void* block = nullptr;
     if (!AllocMemorySized(block, static_cast<size_t>(n) + 1))
+        return false;
+    text = static_cast<char*>(block);
+    std::memcpy(text, field + 5, static_cast<size_t>(n));
+    text[n] = 0;
+    // The other platform's box did not count the margins.
+    h.bounds[0] = static_cast<int16_t>(h.bounds[0] - 4);
+    h.bounds[1] = static_cast<int16_t>(h.bounds[1] - 4);
+    h.bounds[2] = static_cast<int16_t>(h.bounds[2] + 4);
+    h.bounds[3] = static_cast<int16_t>(h.bounds[3] + 4);
+    return true;
+}
+
+// A caption of the other platform's versions 8, 9 and 12: the count of bytes
+// that follow, margins and line starts not used, the text, then its style
+// runs, which are skipped. False for a damaged record; true with text nullptr
+// when no memory is left for the text.
+bool ReadMacCaptionText(const RecordReadContext& ctx, char*& text, int32_t& n)
+{
+    std::vector<uint8_t> b;
+    if (!ReadFields(ctx, b, {{rfInt32, 4}, {rfBytes, 4}, {rfInt16, 6}}))
+        return false;
+    ByteReader r(b);
+    const int32_t t = r.I32();
+    r.I32();   // margins
+    r.I16();
+    const int16_t k = r.I16();
+    if (k < 0 || 2 * (static_cast<int32_t>(k) + 1) > BytesLeft(ctx))
+        return false;
+    // k line starts, then the text's length.
+    SeekFileRecord(FileRecordPosition() + 2 * static_cast<int32_t>(k));
+    if (!ReadPiece(rfInt16, b, 2))
+        return false;
+    n = ByteReader(b).I16();
+    const int64_t runs = static_cast<int64_t>(t) - 2 * (static_cast<int64_t>(k) + 1) - n - 10;
+    if (n < 0 || n > BytesLeft(ctx) || runs < 0 || runs > BytesLeft(ctx) - n)
+        return false;
+    text = nullptr;
+    void* block = nullptr;
+    if (!AllocMemorySized(block, static_cast<size_t>(n) + 1)) {
+        SeekFileRecord(FileRecordPosition() + n + static_cast<int32_t>(runs));
         return true;
-    char* text = static_cast<char*>(block);
+    }
+    text = static_cast<char*>(block);
     if (n > 0 && !ReadLong(reinterpret_cast<uint8_t*>(text), static_cast<size_t>(n))) {
         FreeMemory(block);
+        text = nullptr;
         return false;
     }
     text[n] = 0;
+    SeekFileRecord(FileRecordPosition() + static_cast<int32_t>(runs));
+    return true;
+}
+
+bool ReadCaptionPayload(ObjectRecordHeader& h, const RecordReadContext& ctx, GeoObject*& out)
+{
+    int16_t mx = 4, my = 4;   // the other platform's captions keep these
+    char* text = nullptr;
+    int32_t n = 0;
+    if (IsMac(ctx)) {
+        if (ctx.version == 3) {
+            if (!ReadMacCaption3Text(h, text, n))
+                return false;   // no memory here fails the read, as damage
+        } else {
+            if (!ReadMacCaptionText(ctx, text, n))
+                return false;
+            if (!text)
+                return true;    // no memory: no object
+        }
+        // Texts of zeros end at the first one.
+        n = static_cast<int32_t>(strnlen(text, static_cast<size_t>(n)));
+        if (!ConvertMacCaptionText(text, n, h)) {
+            FreeMemory(text);
+            return true;
+        }
+    } else {
+        std::vector<uint8_t> b;
+        if (!ReadFields(ctx, b, {{rfReal, 4}, {rfInt16, 2}}))
+            return false;
+        ByteReader r(b);
+        mx = r.I16();
+        my = r.I16();
+        const int16_t length = r.I16();
+        if (length < 0 || length > BytesLeft(ctx))
+            return false;
+        n = length;
+        void* block = nullptr;
+        if (!AllocMemorySized(block, static_cast<size_t>(n) + 1)) {
+            // No memory: no object; the text is passed over.
+            SeekFileRecord(FileRecordPosition() + n);
+            return true;
+        }
+        text = static_cast<char*>(block);
+        if (n > 0 && !ReadLong(reinterpret_cast<uint8_t*>(text), static_cast<size_t>(n))) {
+            FreeMemory(block);
+            return false;
+        }
+        text[n] = 0;
+    }
     CaptionObject* obj = NewCaption(h.typeId, h.construction);
     if (!obj) {
-        FreeMemory(block);
+        FreeMemory(text);
         return true;
     }
     obj->marginX = mx;
@@ -280,27 +415,75 @@ bool ReadCountedText(char* dest, int max)
     return len == 0 || ReadFileRecord(rfBytes, dest, len);
 }
 
-bool ReadMeasurementPayload(const ObjectRecordHeader& h, const RecordReadContext& ctx, GeoObject*& out)
+struct MeasurementFields {
+    int16_t marginX = 4, marginY = 4;
+    uint8_t measureKind = 0;
+    uint8_t form = 0;
+    uint8_t nameAuto = 0;
+    double oldValue = 0;
+    char name[kMeasureNameMax + 1] = {};
+    char label[kMeasureLabelMax + 1] = {};
+    char suffix[kMeasureLabelMax + 1] = {};
+};
+
+// The head and the three texts, in the file's layout.
+bool ReadMeasurementHead(const RecordReadContext& ctx, MeasurementFields& m)
 {
+    const bool old = ctx.layout == olWindowsOld || ctx.layout == olMacOld;
     std::vector<uint8_t> b;
-    if (!ReadPiece(rfMeasureRecord, b, 7))
+    if (!ReadPiece(rfMeasureRecord, b, old ? kOldMeasureHeadWithValue : kMeasureHeadLength))
         return false;
     ByteReader r(b);
-    int16_t mx = r.I16();
-    int16_t my = r.I16();
-    uint8_t measureKind = r.U8();
-    uint8_t form = r.U8();
-    uint8_t nameAuto = r.U8();
-    if (measureKind > kMaxMeasureKind || form > kMaxEquationForm)
+    m.marginX = r.I16();
+    m.marginY = r.I16();
+    m.measureKind = r.U8();
+    m.form = r.U8();
+    m.nameAuto = r.U8();
+    if (old)
+        m.oldValue = r.F64();
+    if (m.measureKind > kMaxMeasureKind || m.form > kMaxEquationForm)
         return false;
-    char name[kMeasureNameMax + 1], label[kMeasureLabelMax + 1], suffix[kMeasureLabelMax + 1];
-    if (!ReadCountedText(name, kMeasureNameMax) || !ReadCountedText(label, kMeasureLabelMax) ||
-        !ReadCountedText(suffix, kMeasureLabelMax))
-        return false;
-    UnitDimension unit;
-    std::vector<uint8_t> keys;
-    int16_t k = -1;
-    if (measureKind == mkCalculation) {
+    switch (ctx.layout) {
+    case olCurrent:
+        return ReadCountedText(m.name, kMeasureNameMax) && ReadCountedText(m.label, kMeasureLabelMax) &&
+               ReadCountedText(m.suffix, kMeasureLabelMax);
+    case olMac12:
+        return ReadFileRecord(rfString, m.name, sizeof m.name) && ReadFileRecord(rfString, m.label, sizeof m.label) &&
+               ReadFileRecord(rfString, m.suffix, sizeof m.suffix);
+    default: {
+        // The old name field is skipped: the name is made again from the label.
+        char oldName[kOldNameFieldLength];
+        if (!ReadFileRecord(rfString, m.label, sizeof m.label) || !ReadFileRecord(rfString, m.suffix, sizeof m.suffix) ||
+            !ReadFileRecord(rfOldPadding, oldName, sizeof oldName))
+            return false;
+        std::memcpy(m.name, m.label, sizeof m.label);
+        return true;
+    }
+    }
+}
+
+// A calculation's dimension and key list after its texts. Older files
+// without a construction kept only the value: it becomes that constant.
+bool ReadCalculationTail(const ObjectRecordHeader& h, const RecordReadContext& ctx, const MeasurementFields& m,
+                         UnitDimension& unit, std::vector<uint8_t>& keys, int16_t& k)
+{
+    const bool oldWithValue = ctx.version == 8 || ctx.version == 9;
+    if ((ctx.layout == olWindowsOld || ctx.layout == olMacOld) && oldWithValue && h.construction == ckFree) {
+        const float value = static_cast<float>(m.oldValue);
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        const int16_t words[3] = {kNumberKey, static_cast<int16_t>(bits >> 16), static_cast<int16_t>(bits & 0xFFFF)};
+        unit = UnitDimension{};
+        k = 3;
+        keys.assign(6, 0);
+        for (int i = 0; i < 3; ++i) {
+            keys[2 * i] = static_cast<uint8_t>(words[i] & 0xFF);
+            keys[2 * i + 1] = static_cast<uint8_t>((static_cast<uint16_t>(words[i]) >> 8) & 0xFF);
+        }
+        return true;
+    }
+    std::vector<uint8_t> b;
+    if (!(ctx.layout == olMacOld && ctx.version == 3)) {
         if (!ReadPiece(rfInt16, b, 4))
             return false;
         ByteReader u(b);
@@ -308,28 +491,42 @@ bool ReadMeasurementPayload(const ObjectRecordHeader& h, const RecordReadContext
         unit.anglePower = u.I16();
         if (!ReadFileRecord(rfBytes, &unit.hasUnit, 1))
             return false;
-        if (!ReadPiece(rfInt16, b, 2))
-            return false;
-        k = ByteReader(b).I16();
-        if (k < 0 || 2 * static_cast<int32_t>(k) > BytesLeft(ctx))
-            return false;
-        keys.resize(2 * static_cast<size_t>(k));
-        if (k > 0 && !ReadPiece(ctx.direct ? rfBytes : rfCalcKeys, keys, keys.size()))
+        uint8_t pad = 0;
+        if (IsMac(ctx) && !ReadFileRecord(rfBytes, &pad, 1))
             return false;
     }
+    if (!ReadPiece(rfInt16, b, 2))
+        return false;
+    k = ByteReader(b).I16();
+    if (k < 0 || 2 * static_cast<int32_t>(k) > BytesLeft(ctx))
+        return false;
+    keys.resize(2 * static_cast<size_t>(k));
+    return k == 0 || ReadPiece(ctx.direct ? rfBytes : rfCalcKeys, keys, keys.size());
+}
+
+bool ReadMeasurementPayload(const ObjectRecordHeader& h, const RecordReadContext& ctx, GeoObject*& out)
+{
+    MeasurementFields f;
+    if (!ReadMeasurementHead(ctx, f))
+        return false;
+    UnitDimension unit;
+    std::vector<uint8_t> keys;
+    int16_t k = -1;
+    if (f.measureKind == mkCalculation && !ReadCalculationTail(h, ctx, f, unit, keys, k))
+        return false;
     Measurement* m = NewMeasurementRecord(h.typeId, h.construction, k);
     if (!m)
         return true;
     m->kind = h.kind;
-    m->measureKind = measureKind;
-    m->form = form;
-    m->nameIsAutomatic = nameAuto;
-    std::memcpy(m->nameText, name, sizeof name);
-    std::memcpy(m->labelText, label, sizeof label);
-    std::memcpy(m->suffixText, suffix, sizeof suffix);
+    m->measureKind = f.measureKind;
+    m->form = f.form;
+    m->nameIsAutomatic = f.nameAuto;
+    std::memcpy(m->nameText, f.name, sizeof f.name);
+    std::memcpy(m->labelText, f.label, sizeof f.label);
+    std::memcpy(m->suffixText, f.suffix, sizeof f.suffix);
     m->dragMoved = 0;
-    m->marginX = mx;
-    m->marginY = my;
+    m->marginX = f.marginX;
+    m->marginY = f.marginY;
     if (k >= 0) {
         Calculation* c = AsCalculation(m);
         c->unit = unit;
@@ -342,8 +539,82 @@ bool ReadMeasurementPayload(const ObjectRecordHeader& h, const RecordReadContext
     return true;
 }
 
+// Row 0 names, for each column, the parent measurement it shows.
+bool TableColumnsNameParents(const TableObject* t, int16_t refCount)
+{
+    for (int i = 0; i < t->columnCount; ++i) {
+        const uint8_t* cell = t->cells + kTableCellSize * i;
+        int16_t parent = static_cast<int16_t>(cell[0] | cell[1] << 8);
+        if (parent < 1 || parent > refCount)
+            return false;
+    }
+    return true;
+}
+
+void DisposeTable(TableObject* t)
+{
+    FreePayloadData(t);
+    FreeObjectRecord(t);
+}
+
+// The other platform's table: its fields, headers as its strings, and cells
+// of 6 bytes (a padding byte after each), all numbers in its byte order.
+bool ReadMacTablePayload(const ObjectRecordHeader& h, const RecordReadContext& ctx, GeoObject*& out)
+{
+    std::vector<uint8_t> b;
+    if (!ReadFields(ctx, b, {{rfInt32, 4}, {rfInt16, 8}, {rfBytes, 2}}))
+        return false;
+    ByteReader r(b);
+    r.I32();   // the length of the fields
+    const int16_t cellWidth = r.I16();
+    const int16_t rowHeight = r.I16();
+    const int16_t c = r.I16();
+    const int16_t rows = r.I16();
+    const uint8_t flipped = r.U8();
+    constexpr int32_t kMacCellSize = 6;
+    if (c < 0 || rows < 0)
+        return false;
+    const int64_t cells = static_cast<int64_t>(c) * (static_cast<int64_t>(rows) + 1);
+    if (static_cast<int64_t>(kTableHeaderSize) * c + kMacCellSize * cells > BytesLeft(ctx))
+        return false;
+    TableObject* t = NewTableRecord(c, rows, static_cast<int32_t>(kTableCellSize * cells));
+    if (!t)
+        return false;
+    for (int i = 0; i < c; ++i) {
+        uint8_t field[kTableHeaderSize];
+        if (!ReadFileRecord(rfBytes, field, sizeof field)) {
+            DisposeTable(t);
+            return false;
+        }
+        ReadMacString(field, kTableHeaderSize - 1, TableHeader(t, i), kTableHeaderSize);
+    }
+    for (int64_t i = 0; i < cells; ++i) {
+        uint8_t cell[kMacCellSize];
+        if (!ReadFileRecord(rfBytes, cell, sizeof cell)) {
+            DisposeTable(t);
+            return false;
+        }
+        // Row 0 holds an int16 parent number, the other rows a float32 value.
+        std::reverse(cell, cell + (i < c ? 2 : 4));
+        std::memcpy(t->cells + kTableCellSize * i, cell, kTableCellSize);
+    }
+    if (!TableColumnsNameParents(t, h.refCount)) {
+        DisposeTable(t);
+        return false;
+    }
+    t->typeId = h.typeId;
+    t->construction = h.construction;
+    t->cellWidth = cellWidth;
+    t->rowHeight = rowHeight;
+    t->flipped = flipped;
+    out = t;
+    return true;
+}
+
 bool ReadTablePayload(const ObjectRecordHeader& h, const RecordReadContext& ctx, GeoObject*& out)
 {
+    if (IsMac(ctx))
+        return ReadMacTablePayload(h, ctx, out);
     std::vector<uint8_t> b;
     if (!ReadPiece(rfInt32, b, 4))
         return false;
@@ -362,28 +633,26 @@ bool ReadTablePayload(const ObjectRecordHeader& h, const RecordReadContext& ctx,
     int32_t s = r.I32();
     if (c < 0 || rows < 0 || 17 + kTableHeaderSize * static_cast<int32_t>(c) > L)
         return false;
-    int64_t needed = static_cast<int64_t>(kTableCellSize) * c * (static_cast<int64_t>(rows) + 1);
-    if (s < needed || s > BytesLeft(ctx))
+    // Older files leave out the row of column references.
+    const bool withoutRow0 = ctx.version < 10;
+    const int32_t row0 = withoutRow0 ? kTableCellSize * static_cast<int32_t>(c) : 0;
+    int64_t needed = static_cast<int64_t>(kTableCellSize) * c * (static_cast<int64_t>(rows) + 1) - row0;
+    if (s < needed || s > BytesLeft(ctx) || static_cast<int64_t>(s) + row0 > INT32_MAX)
         return false;
-    TableObject* t = NewTableRecord(c, rows, s);
+    TableObject* t = NewTableRecord(c, rows, s + row0);
     if (!t)
         return false;
     for (int i = 0; i < c; ++i)
         r.FixedText(TableHeader(t, i), kTableHeaderSize);
     if (s > 0 && !ReadLong(t->cells, static_cast<size_t>(s))) {
-        FreePayloadData(t);
-        FreeObjectRecord(t);
+        DisposeTable(t);
         return false;
     }
-    // Row 0 names, for each column, the parent measurement it shows.
-    for (int i = 0; i < c; ++i) {
-        const uint8_t* cell = t->cells + kTableCellSize * i;
-        int16_t parent = static_cast<int16_t>(cell[0] | cell[1] << 8);
-        if (parent < 1 || parent > h.refCount) {
-            FreePayloadData(t);
-            FreeObjectRecord(t);
-            return false;
-        }
+    if (withoutRow0)
+        InsertTableDescriptorRow(t);
+    if (!TableColumnsNameParents(t, h.refCount)) {
+        DisposeTable(t);
+        return false;
     }
     t->typeId = h.typeId;
     t->construction = h.construction;
@@ -404,6 +673,21 @@ bool ReadButtonPayload(const ObjectRecordHeader& h, const RecordReadContext& ctx
         return false;
     if (!ReadPiece(rfBytes, b, static_cast<size_t>(L)))
         return false;
+    if (IsMac(ctx)) {
+        // The button's fields stand in the other platform's byte order: the
+        // count, and each animation entry's object numbers and step counts.
+        Reverse(b, 1, 2);
+        const int16_t count = static_cast<int16_t>(b[1] | b[2] << 8);
+        if (b[0] == abAnimate && count > 0 && count <= kMaxAnimationEntries) {
+            for (int i = 0; i < count; ++i) {
+                const size_t e = kButtonFixedLength + static_cast<size_t>(kStoredAnimationEntryLength) * i;
+                Reverse(b, e, 4);
+                Reverse(b, e + 4, 4);
+                for (size_t w = 8; w < 14; w += 2)
+                    Reverse(b, e + w, 2);
+            }
+        }
+    }
     ByteReader r(b);
     uint8_t type = r.U8();
     int16_t count = r.I16();
@@ -452,6 +736,7 @@ bool ReadButtonPayload(const ObjectRecordHeader& h, const RecordReadContext& ctx
     out = btn;
     return true;
 }
+
 
 bool ReadOlePayload(const ObjectRecordHeader& h, const RecordReadContext& ctx, GeoObject*& out, int16_t& result)
 {
@@ -507,7 +792,7 @@ bool ReadOlePayload(const ObjectRecordHeader& h, const RecordReadContext& ctx, G
     return true;
 }
 
-bool ReadLocusPayload(ObjectRecordHeader& h, const RecordReadContext& ctx, GeoObject*& out)
+bool ReadLocusPayload(const ObjectRecordHeader& h, const RecordReadContext& ctx, GeoObject*& out)
 {
     std::vector<uint8_t> b;
     if (!ReadPiece(rfInt16, b, 4))
@@ -531,7 +816,6 @@ bool ReadLocusPayload(ObjectRecordHeader& h, const RecordReadContext& ctx, GeoOb
     if (!obj)
         return false;
     obj->typeId = h.typeId;
-    UseDefaultTextStyle(h);
     out = obj;
     return true;
 }
@@ -691,12 +975,12 @@ bool ReadObjectRecord(FileStream& stream, const RecordReadContext& ctx, ObjectRe
             return ReadMeasurementPayload(header, ctx, obj);
         return ReadCaptionPayload(header, ctx, obj);
     case okPoint:
-        return ReadPointPayload(header, obj);
+        return ReadPointPayload(header, ctx, obj);
     case okStraight:
     case okAxis:
-        return ReadStraightPayload(header, obj);
+        return ReadStraightPayload(header, ctx, obj);
     case okCircle:
-        return ReadCirclePayload(header, obj);
+        return ReadCirclePayload(header, ctx, obj);
     case okTable:
         return ReadTablePayload(header, ctx, obj);
     case okInterior:
@@ -709,9 +993,9 @@ bool ReadObjectRecord(FileStream& stream, const RecordReadContext& ctx, ObjectRe
         return ReadOlePayload(header, ctx, obj, result);
     case okArc:
     case okArcInterior:
-        return ReadArcPayload(header, obj);
+        return ReadArcPayload(header, ctx, obj);
     case okCoordSystem:
-        return ReadCoordSystemPayload(header, obj);
+        return ReadCoordSystemPayload(header, ctx, obj);
     case okCurveLocus:
     case okPointLocus:
         return ReadLocusPayload(header, ctx, obj);
@@ -722,9 +1006,17 @@ bool ReadObjectRecord(FileStream& stream, const RecordReadContext& ctx, ObjectRe
 
 void ApplyRecordHeader(GeoObject* obj, const ObjectRecordHeader& h, const RecordReadContext& ctx)
 {
-    obj->textStyle.styleBits = static_cast<int16_t>(h.textStyleBits);
-    obj->textStyle.fontIndex = h.textStyleFont;
-    obj->textStyle.pointSize = h.textStyleSize;
+    // Coordinate systems, loci and older interiors take the preferences'
+    // style instead of the one their header holds.
+    const bool preferredStyle = obj->kind == okCoordSystem || obj->kind == okCurveLocus ||
+                                obj->kind == okPointLocus || (obj->kind == okInterior && ctx.version < 11);
+    if (preferredStyle) {
+        obj->textStyle = services::GetNewObjectPreferences().labelStyle;
+    } else {
+        obj->textStyle.styleBits = static_cast<int16_t>(h.textStyleBits);
+        obj->textStyle.fontIndex = h.textStyleFont;
+        obj->textStyle.pointSize = h.textStyleSize;
+    }
     std::memcpy(obj->label.text, h.labelText, sizeof obj->label.text);
     std::memcpy(obj->label.markup, h.labelMarkup, sizeof obj->label.markup);
     obj->label.text[sizeof obj->label.text - 1] = 0;
@@ -742,6 +1034,10 @@ void ApplyRecordHeader(GeoObject* obj, const ObjectRecordHeader& h, const Record
     obj->bounds.top = h.bounds[1];
     obj->bounds.right = h.bounds[2];
     obj->bounds.bottom = h.bounds[3];
+    // The other platform's font numbers and sizes; its label texts were
+    // converted as the header was read.
+    if (ctx.foreign && !preferredStyle)
+        ConvertMacFont(obj);
 
     obj->styleByte = obj->kind == okInterior || obj->kind == okArcInterior ? h.styleByte : h.styleByte & 0x3C;
     if (ctx.version < 9 && obj->kind == okPoint)

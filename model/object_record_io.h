@@ -9,6 +9,7 @@
 
 #include "model/drawing_file_format.h"
 #include "model/drawing_file_hooks.h"
+#include "model/old_file_layouts.h"
 
 namespace vistrel {
 
@@ -21,6 +22,7 @@ struct RecordReadContext {
     int16_t version2 = kDravelFileVersion;
     uint8_t foreign = 0;
     uint8_t direct = 1;
+    OldFileLayout layout = olCurrent;  // which older layout the records follow
     PointerArrayView numberMap;  // the objects read so far
     int32_t streamSize = 0;
     // The last cell of each parent's dependants chain, so that linking many

@@ -66,6 +66,24 @@ TableObject* NewTableRecord(int16_t columns, int16_t rows, int32_t cellsSize)
     return t;
 }
 
+void InsertTableDescriptorRow(TableObject* t)
+{
+    if (!t || !t->cells || t->columnCount <= 0)
+        return;
+    const size_t row = static_cast<size_t>(kTableCellSize) * static_cast<size_t>(t->columnCount);
+    const size_t size = static_cast<size_t>(t->cellsSize);
+    if (size < row)
+        return;
+    std::memmove(t->cells + row, t->cells, size - row);
+    std::memset(t->cells, 0, row);
+    for (int16_t i = 0; i < t->columnCount; ++i) {
+        uint8_t* cell = t->cells + kTableCellSize * i;
+        const int16_t parent = static_cast<int16_t>(i + 1);
+        cell[0] = static_cast<uint8_t>(parent & 0xFF);
+        cell[1] = static_cast<uint8_t>((parent >> 8) & 0xFF);
+    }
+}
+
 ActionButton* NewButtonRecord(int16_t typeId, uint8_t construction, int16_t entries, int32_t tailLength)
 {
     if (entries < 0 || tailLength < 0)

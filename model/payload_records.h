@@ -119,6 +119,11 @@ inline const char* TableHeader(const TableObject* t, int column)
 // A table record with room for the headers and a zero cell block of
 // (rows + 1) x columns cells; nullptr without memory.
 TableObject* NewTableRecord(int16_t columns, int16_t rows, int32_t cellsSize);
+// For a cell block stored without its row of column references (older files):
+// moves the cell rows down by one and fills row 0, column i referring to
+// parent i (counted from 1), component 0. The block's last row is dropped to
+// make room, so the block must have been made one row larger.
+void InsertTableDescriptorRow(TableObject* t);
 
 // Action buttons -------------------------------------------------------------------
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
+#include "model/drawing_file_format.h"
 #include "model/file_stream.h"
 #include "model/memory.h"
+#include "model/old_file_layouts.h"
 #include "model/result_codes.h"
 
 namespace vistrel {
@@ -35,6 +38,72 @@ bool IsConvertedVersion(uint8_t byteSwap, int16_t version)
     if (byteSwap)
         return low == 3 || low == 8 || low == 9 || low == 12;
     return version >= 8 && version <= 12;
+}
+
+// Codes 7 to 11: a record of an older layout rebuilt in the current one. The
+// source bytes are made available first, so a conversion never reads past
+// what the file holds; the destination stays zero when the request fails.
+bool ReadConvertedRecord(RecordFieldCode code, uint8_t* dest, uint16_t n)
+{
+    const auto version = static_cast<int16_t>(R.version & 0xFF);
+    const OldFileLayout layout = OldFileLayoutOf(R.byteSwap, version);
+    if (layout == olCurrent || layout == olUnreadable)
+        return false;
+    size_t source = 0;
+    bool advance = true;
+    switch (code) {
+    case rfFileHeader:
+        if (n != kFileHeaderRestLength)
+            return false;
+        source = OldHeaderRestLength(layout, R.logicalPos);
+        // The caller moves to the first record, which follows an old rest
+        // at a fixed offset.
+        advance = layout == olMac12;
+        break;
+    case rfObjectHeader:
+        if (n != kObjectRecordHeaderLength)
+            return false;
+        source = OldObjectHeaderLength(layout);
+        break;
+    case rfMeasureRecord:
+        if (n < OldMeasureHeadDestination(layout))
+            return false;
+        source = OldMeasureHeadLength(layout);
+        break;
+    case rfString:
+        if (n == 0)
+            return false;
+        source = OldStringLength(layout, n);
+        break;
+    case rfOldPadding:
+        source = kOldNameFieldLength;
+        break;
+    default:
+        return false;   // codes above 12 read nothing
+    }
+    if (source == 0 || !EnsureRecordBuffered(source))
+        return false;
+    const std::span<const uint8_t> src(R.buffer + R.bufPos, source);
+    switch (code) {
+    case rfFileHeader:
+        ConvertOldHeaderRest(layout, src, std::span<uint8_t, kFileHeaderRestLength>(dest, kFileHeaderRestLength));
+        break;
+    case rfObjectHeader:
+        ConvertOldObjectHeader(layout, version, src,
+                               std::span<uint8_t, kObjectRecordHeaderLength>(dest, kObjectRecordHeaderLength));
+        break;
+    case rfMeasureRecord:
+        ConvertOldMeasureHead(layout, src, std::span<uint8_t>(dest, n));
+        break;
+    case rfString:
+        ConvertOldString(layout, src, reinterpret_cast<char*>(dest), n);
+        break;
+    default:
+        break;   // the old name field: the destination is the empty text
+    }
+    if (advance)
+        SeekFileRecord(R.logicalPos + static_cast<int32_t>(source));
+    return true;
 }
 
 } // namespace
@@ -144,9 +213,7 @@ bool ReadFileRecord(RecordFieldCode code, void* destination, uint16_t n)
         return true;
     }
     default:
-        // The older Windows and Macintosh layouts are not converted by this
-        // reader yet; the drawing reader refuses those files beforehand.
-        return false;
+        return ReadConvertedRecord(code, dest, n);
     }
 }
 

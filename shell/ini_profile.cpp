@@ -1,6 +1,7 @@
 #include "shell/ini_profile.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -89,6 +90,10 @@ std::optional<size_t> FindKey(const std::vector<std::string>& lines, std::pair<s
 
 std::optional<std::string> ReadFile(const std::string& path)
 {
+    // Only a plain file is read: a named pipe would wait for a writer.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;

@@ -23,7 +23,6 @@ const std::vector<PendingService>& PendingServices()
         {"DravelCommandHooks", "tabulateSelection", "Tables"},
         {"DrawServices", "drawTableCells", "Tables"},
         {"DrawServices", "drawTableHeaders", "Tables"},
-        {"DrawingFileHooks", "insertTableDescriptorRow", "Tables"},
         {"MouseToolHooks", "addTableEntry", "Tables"},
         {"RecomputeHooks", "refreshTableLastRow", "Tables"},
         {"UndoEngineHooks", "changeTableRows", "Tables"},

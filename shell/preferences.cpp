@@ -98,6 +98,9 @@ int16_t FontIndexOfFace(const std::string& face)
 
 bool FileOpens(const std::string& path)
 {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
     std::ifstream in(path, std::ios::binary);
     return static_cast<bool>(in);
 }

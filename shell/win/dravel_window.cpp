@@ -6,7 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include <fstream>
+#include <sys/stat.h>
 
 #include "model/messages.h"
 #include "model/object_list.h"
@@ -64,10 +64,11 @@ std::string DefaultChooseSaveFile(QWidget* parent, const SaveAsRequest& r, bool&
     return PathBytes(name);
 }
 
+// By its name only: opening a named pipe to see whether it is there would wait.
 bool FileExists(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return static_cast<bool>(in);
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
 }
 
 } // namespace

@@ -516,6 +516,16 @@ TEST_F(TransformationsRecord, the_big_endian_form_is_converted)
     EXPECT_STREQ(dravel.customTransforms->name, "after");
 }
 
+TEST_F(TransformationsRecord, a_big_endian_name_becomes_the_programs_text)
+{
+    DefBytes d;
+    d.name = "R\x8E" "f\xD4s\xB9";   // the other platform's e acute, quote and pi
+    d.steps = {Step(ckRotateFixed, {{msCentre, 1}})};
+    ASSERT_TRUE(Read(Swapped({d}), true));
+    ASSERT_EQ(Count(), 1);
+    EXPECT_STREQ(dravel.customTransforms->name, "R\xA8\xA6" "f's" "pi");
+}
+
 TEST_F(TransformationsRecord, a_definition_is_saved_while_its_objects_are_in_the_file_even_undefined)
 {
     DefBytes d;

@@ -389,6 +389,49 @@ TEST_F(DrawingReaderTest, ParentNumbersSkipMinusOneAndPairInCells)
     EXPECT_EQ(next->second, nullptr);
 }
 
+// A table whose second column's measurement was left out of the file keeps
+// its first column, named by its new place among the parents, and is saved
+// so that it reads again. (It used to name a parent it no longer had, and the
+// program could not open what it had saved.)
+TEST_F(DrawingReaderTest, ATableKeepsTheColumnsOfTheParentsRead)
+{
+    Measurement* kept = NewMeasurementRecord(tiMeasurement, ckFree, -1);
+    Add(kept, {}, "m1");
+    Measurement* gone = NewMeasurementRecord(tiMeasurement, ckFree, -1);
+    gone->defined = 0;   // free and undefined: left out of the file
+    Add(gone, {}, "m2");
+    TableObject* t = NewTableRecord(2, 1, 20);
+    std::strcpy(TableHeader(t, 0), "gone");
+    std::strcpy(TableHeader(t, 1), "kept");
+    t->cells[0] = 2;   // column 1 shows parent 2, the one left out
+    t->cells[5] = 1;   // column 2 shows parent 1
+    t->cells[10] = 0xAA;
+    t->cells[15] = 0xBB;
+    t->typeId = tiTable;
+    t->construction = ckTable;
+    Add(t, {kept, gone}, "T");
+    std::vector<uint8_t> bytes = SaveBytes();
+    CloseDrawing();
+    ASSERT_EQ(ReadBytesAsFile(bytes), rcOk);
+    auto objs = ObjectsOldestFirst(second);
+    ASSERT_EQ(objs.size(), 2u);
+    TableObject* read = AsTable(objs[1]);
+    ASSERT_EQ(read->columnCount, 1);
+    EXPECT_STREQ(TableHeader(read, 0), "kept");
+    EXPECT_EQ(read->cells[0], 1);
+    EXPECT_EQ(read->cells[5], 0xBB);
+    EXPECT_EQ(read->cellsSize, 10);
+    EXPECT_EQ(read->defined, 0);
+
+    std::string again = dir.File("again.qdv");
+    ASSERT_TRUE(SaveDravelFile(again.c_str()));
+    CloseDrawing();
+    bool ok = false;
+    EXPECT_EQ(ReadFile(again, &ok), rcOk);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(AsTable(ObjectsOldestFirst(second)[1])->columnCount, 1);
+}
+
 TEST_F(DrawingReaderTest, OnlySelectedButtonBecomesThePendingButton)
 {
     PointObject* a = Point(1, 1, "A");

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include "model/messages.h"
 #include "file_test_util.h"
@@ -43,6 +48,30 @@ TEST(FileStream, OpenInMissingFolderReportsInitialiseAndPathNotFound)
     EXPECT_NE(d.text.find(name), std::string::npos);
     EXPECT_EQ(d.buttons, mbOk);
     EXPECT_EQ(d.icon, 3);
+}
+
+// A named pipe or a folder given as a drawing is refused at once: opening a
+// pipe for reading would otherwise wait for a writer that never comes.
+TEST(FileStream, PipeAndFolderAreRefusedWithoutWaiting)
+{
+    RecordingBox box;
+    TempFolder dir;
+    const std::string pipe = dir.File("pipe.qdv");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& name : {pipe, dir.Path().string()}) {
+        auto opened = std::async(std::launch::async, [&] { return OpenFileStream(name.c_str(), smOpenRead, 1024, 0); });
+        if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Let the waiting open go, so the test fails instead of hanging.
+            int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            ADD_FAILURE() << name << " waited";
+            opened.wait();
+            ::close(writer);
+            continue;
+        }
+        auto s = opened.get();
+        EXPECT_EQ(s->status, stInitError) << name;
+        EXPECT_EQ(s->errorInfo, feAccessDenied) << name;
+    }
 }
 
 TEST(FileStream, ErrorCodeOutsideKnownRangeGivesUnknownReason)
@@ -175,12 +204,31 @@ TEST(DetectFileKind, TellsFileKinds)
 {
     std::vector<uint8_t> dravel = {'Q', 'D', 'V', 'k', 0, 0, 0, 0, 12, 0, 12, 0, 0x46, 1, 0, 0, 0, 0, 0x20, 3, 0x58, 2};
     std::vector<uint8_t> script = {'Q', 'D', 'V', 'c', 5, 0, 100, 0, 200, 0};
+    // The older headers keep the size after the version numbers: Windows 9
+    // as (width, height), the big-endian edition as its window's rectangle.
+    std::vector<uint8_t> windows9 = {'Q', 'D', 'V', 'k', 0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0x20, 3, 0x58, 2, 7, 7, 7, 7};
+    windows9.resize(170, 0);
+    std::vector<uint8_t> mac12 = {'Q', 'D', 'V', 'k', 0, 0, 0, 0, 0, 12, 0, 12,
+                                  0, 50, 0, 20, 1, 0xC2, 2, 0x6C};   // top 50, left 20, bottom 450, right 620
+    mac12.resize(12 + 354, 0);
+    // Without the magic the count comes first and the rest follows the one
+    // version; the stream goes back to its start.
+    std::vector<uint8_t> windows8 = {13, 0, 0, 0, 8, 0, 0, 0, 0x08, 2, 0x90, 1};   // 520 x 400
+    windows8.resize(170, 0);
+    std::vector<uint8_t> mac9 = {0, 0, 0, 5, 0, 9, 0, 20, 0, 10, 1, 0x9A, 2, 0x1C};   // 530 x 390
+    mac9.resize(166, 0);
+    std::vector<uint8_t> shortMac9(mac9.begin(), mac9.begin() + 30);
     std::vector<DetectCase> cases = {
         {"empty", {}, fkUnreadable, 0, 0, 0, -1},
         {"three bytes", {'Q', 'D', 'V'}, fkUnreadable, 0, 0, 0, -1},
         {"drawing", dravel, fkDravel, 0, 800, 600, -1},
         {"script", script, fkScript, 0, 100, 200, -1},
+        {"Windows 9 drawing", windows9, fkDravel, 0, 800, 600, -1},
+        {"big-endian version 12 drawing", mac12, fkDravel, 0, 600, 400, -1},
         {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, fkDravel, 1, 0, 0, 0},
+        {"Windows 8 drawing without magic", windows8, fkDravel, 1, 520, 400, 0},
+        {"big-endian version 9 drawing without magic", mac9, fkDravel, 1, 530, 390, 0},
+        {"a start of one, too short for its header", shortMac9, fkDravel, 1, 0, 0, 0},
     };
     TempFolder dir;
     for (const auto& c : cases) {

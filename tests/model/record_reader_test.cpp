@@ -182,14 +182,111 @@ TEST_F(RecordReaderTest, EndLeavesStreamAtEndOfWhatWasLoaded)
     EXPECT_EQ(TheRecordReader.buffer, nullptr);
 }
 
-TEST_F(RecordReaderTest, OldLayoutConversionsAreRefused)
+struct StringCase {
+    const char* what;
+    uint8_t byteSwap;
+    int16_t version;
+    std::vector<uint8_t> field;
+    uint16_t n;
+    std::string text;
+    int32_t consumed;
+};
+
+std::vector<uint8_t> Field(size_t size, uint8_t first, char fill)
 {
-    std::vector<uint8_t> bytes(400, 0);
-    auto s = Open(bytes);
-    ASSERT_EQ(BeginFileRecords(*s, 0, 9), rcOk);
+    std::vector<uint8_t> f(size, static_cast<uint8_t>(fill));
+    f[0] = first;
+    return f;
+}
+
+TEST_F(RecordReaderTest, StringFieldsOfTheOlderLayouts)
+{
+    std::vector<uint8_t> mac12 = Field(252, 3, 0);
+    mac12[1] = 0xD2;
+    mac12[2] = 'q';
+    mac12[3] = 0xD3;
+    const std::vector<StringCase> cases = {
+        {"a length byte beyond the field", 1, 9, Field(66, 70, 'a'), 251, std::string(64, 'a'), 66},
+        {"a Windows field without terminator", 0, 8, Field(66, 'b', 'b'), 251, std::string(65, 'b'), 66},
+        {"a Windows field into a small destination", 0, 9, Field(66, 'c', 'c'), 10, std::string(9, 'c'), 66},
+        {"version 12: n rounded up to even, converted", 1, 12, mac12, 251, "\"q\"", 252},
+        {"version 12: a full name", 1, 12, Field(256, 255, 'n'), 256, std::string(255, 'n'), 256},
+        {"a zero ends the text", 1, 3, [] { auto f = Field(66, 5, 'z'); f[3] = 0; return f; }(), 251, "zz", 66},
+    };
+    for (const StringCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = c.field;
+        bytes.resize(bytes.size() + 40, 0);
+        auto s = Open(bytes);
+        ASSERT_EQ(BeginFileRecords(*s, c.byteSwap, c.version), rcOk);
+        std::vector<char> text(c.n, 'X');
+        ASSERT_TRUE(ReadFileRecord(rfString, text.data(), c.n));
+        EXPECT_EQ(std::string(text.data()), c.text);
+        EXPECT_EQ(FileRecordPosition(), c.consumed);
+        // The old name field is passed over and leaves an empty text.
+        char name[34];
+        std::memset(name, 'Y', sizeof name);
+        EXPECT_TRUE(ReadFileRecord(rfOldPadding, name, sizeof name));
+        EXPECT_EQ(name[0], 0);
+        EndFileRecords();
+    }
+}
+
+struct HeaderRestCase {
+    uint8_t byteSwap;
+    int16_t version;
+    int32_t restStart;
+    size_t fileSize;
+    bool read;
+    int16_t headerLength;
+    int32_t positionAfter;
+};
+
+TEST_F(RecordReaderTest, HeaderRestsOfTheOlderLayouts)
+{
+    const std::vector<HeaderRestCase> cases = {
+        // The old rests leave the reader where it was: the caller moves to the records.
+        {0, 9, 12, 170, true, 170, 12},
+        {0, 8, 6, 170, true, 170, 6},
+        {0, 8, 12, 169, false, 0, 12},
+        {1, 3, 6, 166, true, 166, 6},
+        {1, 9, 12, 150, false, 0, 12},
+        // Version 12's rest is followed directly by the records.
+        {1, 12, 12, 366, true, 0, 366},
+        {1, 12, 12, 365, false, 0, 12},
+    };
+    for (const HeaderRestCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.byteSwap) << "/" << c.version << " from " << c.restStart);
+        auto s = Open(std::vector<uint8_t>(c.fileSize, 0));
+        s->Seek(c.restStart);
+        ASSERT_EQ(BeginFileRecords(*s, c.byteSwap, c.version), rcOk);
+        uint8_t rest[314];
+        std::memset(rest, 0xEE, sizeof rest);
+        EXPECT_EQ(ReadFileRecord(rfFileHeader, rest, sizeof rest), c.read);
+        EXPECT_EQ(I16(rest), c.headerLength);
+        EXPECT_EQ(FileRecordPosition(), c.positionAfter);
+        EndFileRecords();
+    }
+}
+
+TEST_F(RecordReaderTest, ConversionsRefuseWrongSizesAndShortFiles)
+{
+    auto s = Open(std::vector<uint8_t>(60, 0));
+    ASSERT_EQ(BeginFileRecords(*s, 1, 12), rcOk);
     uint8_t d[314];
-    for (RecordFieldCode c : {rfFileHeader, rfObjectHeader, rfMeasureRecord, rfString, rfOldPadding})
-        EXPECT_FALSE(ReadFileRecord(c, d, 20));
+    EXPECT_FALSE(ReadFileRecord(rfObjectHeader, d, 20));       // not the size of an object header
+    EXPECT_FALSE(ReadFileRecord(rfFileHeader, d, 300));
+    EXPECT_FALSE(ReadFileRecord(rfObjectHeader, d, 116));      // 136 bytes needed, 60 there
+    EXPECT_FALSE(ReadFileRecord(static_cast<RecordFieldCode>(13), d, 4));
+    EXPECT_FALSE(ReadFileRecord(rfString, d, 0));
+    EXPECT_EQ(FileRecordPosition(), 0);
+    EndFileRecords();
+    // The old measurement head needs room for the old value after it.
+    s->Seek(0);
+    ASSERT_EQ(BeginFileRecords(*s, 0, 9), rcOk);
+    EXPECT_FALSE(ReadFileRecord(rfMeasureRecord, d, 7));
+    EXPECT_TRUE(ReadFileRecord(rfMeasureRecord, d, 15));
+    EXPECT_EQ(FileRecordPosition(), 16);
 }
 
 TEST_F(RecordReaderTest, DirectModeReadsTheStream)

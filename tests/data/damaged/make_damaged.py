@@ -103,8 +103,13 @@ cases = [
     ('magic_only.qdv', b'QDVk', -110),
     ('version_13.qdv', header(0, version=13, version2=13), -115),
     ('version_7.qdv', header(0, version=7, version2=7), -115),
-    ('windows_version_9.qdv', header(0, version=9, version2=9), -115),
-    ('big_endian_version_12.qdv', b'QDVk' + struct.pack('>ihh', 0, 12, 12) + bytes(318), -115),
+    # Older and big-endian layouts: an empty drawing reads; a header that
+    # ends early does not; the object count is tested before anything else.
+    ('windows_version_9.qdv', b'QDVk' + struct.pack('<ihh', 0, 9, 9) + bytes(170 - 12), 0),
+    ('windows_version_9_truncated_header.qdv', b'QDVk' + struct.pack('<ihh', 0, 9, 9) + bytes(100), -110),
+    ('big_endian_version_12.qdv', b'QDVk' + struct.pack('>ihh', 0, 12, 12) + bytes(354), 0),
+    ('big_endian_version_12_truncated_header.qdv', b'QDVk' + struct.pack('>ihh', 0, 12, 12) + bytes(318), -110),
+    ('big_endian_too_many_objects.qdv', b'QDVk' + struct.pack('>ihh', 16351, 12, 12) + bytes(354), 22),
     ('big_endian_version_10.qdv', b'QDVk' + struct.pack('>ihh', 0, 10, 10) + bytes(318), -115),
     ('too_many_objects.qdv', header(16351), 22),
     ('negative_object_count.qdv', header(-1), -110),

@@ -22,10 +22,11 @@
 #include "commands/calculations.h"
 #include "commands/commands_services.h"
 #include "commands/construct_commands.h"
+#include "commands/custom_transformations.h"
 #include "commands/measurements.h"
 #include "geometry/points_on_objects.h"
 #include "model/dravel.h"
-#include "model/render_hooks.h"
+#include "model/drawing_file_hooks.h"
 #include "model/drawing_writer.h"
 #include "model/geo_object.h"
 #include "model/link_cells.h"
@@ -33,9 +34,11 @@
 #include "model/object_list.h"
 #include "model/payload_records.h"
 #include "model/region_redraw.h"
+#include "model/render_hooks.h"
 #include "shell/command_enabling.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/template_dialog.h"
+#include "tests/model/old_layout_files.h"
 #include "tests/shell/win/frame_test_support.h"
 #include "tests/support/recording_message_box.h"
 
@@ -436,6 +439,124 @@ TEST_F(DrawingFilesWindowTest, ObjectsOfUnknownKindsGoWithTheirDependants)
     AnswerModal(TemplateDialog::ControlName(2), [&](QWidget* d) { asked = d; });   // Cancel
     EXPECT_FALSE(w->CanClose());
     EXPECT_TRUE(asked);
+}
+
+// Drawings written by the older Windows versions and by the big-endian
+// edition open in a window of their own: the objects, the other platform's
+// texts in the program's characters, its font numbers as installed fonts.
+TEST_F(DrawingFilesWindowTest, OlderAndBigEndianDrawingsOpenInTheirWindows)
+{
+    using testing::OldHead;
+    using testing::Out;
+    auto head = [](uint8_t kind, int16_t type, const char* label, uint8_t construction = ckFree,
+                   int16_t refCount = 0) {
+        OldHead h;
+        h.kind = kind;
+        h.type = type;
+        h.label = label;
+        h.markup = label;
+        h.construction = construction;
+        h.refCount = refCount;
+        h.bounds[0] = 0;
+        h.bounds[2] = 120;
+        return h;
+    };
+
+    // The other platform's version 12: two points, their segment, a caption.
+    Out mac(true);
+    testing::WriteFileStart(mac, true, 4, 12);
+    testing::Mac12Rest rest;
+    testing::WriteMac12Rest(mac, rest);
+    OldHead a = head(okPoint, tiPoint, "A\xD5");
+    a.font = 140;
+    a.size = 16;
+    testing::WriteMac12Head(mac, a);
+    testing::WritePointPayload(mac, 60, 80);
+    testing::WriteMac12Head(mac, head(okPoint, tiPoint, "B"));
+    testing::WritePointPayload(mac, 200, 120);
+    testing::WriteMac12Head(mac, head(okStraight, tiSegment, "s", ckJoin, 2));
+    mac.realPoint(60, 80).realPoint(200, 120).f64(0.5).point(0, 0).u8(0).u8(strSegment);
+    testing::WriteParents(mac, {1, 2});
+    testing::WriteMac12Head(mac, head(okText, tiCaption, ""));
+    testing::WriteMacCaptionPayload(mac, "30\xA1\rtwo", {0, 4}, 0);
+    // Record 2006: a rotation about A, named in the other platform's characters.
+    Out body(true);
+    body.i16(1).i32(96).zeros(4).macString("R\x8E", 34).i16(1);
+    body.i32(1);
+    for (int slot = 1; slot < 11; ++slot)
+        body.i32(-1);
+    body.f32(0.5f).u8(ckRotateFixed).zeros(2).u8(0).zeros(1).u8(0).u8(0).u8(1);
+    mac.i16(2006).i32(static_cast<int32_t>(body.size())).bytes(body.b);
+    const std::string macFile = PathOf("mac12.qdv");
+    std::ofstream(macFile, std::ios::binary).write(reinterpret_cast<const char*>(mac.b.data()),
+                                                 static_cast<std::streamsize>(mac.b.size()));
+
+    // Windows 8, without the magic: a point and its translated image.
+    Out win(false);
+    testing::WriteFileStart(win, false, 2, 8);
+    testing::WriteWindowsOldRest(win, testing::OldRest{});
+    testing::WriteOldHead(win, head(okPoint, tiPoint, "P"));
+    testing::WritePointPayload(win, 100, 100);
+    OldHead moved = head(okPoint, tiPoint, "P'", ckTranslateFixed, 1);
+    moved.param1 = 30 | (4 << 16);
+    testing::WriteOldHead(win, moved);
+    testing::WritePointPayload(win, 130, 140);
+    testing::WriteParents(win, {1});
+    const std::string winFile = PathOf("win8.qdv");
+    std::ofstream(winFile, std::ios::binary).write(reinterpret_cast<const char*>(win.b.data()),
+                                                 static_cast<std::streamsize>(win.b.size()));
+
+    auto& hooks = GetDrawingFileHooks();
+    int16_t arial = hooks.defaultFontIndex();
+    for (int16_t f = 0; f < hooks.fontCount(); ++f)
+        if (QString::fromStdString(hooks.fontName(f)).compare("Arial", Qt::CaseInsensitive) == 0)
+            arial = f;
+
+    test::RecordingMessageBox box;
+    ASSERT_TRUE(frame_->OpenDocumentFile(macFile, false));
+    Pump(10);
+    DravelWindow* w = frame_->ActiveDravelWindow();
+    ASSERT_TRUE(w);
+    ASSERT_NE(w, window_);
+    // The window takes the stored size of the other platform's window.
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->size(), QSize(600, 400));
+    std::vector<GeoObject*> read;
+    for (GeoObject* o = w->dravel.objects; o; o = o->next)
+        read.insert(read.begin(), o);
+    ASSERT_EQ(read.size(), 4u);
+    EXPECT_STREQ(read[0]->label.text, "A'");
+    EXPECT_EQ(read[0]->textStyle.fontIndex, arial);
+    EXPECT_EQ(read[0]->textStyle.pointSize, 12);
+    EXPECT_EQ(read[2]->kind, okStraight);
+    std::vector<GeoObject*> parents;
+    ForEachInChain(read[2]->parentChain, [&](GeoObject* o) { parents.push_back(o); });
+    EXPECT_EQ(parents, (std::vector<GeoObject*>{read[0], read[1]}));
+    ASSERT_EQ(read[3]->kind, okText);
+    EXPECT_STREQ(AsCaption(read[3])->text, "30\xB0\r\ntwo");
+    const CustomTransformation* custom = w->dravel.customTransforms;
+    ASSERT_TRUE(custom);
+    EXPECT_STREQ(custom->name, "R\xA8\xA6");
+    ASSERT_EQ(custom->stepCount, 1);
+    EXPECT_EQ(custom->steps()[0].constructionKind, ckRotateFixed);
+    EXPECT_EQ(custom->steps()[0].objects[msCentre], read[0]);
+    EXPECT_FLOAT_EQ(custom->steps()[0].param1.real, 0.5f);
+    EXPECT_TRUE(box.shown().empty());
+    EXPECT_EQ(w->state, 0);
+
+    ASSERT_TRUE(frame_->OpenDocumentFile(winFile, false));
+    Pump(10);
+    DravelWindow* w8 = frame_->ActiveDravelWindow();
+    ASSERT_TRUE(w8);
+    ASSERT_NE(w8, w);
+    ASSERT_TRUE(w8->dravel.objects);
+    GeoObject* image = w8->dravel.objects;
+    EXPECT_STREQ(image->label.text, "P'");
+    EXPECT_EQ(image->construction, ckTranslateFixed);
+    EXPECT_EQ(image->param1.real, 4.0f);    // kept in tenths before version 9
+    EXPECT_EQ(image->param2.real, 30.0f);
+    EXPECT_TRUE(box.shown().empty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // family once, and Chinese text shows in every one of them, drawn with a face
 // that has its glyphs and measured with that same face.
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImage>
 
 #include <cstring>
@@ -116,9 +117,12 @@ TEST_F(RealFrameTest, AChineseLabelShowsWholeInEveryFaceOfTheFontMenu)
         // Nothing of it spills out of its box.
         EXPECT_EQ(InkIn(box.adjusted(-8, -8, 8, 8), inked).count, drawn.count);
 
-        // The glyphs are the Chinese face's, whole, and the box is its measure.
+        // The glyphs are the Chinese face's, whole, and the box is its measure;
+        // a face with Chinese glyphs of its own shows those.
         LogFont chinese = StyleToLogFont(p->textStyle);
-        chinese.lfFaceName = kCjkFallbackFace;
+        const QFont own(QString::fromStdString(name));
+        if (!QFontMetrics(own).inFontUcs4(0x7532))   // 甲
+            chinese.lfFaceName = kCjkFallbackFace;
         auto dc = CreateQtDeviceContext(Bitmap::Create(200, 80), false);
         dc->SelectFont(chinese);
         dc->SetBkMode(BkMode::Transparent);
