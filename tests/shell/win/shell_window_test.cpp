@@ -192,7 +192,7 @@ TEST_F(ShellWindowTest, AScriptOnTheCommandLineComesWithAnEmptyDrawing)
     Pump();
     std::vector<std::string> titles = Titles();
     std::sort(titles.begin(), titles.end());
-    EXPECT_EQ(titles, (std::vector<std::string>{"s.qds", "绘图01.qdv"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"S.qds", "绘图01.qdv"}));
 }
 
 TEST_F(ShellWindowTest, AnOpenedScriptIsShownInItsWindow)
@@ -205,7 +205,7 @@ TEST_F(ShellWindowTest, AnOpenedScriptIsShownInItsWindow)
     auto* w = qobject_cast<ScriptWindow*>(frame->ActiveDocument());
     ASSERT_TRUE(w);
     ASSERT_TRUE(w->script);
-    EXPECT_EQ(GbkToUtf8(w->Title()), "segment.qds");
+    EXPECT_EQ(GbkToUtf8(w->Title()), "Segment.qds");
     EXPECT_EQ(w->script->stepCount, 1);
     EXPECT_EQ(w->script->stepsHeaderLine, 5);
     EXPECT_FALSE(w->IsModified());
