@@ -158,6 +158,9 @@ void AddScriptPlayer(Script* s)
     for (Script* p = Players; p; p = p->nextPlayer)
         if (p == s)
             return;
+    // An Esc pressed before the player started is not meant for it.
+    if (ScriptPlayerCount == 0)
+        scriptwin::EscapeDown();
     s->nextPlayer = Players;
     Players = s;
     ++ScriptPlayerCount;

@@ -32,6 +32,10 @@
 #include "shell/win/script_window.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/template_dialog.h"
+#include "platform/qt/qt_printer.h"
+#include "shell/preferences.h"
+#include "model/shell_hooks.h"
+#include "commands/tools_palette.h"
 #include "tests/shell/win/frame_test_support.h"
 #include "tests/support/recording_message_box.h"
 
@@ -561,6 +565,131 @@ TEST_F(ScriptWindowTest, AFailedSaveKeepsTheScriptModified)
     EXPECT_TRUE(s->state & dfUntitled);
     EXPECT_FALSE(box.shown().empty());
     EXPECT_FALSE(std::filesystem::exists(chosenName));
+}
+
+// A script of a segment, its midpoint and a circle about the midpoint
+// through the second point, ready to play on two selected points of a new
+// drawing.
+class PlaybackTest : public ScriptWindowTest {
+protected:
+    void SetUp() override
+    {
+        ScriptWindowTest::SetUp();
+        DravelWindow* w = OpenFrame();
+        ASSERT_TRUE(w);
+        const QPoint a(40, 250), b(360, 250);
+        Activate(w);
+        ChooseTool(w, 2);
+        Click(Pane(w), a);
+        Click(Pane(w), b);
+        script_ = NewScript();
+        ASSERT_TRUE(script_);
+        Press(script_, kRecord);
+        ChooseTool(w, 4);
+        Drag(Pane(w), a, {QPoint(200, 250)}, b);
+        ChooseTool(w, 1);
+        Click(Pane(w), QPoint(120, 250));
+        ASSERT_TRUE(Choose(cmMidpoint));
+        ChooseTool(w, 3);
+        ASSERT_EQ(w->dravel.tool, tkCompass);
+        Drag(Pane(w), QPoint(200, 250), {QPoint(280, 250)}, b);
+        ChooseTool(w, 1);
+        Press(script_, kStop);
+        ASSERT_EQ(script_->script->stepCount, 4);   // with the final selection
+        drawing_ = NewDrawing();
+        ASSERT_TRUE(drawing_);
+        PointsSelected(drawing_, {QPoint(40, 100), QPoint(360, 100)});
+    }
+    void TearDown() override
+    {
+        GetShellHooks().tickCount = savedClock_;
+        ScriptWindowTest::TearDown();
+    }
+    ScriptWindow* script_ = nullptr;
+    DravelWindow* drawing_ = nullptr;
+    Service<uint32_t()> savedClock_{"tickCount"};
+};
+
+TEST_F(PlaybackTest, EscStopsAFastPlaybackWhereItIs)
+{
+    Press(script_, kFast);
+    ASSERT_EQ(ScriptPlayerCount, 1);
+    QApplication::postEvent(frame_, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QApplication::postEvent(frame_, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+    app_->RunIdleStep();
+    EXPECT_EQ(ScriptPlayerCount, 0);
+    // Paused at the step reached: still bound, Stop ready to end it.
+    ASSERT_EQ(script_->script->dravel, &drawing_->dravel);
+    const int16_t reached = script_->script->topFrame->position;
+    EXPECT_GE(reached, 1);
+    EXPECT_LT(reached, 4);
+    EXPECT_EQ(script_->script->mode, smIdle);
+    EXPECT_EQ(CountKind(drawing_->dravel, okStraight), reached > 1 ? 1 : 0);
+    EXPECT_EQ(CountKind(drawing_->dravel, okCircle), 0);
+    // Fast again goes on from there to the end.
+    Press(script_, kFast);
+    RunPlayers();
+    EXPECT_EQ(script_->script->dravel, nullptr);
+    EXPECT_EQ(CountKind(drawing_->dravel, okStraight), 1);
+    EXPECT_EQ(CountKind(drawing_->dravel, okPoint), 3);
+    EXPECT_EQ(CountKind(drawing_->dravel, okCircle), 1);
+}
+
+TEST_F(PlaybackTest, PlayWaitsTheDelayOfTheClockBetweenSteps)
+{
+    uint32_t now = 1000;
+    GetShellHooks().tickCount = [&now] { return now += 100; };
+    Prefs.scriptDelay = 1500;
+    Press(script_, kPlay);
+    ASSERT_EQ(ScriptPlayerCount, 1);
+    const uint32_t start = now;
+    app_->RunIdleStep();
+    // The givens matched, then the wait; the player goes on.
+    EXPECT_EQ(ScriptPlayerCount, 1);
+    EXPECT_EQ(script_->script->topFrame->position, 1);
+    EXPECT_GE(now - start, 1500u);
+    EXPECT_EQ(GbkToUtf8(script_->TitlePane()->Text()), GbkToUtf8(ResString(2801)) + GbkToUtf8(drawing_->Title()));
+    app_->RunIdleStep();
+    EXPECT_EQ(script_->script->topFrame->position, 2);
+    EXPECT_EQ(CountKind(drawing_->dravel, okStraight), 1);
+    // Stop pauses it at the step reached; a second Stop ends the playback.
+    Press(script_, kStop);
+    EXPECT_EQ(ScriptPlayerCount, 0);
+    EXPECT_EQ(script_->script->topFrame->position, 2);
+    EXPECT_EQ(script_->script->buttonDisabled[smStop], 0);
+    Press(script_, kStop);
+    EXPECT_EQ(script_->script->dravel, nullptr);
+    EXPECT_EQ(script_->script->topFrame->position, 0);
+    EXPECT_EQ(script_->TitlePane()->Text(), "");
+}
+
+TEST_F(PlaybackTest, TheListingIsPrinted)
+{
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) {
+        if (std::getenv("VISTREL_REQUIRE_TOOLS"))
+            FAIL() << "the test needs pdftotext";
+        GTEST_SKIP() << "pdftotext is not installed";
+    }
+    const std::string pdf = PathOf("listing.pdf");
+    app_->PrinterDevice()->SetOutputFile(QString::fromStdString(pdf));
+    test::RecordingMessageBox box;
+    script_->Command(110, false);
+    Pump();
+    EXPECT_TRUE(box.shown().empty());
+    const std::string out = pdf + ".txt";
+    ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + out + "' 2>/dev/null").c_str()), 0);
+    std::ifstream in(out, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The title line and the steps' lines are in the printed text.
+    EXPECT_NE(text.find(GbkToUtf8(script_->Title())), std::string::npos) << text;
+    EXPECT_NE(text.find("---------------"), std::string::npos) << text;
+
+    // An empty script has nothing to print.
+    ScriptWindow* empty = NewScript();
+    ASSERT_TRUE(empty);
+    empty->Command(110, false);
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(box.shown()[0].text, ResString(1161));
 }
 
 } // namespace
