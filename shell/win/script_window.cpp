@@ -45,6 +45,7 @@
 #include "shell/win/dravel_pane.h"
 #include "shell/win/main_frame.h"
 #include "shell/win/qt_text.h"
+#include "shell/win/script_print_dialog.h"
 #include "shell/win/template_dialog.h"
 #include "shell/win/edit_controls.h"
 
@@ -82,6 +83,21 @@ int16_t FontHeight(const LogFont& font)
     return static_cast<int16_t>(std::max(1, static_cast<int>(probe.WindowDC().GetTextMetrics().tmHeight)));
 }
 
+
+// What the script holds in memory: its records, steps and frames.
+size_t ScriptBytes(const Script& s)
+{
+    size_t bytes = sizeof(Script) + sizeof(ScriptObjectRecord) * static_cast<size_t>(s.objectCapacity + 1) +
+                   sizeof(ScriptStep*) * static_cast<size_t>(s.stepCapacity + 1);
+    for (int16_t i = 1; i <= s.keptSteps; ++i)
+        if (s.steps[i])
+            bytes += sizeof(ScriptStep) + static_cast<size_t>(std::max<int32_t>(s.steps[i]->length - 7, 0));
+    for (const MatchFrame* f = s.topFrame; f; f = f->below)
+        bytes += sizeof(MatchFrame) + sizeof(MatchEntry) * static_cast<size_t>(f->capacity);
+    if (s.comment)
+        bytes += std::strlen(s.comment) + 1;
+    return bytes;
+}
 
 void Append255(std::string& text, const std::string& more)
 {
@@ -783,15 +799,25 @@ bool ScriptWindow::Command(int32_t id, bool)
         SaveCommentText();
         PrintTextList(printer, Prefs.scriptPrintOptions, Prefs.scriptStylePrinter, Title());
         return true;
-    case cmPrintOptions:
+    case cmPrintOptions: {
         if (!CheckMemoryReserve())
             return true;
         if (!script || script->stepCount == 0) {
             ShowErrorMessage(kNoStepsToPrint);
             return true;
         }
-        PrintTextList(printer, Prefs.scriptPrintOptions, Prefs.scriptStylePrinter, Title());
+        SaveCommentText();
+        const TextStyle before = Prefs.scriptStylePrinter;
+        TextStyle style = before;
+        PrintTextListWithSetup(this, printer, Prefs.scriptPrintOptions, style, Title(), script->stepCount,
+                               static_cast<int16_t>(std::min<size_t>(ScriptBytes(*script) / 1024 + 1, 32767)));
+        if (style.styleBits != before.styleBits || style.fontIndex != before.fontIndex ||
+            style.pointSize != before.pointSize) {
+            Prefs.scriptStylePrinter = style;
+            Prefs.dirty = 1;
+        }
         return true;
+    }
     case cmSelectAll:
         if (InteractionModes & imTextEditing)
             comment_->Edit()->selectAll();

@@ -692,5 +692,48 @@ TEST_F(PlaybackTest, TheListingIsPrinted)
     EXPECT_EQ(box.shown()[0].text, ResString(1161));
 }
 
+// Print options: the numbers of the script, the page count, the choices
+// handed over by OK and not by Cancel, and Print from the dialog.
+TEST_F(PlaybackTest, ThePrintOptionsDialogChoosesWhatTheListingIncludes)
+{
+    const std::string pdf = PathOf("options.pdf");
+    app_->PrinterDevice()->SetOutputFile(QString::fromStdString(pdf));
+    Prefs.scriptPrintOptions = spoTitle | spoComments;
+    std::string steps, pages, title;
+    QImage withTitle, withoutTitle;
+    AnswerModal(TemplateDialog::ControlName(2), [&](QWidget* w) {
+        auto* d = static_cast<TemplateDialog*>(w);
+        steps = GbkToUtf8(d->GetItemText(111));
+        pages = GbkToUtf8(d->GetItemText(113));
+        title = GbkToUtf8(d->GetItemText(112));
+        withTitle = d->Control(110)->grab().toImage();
+        d->SetItemCheck(106, false);
+        withoutTitle = d->Control(110)->grab().toImage();
+    });
+    script_->Command(109, false);
+    Pump();
+    EXPECT_EQ(title, GbkToUtf8(script_->Title()));
+    EXPECT_EQ(steps.substr(0, steps.find('\n')), "总步数: 4");
+    EXPECT_EQ(pages, "页数: 1");
+    EXPECT_NE(withTitle, withoutTitle);
+    // Cancel hands nothing over.
+    EXPECT_EQ(Prefs.scriptPrintOptions, spoTitle | spoComments);
+
+    AnswerModal(TemplateDialog::ControlName(1), [&](QWidget* w) {
+        auto* d = static_cast<TemplateDialog*>(w);
+        d->SetItemCheck(106, false);
+        d->SetItemCheck(109, true);
+    });
+    script_->Command(109, false);
+    Pump();
+    EXPECT_EQ(Prefs.scriptPrintOptions, spoComments | spoExtraSpace);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+
+    AnswerModal(TemplateDialog::ControlName(103));
+    script_->Command(109, false);
+    Pump();
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+}
+
 } // namespace
 } // namespace vistrel
