@@ -66,7 +66,7 @@ DravelWindow* WindowOfDravel(Dravel* d)
 
 constexpr int32_t cmClose = 106, cmPrintOptions = 109, cmComment = 215;
 constexpr int32_t kCommentPrompt = 209;
-constexpr int32_t kPrintOptionsText = 2119, kShowCommentText = 2128, kHideCommentText = 2129;
+constexpr int32_t kPrintOptionsText = 2119, kPrintPreviewText = 2118, kShowCommentText = 2128, kHideCommentText = 2129;
 constexpr int32_t kMatchesText = 1299, kMatchEnd = 1300, kUndoneText = 1297, kDeletedText = 1298,
                   kMissingText = 1296;
 constexpr int16_t kNoStepsToPrint = 12;
@@ -844,8 +844,10 @@ void ScriptWindow::Activated()
 
 void ScriptWindow::Deactivated()
 {
-    if (MainMenu)
+    if (MainMenu) {
         EnableMenuCommand(*MainMenu, cmComment, false);
+        SetMenuCommandText(*MainMenu, cmPrintOptions, ResString(kPrintPreviewText));
+    }
     InteractionModes = static_cast<uint16_t>(InteractionModes & ~imScriptWindowActive);
     SaveCommentText();
 }
