@@ -735,5 +735,63 @@ TEST_F(PlaybackTest, ThePrintOptionsDialogChoosesWhatTheListingIncludes)
     EXPECT_TRUE(std::filesystem::exists(pdf));
 }
 
+// Record needs a drawing to record into: the buttons follow the first
+// drawing window opening and the last one closing.
+TEST_F(ScriptWindowTest, RecordIsReadyOnlyWhileADrawingWindowIsOpen)
+{
+    DravelWindow* w = OpenFrame();
+    ASSERT_TRUE(w);
+    w->closeApproved = true;
+    w->parentWidget()->close();
+    Pump();
+    ASSERT_EQ(DravelWindow::DravelWindowCount, 0);
+    ScriptWindow* s = NewScript();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->script->buttonDisabled[smRecord], 1);
+    test::RecordingMessageBox box;
+    Press(s, kRecord);   // refused with a beep: nothing bound
+    EXPECT_EQ(s->script->dravel, nullptr);
+    DravelWindow* d = NewDrawing();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(s->script->buttonDisabled[smRecord], 0);
+    d->closeApproved = true;
+    d->parentWidget()->close();
+    Pump();
+    EXPECT_EQ(s->script->buttonDisabled[smRecord], 1);
+    EXPECT_TRUE(box.shown().empty());
+}
+
+// A second script recording into a drawing asks first; OK ends the other
+// recording, which keeps what it had recorded.
+TEST_F(ScriptWindowTest, AnotherScriptRecordingIntoTheDrawingIsAskedToGiveWay)
+{
+    DravelWindow* w = OpenFrame();
+    ASSERT_TRUE(w);
+    const QPoint a(80, 250), b(280, 250);
+    Activate(w);
+    ChooseTool(w, 2);
+    Click(Pane(w), a);
+    Click(Pane(w), b);
+    ScriptWindow* one = NewScript();
+    Press(one, kRecord);
+    ChooseTool(w, 4);
+    Drag(Pane(w), a, {QPoint(180, 250)}, b);
+    ASSERT_EQ(one->script->stepCount, 1);
+    ScriptWindow* two = NewScript();
+    test::RecordingMessageBox box(idCancel);
+    Press(two, kRecord);
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(box.shown()[0].title, ResString(1618));
+    EXPECT_EQ(w->dravel.recordingScript, one->script);
+    EXPECT_EQ(two->script->mode, smStop);
+    box.Answer(idOk);
+    Press(two, kRecord);
+    EXPECT_EQ(w->dravel.recordingScript, two->script);
+    EXPECT_EQ(one->script->dravel, nullptr);
+    EXPECT_EQ(one->script->mode, smIdle);
+    EXPECT_GE(one->script->stepCount, 1);
+    EXPECT_EQ(one->script->buttonDisabled[smFast], 0);
+}
+
 } // namespace
 } // namespace vistrel
