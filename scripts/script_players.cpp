@@ -129,13 +129,25 @@ void InvalidatePlayedLines(Script& s, int16_t played)
 }
 
 // Play mode's pause: the Delay, cut short by a press of the mouse button.
-void WaitBetweenSteps(Script& s)
+// True when Esc ended it.
+bool WaitBetweenSteps(Script& s)
 {
     const uint32_t start = shell::TickCount();
     const uint32_t delay = static_cast<uint32_t>(scriptwin::PlayDelay());
-    while (shell::TickCount() - start < delay && !shell::IsMouseDown() && !scriptwin::EscapeDown() &&
-           s.dravel && s.mode == smPlay)
+    while (shell::TickCount() - start < delay && !shell::IsMouseDown() && s.dravel && s.mode == smPlay) {
+        if (scriptwin::EscapeDown())
+            return true;
         scriptwin::LetWindowsRun();
+    }
+    return false;
+}
+
+void StopPlayer(Script* p, bool click)
+{
+    StopScript(p, p->topFrame ? p->topFrame->position : 0);
+    RemoveScriptPlayer(p);
+    if (click)
+        scriptwin::TakePendingClick();  // the press is the player's, not the drawing's
 }
 
 } // namespace
@@ -184,10 +196,7 @@ bool CheckPlayerAbort(Script* p)
     const bool click = !escape && p->mode == smFast && (shell::IsMouseDown() || scriptwin::TakePendingClick());
     if (!escape && !click)
         return false;
-    StopScript(p, p->topFrame ? p->topFrame->position : 0);
-    RemoveScriptPlayer(p);
-    if (click)
-        scriptwin::TakePendingClick();  // the press is the player's, not the drawing's
+    StopPlayer(p, click);
     return true;
 }
 
@@ -220,8 +229,12 @@ void RunScriptPlayers()
                 InvalidatePlayedLines(*p, played);
             bool aborted = false;
             if (p->mode == smPlay && !stop) {
-                WaitBetweenSteps(*p);
-                aborted = CheckPlayerAbort(p);
+                if (WaitBetweenSteps(*p)) {
+                    StopPlayer(p, false);
+                    aborted = true;
+                } else {
+                    aborted = CheckPlayerAbort(p);
+                }
                 while (shell::IsMouseDown())
                     scriptwin::LetWindowsRun();
             }
