@@ -793,5 +793,46 @@ TEST_F(ScriptWindowTest, AnotherScriptRecordingIntoTheDrawingIsAskedToGiveWay)
     EXPECT_EQ(one->script->buttonDisabled[smFast], 0);
 }
 
+// Make Script with Shift goes on recording; undo takes back what is
+// recorded after it, and undoing the action before it keeps the made step.
+TEST_F(ScriptWindowTest, MakeScriptWithShiftGoesOnRecording)
+{
+    DravelWindow* w = OpenFrame();
+    ASSERT_TRUE(w);
+    const QPoint a(80, 250), b(280, 250);
+    Activate(w);
+    ChooseTool(w, 2);
+    Click(Pane(w), a);
+    Click(Pane(w), b);
+    ChooseTool(w, 4);
+    Drag(Pane(w), a, {QPoint(180, 250)}, b);
+    ChooseTool(w, 1);
+    Click(Pane(w), QPoint(130, 250));
+    ASSERT_TRUE(Choose(cmMidpoint));
+    Click(Pane(w), QPoint(130, 250));
+    Click(Pane(w), QPoint(180, 250), Qt::ShiftModifier);
+    ShiftDown = 1;
+    w->Command(cmMakeScript, false);
+    ShiftDown = 0;
+    Pump();
+    auto* made = qobject_cast<ScriptWindow*>(frame_->ActiveDocument());
+    ASSERT_TRUE(made);
+    ASSERT_EQ(w->dravel.recordingScript, made->script);
+    EXPECT_EQ(made->script->mode, smRecord);
+    ASSERT_EQ(made->script->stepCount, 1);
+    EXPECT_EQ(made->script->buttonDisabled[smPlay], 0);   // the Loop button
+
+    Activate(w);
+    ChooseTool(w, 3);
+    Drag(Pane(w), QPoint(180, 250), {QPoint(230, 250)}, b);
+    EXPECT_EQ(CountKind(w->dravel, okCircle), 1);
+    EXPECT_EQ(made->script->stepCount, 2);
+    ASSERT_TRUE(Choose(cmUndo));
+    EXPECT_EQ(made->script->stepCount, 1);
+    ASSERT_TRUE(Choose(cmUndo));
+    EXPECT_EQ(made->script->stepCount, 1);
+    EXPECT_EQ(w->dravel.recordingScript, nullptr);
+}
+
 } // namespace
 } // namespace vistrel
