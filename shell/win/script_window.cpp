@@ -285,7 +285,7 @@ void CommentPane::SetLines(int16_t n)
     }
     quiet_ = false;
     lines = n;
-    owner_->SetCommentPaneLines(-32768);   // lay the panes out again
+    owner_->CommentPaneResized();
 }
 
 std::string CommentPane::Comment() const
@@ -699,12 +699,10 @@ void ScriptWindow::resizeEvent(QResizeEvent* event)
     LayOut();
 }
 
-void ScriptWindow::SetCommentPaneLines(int16_t n)
+void ScriptWindow::SetCommentPaneLines(int16_t n) { comment_->SetLines(n); }
+
+void ScriptWindow::CommentPaneResized()
 {
-    if (n != -32768) {
-        comment_->SetLines(n);
-        return;
-    }
     LayOut();
     if (MainMenu && isActiveWindow())
         SetMenuCommandText(*MainMenu, cmComment, ResString(comment_->lines <= 0 ? kShowCommentText : kHideCommentText));

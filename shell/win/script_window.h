@@ -145,6 +145,8 @@ public:
     void SetScriptTitle(const std::string& gbk, bool bold);
     void InvalidateStepList();
     void SetCommentPaneLines(int16_t n);
+    // The panes laid out again for the comment pane's new height.
+    void CommentPaneResized();
     void SaveCommentText();
     ScriptListingSource ListingSource() const;
     ScriptWindowLayout Layout() const;
