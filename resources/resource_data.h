@@ -22,5 +22,7 @@ extern const ResourceEntry kDialogTable[];
 extern const size_t kDialogTableCount;
 extern const ResourceEntry kPictureTable[];
 extern const size_t kPictureTableCount;
+extern const ResourceEntry kHelpTable[];
+extern const size_t kHelpTableCount;
 
 } // namespace vistrel::res

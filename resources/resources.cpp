@@ -60,4 +60,8 @@ std::optional<std::span<const uint8_t>> FindPicture(unsigned id)
 
 std::optional<std::string_view> FindDialogSource(unsigned id) { return FindText(kDialogTable, kDialogTableCount, id); }
 
+std::optional<std::string_view> FindHelpTopic(unsigned id) { return FindText(kHelpTable, kHelpTableCount, id); }
+
+std::span<const ResourceEntry> HelpTopicEntries() { return {kHelpTable, kHelpTableCount}; }
+
 } // namespace vistrel::res

@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "resources/resource_data.h"
+
 namespace vistrel::res {
 
 // The string-table text with this id, or nothing when the table has none.
@@ -23,5 +25,11 @@ std::optional<std::string_view> FindDialogSource(unsigned id);
 // Bitmap or cursor id (resources/pictures): u16 width, height, hot-spot x, y,
 // then width x height pixels of u32 0xAARRGGBB, rows from the top.
 std::optional<std::span<const uint8_t>> FindPicture(unsigned id);
+
+// Help topic id (resources/help): its title, a newline and its body, GBK.
+// Several ids may share one topic.
+std::optional<std::string_view> FindHelpTopic(unsigned id);
+// The ids that have a topic, ascending.
+std::span<const ResourceEntry> HelpTopicEntries();
 
 } // namespace vistrel::res

@@ -1,6 +1,7 @@
 #include "shell/command_dispatch.h"
 
 #include "model/geo_object.h"
+#include "shell/window_menu.h"
 
 namespace vistrel {
 
@@ -75,6 +76,10 @@ FrameRoute RouteFrameCommand(int32_t id, const FrameCommandContext& c)
         r = {FrameTarget::HelpContext, id, id};
     } else if (InRange(id, 150, 190)) {
         r = {FrameTarget::HiddenMenu, id, id};
+    } else if (InRange(id, kFirstWindowCommand, kLastWindowCommand)) {
+        r = {FrameTarget::WindowMenu, id, id - kFirstWindowCommand};
+    } else if (id == kMoreWindowsCommand) {
+        r = {FrameTarget::WindowMenu, id, -1};
     }
     return r;
 }

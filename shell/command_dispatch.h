@@ -32,6 +32,7 @@ enum class FrameTarget {
     ContextHelp,
     HelpContext,           // argument: context
     HiddenMenu,
+    WindowMenu,            // argument: the window's place in the list (-1: more windows)
     ActiveChild,           // the library's routing: focus window, document window, frame
 };
 

@@ -23,6 +23,7 @@ std::optional<ControlKind> KindOf(const std::string& w)
         {"check", ControlKind::Check},   {"radio", ControlKind::Radio},   {"edit", ControlKind::Edit},
         {"shade", ControlKind::Shade},   {"box", ControlKind::Box},       {"ownerbutton", ControlKind::OwnerButton},
         {"icon", ControlKind::Icon},     {"list", ControlKind::List},     {"combo", ControlKind::Combo},
+        {"scrollbar", ControlKind::ScrollBar},
         {"vscroll", ControlKind::VScroll},
     };
     for (const Named& n : kinds)

@@ -12,7 +12,7 @@
 namespace vistrel {
 
 enum class ControlKind {
-    Static, Button, DefaultButton, Check, Radio, Edit, Shade, Box, OwnerButton, Icon, List, Combo, VScroll
+    Static, Button, DefaultButton, Check, Radio, Edit, Shade, Box, OwnerButton, Icon, List, Combo, ScrollBar, VScroll
 };
 
 struct DialogControl {

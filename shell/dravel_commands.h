@@ -80,6 +80,9 @@ struct DravelCommandHooks {
     Service<bool()> scriptToolLoaded{"scriptToolLoaded"};
     // The folder dialog on a copy of the folder preference; true when it changed.
     Service<bool(uint8_t& hasFolder, std::string& folder)> chooseScriptToolFolder{"chooseScriptToolFolder"};
+    // Discards the script-tool menu (force, or when its scan was complete)
+    // and scans the folder again.
+    Service<void(bool force)> resetScriptToolMenu{"resetScriptToolMenu"};
 };
 DravelCommandHooks& GetDravelCommandHooks();
 

@@ -55,10 +55,10 @@ const std::vector<PendingService>& PendingServices()
         {"ToolsPaletteHooks", "startScriptTool", "Script tool mode"},
         {"ToolsPaletteHooks", "waitForToolKeysReleased", "Script tool mode"},
         {"DravelCommandHooks", "chooseScriptToolFolder", "Script-tool menu and folder"},
+        {"DravelCommandHooks", "resetScriptToolMenu", "Script-tool menu and folder"},
         {"FrameCommandHooks", "scriptToolMenuCommand", "Script-tool menu and folder"},
         {"IdleHooks", "scanScriptToolFolderStep", "Script-tool menu and folder"},
         {"ToolsPaletteHooks", "showScriptToolMenu", "Script-tool menu and folder"},
-        {"MenuRuleHooks", "rebuildWindowMenu", "MDI client and Window menu"},
         {"DrawServices", "drawOleObject", "OLE objects"},
         {"DrawServices", "invertOleObjectHandles", "OLE objects"},
         {"DrawingFileHooks", "oleDocumentSaved", "OLE objects"},
@@ -72,10 +72,6 @@ const std::vector<PendingService>& PendingServices()
         {"DravelCommandHooks", "insertObject", "OLE dialogs"},
         {"DravelCommandHooks", "linksDialog", "OLE dialogs"},
         {"DravelCommandHooks", "pasteLink", "OLE dialogs"},
-        {"DravelCommandHooks", "preferencesDialog", "Preferences dialogs"},
-        {"PaletteServices", "logoColourTable", "Start-up logo and BMP loader"},
-        {"ShellHooks", "closeLogoWindow", "Start-up logo and BMP loader"},
-        {"FrameCommandHooks", "hiddenMenuCommand", "Hidden developer menu"},
     };
     return pending;
 }

@@ -60,6 +60,8 @@ struct Preferences {
     uint8_t showScriptToolComments = 1;
     uint8_t thickLines = 0;
     int16_t newScriptWindowWidth = 200;
+
+    friend bool operator==(const Preferences&, const Preferences&) = default;
 };
 
 // The record of the running program (the global Prefs of the old code).

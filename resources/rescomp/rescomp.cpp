@@ -16,6 +16,10 @@
 //                 or "colour <c> none" lines, then h rows of w characters. A file
 //                 may hold several pictures. Stored as u16 w, h, hotX, hotY, then
 //                 w x h pixels of u32 0xAARRGGBB, rows from the top.
+// help/*.txt      help topics: "topic <id>[,<id>...] <title>" starts a topic, the
+//                 lines up to the next one are its body (GBK, comment lines
+//                 dropped). Stored under each id as the title, a newline and
+//                 the body.
 #include <iconv.h>
 
 #include <cerrno>
@@ -302,7 +306,7 @@ void ReadPictures(const std::string& path)
             hx = hy = 0;
             if (op == "cursor")
                 words >> hx >> hy;
-            if (!words || w <= 0 || h <= 0 || w > 256 || h > 256 || hx < 0 || hy < 0 || hx >= w || hy >= h)
+            if (!words || w <= 0 || h <= 0 || w > 1024 || h > 1024 || hx < 0 || hy < 0 || hx >= w || hy >= h)
                 Fail(where, "bad picture header");
             colours.clear();
             bytes.clear();
@@ -337,6 +341,59 @@ void ReadPictures(const std::string& path)
         } else {
             Fail(where, "picture header expected");
         }
+    }
+    finish();
+}
+
+std::map<unsigned, Table> helpTopics;
+
+void ReadHelp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string line, body, where;
+    std::vector<unsigned> ids;
+    auto finish = [&] {
+        for (unsigned id : ids) {
+            if (helpTopics.count(id))
+                Fail(where, "help topic " + std::to_string(id) + " also in " + helpTopics[id].where);
+            helpTopics[id] = {body, where};
+        }
+        ids.clear();
+        body.clear();
+    };
+    for (int n = 1; std::getline(in, line); ++n) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] == '#')
+            continue;
+        if (line.rfind("topic ", 0) == 0) {
+            finish();
+            where = path + ":" + std::to_string(n);
+            size_t at = 6;
+            size_t end = line.find(' ', at);
+            if (end == std::string::npos)
+                Fail(where, "a topic needs its ids and a title");
+            std::string list = line.substr(at, end - at);
+            for (size_t from = 0; from <= list.size();) {
+                size_t comma = list.find(',', from);
+                ids.push_back(ParseId(list.substr(from, comma == std::string::npos ? std::string::npos : comma - from), where));
+                if (comma == std::string::npos)
+                    break;
+                from = comma + 1;
+            }
+            std::string title = line.substr(end + 1);
+            if (title.find_first_not_of(' ') == std::string::npos)
+                Fail(where, "a topic needs a title");
+            body = Utf8ToGbk(title, where) + "\n";
+            continue;
+        }
+        if (ids.empty()) {
+            if (line.find_first_not_of(" \t") != std::string::npos)
+                Fail(path + ":" + std::to_string(n), "\"topic <id> <title>\" must come first");
+            continue;
+        }
+        body += Utf8ToGbk(line, path + ":" + std::to_string(n));
+        body += '\n';
     }
     finish();
 }
@@ -383,6 +440,8 @@ int main(int argc, char** argv)
             ReadTextResource(path, "dialog", dialogs);
         else if (path.find("/pictures/") != std::string::npos)
             ReadPictures(path);
+        else if (path.find("/help/") != std::string::npos)
+            ReadHelp(path);
         else
             Fail(path, "unknown kind of resource source");
     }
@@ -395,6 +454,7 @@ int main(int argc, char** argv)
     WriteTable(out, "kAcceleratorTable", accelerators);
     WriteTable(out, "kDialogTable", dialogs);
     WriteTable(out, "kPictureTable", pictures);
+    WriteTable(out, "kHelpTable", helpTopics);
     out << "} // namespace vistrel::res\n";
     return out ? 0 : 1;
 }

@@ -8,6 +8,8 @@
 #include "shell/pane_hooks.h"
 #include "shell/command_enabling.h"
 #include "shell/dravel_commands.h"
+#include "shell/command_dispatch.h"
+#include "shell/hidden_menu.h"
 #include "shell/pending_services.h"
 #include "shell/win/application.h"
 #include "shell/win/action_button_dialogs.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QMouseEvent>
@@ -48,6 +51,7 @@
 #include "platform/qt/qt_device_context.h"
 #include "platform/qt/qt_printer.h"
 #include "render/markup/text_device.h"
+#include "render/object_colours.h"
 #include "render/offworld.h"
 #include "render/text_styles.h"
 #include "shell/app_globals.h"
@@ -59,6 +63,9 @@
 #include "shell/win/dravel_pane.h"
 #include "shell/win/dravel_window.h"
 #include "shell/win/graph_dialogs.h"
+#include "shell/win/help_window.h"
+#include "shell/win/logo_window.h"
+#include "shell/win/preferences_dialogs.h"
 #include "shell/win/main_frame.h"
 #include "shell/win/script_window.h"
 #include "shell/win/message_dialog.h"
@@ -124,6 +131,67 @@ void RunOnPaneLoop(Dravel* d, POINT p, const std::function<void()>& press)
     if (DragStartDeadline != 0)
         TrackArmedDrag(loop);
     PaneLoop = nullptr;
+    SetMotionLoop(nullptr);
+}
+
+// The random-motion test's loop: the pane's mouse and, while the continuous
+// test holds it, every key of the program taken from the queue, Esc
+// remembered, the rest dropped. Before that a message of the drag still
+// gets its keys.
+class RandomMotionLoop : public QtMotionLoop {
+public:
+    RandomMotionLoop(QWidget* pane, POINT origin) : QtMotionLoop(pane, origin) { qApp->installEventFilter(this); }
+    ~RandomMotionLoop() override { qApp->removeEventFilter(this); }
+    bool IsKeyDown(int key) override { return key == mkEscape ? escape_ : QtMotionLoop::IsKeyDown(key); }
+    // The continuous test hides the cursor while it holds the mouse; the
+    // drag's own cursor changes are all behind it by then.
+    void Capture(WindowHandle pane) override
+    {
+        QtMotionLoop::Capture(pane);
+        QApplication::setOverrideCursor(Qt::BlankCursor);
+        holding_ = true;
+    }
+    void ReleaseCapture() override
+    {
+        if (holding_)
+            QApplication::restoreOverrideCursor();
+        holding_ = false;
+        QtMotionLoop::ReleaseCapture();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (holding_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                escape_ = true;
+            return true;
+        }
+        return QtMotionLoop::eventFilter(watched, event);
+    }
+
+private:
+    bool escape_ = false;
+    bool holding_ = false;
+};
+
+void RunHiddenMenuCommand(int32_t id)
+{
+    if (id == cmCloseAllWithoutSaving || id == cmQuitWithoutSaving) {
+        if (MainFrame* f = TheFrame())
+            f->CloseAllWithoutSaving(id == cmQuitWithoutSaving);
+        return;
+    }
+    DravelWindow* w = WindowOfDravel(CurrentDravel);
+    if (!w || id < 157 || id > 162) {
+        HiddenMenuCommand(id);
+        return;
+    }
+    // The motions run on the pane's own loop.
+    Dravel* d = CurrentDravel;
+    RandomMotionLoop loop(w->Pane()->viewport(), POINT{d->visibleRect.left, d->visibleRect.top});
+    SetMotionLoop(&loop);
+    HiddenMenuCommand(id);
     SetMotionLoop(nullptr);
 }
 
@@ -204,6 +272,11 @@ void MainApplication::InstallWindowServices()
         auto* doc = qobject_cast<DocWindow*>(WidgetOf(window));
         return doc ? &doc->state : nullptr;
     };
+    // The Work popup lists the open windows again after every activation.
+    GetMenuRuleHooks().rebuildWindowMenu = [] {
+        if (TheFrame())
+            TheFrame()->RebuildWindowList();
+    };
     h.enableMenuCommand = [](int32_t id, bool enable) {
         if (MainMenu)
             EnableMenuCommand(*MainMenu, id, enable);
@@ -225,6 +298,8 @@ void MainApplication::InstallWindowServices()
         return static_cast<uint32_t>(clock.elapsed());
     };
     h.terminateProgram = [](int code) { std::exit(code); };
+    h.closeLogoWindow = CloseLogoWindow;
+    GetPaletteServices().logoColourTable = LogoColourTable;
 
     ServiceHooks& s = GetServiceHooks();
     s.beep = [] { QApplication::beep(); };
@@ -321,6 +396,10 @@ void MainApplication::InstallWindowServices()
             PaneDoubleClick(p, PressKeys{bool(m & Qt::ShiftModifier), bool(m & Qt::ControlModifier), false});
         });
     };
+    GetDravelCommandHooks().preferencesDialog = [] { RunPreferencesDialog(QApplication::activeWindow()); };
+    GetFrameCommandHooks().hiddenMenuCommand = RunHiddenMenuCommand;
+    // Help requests open the program's own help window at their topic.
+    InstallHelpHandler(ShowHelpWindow);
     GetDravelCommandHooks().showHelpTopic = [](int32_t context) { ShowHelpContext(context); };
     InstallScriptWindowServices();
     GetStepPlayerServices().runTextDialog = [](int32_t dialog, int32_t helpContext) {
@@ -411,7 +490,11 @@ bool MainApplication::Start()
     const int depth = screen ? screen->depth() : 24;
     const int16_t dpi = static_cast<int16_t>(screen ? screen->logicalDotsPerInchX() : 96);
     const int width = screen ? screen->geometry().width() : 640;
+    // The logo comes first: its colours go into the program's palette.
+    ShowStartupLogo(depth, PathBytes(QCoreApplication::applicationDirPath()));
     const StartupResult r = InitApplicationGlobals(depth, dpi, width);
+    if (LogoWindow::Current())
+        InteractionModes |= imLogoShown;   // the start-up began with no modes
     started_ = true;
     if (r == StartupResult::BadDecimalToken) {
         SimpleMessageRequest m;
@@ -468,6 +551,8 @@ void MainApplication::Done()
     if (!started_)
         return;
     started_ = false;
+    CloseHelpWindow();
+    CloseLogoWindow();
     frame_.reset();
     DoneApplicationGlobals();
     InstallMessageBox(nullptr);

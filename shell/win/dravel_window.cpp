@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -23,7 +22,9 @@
 #include "shell/preferences.h"
 #include "shell/shell_services.h"
 #include "shell/status_prompt.h"
+#include "shell/help_contexts.h"
 #include "shell/win/dravel_pane.h"
+#include "shell/win/file_dialog.h"
 #include "shell/win/script_window.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/template_dialog.h"
@@ -54,14 +55,12 @@ SaveFileChooser& Chooser()
 
 std::string DefaultChooseSaveFile(QWidget* parent, const SaveAsRequest& r, bool& exportChosen)
 {
-    const QString drawings = QStringLiteral("Vistrel (*.qdv *.qds)");
-    const QString exportType = FromGbk(r.exportTypeText) + QStringLiteral(" (*") + FromGbk(r.exportExtension) + ")";
-    QString selected;
-    const QString name = QFileDialog::getSaveFileName(parent, QString(), PathString(r.proposedName),
-                                                      drawings + ";;" + exportType, &selected,
-                                                      QFileDialog::DontConfirmOverwrite);
-    exportChosen = selected == exportType;
-    return PathBytes(name);
+    std::string name = r.proposedName;
+    uint8_t exportBox = 0;
+    const int result = RunFileDialog(parent, FileDialogKind::Save, name, &r.exportTypeText, r.exportExtension,
+                                     &exportBox, kSaveAsHelpContext);
+    exportChosen = exportBox != 0;
+    return result == 1 ? name : std::string();
 }
 
 // By its name only: opening a named pipe to see whether it is there would wait.

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -16,7 +15,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
-#include <QStatusBar>
+#include <QScreen>
+#include <QListWidget>
 
 
 #include "commands/mouse_tools.h"
@@ -42,8 +42,13 @@
 #include "shell/win/dravel_pane.h"
 #include "shell/win/dravel_window.h"
 #include "shell/win/qt_text.h"
+#include "shell/win/about_window.h"
+#include "shell/win/file_dialog.h"
+#include "shell/win/logo_window.h"
+#include "shell/win/scrolling_workspace.h"
 #include "shell/win/status_panel.h"
 #include "shell/win/tools_palette_widget.h"
+#include "shell/window_menu.h"
 #include "shell/win/template_dialog.h"
 
 namespace vistrel {
@@ -52,6 +57,7 @@ namespace {
 
 MainFrame* Frame = nullptr;
 
+constexpr int32_t kStrCloseUnsavedTitle = 6021, kStrCloseUnsavedText = 6022;
 constexpr int32_t cmNewDravel = 100, cmNewScript = 101, cmOpen = 24332, cmShowClipboard = 216, cmAbout = 990,
                   cmExit = 24340, cmTile = 120, cmCascade = 121, cmArrange = 122, cmCloseAll = 123;
 
@@ -111,12 +117,13 @@ MainFrame::MainFrame(const QString& title, MenuHandle menu, std::optional<Accele
     Frame = this;
     setObjectName("DravelDesktop");
     setWindowTitle(title);
-    mdi_ = new QMdiArea(this);
-    mdi_->setObjectName("MdiClient");
-    setCentralWidget(mdi_);
-    status_ = new StatusPanel(this, 250, Prefs.statusPanelIndent);
-    statusBar()->addWidget(status_, 0);
-    statusBar()->setSizeGripEnabled(false);
+    workspace_ = new ScrollingWorkspace(this);
+    mdi_ = workspace_->Client();
+    setCentralWidget(workspace_);
+    status_ = new StatusPanel(workspace_, 250, Prefs.statusPanelIndent);
+    workspace_->SetStatusPanel(status_);
+    status_->placementChanged = [this] { workspace_->LayOut(); };
+    workspace_->windowsChanged = [this] { RebuildWindowList(); };
     connect(mdi_, &QMdiArea::subWindowActivated, this, &MainFrame::SubWindowActivated);
     qApp->installEventFilter(this);
     SyncMenus(true);
@@ -126,6 +133,7 @@ MainFrame::MainFrame(const QString& title, MenuHandle menu, std::optional<Accele
 MainFrame::~MainFrame()
 {
     qApp->removeEventFilter(this);
+    workspace_->windowsChanged = nullptr;
     // The document windows go before the frame's globals.
     for (QMdiSubWindow* sub : mdi_->subWindowList())
         delete sub;
@@ -298,10 +306,12 @@ void MainFrame::ShowContextMenu(const QPoint& globalPos)
                 target->addSeparator();
             } else if (item.popup) {
                 QMenu* sub = target->addMenu(FromGbk(item.text));
+                sub->setProperty(kModelProperty, QVariant::fromValue(reinterpret_cast<quintptr>(item.popup.get())));
                 sub->setEnabled(item.IsEnabled());
                 fill(sub, *item.popup);
             } else {
                 QAction* a = target->addAction(FromGbk(item.text));
+                a->setData(item.id);
                 a->setEnabled(item.IsEnabled());
                 a->setCheckable(item.flags & mfChecked);
                 a->setChecked(item.flags & mfChecked);
@@ -359,8 +369,35 @@ void MainFrame::SyncMenus(bool force)
     }
 }
 
+// F1 in an open menu: the help of the item highlighted, or of the popup
+// itself when none is; the menus close first.
+void MainFrame::MenuHelp(QMenu* menu)
+{
+    HelpItem item;
+    QAction* a = menu->activeAction();
+    if (!a || a->menu()) {
+        item.isPopup = true;
+        item.popup = ModelOf(a ? a->menu() : menu);
+    } else {
+        item.command = a->data().toInt();
+    }
+    HelpContextState state;
+    DocWindow* top = ActiveDocument();
+    state.topIsScript = top && top->objectName() == QLatin1String("QDVScriptWindow");
+    state.tracesShown = InteractionModes & imTracesShown;
+    const int32_t context = menu_ && (!item.isPopup || item.popup) ? HelpContextForItem(*menu_, item, state) : 0;
+    while (QWidget* open = QApplication::activePopupWidget())
+        open->close();
+    ShowHelpContext(context);
+}
+
 bool MainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1)
+        if (auto* menu = qobject_cast<QMenu*>(watched)) {
+            MenuHelp(menu);
+            return true;
+        }
     if (event->type() == QEvent::KeyPress) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w->window() == this && !QApplication::activeModalWidget()) {
@@ -469,8 +506,8 @@ bool MainFrame::OpenDocumentFile(const std::string& typed, bool includeWork)
     // A file that is there but cannot be opened has been reported already.
     if (CheckDocumentName(typed) == NameCheck::reported)
         return true;
-    const ResolvedOpenName r = ResolveOpenName(typed, openFilePattern.find(".qds") != std::string::npos ||
-                                                          openFilePattern.find(".QDS") != std::string::npos,
+    const ResolvedOpenName r = ResolveOpenName(typed, OpenFilePattern.find(".qds") != std::string::npos ||
+                                                          OpenFilePattern.find(".QDS") != std::string::npos,
                                                NameIsPresent);
     if (!r.found || !NameIsPresent(r.name)) {
         SetMessageParams(FileNameText(r.name));
@@ -514,11 +551,31 @@ void MainFrame::OpenCommand()
 {
     if (!CheckMemoryReserve())
         return;
-    const QString name = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                      QStringLiteral("Vistrel (*.qdv *.qds);;* (*)"));
-    if (name.isEmpty())
+    std::string name = OpenFilePattern;
+    uint8_t includeWork = 0;
+    const int result = RunFileDialog(this, FileDialogKind::Open, name, nullptr, std::string(), &includeWork,
+                                     kOpenHelpContext);
+    if (result != 1 && result != FileDialog::kOpenAll)
         return;
-    OpenDocumentFile(PathBytes(name), false);
+    update();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (result == 1) {
+        OpenDocumentFile(name, includeWork != 0);
+    } else {
+        // Every file the pattern takes, in name order; a click ends the walk.
+        const size_t slash = name.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string(".") : name.substr(0, std::max<size_t>(slash, 1));
+        const std::string pattern = slash == std::string::npos ? name : name.substr(slash + 1);
+        if (auto listing = ListFolder(folder, pattern, true))
+            for (const std::string& file : listing->files) {
+                if (!OpenDocumentFile((folder == "/" ? "" : folder) + "/" + file, includeWork != 0))
+                    break;
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+                    break;
+            }
+    }
+    QApplication::restoreOverrideCursor();
 }
 
 void MainFrame::FrameCommand(int32_t id, bool fromAccelerator)
@@ -622,6 +679,12 @@ void MainFrame::FrameCommand(int32_t id, bool fromAccelerator)
         if (h.hiddenMenuCommand)
             h.hiddenMenuCommand(id);
         return;
+    case FrameTarget::WindowMenu:
+        if (route.argument < 0)
+            ChooseFromAllWindows();
+        else
+            ActivateListedWindow(route.argument);
+        return;
     case FrameTarget::ActiveChild: break;
     }
     if ((InteractionModes & imTextEditing) && id == 201)
@@ -640,19 +703,11 @@ void MainFrame::FrameCommand(int32_t id, bool fromAccelerator)
         return;
     case cmOpen: OpenCommand(); return;
     case cmShowClipboard: ShowClipboardViewer(mdi_, clipViewerWindow); return;
-    case cmAbout: {
-        SimpleMessageRequest r;
-        r.owner = HandleOf(this);
-        r.title = ProductTitle;
-        r.text = ProductTitle + " " + VersionText;
-        r.icon = smiInformation;
-        CurrentMessageBox().ShowSimpleMessage(r);
-        return;
-    }
+    case cmAbout: RunAboutBox(this); return;
     case cmExit: close(); return;
-    case cmTile:
-    case cmArrange: mdi_->tileSubWindows(); return;
-    case cmCascade: mdi_->cascadeSubWindows(); return;
+    case cmTile: mdi_->tileSubWindows(); return;
+    case cmArrange: workspace_->ArrangeIcons(); return;
+    case cmCascade: workspace_->Cascade(); return;
     case cmCloseAll:
         for (QMdiSubWindow* sub : mdi_->subWindowList())
             if (!sub->close())
@@ -689,9 +744,123 @@ bool MainFrame::CanCloseAll()
     }
 }
 
+void MainFrame::CloseAllWithoutSaving(bool quit)
+{
+    int modified = 0;
+    for (DocWindow* doc : Documents())
+        if (qobject_cast<DravelWindow*>(doc) && doc->IsModified())
+            ++modified;
+    if (modified > 0) {
+        SetMessageParams(std::to_string(modified));
+        if (MessageDialog(HandleOf(this), kStrCloseUnsavedTitle, kStrCloseUnsavedText,
+                          static_cast<uint16_t>(0x0006 | MessageIcon(1)), 0, 4) != idYes)
+            return;
+    }
+    // Every window is asked first; only when all agree do they all go.
+    DocWindow::ClosingWithoutSaving = true;
+    bool all = true;
+    for (DocWindow* doc : Documents())
+        if (!doc->CanClose()) {
+            all = false;
+            break;
+        }
+    if (all)
+        for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+            if (auto* doc = qobject_cast<DocWindow*>(sub->widget()))
+                doc->closeApproved = true;
+            sub->setAttribute(Qt::WA_DeleteOnClose, false);
+            sub->close();
+            delete sub;
+        }
+    DocWindow::ClosingWithoutSaving = false;
+    if (quit)
+        close();
+}
+
+void MainFrame::RebuildWindowList()
+{
+    if (!WorkPopup || !MainMenu)
+        return;
+    std::vector<OpenWindow> windows;
+    QMdiSubWindow* active = mdi_->activeSubWindow();
+    for (QMdiSubWindow* sub : ListedWindows())
+        windows.push_back({ToGbk(sub->windowTitle()), sub == active});
+    UpdateWindowMenu(*MainMenu, *WorkPopup, windows);
+    SyncMenus();
+}
+
+QList<QMdiSubWindow*> MainFrame::ListedWindows() const
+{
+    // A window that was closed is hidden until it is gone.
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::CreationOrder))
+        if (sub->isVisible())
+            shown.push_back(sub);
+    return shown;
+}
+
+void MainFrame::ActivateListedWindow(int place)
+{
+    const QList<QMdiSubWindow*> all = ListedWindows();
+    if (place < 0 || place >= all.size()) {
+        Beep();
+        return;
+    }
+    QMdiSubWindow* sub = all[place];
+    if (sub->isMinimized())
+        sub->showNormal();
+    mdi_->setActiveSubWindow(sub);
+    if (auto* w = qobject_cast<DravelWindow*>(sub->widget()))
+        w->Pane()->setFocus();
+}
+
+void MainFrame::ChooseFromAllWindows()
+{
+    auto t = LoadDialogResource(194);
+    if (!t)
+        return;
+    TemplateDialog dialog(this, *t, false, kWindowListHelpContext);
+    auto* list = qobject_cast<QListWidget*>(dialog.Control(101));
+    if (!list)
+        return;
+    const QList<QMdiSubWindow*> all = ListedWindows();
+    for (QMdiSubWindow* sub : all)
+        list->addItem(sub->windowTitle());
+    list->setCurrentRow(static_cast<int>(all.indexOf(mdi_->activeSubWindow())));
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, [&dialog] { dialog.done(1); });
+    if (ExecDialog(dialog) == 1)
+        ActivateListedWindow(list->currentRow());
+}
+
+void MainFrame::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // A floating panel that lay over the frame moves with it, staying on the screen.
+    const QRect now = frameGeometry();
+    if (status_ && !status_->IsDocked() && savedGeometry_.isValid() &&
+        savedGeometry_.contains(status_->frameGeometry())) {
+        QPoint p = status_->pos() + (now.topLeft() - savedGeometry_.topLeft());
+        if (const QScreen* screen = this->screen()) {
+            const QRect desk = screen->geometry();
+            p.setX(std::clamp(p.x(), desk.left(), std::max(desk.left(), desk.right() + 1 - status_->width())));
+            p.setY(std::clamp(p.y(), desk.top(), std::max(desk.top(), desk.bottom() + 1 - status_->height())));
+        }
+        status_->move(p);
+    }
+    savedGeometry_ = now;
+}
+
 void MainFrame::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && status_ && !status_->IsDocked()) {
+        // A floating panel shows only while the program is the active one.
+        QWidget* now = QApplication::activeWindow();
+        if (isActiveWindow() || now == this)
+            status_->show();
+        else if (now != status_)
+            status_->hide();
+    }
     if (event->type() != QEvent::ActivationChange || !isActiveWindow())
         return;
     if (PointerMode == pmScriptTool && GetInteractionModeActions().endScriptTool)
@@ -707,6 +876,7 @@ void MainFrame::changeEvent(QEvent* event)
 
 void MainFrame::closeEvent(QCloseEvent* event)
 {
+    CloseLogoWindow();
     if (!CanCloseAll()) {
         event->ignore();
         return;

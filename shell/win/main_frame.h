@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/accelerators.h"
+#include "shell/help_contexts.h"
 #include "shell/menu_model.h"
 
 class QMdiArea;
@@ -24,6 +25,7 @@ class DravelWindow;
 class DocWindow;
 class StatusPanel;
 class ClipViewerWindow;
+class ScrollingWorkspace;
 
 class MainFrame : public QMainWindow {
     Q_OBJECT
@@ -40,25 +42,32 @@ public:
     DravelWindow* ActiveDravelWindow() const;
     DocWindow* ActiveDocument() const;
     QMdiArea* Workspace() const { return mdi_; }
+    ScrollingWorkspace* FrameClient() const { return workspace_; }
     StatusPanel* Status() const { return status_; }
     std::vector<DocWindow*> Documents() const;
     bool IsTitleFree(const std::string& title) const;
 
     // Follows the menu model when it changed.
     void SyncMenus(bool force = false);
+    // The Work popup's list of the open windows, made again.
+    void RebuildWindowList();
+    // The hidden close commands: every window closes without its save query
+    // (when all agree), after one question when drawings are modified; quit
+    // then closes the frame too.
+    void CloseAllWithoutSaving(bool quit);
     // Serves the hand-over of a second instance; false when another program
     // already serves the name.
     bool ListenForSecondInstance(const QString& serverName);
     // A key stroke of the frame or its children: true when it became a command.
     bool TranslateAccelerator(KeyStroke stroke);
 
-    std::string openFilePattern = "*.QD*";
     // The clipboard viewer while it is open.
     QPointer<ClipViewerWindow> clipViewerWindow;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -66,13 +75,18 @@ private:
     void UpdateMenuStates(const Menu& menu);
     void FollowPopup(QMenu* target, const Menu& menu);
     void EditPopupOpening();
+    void MenuHelp(QMenu* menu);
 public:
     void ShowContextMenu(const QPoint& globalPos);
 private:
     void SubWindowActivated(QMdiSubWindow* window);
     void OpenCommand();
     bool CanCloseAll();
+    QList<QMdiSubWindow*> ListedWindows() const;
+    void ActivateListedWindow(int place);
+    void ChooseFromAllWindows();
 
+    ScrollingWorkspace* workspace_ = nullptr;
     QMdiArea* mdi_ = nullptr;
     StatusPanel* status_ = nullptr;
     MenuHandle menu_;
@@ -81,11 +95,8 @@ private:
     std::string menuShape_;                 // the popups of the built bar
     QPointer<QMdiSubWindow> lastActive_;
     QLocalServer* server_ = nullptr;
+    QRect savedGeometry_;
 };
-
-// Help contexts of the drawing and of the status panel.
-constexpr int32_t kDrawingHelpContext = 904;
-constexpr int32_t kStatusHelpContext = 43;
 
 // The frame of the running program, nullptr before it exists.
 MainFrame* TheFrame();

@@ -1,10 +1,13 @@
 #include "shell/win/status_panel.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 
+#include "model/shell_hooks.h"
 #include "shell/preferences.h"
 #include "shell/status_prompt.h"
 #include "shell/win/qt_text.h"
@@ -15,6 +18,8 @@ namespace {
 
 StatusPanel* Live = nullptr;
 
+constexpr int kDockedPrompt = 37, kFloatingPrompt = 38;
+
 QFont StyleFont(const TextStyle& style)
 {
     QFont f = QApplication::font();
@@ -24,15 +29,30 @@ QFont StyleFont(const TextStyle& style)
     return f;
 }
 
+int SnapDistance(int a, int b)
+{
+    if (a == b)
+        return 0;
+    return a >= b - StatusPanel::kSnapDistance && a <= b + StatusPanel::kSnapDistance ? 1 : 5;
+}
+
+constexpr Qt::WindowFlags kFloatingFlags =
+    Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
+
 } // namespace
 
-StatusPanel::StatusPanel(QWidget* parent, int width, int indent) : QWidget(parent), indent_(indent), width_(width)
+bool IsWithinDockingSnap(QPoint p, QPoint c) { return SnapDistance(p.y(), c.y()) + SnapDistance(p.x(), c.x()) <= 2; }
+
+StatusPanel::StatusPanel(QWidget* dock, int width, int indent)
+    : QWidget(dock), dock_(dock), indent_(indent), width_(width)
 {
     setObjectName("QDVStatusWindow");
     setAttribute(Qt::WA_OpaquePaintEvent);
-    const int h = std::max(QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent), 18);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setMouseTracking(true);
+    const int h = std::max(QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent), 16);
     setFixedHeight(h);
-    setMinimumWidth(width_);
+    resize(width_, h);
     FitFont();
     Live = this;
     InstallStatusTextSink([](const std::string& text, uint8_t flag) {
@@ -40,6 +60,7 @@ StatusPanel::StatusPanel(QWidget* parent, int width, int indent) : QWidget(paren
             Live->SetText(text, flag != 0);
     });
     SetText(LastStatusText, LastStatusFlag != 0);
+    connect(&gestureTimer_, &QTimer::timeout, this, [this] { Expired(); });
 }
 
 StatusPanel::~StatusPanel()
@@ -80,6 +101,198 @@ void StatusPanel::ToggleCaret()
 {
     caretShown_ = !caretShown_;
     update();
+}
+
+void StatusPanel::Notify()
+{
+    if (placementChanged)
+        placementChanged();
+}
+
+QPoint StatusPanel::DockCorner() const
+{
+    return dock_ ? dock_->mapToGlobal(QPoint(0, dock_->height())) : QPoint();
+}
+
+void StatusPanel::Dock()
+{
+    if (tearingOff_ || !dock_)
+        return;
+    const bool wasDocked = docked_;
+    if (isWindow()) {
+        hide();
+        setParent(dock_, Qt::Widget);
+        if (QWidget* frame = dock_->window())
+            frame->activateWindow();
+    }
+    docked_ = true;
+    move(0, dock_->height() - height());
+    show();
+    raise();
+    if (gesture_ != Gesture::None)
+        grabMouse();
+    if (!wasDocked)
+        Notify();
+}
+
+void StatusPanel::Float(QPoint topLeft)
+{
+    tearingOff_ = true;
+    QWidget* frame = dock_ ? dock_->window() : nullptr;
+    hide();
+    setParent(frame, kFloatingFlags);
+    docked_ = false;
+    resize(width_, height());
+    move(topLeft);
+    show();
+    if (gesture_ != Gesture::None)
+        grabMouse();
+    tearingOff_ = false;
+    Notify();
+}
+
+void StatusPanel::closeEvent(QCloseEvent* event)
+{
+    // The user cannot close the panel.
+    event->ignore();
+}
+
+QPoint StatusPanel::GlobalOf(const QMouseEvent* event) const
+{
+    // The window system's events know where they happened on the screen;
+    // events made by the program itself (synthetic input) carry the position
+    // they were made with, relative to the panel as it stood when the
+    // gesture began.
+    if (event->spontaneous() || gesture_ == Gesture::None)
+        return event->globalPosition().toPoint();
+    return gestureOrigin_ + event->position().toPoint();
+}
+
+bool StatusPanel::OutOfBox(QPoint global) const
+{
+    const QPoint d = global - press_;
+    return std::abs(d.x()) > kDoubleClickBox || std::abs(d.y()) > kDoubleClickBox;
+}
+
+void StatusPanel::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint global = GlobalOf(event);
+    switch (gesture_) {
+    case Gesture::FirstDown:
+    case Gesture::SecondDown:
+    case Gesture::FirstUp:
+        if (OutOfBox(global))
+            Expired();
+        if (gesture_ != Gesture::Dragging)
+            return;
+        [[fallthrough]];
+    case Gesture::Dragging:
+        // Within the snap distance of the docking corner the panel docks at once.
+        if (!docked_) {
+            move(dragStart_ + (global - press_));
+            if (IsWithinDockingSnap(QPoint(x(), y() + height()), DockCorner()))
+                Dock();
+        }
+        return;
+    case Gesture::Resizing: {
+        const int w = std::max(kEdgeZone * 2, startWidth_ + (global.x() - press_.x()));
+        if (w != width_) {
+            width_ = w;
+            resize(width_, height());
+            Notify();
+        }
+        return;
+    }
+    case Gesture::None: break;
+    }
+    if (event->position().x() >= width() - kEdgeZone) {
+        setCursor(Qt::SizeHorCursor);
+        return;
+    }
+    setCursor(Qt::CrossCursor);
+    SetStatusPrompt(docked_ ? kDockedPrompt : kFloatingPrompt, 0);
+    InteractionModes |= imToolPrompt;
+}
+
+void StatusPanel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (gesture_ == Gesture::FirstUp) {
+        if (OutOfBox(GlobalOf(event)))
+            EndGesture();
+        else {
+            gesture_ = Gesture::SecondDown;
+            return;
+        }
+    }
+    if (gesture_ != Gesture::None)
+        return;
+    activeBefore_ = QApplication::activeWindow();
+    gestureOrigin_ = mapToGlobal(QPoint(0, 0));
+    press_ = gestureOrigin_ + event->position().toPoint();
+    grabMouse();
+    if (event->position().x() >= width() - kEdgeZone) {
+        gesture_ = Gesture::Resizing;
+        startWidth_ = width();
+        return;
+    }
+    gesture_ = Gesture::FirstDown;
+    gestureTimer_.setSingleShot(true);
+    gestureTimer_.start(QApplication::doubleClickInterval());
+}
+
+void StatusPanel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Qt reports the second press of a double click this way.
+    if (gesture_ != Gesture::None) {
+        mousePressEvent(event);
+        return;
+    }
+    if (event->button() == Qt::LeftButton)
+        Dock();
+}
+
+void StatusPanel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    switch (gesture_) {
+    case Gesture::FirstDown: gesture_ = Gesture::FirstUp; return;
+    case Gesture::SecondDown:
+        // Down, up, down, up inside the time and the box: a double click.
+        EndGesture();
+        if (!docked_)
+            Dock();
+        return;
+    case Gesture::Dragging:
+    case Gesture::Resizing: EndGesture(); return;
+    default: return;
+    }
+}
+
+void StatusPanel::Expired()
+{
+    gestureTimer_.stop();
+    if (gesture_ == Gesture::FirstDown || gesture_ == Gesture::SecondDown) {
+        // Held past the time or dragged out of the box: torn off, and dragged.
+        Float(mapToGlobal(QPoint(0, 0)));
+        dragStart_ = pos();
+        gesture_ = Gesture::Dragging;
+        grabMouse();
+        return;
+    }
+    EndGesture();
+}
+
+void StatusPanel::EndGesture()
+{
+    gestureTimer_.stop();
+    gesture_ = Gesture::None;
+    releaseMouse();
+    if (activeBefore_ && activeBefore_ != window())
+        activeBefore_->activateWindow();
+    activeBefore_ = nullptr;
 }
 
 void StatusPanel::paintEvent(QPaintEvent*)

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -86,6 +87,7 @@ TemplateDialog::TemplateDialog(QWidget* parent, const DialogTemplate& t, bool su
         case ControlKind::Edit: w = new QLineEdit(qtext, this); break;
         case ControlKind::List: w = new QListWidget(this); break;
         case ControlKind::Combo: w = new QComboBox(this); break;
+        case ControlKind::ScrollBar: w = new QScrollBar(Qt::Horizontal, this); break;
         case ControlKind::VScroll: w = new QScrollBar(Qt::Vertical, this); break;
         case ControlKind::Shade: {
             auto* line = new QFrame(this);
@@ -130,6 +132,17 @@ void TemplateDialog::ButtonPressed(int32_t id)
     }
     if (id >= 1 && id <= 20)
         done(id);
+}
+
+void TemplateDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        if (helpContext != 0)
+            ShowHelpContext(helpContext);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TemplateDialog::ReplaceControl(int32_t id, QWidget* w)

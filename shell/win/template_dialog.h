@@ -45,6 +45,8 @@ public:
 protected:
     // A button press: 1..20 end the dialog with the id, 998 asks for help.
     virtual void ButtonPressed(int32_t id);
+    // F1 opens the dialog's help, as its Help button does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     DialogTemplate template_;

@@ -21,6 +21,7 @@
 #include "shell/preferences.h"
 #include "shell/win/application.h"
 #include "shell/win/dravel_window.h"
+#include "shell/win/logo_window.h"
 #include "shell/win/main_frame.h"
 
 namespace vistrel::testing_frame {
@@ -136,6 +137,10 @@ protected:
         app_ = std::make_unique<MainApplication>(args);
         EXPECT_TRUE(app_->Start());
         Pump();
+        // The start-up logo goes as the user's first action takes it away;
+        // the tests of the logo keep it.
+        if (!keepLogo)
+            CloseLogoWindow();
         return app_->Frame();
     }
     std::string PathOf(const char* name) const { return (dir_ / name).string(); }
@@ -143,6 +148,7 @@ protected:
     std::filesystem::path dir_;
     std::unique_ptr<MainApplication> app_;
     std::string chosenName;
+    bool keepLogo = false;
 };
 
 } // namespace vistrel::testing_frame

@@ -1,10 +1,10 @@
-// Qt's own dialogs in the running program speak its language: the Open
-// dialog of the File menu and the standard buttons.
+// The dialogs of the running program speak its language: the Open dialog of
+// the File menu and Qt's standard buttons.
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QPushButton>
 #include <QTimer>
 
+#include "shell/win/file_dialog.h"
 #include "tests/shell/win/frame_test_support.h"
 
 namespace vistrel {
@@ -24,7 +24,7 @@ TEST_F(RealFrameTest, TheOpenDialogAndTheStandardButtonsAreInChinese)
             QTimer::singleShot(5, look);
             return;
         }
-        if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+        if (auto* dialog = qobject_cast<FileDialog*>(w)) {
             sawFileDialog = true;
             for (QPushButton* b : dialog->findChildren<QPushButton*>())
                 texts << b->text();

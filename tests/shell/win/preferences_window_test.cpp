@@ -1,0 +1,215 @@
+// The preferences dialogs in the real program: a change made in both dialogs
+// is applied, written at exit and found again after a restart; the
+// protections, the angle precision, the menus, the range check and the
+// speed bar.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+
+#include "model/dravel.h"
+#include "shell/app_globals.h"
+#include "shell/menu_model.h"
+#include "shell/win/preferences_dialogs.h"
+#include "shell/win/qt_text.h"
+#include "tests/shell/win/frame_test_support.h"
+
+namespace vistrel {
+namespace {
+
+using namespace testing_frame;
+
+class PreferencesWindowTest : public RealFrameTest {
+protected:
+    // Runs command id; each dialog that opens is handed to the action of
+    // its name ("dialog191" ...), once.
+    void WithDialogs(int32_t id, std::map<QString, std::function<void(TemplateDialog&)>> actions)
+    {
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<TemplateDialog*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            auto it = actions.find(d->objectName());
+            if (it == actions.end())
+                return;
+            // Each action runs on its own timer: one that opens another
+            // dialog leaves this poll free to find it.
+            auto act = std::move(it->second);
+            actions.erase(it);
+            QPointer<TemplateDialog> dialog(d);
+            QTimer::singleShot(0, [act, dialog] {
+                if (dialog)
+                    act(*dialog);
+            });
+        });
+        poll.start();
+        frame_->FrameCommand(id, false);
+        poll.stop();
+        Pump();
+        for (const auto& [name, act] : actions)
+            ADD_FAILURE() << "no " << name.toStdString();
+    }
+    static void Press(TemplateDialog& d, int32_t id)
+    {
+        auto* b = qobject_cast<QPushButton*>(d.Control(id));
+        ASSERT_TRUE(b) << id;
+        b->click();
+    }
+    static QComboBox* Combo(TemplateDialog& d, int32_t id) { return qobject_cast<QComboBox*>(d.Control(id)); }
+    MainFrame* frame_ = nullptr;
+};
+
+TEST_F(PreferencesWindowTest, ChangesInBothDialogsAreAppliedAndFoundAgainAfterARestart)
+{
+    frame_ = Start();
+    ASSERT_FALSE(Prefs.autoLabelPoints);
+    WithDialogs(314, {{"dialog191",
+                       [&](TemplateDialog& d) {
+                           d.SetItemCheck(101, true);
+                           Combo(d, 108)->setCurrentIndex(duPixels);
+                           Combo(d, 109)->setCurrentIndex(3);
+                           Press(d, 116);
+                           Press(d, 1);
+                       }},
+                      {"dialog192",
+                       [&](TemplateDialog& d) {
+                           auto* samples = d.findChild<QLineEdit*>(TemplateDialog::ControlName(107));
+                           ASSERT_TRUE(samples);
+                           samples->setText("250");
+                           d.SetItemCheck(113, false);   // no Transform menu
+                           Press(d, 116);
+                       }}});
+    EXPECT_TRUE(Prefs.autoLabelPoints);
+    EXPECT_EQ(Prefs.units.distanceUnit, duPixels);
+    EXPECT_EQ(Prefs.units.distancePrecision, 3);
+    EXPECT_EQ(Prefs.locusSamples, 250);
+    EXPECT_FALSE(Prefs.transformMenuEnabled);
+    // Applied at once: the drawing's units, and the menu left the bar.
+    ASSERT_TRUE(frame_->ActiveDravelWindow());
+    EXPECT_EQ(frame_->ActiveDravelWindow()->dravel.units.distanceUnit, duPixels);
+    frame_->SyncMenus(true);
+    EXPECT_FALSE(MenuAction(frame_, 501));
+
+    // Written at exit, read at the next start.
+    app_->Done();
+    app_.reset();
+    Prefs = Preferences{};
+    frame_ = Start();
+    EXPECT_TRUE(Prefs.autoLabelPoints);
+    EXPECT_EQ(Prefs.units.distanceUnit, duPixels);
+    EXPECT_EQ(Prefs.units.distancePrecision, 3);
+    EXPECT_EQ(Prefs.locusSamples, 250);
+    EXPECT_FALSE(Prefs.transformMenuEnabled);
+    EXPECT_FALSE(MenuAction(frame_, 501));
+}
+
+TEST_F(PreferencesWindowTest, CancelKeepsEverythingAsItWas)
+{
+    frame_ = Start();
+    const Preferences before = Prefs;
+    WithDialogs(314, {{"dialog191",
+                       [&](TemplateDialog& d) {
+                           d.SetItemCheck(102, !before.autoLabelStraights);
+                           Press(d, 116);
+                           Press(d, 2);
+                       }},
+                      {"dialog192", [&](TemplateDialog& d) {
+                           d.SetItemCheck(112, false);
+                           Press(d, 116);
+                       }}});
+    EXPECT_TRUE(Prefs == before);
+}
+
+TEST_F(PreferencesWindowTest, RadiansRaiseTheAnglePrecisionAndDegreesLowerItAgain)
+{
+    frame_ = Start();
+    WithDialogs(314, {{"dialog191", [&](TemplateDialog& d) {
+                           Combo(d, 111)->setCurrentIndex(1);
+                           Combo(d, 110)->setCurrentIndex(auRadians);
+                           EXPECT_EQ(Combo(d, 111)->currentIndex(), 3);
+                           Combo(d, 110)->setCurrentIndex(auDegrees);
+                           EXPECT_EQ(Combo(d, 111)->currentIndex(), 1);
+                           Press(d, 2);
+                       }}});
+}
+
+TEST_F(PreferencesWindowTest, AResolutionOf40IsRefusedWithTheRangeItNamesAndTheSpeedBarStopsAt3000)
+{
+    frame_ = Start();
+    QString message;
+    WithDialogs(314, {{"dialog191",
+                       [&](TemplateDialog& d) {
+                           Combo(d, 108)->setCurrentIndex(duInches);
+                           Press(d, 116);
+                           Press(d, 2);
+                       }},
+                      {"dialog192",
+                       [&](TemplateDialog& d) {
+                           auto* dpi = d.findChild<QLineEdit*>(TemplateDialog::ControlName(108));
+                           ASSERT_TRUE(dpi);
+                           dpi->setText("40");
+                           Press(d, 116);   // refused: the message comes, the dialog stays
+                           EXPECT_TRUE(d.isVisible());
+                           dpi->setText("120");
+                           auto* bar = qobject_cast<QScrollBar*>(d.Control(101));
+                           ASSERT_TRUE(bar);
+                           for (int i = 0; i < 200; ++i)
+                               bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+                           EXPECT_EQ(bar->value(), 0);
+                           Press(d, 116);
+                       }},
+                      {"messageDialog", [&](TemplateDialog& d) {
+                           for (QLabel* l : d.findChildren<QLabel*>())
+                               message += l->text();
+                           d.done(1);
+                       }}});
+    EXPECT_NE(message.indexOf(QString::fromUtf8("50 和 300")), -1) << message.toStdString();
+}
+
+TEST_F(PreferencesWindowTest, InMetricModeTheResolutionIsPerCentimetreAndTheRulerThreeCentimetres)
+{
+    frame_ = Start();
+    Prefs.screenResolution = 300;
+    WithDialogs(314, {{"dialog191",
+                       [&](TemplateDialog& d) {
+                           Combo(d, 108)->setCurrentIndex(duCentimetres);
+                           Press(d, 116);
+                           Press(d, 2);
+                       }},
+                      {"dialog192", [&](TemplateDialog& d) {
+                           auto* dpi = d.findChild<QLineEdit*>(TemplateDialog::ControlName(108));
+                           ASSERT_TRUE(dpi);
+                           EXPECT_EQ(dpi->text(), "118");
+                           auto* ruler = d.findChild<RulerControl*>();
+                           ASSERT_TRUE(ruler);
+                           EXPECT_EQ(ruler->position, 354);
+                           EXPECT_EQ(GbkToUtf8(d.GetItemText(111)), "点/cm");
+                           d.done(2);
+                       }}});
+}
+
+TEST_F(PreferencesWindowTest, TheProtectionsKeepTheDialogsShut)
+{
+    frame_ = Start();
+    Prefs.prefsProtection = 1;
+    frame_->FrameCommand(314, false);   // only a beep: no dialog to wait for
+    Pump();
+    EXPECT_FALSE(QApplication::activeModalWidget());
+    Prefs.prefsProtection = 0;
+    Prefs.morePrefsProtection = 1;
+    WithDialogs(314, {{"dialog191", [&](TemplateDialog& d) {
+                           EXPECT_FALSE(d.Control(116)->isVisibleTo(&d));
+                           Press(d, 2);
+                       }}});
+}
+
+} // namespace
+} // namespace vistrel
