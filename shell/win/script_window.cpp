@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "model/dravel.h"
 #include "model/memory.h"
@@ -55,6 +56,12 @@ int16_t ScriptWindow::UntitledCounter = 1;
 int ScriptWindow::CascadeOffset = 0;
 
 namespace {
+
+std::vector<ScriptWindow*>& LiveScriptWindows()
+{
+    static std::vector<ScriptWindow*> windows;
+    return windows;
+}
 
 DravelWindow* WindowOfDravel(Dravel* d)
 {
@@ -666,10 +673,13 @@ ScriptWindow::ScriptWindow(QWidget* parent, const std::string& name, int16_t obj
     setMinimumSize(186, 200);
     resize(Prefs.newScriptWindowWidth > 0 ? Prefs.newScriptWindowWidth : 200, 300);
     LayOut();
+    LiveScriptWindows().push_back(this);
 }
 
 ScriptWindow::~ScriptWindow()
 {
+    auto& live = LiveScriptWindows();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     if (script) {
         RemoveScriptPlayer(script);
         if (Dravel* d = script->dravel) {
@@ -1091,12 +1101,10 @@ bool OpenScriptWindow(const std::string& path)
 
 void EnableRecordButtons(bool enable)
 {
-    MainFrame* f = TheFrame();
-    if (!f)
-        return;
-    for (DocWindow* d : f->Documents()) {
-        auto* w = qobject_cast<ScriptWindow*>(d);
-        if (!w || !w->script)
+    // The script windows themselves, not the workspace's list: the last
+    // drawing may close while the frame takes its windows down.
+    for (ScriptWindow* w : LiveScriptWindows()) {
+        if (!w->script)
             continue;
         if (!enable)
             w->script->buttonDisabled[smRecord] = 1;
