@@ -1,4 +1,5 @@
 #include "shell/app_globals.h"
+#include "shell/typed_commands.h"
 
 #include "geometry/animation.h"
 #include "render/trace_buffer.h"
@@ -247,6 +248,7 @@ StartupResult InitApplicationGlobals(int bitsPerPixel, int16_t screenResolution,
 void DoneApplicationGlobals()
 {
     DoneMemoryReserve();
+    DoneTypedCommands();
     FreeScriptFonts();
     FreeTraceBuffer();
     FreeAnimationTable();

@@ -6,6 +6,9 @@
 #include "shell/drag_display.h"
 #include "shell/dravel_commands.h"
 #include "shell/graph_commands.h"
+#include "shell/info_balloon.h"
+#include "shell/keyboard_constructions.h"
+#include "shell/typed_commands.h"
 
 #include "commands/action_buttons.h"
 #include "commands/commands_services.h"
@@ -72,7 +75,8 @@ bool InitApplicationGlobals()
     InstallShellServices();
     InstallDragDisplay();
     // The markup characters come before the label classes, which use them.
-    return LoadTypeTable() && LoadPropagationTables() && InitMarkupChars() && InitLabelClasses();
+    return LoadTypeTable() && LoadPropagationTables() && InitMarkupChars() && InitLabelClasses() &&
+           InitTypedCommands();
 }
 
 void RemarkObjectStamps(Dravel& d)
@@ -195,6 +199,8 @@ void InstallShellServices()
     GetIdleHooks().isSeriesButton = [](GeoObject* b) { return IsSeriesButton(b); };
     GetIdleHooks().runSeriesStep = [](GeoObject*) { RunSeriesStep(); };
     InstallGraphCommands();
+    InstallTypedCommandServices();
+    InstallBalloonServices();
     InstallDrawingFileServices();
     InstallClipboardTransfer();
     GetScaledDrawServices().solidArrowheads = [] { return Prefs.includeSolidArrowheads != 0; };

@@ -71,6 +71,8 @@
 #include "shell/win/message_dialog.h"
 #include "shell/win/print_preview.h"
 #include "shell/win/qt_text.h"
+#include "shell/keyboard_constructions.h"
+#include "shell/win/object_info_dialog.h"
 #include "shell/win/qt_translations.h"
 #include "shell/win/status_panel.h"
 #include "shell/win/tools_palette_widget.h"
@@ -466,6 +468,11 @@ void MainApplication::InstallWindowServices()
     InstallPrinter(printer_.get());
     InstallPrinting();
     InstallGraphDialogs();
+    InstallObjectInfo();
+    GetTypedCommandServices().runMenuCommand = [](int32_t id) {
+        if (MainFrame* f = TheFrame())
+            f->TypedMenuCommand(id);
+    };
 
     messageBox_ = std::make_unique<ShellMessageBox>([](WindowHandle h) { return WidgetOf(h); });
     InstallMessageBox(messageBox_.get());

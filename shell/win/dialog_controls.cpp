@@ -38,6 +38,7 @@ void FillQMenu(QMenu& target, const Menu& menu, QObject* owner, const std::funct
             a->setCheckable(item.flags & mfChecked);
             a->setChecked(item.flags & mfChecked);
             const int id = item.id;
+            a->setData(id);
             QObject::connect(a, &QAction::triggered, owner, [chosen, id] { chosen(id); });
         }
     }
@@ -147,6 +148,9 @@ void PopupButton::OpenMenu(const QPoint& globalCursor)
     QPointer<PopupButton> self(this);
     int chosen = 0;
     FillQMenu(popup, *menu_, &popup, [&chosen](int id) { chosen = id; });
+    connect(&popup, &QMenu::hovered, this, [this](QAction* a) {
+        emit commandHovered(a->data().isValid() ? a->data().toInt() : 0);
+    });
     popup.exec(QPoint(x, topLeft.y()));
     if (self) {
         update();

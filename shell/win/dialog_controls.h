@@ -39,6 +39,8 @@ public:
 
 signals:
     void commandChosen(int id);
+    // The item under the cursor while the menu is open (0: none or a popup).
+    void commandHovered(int id);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -19,12 +19,17 @@
 #include "render/markup/text_device.h"
 #include "render/offworld.h"
 #include "shell/idle.h"
+#include "shell/info_balloon.h"
 #include "shell/interaction_modes.h"
+#include "shell/keyboard_constructions.h"
 #include "shell/pane_hooks.h"
 #include "shell/win/main_frame.h"
 #include "shell/win/qt_text.h"
 
 namespace vistrel {
+
+// A Tab released sooner than this after its press is a tap.
+constexpr uint32_t kTabTapTicks = 500;
 
 DravelPane::DravelPane(QWidget* parent, Dravel* dravel) : QAbstractScrollArea(parent), dravel_(dravel)
 {
@@ -134,6 +139,9 @@ void DravelPane::ScheduleRefresh()
 
 void DravelPane::RefreshInvalid()
 {
+    // A repaint of the current drawing's pane takes the balloon away.
+    if ((InteractionModes & imBalloonShown) && dravel_ == CurrentDravel && backing_->HasInvalid())
+        EraseHoverBalloon();
     const DevRect invalid = backing_->TakeInvalid();
     if (invalid.IsEmpty())
         return;
@@ -310,6 +318,14 @@ void DravelPane::keyReleaseEvent(QKeyEvent* event)
     // The cursor and the status text follow the modifier keys.
     if (!event->isAutoRepeat() && (event->key() == Qt::Key_Control || event->key() == Qt::Key_Shift))
         DescribeToolLocation(dravel_, tkNone);
+    if (!event->isAutoRepeat() && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+        DescribeToolLocation(dravel_, tkNone);
+        // Only a tap selects: a Tab held longer is a modifier of the tools.
+        if (tabDownTime != 0 && shell::TickCount() - tabDownTime < kTabTapTicks)
+            SelectNextOfKind();
+        tabDownTime = 0;
+        return;
+    }
     QAbstractScrollArea::keyReleaseEvent(event);
 }
 
@@ -318,6 +334,16 @@ void DravelPane::keyPressEvent(QKeyEvent* event)
     if (!event->isAutoRepeat() && (event->key() == Qt::Key_Control || event->key() == Qt::Key_Shift)) {
         DescribeToolLocation(dravel_, tkNone);
         return;
+    }
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        if (event->isAutoRepeat()) {
+            // A held Tab keeps the queue busy; blinking goes on meanwhile.
+            if (BlinkDueTick != 0 && shell::TickCount() >= BlinkDueTick)
+                Blink(boTick, nullptr);
+            return;
+        }
+        tabDownTime = shell::TickCount();
+        DescribeToolLocation(dravel_, tkNone);
     }
     const QString text = event->text();
     if (text.isEmpty() || !GetPaneHooks().typedKey) {

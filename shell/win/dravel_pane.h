@@ -43,6 +43,8 @@ public:
     // The blink message (shell/blink.h).
     int Blink(int op, GeoObject* object);
     const BlinkList& Blinking() const { return *blink_; }
+    // Tick of the last first press of Tab; 0 when the window became active.
+    uint32_t tabDownTime = 0;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -54,6 +56,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // Tab belongs to the drawing (a short tap selects), not to the focus chain.
+    bool focusNextPrevChild(bool) override { return false; }
 
 private:
     POINT ToDrawing(const QPoint& p) const;

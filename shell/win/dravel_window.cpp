@@ -323,6 +323,7 @@ bool DravelWindow::LoadDravelDocument(bool includeWork)
 void DravelWindow::Activated()
 {
     EndInteractionModes(imTracesShown | imLogoShown);
+    pane_->tabDownTime = 0;
     pane_->MakeCurrent();
     pane_->PostScrollRangeUpdate();
     SelectionChanged = 1;

@@ -721,6 +721,19 @@ void MainFrame::FrameCommand(int32_t id, bool fromAccelerator)
         w->Command(id, fromAccelerator);
 }
 
+void MainFrame::TypedMenuCommand(int32_t id)
+{
+    if (ActiveDravelWindow() && SelectionChanged)
+        RefreshMenusForSelection();
+    if (EditPopup && FindMenuCommand(*EditPopup, id))
+        EditPopupOpening();
+    if (const MenuItem* item = menu_ ? FindMenuCommand(*menu_, id) : nullptr; item && !item->IsEnabled()) {
+        Beep();
+        return;
+    }
+    FrameCommand(id, false);
+}
+
 bool MainFrame::CanCloseAll()
 {
     while (true) {

@@ -37,6 +37,9 @@ public:
     void OpenStartupDocuments(const std::vector<std::string>& args);
     // Every menu and accelerator command comes here.
     void FrameCommand(int32_t id, bool fromAccelerator);
+    // A menu command typed on the keyboard: as if chosen from the menu, and
+    // refused (with a beep) while its item is disabled.
+    void TypedMenuCommand(int32_t id);
     bool OpenDocumentFile(const std::string& name, bool includeWork);
     DravelWindow* NewDravelWindow(const std::string& name, int width = 0, int height = 0);
     DravelWindow* ActiveDravelWindow() const;
