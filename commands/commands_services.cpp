@@ -67,7 +67,6 @@ void SelectTool(uint8_t tool, void*)
     if (CurrentDravel)
         CurrentDravel->tool = tool;
 }
-void TextToolClick(POINT) {}
 void EditObjectTextAt(POINT) {}
 
 void InstallCommandsServices()

@@ -40,6 +40,8 @@ namespace vistrel {
 
 VISTREL_SERVICE_TABLE(DravelCommandHooks, GetDravelCommandHooks)
 
+int16_t TextStyleDialogMask = 231;
+
 namespace {
 
 DravelCommandHooks& H() { return GetDravelCommandHooks(); }
@@ -192,8 +194,9 @@ void ChooseFont(const Invocation&)
     } else {
         style = CommonSelectionTextStyle(D().selection);
     }
+    TextStyleDialogMask = 231;
     if (H().runTextStyleDialog && H().runTextStyleDialog(style, SelectionAsChain(false)))
-        Call(GetFrameCommandHooks().applyTextFormat, -4, int16_t{-1}, style.styleBits, style.fontIndex,
+        Call(GetFrameCommandHooks().applyTextFormat, -4, TextStyleDialogMask, style.styleBits, style.fontIndex,
              style.pointSize);
     if (Editing())
         Call(H().refitCaptionEditor);

@@ -85,6 +85,9 @@ struct DravelCommandHooks {
     Service<void(bool force)> resetScriptToolMenu{"resetScriptToolMenu"};
 };
 DravelCommandHooks& GetDravelCommandHooks();
+// The style bits the text style dialog left unmixed when it closed; the Font
+// command changes only those.
+extern int16_t TextStyleDialogMask;
 
 // Carries out command id in dravel's window; false when the id is not one
 // of the window's commands. fromAccelerator: the command came from a key.

@@ -13,6 +13,9 @@
 #include "shell/pending_services.h"
 #include "shell/win/application.h"
 #include "shell/win/action_button_dialogs.h"
+#include "shell/win/caption_editor.h"
+#include "shell/win/label_dialogs.h"
+#include "shell/win/text_style_dialogs.h"
 
 #include "scripts/step_player.h"
 
@@ -473,6 +476,9 @@ void MainApplication::InstallWindowServices()
         if (MainFrame* f = TheFrame())
             f->TypedMenuCommand(id);
     };
+    InstallCaptionEditing();
+    InstallTextStyleDialogs();
+    InstallLabelDialogs();
 
     messageBox_ = std::make_unique<ShellMessageBox>([](WindowHandle h) { return WidgetOf(h); });
     InstallMessageBox(messageBox_.get());

@@ -262,6 +262,9 @@ void DravelPane::scrollContentsBy(int dx, int dy)
     ExtendClipRect(*dravel_);
     backing_->WindowDC().SetWindowOrg({v.left, v.top});
     backing_->Scroll(-ox, -oy);
+    // A caption being edited sits on the drawing and moves with it.
+    for (QWidget* child : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->move(child->pos() - QPoint(ox, oy));
     RemakeOffWorld();
     ScheduleRefresh();
 }

@@ -2,6 +2,7 @@
 #include "shell/win/script_window.h"
 
 #include "platform/clipboard.h"
+#include "shell/win/caption_editor.h"
 #include "shell/win/clipboard_viewer.h"
 
 #include <QApplication>
@@ -50,6 +51,7 @@
 #include "shell/win/tools_palette_widget.h"
 #include "shell/window_menu.h"
 #include "shell/win/template_dialog.h"
+#include "shell/win/text_style_dialogs.h"
 
 namespace vistrel {
 
@@ -220,6 +222,8 @@ void MainFrame::BuildMenu(QMenu* target, const Menu& menu)
             if (item.id >= kFirstColourCommand && item.id < kFirstColourCommand + 28 && item.text.empty())
                 a->setIcon(ColourSwatch(item.id));
             a->setData(item.id);
+            if (item.flags & mfOwnerDraw)
+                DecorateFontItem(a, item.id - kFirstFontCommand);
             FollowItem(a, item);
             const int32_t id = item.id;
             connect(a, &QAction::triggered, this, [this, id] { FrameCommand(id, false); });
@@ -276,6 +280,7 @@ void MainFrame::EditPopupOpening()
 {
     EditPopupState s;
     s.captionEditing = InteractionModes & imTextEditing;
+    FillCaptionEditorState(s);
     s.clipboardHasText = CurrentClipboard().HasText();
     s.clipboardHasDrawing = CurrentClipboard().HasPrivate();
     if (DravelWindow* w = ActiveDravelWindow()) {
@@ -689,6 +694,8 @@ void MainFrame::FrameCommand(int32_t id, bool fromAccelerator)
     }
     if ((InteractionModes & imTextEditing) && id == 201)
         id = 24325;
+    if ((InteractionModes & imTextEditing) && CaptionEditorCommand(id))
+        return;
     switch (id) {
     case cmNewDravel:
         if (DravelWindow* active = ActiveDravelWindow())

@@ -48,22 +48,13 @@ TEST_F(ServiceCheckTest, a_service_left_empty_or_provided_while_pending_is_found
 // The features whose services are still to come. A feature leaves this list
 // when it is built, and with it every pending entry that names it.
 const std::set<std::string> kFeaturesNotBuilt = {
-    "Relabel dialog",
-    "Math-format text dialog",
-    "Text format commands and the text size dialog",
-    "Label sequence and label options dialog",
-    "Text style dialog and font items",
     "Calculator dialog",
     "Tables",
     "Caption editor and text tool",
     "Script tool mode",
     "Script-tool menu and folder",
-    "MDI client and Window menu",
     "OLE objects",
     "OLE dialogs",
-    "Preferences dialogs",
-    "Start-up logo and BMP loader",
-    "Hidden developer menu",
 };
 
 TEST(PendingServices, every_entry_names_a_feature_not_yet_built)
