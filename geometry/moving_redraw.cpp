@@ -1,5 +1,6 @@
 #include "geometry/moving_redraw.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "geometry/drag_engine.h"
@@ -10,6 +11,7 @@
 #include "geometry/transform_geometry.h"
 #include "model/dravel.h"
 #include "model/link_cells.h"
+#include "model/record_prefetch.h"
 #include "model/messages.h"
 #include "model/render_hooks.h"
 #include "model/shell_hooks.h"
@@ -66,16 +68,15 @@ void Include(RECT& u, bool& empty, const RECT& r)
     }
 }
 
-void Invalidate(const RECT& r)
+void Invalidate(const MotionDisplayHooks& h, const RECT& r)
 {
-    if (auto& f = GetMotionDisplayHooks().invalidateRect)
-        f(r);
+    if (h.invalidateRect)
+        h.invalidateRect(r);
 }
 
 // Brings the bounds of a moving object up to date for the area to show.
 void RefreshMovingBounds(GeoObject* o)
 {
-    auto& h = GetMotionDisplayHooks();
     switch (o->kind) {
     case okAxis:
         geohooks::GetAxisBounds(o->construction == ckAxisY, o->bounds,
@@ -132,17 +133,23 @@ const std::vector<GeoObject*>& MovingObjects(const Dravel& d)
 void PrefetchAhead(const std::vector<GeoObject*>& objects, size_t i)
 {
     constexpr size_t kObject = 12, kCell = 8, kParents = 4;
+    // A record spans several lines: the head's links and chains, its flags
+    // near the end of the head and the geometry after it are all read.
+    constexpr size_t kRecordBytes = sizeof(StraightObject);
+    // Of a parent only its kind, its defined flag and the geometry after the
+    // head are read.
+    constexpr size_t kParentFrom = offsetof(GeoObject, kind), kParentTo = sizeof(PointObject);
     if (i + kObject < objects.size())
-        __builtin_prefetch(objects[i + kObject]);
+        PrefetchRecordBytes(objects[i + kObject], 0, kRecordBytes);
     if (i + kCell < objects.size())
         if (const LinkCell* c = LinkCellAt(objects[i + kCell]->parentChain))
             __builtin_prefetch(c);
     if (i + kParents < objects.size())
         if (const LinkCell* c = LinkCellAt(objects[i + kParents]->parentChain)) {
             if (c->first)
-                __builtin_prefetch(c->first);
+                PrefetchRecordBytes(c->first, kParentFrom, kParentTo);
             if (c->second)
-                __builtin_prefetch(c->second);
+                PrefetchRecordBytes(c->second, kParentFrom, kParentTo);
         }
 }
 
@@ -152,11 +159,12 @@ void InvalidateObjectArea(GeoObject* obj)
 {
     if (!obj->defined || obj->hidden)
         return;
-    Invalidate(obj->bounds);
+    const MotionDisplayHooks& h = GetMotionDisplayHooks();
+    Invalidate(h, obj->bounds);
     if (obj->labelShown) {
         RECT label{0, 0, -1, -1};
         motiondisplay::LabelRect(obj, label);
-        Invalidate(label);
+        Invalidate(h, label);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "model/drawing_writer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "model/dravel.h"
@@ -10,6 +11,7 @@
 #include "model/file_stream.h"
 #include "model/geo_object.h"
 #include "model/link_cells.h"
+#include "model/record_prefetch.h"
 #include "model/messages.h"
 #include "model/payload_records.h"
 #include "model/shell_hooks.h"
@@ -20,6 +22,9 @@ namespace {
 
 constexpr int32_t kStrUnsavedTitle = 1273;
 constexpr int32_t kStrObjectNotSaved = 1274;
+
+// The lines asked for ahead of a record written: those of the common kinds.
+constexpr size_t kPrefetchedRecordBytes = sizeof(StraightObject);
 
 bool IsWritableKind(uint8_t kind)
 {
@@ -409,13 +414,21 @@ WriteOrder NumberObjectsForWrite()
     refs.reserve(list.size() * 2);
     for (size_t i = 0; i < list.size(); ++i) {
         GeoObject* obj = list[i];
-        // The objects lie scattered over the heap: the coming ones and their
-        // first parent cells are asked for a few objects ahead.
+        // The objects lie scattered over the heap: the coming ones (the
+        // lines of their chains, kind and flags), their first parent cells
+        // and those parents' numbers are asked for a few objects ahead.
         if (i + 8 < list.size())
-            __builtin_prefetch(list[i + 8]);
+            PrefetchRecordBytes(list[i + 8], offsetof(GeoObject, parentChain), offsetof(GeoObject, defined) + 1);
         if (i + 4 < list.size())
             if (const LinkCell* c = LinkCellAt(list[i + 4]->parentChain))
                 __builtin_prefetch(c);
+        if (i + 2 < list.size())
+            if (const LinkCell* c = LinkCellAt(list[i + 2]->parentChain)) {
+                if (c->first)
+                    __builtin_prefetch(&c->first->fileNumber);
+                if (c->second)
+                    __builtin_prefetch(&c->second->fileNumber);
+            }
         refStart[i] = refs.size();
         ForEachReferencedObject(obj, [&](GeoObject* p) { refs.push_back(positionOf(p)); });
         own[i].writable = IsWritableKind(obj->kind);
@@ -539,9 +552,21 @@ bool WriteDravelFile(FileStream& stream)
             if ((k & 31) == 0)
                 StepBusyCursorWhenDue();
             // Records go out parents first, not in memory order: the coming
-            // ones are asked for early.
+            // ones are asked for early, every line of them (the header and
+            // payload read fields all over a record), then their first
+            // parent cell, then those parents' numbers.
+            if (k + 8 < order.records.size())
+                PrefetchRecordBytes(order.records[k + 8], 0, kPrefetchedRecordBytes);
             if (k + 4 < order.records.size())
-                __builtin_prefetch(order.records[k + 4]);
+                if (const LinkCell* c = LinkCellAt(order.records[k + 4]->parentChain))
+                    __builtin_prefetch(c);
+            if (k + 2 < order.records.size())
+                if (const LinkCell* c = LinkCellAt(order.records[k + 2]->parentChain)) {
+                    if (c->first)
+                        __builtin_prefetch(&c->first->fileNumber);
+                    if (c->second)
+                        __builtin_prefetch(&c->second->fileNumber);
+                }
             ParentNumbersForWrite(obj, parents);
             int16_t refCount = static_cast<int16_t>(std::min<size_t>(parents.size(), 32767));
             record.clear();

@@ -91,6 +91,7 @@ void Normalise(std::vector<Span>& spans) {
 // a minus b; both normalised. The result is normalised.
 std::vector<Span> Subtract(const std::vector<Span>& a, const std::vector<Span>& b) {
   std::vector<Span> out;
+  out.reserve(a.size() + b.size());
   size_t j = 0;
   for (const Span& s : a) {
     while (j < b.size() && (b[j].y < s.y || (b[j].y == s.y && b[j].x1 <= s.x0))) ++j;
@@ -181,6 +182,8 @@ std::vector<Span> RoundBoxSpans(double l, double t, double r, double b, double e
 // pixel thin along its edge.
 void SplitBoundary(const std::vector<Span>& region, std::vector<Span>* edge, std::vector<Span>* inside) {
   // region: one span per row, rows consecutive (true for the convex shapes here).
+  if (inside) inside->reserve(inside->size() + region.size());
+  if (edge) edge->reserve(edge->size() + 2 * region.size());
   for (size_t i = 0; i < region.size(); ++i) {
     const Span& s = region[i];
     const Span* up = (i > 0 && region[i - 1].y == s.y - 1) ? &region[i - 1] : nullptr;
@@ -292,6 +295,7 @@ std::vector<Span> CapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int
   int y0 = std::max(int(std::floor(std::min(ay, by) - r - 1)), rowLo);
   int y1 = std::min(int(std::ceil(std::max(ay, by) + r + 1)), rowHi - 1);
   const double ylo = std::min(ay, by), yhi = std::max(ay, by);
+  spans.reserve(size_t(std::max(0, y1 - y0 + 1)));
   for (int y = y0; y <= y1; ++y) {
     const double yc = y + 0.5;
     {
@@ -509,18 +513,29 @@ void OrderOutline(const std::vector<Span>& outline, double cx, double cy, double
   // The keys are rounded far less than distinct directions of pixels differ
   // (1e-10): two keys further apart than 1e-12 are in the order of their
   // directions; closer ones are compared exactly.
-  std::sort(middle.begin(), middle.end(), [&](Pixel& a, Pixel& b) {
-    const double apart = a.key - b.key;
+  // Sorted as small pairs of key and place, the pixels looked up only where
+  // keys nearly meet: the comparisons are the same, and so is the order.
+  struct Keyed {
+    double key;
+    uint32_t at;
+  };
+  std::vector<Keyed> order(middle.size());
+  for (size_t i = 0; i < middle.size(); ++i) order[i] = {middle[i].key, uint32_t(i)};
+  std::sort(order.begin(), order.end(), [&](const Keyed& ka, const Keyed& kb) {
+    const double apart = ka.key - kb.key;
     if (apart < -1e-12) return true;
     if (apart > 1e-12) return false;
+    Pixel& a = middle[ka.at];
+    Pixel& b = middle[kb.at];
     if (a.half != b.half) return a.half < b.half;
     const double cross = a.vx * b.vy - a.vy * b.vx;
     if (cross != 0) return cross > 0;
     return byAngle(a, b);
   });
   out.reserve(first.size() + middle.size() + last.size());
-  for (const auto* group : {&first, &middle, &last})
-    for (const Pixel& p : *group) out.push_back({p.x, p.y});
+  for (const Pixel& p : first) out.push_back({p.x, p.y});
+  for (const Keyed& k : order) out.push_back({middle[k.at].x, middle[k.at].y});
+  for (const Pixel& p : last) out.push_back({p.x, p.y});
 }
 
 // out := a AND b, opaque; the three rows are different images' rows. Kept
@@ -738,17 +753,27 @@ void RasterDeviceContext::PaintSpansPen(const Span* spans, size_t count, const D
   const bool mono = target_.IsMonochrome();
   uint32_t pen = PenPixel();
   if (mono) pen = MonoPixel(pen);
+  const Rop2 rop = s_.rop2;
+  const uint32_t copied = (pen & 0x00FFFFFFu) | kOpaqueBits;
   Bounds bounds;
   for (size_t i = 0; i < count; ++i) {
+    // An outline's runs lie rows apart: ask for the coming ones early.
+    if (i + 8 < count) {
+      const Span& ahead = spans[i + 8];
+      const int ay = ahead.y + dy, ax = ahead.x0 + dx;
+      if (ay >= clip.top && ay < clip.bottom && ax >= clip.left && ax < clip.right)
+        __builtin_prefetch(px + size_t(ay) * w + ax, 1);
+    }
     const int y = spans[i].y + dy;
     if (y < clip.top || y >= clip.bottom) continue;
     int x0 = std::max(spans[i].x0 + dx, clip.left), x1 = std::min(spans[i].x1 + dx, clip.right);
     if (x1 <= x0) continue;
     uint32_t* row = px + size_t(y) * w;
     if (x1 - x0 == 1) {
-      row[x0] = CombinePixel(row[x0], pen, s_.rop2); // most runs of a steep line are one pixel
+      // Most runs of a steep line are one pixel; a copy need not read it.
+      row[x0] = rop == Rop2::CopyPen ? copied : CombinePixel(row[x0], pen, rop);
     } else {
-      CombineRun(row, x0, x1, pen, s_.rop2);
+      CombineRun(row, x0, x1, pen, rop);
     }
     bounds.Add(x0, y, x1);
   }
@@ -868,6 +893,11 @@ void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b) {
     return;
   }
   std::vector<DevPoint> on, off;
+  // No more pixels of a line lie in the clip than its longer side and one.
+  const size_t most = size_t(std::min<int64_t>(std::max(maxx - minx, maxy - miny),
+                                               std::max(clip.Width(), clip.Height()))) + 1;
+  on.reserve(most);
+  off.reserve(most);
   const int base = s_.styleCounter;
   s_.styleCounter += ForLinePixels(
       da, db, [&](int x, int y, int i) {
@@ -894,14 +924,26 @@ bool RasterDeviceContext::ThinSolidSegment(DevPoint a, DevPoint b, const DevRect
   if (target_.IsMonochrome()) pen = MonoPixel(pen);
   const Rop2 rop = s_.rop2;
   Bounds bounds;
-  ForLinePixels(
-      a, b, [&](int x, int y, int) {
-        if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return;
-        uint32_t& p = px[size_t(y) * w + x];
-        p = CombinePixel(p, pen, rop);
-        bounds.Add(x, y, x + 1);
-      },
-      &clip);
+  if (rop == Rop2::CopyPen) {
+    // A copy writes without reading, so a steep line's misses do not wait.
+    const uint32_t copied = (pen & 0x00FFFFFFu) | kOpaqueBits;
+    ForLinePixels(
+        a, b, [&](int x, int y, int) {
+          if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return;
+          px[size_t(y) * w + x] = copied;
+          bounds.Add(x, y, x + 1);
+        },
+        &clip);
+  } else {
+    ForLinePixels(
+        a, b, [&](int x, int y, int) {
+          if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return;
+          uint32_t& p = px[size_t(y) * w + x];
+          p = CombinePixel(p, pen, rop);
+          bounds.Add(x, y, x + 1);
+        },
+        &clip);
+  }
   const DevRect changed = bounds.Rect();
   if (!changed.IsEmpty()) Damage(changed);
   return true;
@@ -1086,10 +1128,11 @@ void RasterDeviceContext::PaintShapeSpans(const std::vector<Span>& spans, const 
   const Rop2 rop = s_.rop2;
   uint32_t* px = target_.Pixels();
   const int w = target_.Width();
+  const uint32_t copied = (colour & 0x00FFFFFFu) | kOpaqueBits;
   for (const Span& s : spans) {
     uint32_t* row = px + size_t(s.y + dy) * w;
     if (s.x1 - s.x0 == 1)
-      row[s.x0 + dx] = CombinePixel(row[s.x0 + dx], colour, rop);
+      row[s.x0 + dx] = rop == Rop2::CopyPen ? copied : CombinePixel(row[s.x0 + dx], colour, rop);
     else
       CombineRun(row, s.x0 + dx, s.x1 + dx, colour, rop);
   }
