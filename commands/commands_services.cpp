@@ -6,6 +6,7 @@
 #include "commands/custom_transformations.h"
 #include "commands/marks.h"
 #include "commands/mouse_tools.h"
+#include "commands/tables.h"
 #include "geometry/drag_engine.h"
 #include "geometry/find_construction.h"
 #include "geometry/recompute_hooks.h"
@@ -45,22 +46,7 @@ CustomTransformation* NewCustomTransformation(int16_t stepCount)
     return t;
 }
 
-void ApplyMeasureFormat(GeoObject*, const char*, const char*, const char*, uint8_t, const TextStyle&) {}
-
-void RefreshTableLastRow(GeoObject*) {}
-void LayoutTable(GeoObject*) {}
-void DrawTableCells(GeoObject*) {}
-void DrawTableHeaders(GeoObject*) {}
-
-TableObject* NewTable(int16_t columns, int16_t rows)
-{
-    if (columns < 0 || rows < 0)
-        return nullptr;
-    return NewTableRecord(columns, rows, (rows + 1) * columns * kTableCellSize);
-}
-
-void SetTableColumnHeader(GeoObject*, const char*, const TextStyle&, int16_t, int16_t) {}
-void PlotTableData(GeoObject*) {}
+// The table routines are in tables.cpp, ApplyMeasureFormat in measure_format.cpp.
 
 void SelectTool(uint8_t tool, void*)
 {
@@ -109,6 +95,7 @@ void InstallCommandsServices()
     };
     hooks.formatMeasurementText = [](GeoObject* m, uint8_t mathFormat) { FormatMeasurementText(m, mathFormat); };
     hooks.layoutTable = LayoutTable;
+    InstallTableServices();
     // What the text layout shows of a measurement: its payload's texts.
     InstallMeasurementTextSource([](GeoObject* o, MeasurementTextView& view) {
         if (!o || o->kind != okText || !AsText(o)->isMeasurement)

@@ -549,8 +549,9 @@ void PaneDoubleClick(POINT p, PressKeys keys)
             }
             break;
         case okPicture:
+            // -1: the object's default verb.
             if (H().activateOleObject)
-                H().activateOleObject(obj, 0);
+                H().activateOleObject(obj, -1);
             break;
         default:
             PaneMouseDown(p, keys);

@@ -42,6 +42,8 @@ struct MouseToolHooks {
     Service<void(GeoObject*)> performActionButton{"performActionButton"};
     Service<void(GeoObject* obj, int verb)> activateOleObject{"activateOleObject"};
     Service<void(bool shift, bool ctrl)> runCalculatorDialog{"runCalculatorDialog"};
+    // The format dialog of a measurement or calculation; true on OK.
+    Service<bool(GeoObject* measurement)> runMeasureFormatDialog{"runMeasureFormatDialog"};
     // Moves the pane's pixels for a view that moved by (dx, dy); afterwards
     // the pane takes no repaint for it and updates its scroll bars.
     Service<void(int dx, int dy)> scrollPane{"scrollPane"};

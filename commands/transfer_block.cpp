@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "commands/commands_services.h"
+#include "commands/tables.h"
 #include "geometry/circle_geometry.h"
 #include "geometry/recompute.h"
 #include "geometry/screen_geometry.h"
@@ -22,6 +23,8 @@
 #include "render/text_styles.h"
 
 namespace vistrel {
+
+VISTREL_SERVICE_TABLE(TransferBlockServices, GetTransferBlockServices)
 
 namespace {
 
@@ -111,6 +114,10 @@ int32_t PayloadLength(const GeoObject* o)
         return o->construction == ckFree ? 8 * AsInterior(o)->vertexCount : 0;
     case okButton:
         return o->construction == ckFree ? 0 : kStoredAnimationEntryLength * AsButton(o)->entryCount;
+    case okPicture: {
+        auto& size = GetTransferBlockServices().pictureDataSize;
+        return size ? size(o) : 0;
+    }
     default:
         return 0;
     }
@@ -308,6 +315,10 @@ struct BlockWriter {
                     block[at + 15] = e[i].direction;
                 }
             }
+            break;
+        case okPicture:
+            if (auto& write = GetTransferBlockServices().writePictureData; write && PayloadLength(o) > 0)
+                write(&block[at], const_cast<GeoObject*>(o));
             break;
         default:
             (void)root;
@@ -579,6 +590,10 @@ struct Checker {
         const uint8_t* f = r + kFieldsAt;
         switch (kind) {
         case okText:
+            // Whether a text is a measurement is told by its type as well:
+            // the two must agree, or a caption would be taken for one.
+            if ((f[4] != 0) != IsTypeOrSubtype(typeId, tiAnyMeasurement))
+                return Fail("text flag and type");
             if (f[4]) {
                 if (payload < kMeasureFixed + 3)
                     return Fail("measurement payload");
@@ -614,6 +629,11 @@ struct Checker {
                 return Fail("interior payload");
             break;
         }
+        case okPicture:
+            // The stream header, its class name ending within it, and the stream.
+            if (payload < kPictureStreamHeader || !std::memchr(data + body + 17, 0, kPictureStreamHeader - 17))
+                return Fail("picture payload");
+            break;
         case okButton:
             if (payload % kStoredAnimationEntryLength != 0 || payload / kStoredAnimationEntryLength > 1000)
                 return Fail("button entries");
@@ -905,9 +925,22 @@ GeoObject* BuildObject(const uint8_t* r, int16_t dx, int16_t dy, bool& dropped, 
         o = b;
         break;
     }
+    case okPicture: {
+        auto& read = GetTransferBlockServices().readPicture;
+        if (!read) {
+            dropped = true;
+            return nullptr;
+        }
+        o = read(body, static_cast<size_t>(Get32(r + kPayloadAt)), typeId);
+        if (o) {
+            o->construction = construction;
+            o->bounds = MovedRect(r + kBoundsAt, dx, dy);
+        }
+        break;
+    }
     default:
-        // Pictures, coordinate systems, axes and loci are made by the parts
-        // that own them; without them the record is left out.
+        // Coordinate systems, axes and loci are made by the parts that own
+        // them; without them the record is left out.
         dropped = true;
         return nullptr;
     }
@@ -1034,6 +1067,8 @@ std::optional<std::string> MakeSelectionText(GeoObject* chain)
             return std::string(AsCaption(chain)->text);
         if (isMeasurement(chain))
             return line(chain);
+        if (chain->kind == okTable)
+            return TableToText(chain);
         return std::nullopt;
     }
     std::string text;

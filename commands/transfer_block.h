@@ -22,6 +22,7 @@
 
 #include "model/geo_object.h"
 #include "geometry/coordinate_block.h"
+#include "platform/service.h"
 
 namespace vistrel {
 
@@ -74,6 +75,19 @@ TransferRecordHead ReadTransferRecordHead(const std::vector<uint8_t>& block, con
 // far stay in the drawing.
 bool ReadTransferBlock(const std::vector<uint8_t>& block, const TransferBlockInfo& info, int16_t dx, int16_t dy,
                        TransferReadResult& result);
+
+// What the block needs of the owner of pictures: a picture's payload (its
+// stream header and its object's stream, pictureDataSize bytes) written into
+// the block, and a picture made again from one, not yet in the drawing.
+struct TransferBlockServices {
+    Service<int32_t(const GeoObject* picture)> pictureDataSize{"pictureDataSize"};
+    Service<bool(uint8_t* buffer, GeoObject* picture)> writePictureData{"writePictureData"};
+    Service<GeoObject*(const uint8_t* payload, size_t size, int16_t typeId)> readPicture{"readPicture"};
+};
+TransferBlockServices& GetTransferBlockServices();
+
+// A picture's payload begins with its 50-byte stream header.
+constexpr int32_t kPictureStreamHeader = 50;
 
 // The selection as text: a caption's text, a measurement's line, several
 // measurements one line each; nullopt when the selection has no text form.

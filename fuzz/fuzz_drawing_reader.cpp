@@ -1,13 +1,17 @@
 // Feeds arbitrary bytes to the drawing reader as a file. Any outcome but a
 // crash, a hang, a leak or an out-of-bounds access is fine; a file that reads
-// is saved again and read back, which must work.
+// is saved again and read back, which must work. Tables that read are laid
+// out, drawn, given an entry and written as text, as the program does.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
 #include "commands/custom_transformations.h"
+#include "commands/commands_services.h"
+#include "commands/tables.h"
 #include "model/dravel.h"
 #include "model/services_hooks.h"
 #include "model/drawing_file_hooks.h"
@@ -18,6 +22,9 @@
 #include "model/link_cells.h"
 #include "model/payload_records.h"
 #include "model/type_tree.h"
+#include "platform/fixed_text_metrics.h"
+#include "platform/raster_device_context.h"
+#include "render/text_styles.h"
 
 namespace {
 
@@ -75,6 +82,33 @@ void InstallHooks()
     GetServiceHooks().unmarkDeletedObject = UnmarkDeletedObject;
     InstallPayloadDisposers();
     LoadTypeTable();
+    InstallTextStyleHooks();
+    InstallTableServices();
+}
+
+// A small image the read tables are drawn into.
+DeviceContext& TableCanvas()
+{
+    static Bitmap image = Bitmap::Create(256, 192, false, kWhite);
+    static auto dc = std::make_unique<RasterDeviceContext>(image, std::make_shared<FixedTextMetrics>(), false);
+    return *dc;
+}
+
+void UseTables(Dravel& d)
+{
+    DeviceContext* previous = CurrentDC;
+    CurrentDC = &TableCanvas();
+    for (GeoObject* o = d.objects; o; o = o->next) {
+        if (o->kind != okTable)
+            continue;
+        DrawTableCells(o);
+        DrawTableHeaders(o);
+        (void)TableToText(o);
+        (void)TablePlotTexts(AsTable(o));
+        AddTableEntry(o, true);
+        RefreshTableLastRow(o);
+    }
+    CurrentDC = previous;
 }
 
 void Read(const std::string& path, bool saveAgain)
@@ -84,6 +118,8 @@ void Read(const std::string& path, bool saveAgain)
     SelectCurrentDravel(&d);
     int16_t result = 0;
     bool ok = OpenDravelFileByName(path.c_str(), result);
+    if (ok)
+        UseTables(d);
     if (ok && saveAgain) {
         std::string again = path + ".again";
         if (SaveDravelFile(again.c_str())) {

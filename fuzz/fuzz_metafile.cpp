@@ -15,6 +15,10 @@
 
 using namespace vistrel;
 
+// Font names in a played metafile make Qt ask fontconfig for new fonts, whose
+// answers stay cached for the life of the program: not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static QGuiApplication* app = [] {

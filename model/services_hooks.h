@@ -27,6 +27,7 @@ struct NewObjectPreferences {
     UnitSettings units;                 // a new drawing's units
     TextStyle measureStyle;             // new measurements and calculations
     uint8_t mathematicalFormat = 1;     // their names and values in markup
+    TextStyle tableStyle;               // new tables
     int16_t locusSamples = 40;          // samples of a new locus
     uint8_t constantAnimationSpeed = 0; // animation frames stretched to the longest
     int16_t pointLocusPrintQuality = 10;

@@ -45,11 +45,43 @@ bool MemoryClipboard::PutPrivate(const std::vector<uint8_t>& block, bool emptyFi
   return true;
 }
 
+bool MemoryClipboard::PutObjectStream(const std::vector<uint8_t>& stream, bool emptyFirst)
+{
+  if (refuse)
+    return false;
+  if (emptyFirst)
+    Clear();
+  object_ = stream;
+  Changed();
+  return true;
+}
+
+bool MemoryClipboard::PutImage(const Bitmap& image, bool emptyFirst)
+{
+  if (refuse || image.IsNull())
+    return false;
+  if (emptyFirst)
+    Clear();
+  image_ = image.Clone();
+  Changed();
+  return true;
+}
+
+void MemoryClipboard::PutFiles(std::vector<std::string> paths)
+{
+  Clear();
+  files_ = std::move(paths);
+  Changed();
+}
+
 void MemoryClipboard::Clear()
 {
   text_.reset();
   picture_.reset();
   private_.reset();
+  object_.reset();
+  image_.reset();
+  files_.clear();
 }
 
 void MemoryClipboard::Changed()

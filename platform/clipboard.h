@@ -34,6 +34,10 @@ class Clipboard {
   virtual bool PutText(const std::string& gbk, bool emptyFirst) = 0;
   virtual bool PutPicture(const ClipPicture& picture, bool emptyFirst) = 0;
   virtual bool PutPrivate(const std::vector<uint8_t>& block, bool emptyFirst) = 0;
+  // An embedded or linked object's stream, under a form of the program's own.
+  virtual bool PutObjectStream(const std::vector<uint8_t>& stream, bool emptyFirst) = 0;
+  // A picture of pixels, offered to other programs as a PNG image.
+  virtual bool PutImage(const Bitmap& image, bool emptyFirst) = 0;
   virtual void Clear() = 0;
 
   virtual std::optional<std::string> GetText() const = 0;
@@ -41,6 +45,14 @@ class Clipboard {
   virtual std::optional<std::vector<uint8_t>> GetPrivate() const = 0;
   virtual bool HasPrivate() const = 0;
   virtual bool HasText() const = 0;
+  virtual std::optional<std::vector<uint8_t>> GetObjectStream() const = 0;
+  virtual bool HasObjectStream() const = 0;
+  virtual bool HasPicture() const = 0;
+  // An image in any form another program offers (screenshots, image editors).
+  virtual std::optional<Bitmap> GetImage() const = 0;
+  virtual bool HasImage() const = 0;
+  // The local files another program copied (a file manager's), as paths.
+  virtual std::vector<std::string> GetFiles() const = 0;
 
   // Called after every change of the clipboard, by this program or another.
   virtual void SetChangeListener(std::function<void()> listener) = 0;
@@ -53,12 +65,22 @@ class MemoryClipboard : public Clipboard {
   bool PutText(const std::string& gbk, bool emptyFirst) override;
   bool PutPicture(const ClipPicture& picture, bool emptyFirst) override;
   bool PutPrivate(const std::vector<uint8_t>& block, bool emptyFirst) override;
+  bool PutObjectStream(const std::vector<uint8_t>& stream, bool emptyFirst) override;
+  bool PutImage(const Bitmap& image, bool emptyFirst) override;
   void Clear() override;
   std::optional<std::string> GetText() const override { return text_; }
   std::optional<ClipPicture> GetPicture() const override { return picture_; }
   std::optional<std::vector<uint8_t>> GetPrivate() const override { return private_; }
   bool HasPrivate() const override { return private_.has_value(); }
   bool HasText() const override { return text_.has_value(); }
+  std::optional<std::vector<uint8_t>> GetObjectStream() const override { return object_; }
+  bool HasObjectStream() const override { return object_.has_value(); }
+  bool HasPicture() const override { return picture_.has_value(); }
+  std::optional<Bitmap> GetImage() const override { return image_; }
+  bool HasImage() const override { return image_.has_value(); }
+  std::vector<std::string> GetFiles() const override { return files_; }
+  // What another program would have copied: files of a file manager.
+  void PutFiles(std::vector<std::string> paths);
   void SetChangeListener(std::function<void()> listener) override { listener_ = std::move(listener); }
 
   // Refuses every Put from now on (a clipboard held by another program).
@@ -69,6 +91,9 @@ class MemoryClipboard : public Clipboard {
   std::optional<std::string> text_;
   std::optional<ClipPicture> picture_;
   std::optional<std::vector<uint8_t>> private_;
+  std::optional<std::vector<uint8_t>> object_;
+  std::optional<Bitmap> image_;
+  std::vector<std::string> files_;
   std::function<void()> listener_;
 };
 

@@ -513,6 +513,9 @@ class DeviceContext {
   // with this context's text and background colours).
   virtual bool BlitBitmap(int x, int y, int width, int height, const Bitmap& src, int srcX, int srcY,
                           Rop3 rop) = 0;
+  // The whole bitmap copied into dest (logical), scaled to fill it; not
+  // through the raster operation. False when nothing could be drawn.
+  virtual bool StretchBitmap(const DevRect& dest, const Bitmap& src) = 0;
 
   // -- text (text colour; the background colour behind it in opaque mode;
   // not through the raster operation) -------------------------------------

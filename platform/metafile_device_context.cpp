@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/dib.h"
 #include "platform/metafile_records.h"
 
 namespace vistrel {
@@ -14,6 +15,9 @@ int16_t Lo(uint32_t v) { return static_cast<int16_t>(v & 0xFFFF); }
 int16_t Hi(uint32_t v) { return static_cast<int16_t>(v >> 16); }
 
 bool Fits16(int v) { return v >= -32767 && v <= 32767; }
+
+// Pictures are recorded no larger than this on a side.
+constexpr int kLargestRecordedSide = 2048;
 
 void PutWord(std::vector<uint8_t>& out, uint16_t w)
 {
@@ -472,6 +476,24 @@ bool MetafileDeviceContext::PatBlt(const DevRect& r, Rop3 rop)
   if (((table >> 2) & 0x33) != (table & 0x33))
     return false;
   Record(wmfPatBlt, {Lo(rop), Hi(rop), Clamp16(r.Height()), Clamp16(r.Width()), Clamp16(r.top), Clamp16(r.left)});
+  return true;
+}
+
+bool MetafileDeviceContext::StretchBitmap(const DevRect& dest, const Bitmap& src)
+{
+  if (src.IsNull() || !Fits16(dest.left) || !Fits16(dest.top) || !Fits16(dest.Width()) || !Fits16(dest.Height()))
+    return false;
+  const Bitmap fitted = FitBitmap(src, kLargestRecordedSide);
+  const std::vector<uint8_t> dib = EncodeDib24(fitted);
+  if (dib.empty())
+    return false;
+  std::vector<int16_t> params = {Lo(kSrcCopy), Hi(kSrcCopy), 0,
+                                 Clamp16(fitted.Height()), Clamp16(fitted.Width()), 0, 0,
+                                 Clamp16(dest.Height()), Clamp16(dest.Width()), Clamp16(dest.top), Clamp16(dest.left)};
+  params.reserve(params.size() + dib.size() / 2);
+  for (size_t i = 0; i + 1 < dib.size(); i += 2)
+    params.push_back(static_cast<int16_t>(dib[i] | (dib[i + 1] << 8)));
+  Record(wmfStretchDib, params);
   return true;
 }
 

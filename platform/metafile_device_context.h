@@ -106,6 +106,9 @@ class MetafileDeviceContext final : public DeviceContext {
               Rop3 rop) override { return false; }
   bool BlitBitmap(int x, int y, int width, int height, const Bitmap& src, int srcX, int srcY,
                   Rop3 rop) override { return false; }
+  // Recorded as a 24-bit DIB stretched into dest, the bitmap made no larger
+  // than 2048 pixels on a side first.
+  bool StretchBitmap(const DevRect& dest, const Bitmap& src) override;
 
   void TextOut(DevPoint p, std::string_view gbk) override;
   void ExtTextOut(DevPoint p, uint16_t options, const DevRect* rect, std::string_view gbk,

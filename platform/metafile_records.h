@@ -50,6 +50,8 @@ enum : uint16_t {
   wmfPie = 0x081A,
   wmfChord = 0x0830,
   wmfExtTextOut = 0x0A32,
+  wmfDibStretchBlt = 0x0B41,
+  wmfStretchDib = 0x0F43,
 };
 
 struct MetafileRecord {

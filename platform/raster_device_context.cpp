@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/dib.h"
 #include "platform/text_encoding.h"
 
 namespace vistrel {
@@ -1557,6 +1558,39 @@ bool RasterDeviceContext::BlitBitmap(int x, int y, int width, int height, const 
   RasterDeviceContext mem(src, fonts_, true);
   mem.s_.bkColour = s_.bkColour;
   return BitBlt(x, y, width, height, mem, srcX, srcY, rop);
+}
+
+bool RasterDeviceContext::StretchBitmap(const DevRect& dest, const Bitmap& src) {
+  if (src.IsNull() || target_.IsNull()) return false;
+  const DevRect d = LPtoDP(dest);
+  if (d.IsEmpty()) return true;
+  const DevRect vis = IntersectRects(d, DeviceClip());
+  if (vis.IsEmpty()) return true;
+  const int64_t w = d.Width(), h = d.Height();
+  const int sw = src.Width(), sh = src.Height();
+  const uint32_t* sp = src.Pixels();
+  // A box of ordinary size is scaled whole (averaged or blended); a huge one
+  // takes the nearest source pixel for what shows of it.
+  constexpr int64_t kLargestScaledBox = int64_t(2048) * 2048;
+  Bitmap scaled;
+  if (w * h <= kLargestScaledBox) scaled = ScaleBitmap(src, int(w), int(h));
+  const bool dstMono = target_.IsMonochrome();
+  uint32_t* px = target_.Pixels();
+  for (int y = vis.top; y < vis.bottom; ++y) {
+    uint32_t* row = px + size_t(y) * target_.Width();
+    const int64_t sy = scaled.IsNull() ? (int64_t(y - d.top) * sh) / h : y - d.top;
+    for (int x = vis.left; x < vis.right; ++x) {
+      uint32_t v;
+      if (scaled.IsNull())
+        v = sp[size_t(sy) * sw + size_t((int64_t(x - d.left) * sw) / w)];
+      else
+        v = scaled.Pixels()[size_t(sy) * size_t(w) + size_t(x - d.left)];
+      v |= kOpaqueBits;
+      row[x] = dstMono ? MonoPixel(v) : v;
+    }
+  }
+  Damage(vis);
+  return true;
 }
 
 // --- text -----------------------------------------------------------------------

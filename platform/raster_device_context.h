@@ -94,6 +94,7 @@ class RasterDeviceContext final : public DeviceContext {
               Rop3 rop) override;
   bool BlitBitmap(int x, int y, int width, int height, const Bitmap& src, int srcX, int srcY,
                   Rop3 rop) override;
+  bool StretchBitmap(const DevRect& dest, const Bitmap& src) override;
 
   void TextOut(DevPoint p, std::string_view gbk) override;
   void ExtTextOut(DevPoint p, uint16_t options, const DevRect* rect, std::string_view gbk,

@@ -31,6 +31,7 @@
 #include "shell/ini_profile.h"
 #include "shell/interaction_modes.h"
 #include "shell/preferences.h"
+#include "shell/ole_objects.h"
 #include "shell/script_fonts.h"
 
 namespace vistrel {
@@ -247,6 +248,7 @@ StartupResult InitApplicationGlobals(int bitsPerPixel, int16_t screenResolution,
 
 void DoneApplicationGlobals()
 {
+    DoneOle();
     DoneMemoryReserve();
     DoneTypedCommands();
     FreeScriptFonts();

@@ -14,8 +14,10 @@
 #include "model/undo_engine.h"
 #include "model/undo_records.h"
 #include "platform/clipboard.h"
+#include "platform/key_state.h"
 #include "shell/document_files.h"
 #include "shell/dravel_commands.h"
+#include "shell/ole_objects.h"
 #include "shell/picture_export.h"
 #include "shell/shell_services.h"
 
@@ -67,6 +69,21 @@ void CutOrCopy(bool isCut, bool shiftDown)
     Dravel* d = CurrentDravel;
     if (!d || !d->selection)
         return;
+    // A picture alone goes as its object, unless the copy must carry what depends on it.
+    GeoObject* only = d->selection->selNext ? nullptr : d->selection;
+    if (only && only->kind == okPicture && (shiftDown || only->childChain == 0)) {
+        if (!CopyOleObjectToClipboard(only)) {
+            ShowErrorMessage(kErrorClipboard);
+            return;
+        }
+        EnablePaste(true);
+        if (isCut) {
+            only->scratchNext = nullptr;
+            DeselectAll();
+            DeleteObjectsWithDependants(only, kTagUserDelete, nullptr, true);
+        }
+        return;
+    }
     Clipboard& clipboard = CurrentClipboard();
     bool emptyFirst = true;
     GeoObject* selection = SelectionAsChain(false);
@@ -128,9 +145,9 @@ void PasteObjects()
         return;
     const std::optional<std::vector<uint8_t>> block = CurrentClipboard().GetPrivate();
     if (!block) {
-        // Pictures of other programs become objects through the OLE client,
-        // which this program does not have: nothing can be pasted.
-        ShowErrorMessage(kErrorClipboard);
+        // What other programs offer becomes a picture object: static with Shift.
+        if (!PasteOleObject(ShiftHeld()))
+            ShowErrorMessage(kErrorClipboard);
         return;
     }
     // The block comes from outside the program: a damaged or foreign one is refused whole.

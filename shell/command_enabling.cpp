@@ -223,7 +223,6 @@ std::string CachedText(int32_t id)
 }
 
 constexpr size_t kFirstCustomTransformPosition = 16;
-constexpr size_t kObjectItemPosition = 16;   // of the Edit popup
 constexpr size_t kColourPopupPosition = 1;   // of the Display menu
 
 // The menu whose revision a change of popup raises: the main menu while the
@@ -872,7 +871,16 @@ void ApplyDrawingTicks(const SelectionSummary& s, Dravel& d)
         MenuEnableCommand(219, true);
         if (EditPopup && EditPopup->items.size() > kObjectItemPosition) {
             MenuItem& item = EditPopup->items[kObjectItemPosition];
-            if (item.popup && (!item.popup->items.empty() || item.IsEnabled())) {
+            if (!item.popup) {
+                // An object's verb stood here: the greyed popup of the menu comes back.
+                static const MenuHandle source = LoadMenuResource(100);
+                const MenuHandle edit = source ? SubMenuAt(*source, 1) : nullptr;
+                item = edit && edit->items.size() > kObjectItemPosition ? edit->items[kObjectItemPosition]
+                                                                       : MenuItem{0, item.text, mfPopup, nullptr};
+                item.popup = std::make_shared<Menu>();
+                item.flags |= mfPopup | mfGrayed;
+                TouchMenu(RootOfPopup(*EditPopup));
+            } else if (!item.popup->items.empty() || item.IsEnabled()) {
                 item.popup->items.clear();
                 item.flags |= mfGrayed;
                 TouchMenu(RootOfPopup(*EditPopup));

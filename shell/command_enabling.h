@@ -35,6 +35,10 @@ struct CommandRule {
 
 extern std::vector<CommandRule> CommandRules;
 
+// Position of the Edit popup's item of objects: a pasted object's verbs, or
+// the greyed "object" popup.
+constexpr size_t kObjectItemPosition = 16;
+
 // Decodes the 32 rows; false (rules untouched) when fewer than 1376 bytes.
 bool DecodeCommandRules(std::span<const uint8_t> bytes, std::vector<CommandRule>& rules);
 // Loads CommandRules from RCDATA 2; false when the resource is missing or short.

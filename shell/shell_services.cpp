@@ -39,10 +39,12 @@
 #include "shell/app_globals.h"
 #include "shell/idle.h"
 #include "shell/menu_model.h"
+#include "shell/ole_objects.h"
 #include "shell/pane_hooks.h"
 #include "shell/picture_export.h"
 #include "shell/preferences.h"
 #include "shell/status_prompt.h"
+#include "shell/table_commands.h"
 #include "shell/tool_location.h"
 #include "shell/transform_commands_shell.h"
 
@@ -98,8 +100,6 @@ void RemarkObjectStamps(Dravel& d)
     d.stamp = kStampUndecided;
 }
 
-void InitOle() { DravelSerialCounter = 0; }
-
 void InstallBlinkService(BlinkService service) { Blink() = service; }
 
 void BlinkObject(int op, GeoObject* object)
@@ -136,19 +136,9 @@ void UpdateClipRect()
 }
 
 
-void ReleaseOleObject(GeoObject* obj, bool)
-{
-    // Without an OLE client library a picture holds only the data its file gave.
-    FreePayloadData(obj);
-}
-
-void DrawOleObject(GeoObject*) {}
-void InvertOleObjectHandles(GeoObject*) {}
-
 void InstallShellServices()
 {
     ServiceHooks& s = GetServiceHooks();
-    s.releaseOleObject = ReleaseOleObject;
     s.resetStatusPrompt = [] { ResetStatusPrompt(); };
     s.newObjectPreferences = [] {
         NewObjectPreferences p;
@@ -165,6 +155,7 @@ void InstallShellServices()
         p.pointLocusPrintQuality = Prefs.pointLocusPrintQuality;
         p.includeSolidArrowheads = Prefs.includeSolidArrowheads;
         p.includeTracedArrowheads = Prefs.includeTracedArrowheads;
+        p.tableStyle = Prefs.tableStyle;
         return p;
     };
 
@@ -199,10 +190,12 @@ void InstallShellServices()
     GetIdleHooks().isSeriesButton = [](GeoObject* b) { return IsSeriesButton(b); };
     GetIdleHooks().runSeriesStep = [](GeoObject*) { RunSeriesStep(); };
     InstallGraphCommands();
+    InstallTableCommands();
     InstallTypedCommandServices();
     InstallBalloonServices();
     InstallDrawingFileServices();
     InstallClipboardTransfer();
+    InstallOleObjects();
     GetScaledDrawServices().solidArrowheads = [] { return Prefs.includeSolidArrowheads != 0; };
     // While traces are shown the drawing's extent takes them in.
     GetPictureServices().traceBufferBounds = []() -> std::optional<RECT> {

@@ -1,11 +1,11 @@
 #pragma once
 // What the model, geometry and rendering use of the application shell:
 // start-up and exit of the shared globals, the idle step's work on the
-// current drawing, the interaction modes, the output globals, the picture
-// payload and the entry points the lower layers call. The shell's side of
-// the model's hooks (model/shell_hooks.h, model/services_hooks.h) is
-// installed by InstallShellServices; the window layer adds its own (windows,
-// menus, input state) in shell/win.
+// current drawing, the interaction modes, the output globals and the entry
+// points the lower layers call. The shell's side of the model's hooks
+// (model/shell_hooks.h, model/services_hooks.h) is installed by
+// InstallShellServices; the window layer adds its own (windows, menus, input
+// state) in shell/win.
 #include <cstdint>
 
 #include "model/dravel.h"
@@ -18,16 +18,6 @@
 namespace vistrel {
 
 extern uint8_t ResumeEditingAfterDialog;
-
-// The client side of a picture's OLE object (OleObjectRecord.client).
-struct OleClientBlock {
-    void* vtbl = nullptr;
-    int32_t version = 0;
-    void* object = nullptr;
-    int32_t dravelSerial = 0;
-    GeoObject* record = nullptr;
-    Dravel* dravel = nullptr;
-};
 
 // The part of the start-up that needs no window: the services of every
 // layer installed and the type table loaded. False when a table is missing.
@@ -45,7 +35,6 @@ void RemarkObjectStamps(Dravel& dravel);
 // The drawing file's services from the layers above the model.
 void InstallDrawingFileServices();
 
-void InitOle();  // DravelSerialCounter := 0
 void ResetStatusPrompt();
 void SetStatusPrompt(int n, uint8_t flag);
 // Message n / n + 1 with Cancel and icon 3 while the object blinks.
@@ -58,9 +47,6 @@ void UpdateUndoRedoEnable();
 void RefreshMenusForSelection();
 void DescribeToolLocation(Dravel* dravel);
 void UpdateClipRect();
-void ReleaseOleObject(GeoObject* obj, bool close);
-void DrawOleObject(GeoObject* picture);
-void InvertOleObjectHandles(GeoObject* picture);
 
 // The blinking of objects, done by the drawing pane: op 1 add, 2 remove
 // (object nullptr: all), 3 pause, 4 resume, 5 add fast.

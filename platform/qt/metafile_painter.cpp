@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/dib.h"
 #include "platform/qt/qt_device_context.h"
 #include "platform/text_encoding.h"
 
@@ -215,6 +216,33 @@ class Player {
       s_.position.rx() += width;
   }
 
+  // A DIB held in the record's words from first on, its source part drawn
+  // into the destination rectangle.
+  void Picture(const std::vector<int16_t>& a, size_t first, int x, int y, int w, int h, int sx, int sy, int sw,
+               int sh)
+  {
+    std::vector<uint8_t> bytes((a.size() - first) * 2);
+    for (size_t i = first; i < a.size(); ++i) {
+      bytes[2 * (i - first)] = uint8_t(uint16_t(a[i]) & 0xFF);
+      bytes[2 * (i - first) + 1] = uint8_t(uint16_t(a[i]) >> 8);
+    }
+    const Bitmap b = DecodeDib(bytes.data(), bytes.size());
+    if (b.IsNull() || w == 0 || h == 0)
+      return;
+    QImage image(reinterpret_cast<const uchar*>(b.Pixels()), b.Width(), b.Height(), b.Width() * 4,
+                 QImage::Format_RGB32);
+    // The source is measured from the DIB's bottom row.
+    QRectF source(0, 0, b.Width(), b.Height());
+    if (sw > 0 && sh > 0)
+      source = QRectF(sx, b.Height() - sy - sh, sw, sh).intersected(source);
+    const QRectF target = QRectF(Map(x, y), Map(x + w, y + h)).normalized();
+    p_.save();
+    p_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p_.drawImage(target, image, source);
+    p_.restore();
+  }
+
   void Create(const Object& o)
   {
     for (Object& slot : objects_) {
@@ -383,6 +411,16 @@ class Player {
             p_.fillRect(box, Qt::black);
           }
         }
+        break;
+      case wmfStretchDib:
+        // rop, colour use, source height, width, y, x, destination height, width, y, x, the DIB
+        if (need(11))
+          Picture(a, 11, a[10], a[9], a[8], a[7], a[6], a[5], a[4], a[3]);
+        break;
+      case wmfDibStretchBlt:
+        // rop, source height, width, y, x, destination height, width, y, x, the DIB
+        if (need(10))
+          Picture(a, 10, a[9], a[8], a[7], a[6], a[5], a[4], a[3], a[2]);
         break;
       case wmfIntersectClipRect:
         if (need(4))

@@ -2,14 +2,17 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QUrl>
 
 #include <algorithm>
 
 #include "platform/metafile_device_context.h"
 #include "platform/qt/metafile_painter.h"
+#include "platform/qt/qt_pictures.h"
 #include "platform/text_encoding.h"
 
 namespace vistrel {
@@ -118,6 +121,19 @@ bool QtClipboard::PutPrivate(const std::vector<uint8_t>& block, bool emptyFirst)
   return Publish(emptyFirst, [&] { forms_[QString::fromLatin1(kPrivateClipMime)] = Bytes(block); });
 }
 
+bool QtClipboard::PutObjectStream(const std::vector<uint8_t>& stream, bool emptyFirst)
+{
+  return Publish(emptyFirst, [&] { forms_[QString::fromLatin1(kObjectClipMime)] = Bytes(stream); });
+}
+
+bool QtClipboard::PutImage(const Bitmap& image, bool emptyFirst)
+{
+  const std::vector<uint8_t> png = EncodePng(image);
+  if (png.empty())
+    return false;
+  return Publish(emptyFirst, [&] { forms_[QStringLiteral("image/png")] = Bytes(png); });
+}
+
 void QtClipboard::Clear()
 {
   forms_.clear();
@@ -172,6 +188,56 @@ bool QtClipboard::HasText() const
 {
   const QMimeData* d = Data();
   return d && d->hasText();
+}
+
+std::optional<std::vector<uint8_t>> QtClipboard::GetObjectStream() const
+{
+  const QMimeData* d = Data();
+  if (!d || !d->hasFormat(QString::fromLatin1(kObjectClipMime)))
+    return std::nullopt;
+  return Vector(d->data(QString::fromLatin1(kObjectClipMime)));
+}
+
+bool QtClipboard::HasObjectStream() const
+{
+  const QMimeData* d = Data();
+  return d && d->hasFormat(QString::fromLatin1(kObjectClipMime));
+}
+
+bool QtClipboard::HasPicture() const
+{
+  const QMimeData* d = Data();
+  return d && d->hasFormat(QString::fromLatin1(kMetafileClipMime));
+}
+
+std::optional<Bitmap> QtClipboard::GetImage() const
+{
+  const QMimeData* d = Data();
+  if (!d || !d->hasImage())
+    return std::nullopt;
+  const QImage image = qvariant_cast<QImage>(d->imageData());
+  Bitmap b = BitmapFromImage(image);
+  if (b.IsNull())
+    return std::nullopt;
+  return b;
+}
+
+bool QtClipboard::HasImage() const
+{
+  const QMimeData* d = Data();
+  return d && d->hasImage();
+}
+
+std::vector<std::string> QtClipboard::GetFiles() const
+{
+  std::vector<std::string> files;
+  const QMimeData* d = Data();
+  if (!d || !d->hasUrls())
+    return files;
+  for (const QUrl& url : d->urls())
+    if (url.isLocalFile())
+      files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+  return files;
 }
 
 } // namespace vistrel

@@ -17,6 +17,7 @@ namespace vistrel {
 
 inline constexpr const char* kPrivateClipMime = "application/x-vistrel-drawing";
 inline constexpr const char* kMetafileClipMime = "image/x-wmf";
+inline constexpr const char* kObjectClipMime = "application/x-vistrel-object";
 
 class QtClipboard : public QObject, public Clipboard {
  public:
@@ -26,12 +27,20 @@ class QtClipboard : public QObject, public Clipboard {
   bool PutText(const std::string& gbk, bool emptyFirst) override;
   bool PutPicture(const ClipPicture& picture, bool emptyFirst) override;
   bool PutPrivate(const std::vector<uint8_t>& block, bool emptyFirst) override;
+  bool PutObjectStream(const std::vector<uint8_t>& stream, bool emptyFirst) override;
+  bool PutImage(const Bitmap& image, bool emptyFirst) override;
   void Clear() override;
   std::optional<std::string> GetText() const override;
   std::optional<ClipPicture> GetPicture() const override;
   std::optional<std::vector<uint8_t>> GetPrivate() const override;
   bool HasPrivate() const override;
   bool HasText() const override;
+  std::optional<std::vector<uint8_t>> GetObjectStream() const override;
+  bool HasObjectStream() const override;
+  bool HasPicture() const override;
+  std::optional<Bitmap> GetImage() const override;
+  bool HasImage() const override;
+  std::vector<std::string> GetFiles() const override;
   void SetChangeListener(std::function<void()> listener) override { listener_ = std::move(listener); }
 
  private:

@@ -5,7 +5,10 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QThread>
+#include <QWidget>
+#include <QWindow>
 
 #include "platform/key_state.h"
 
@@ -16,6 +19,7 @@ namespace {
 class KeyWatcher : public QObject {
 public:
     bool tab = false;
+    bool numLock = false;
     bool up = false, down = false, left = false, right = false;
     bool escape = false, escapePressed = false;
     bool pressDropped = false;   // a left-button press taken while discarding
@@ -33,6 +37,10 @@ protected:
             // An auto-repeated release comes with its press: the key stays down.
             if (!key->isAutoRepeat() || pressed)
                 Follow(key->key(), pressed);
+            // Num Lock is the program's own: each press of the key turns it over.
+            if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_NumLock && !key->isAutoRepeat() &&
+                !SamePress(watched, event))
+                numLock = !numLock;
             if (discarding)
                 return true;
             break;
@@ -60,6 +68,24 @@ protected:
     }
 
 private:
+    // A key event passes this filter once for every receiver: the window,
+    // then its focus widget, then each parent that leaves the key alone. Only
+    // its first receiver counts.
+    bool SamePress(QObject* watched, QEvent* event)
+    {
+        bool same = false;
+        if (event == lastPress_ && lastReceiver_) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (auto* previous = qobject_cast<QWidget*>(lastReceiver_.data()))
+                same = widget && widget == previous->parentWidget();
+            else if (auto* window = qobject_cast<QWindow*>(lastReceiver_.data()))
+                same = widget && widget->window()->windowHandle() == window;
+        }
+        lastPress_ = event;
+        lastReceiver_ = watched;
+        return same;
+    }
+
     void Follow(int key, bool pressed)
     {
         switch (key) {
@@ -75,6 +101,9 @@ private:
         default: break;
         }
     }
+
+    const QEvent* lastPress_ = nullptr;
+    QPointer<QObject> lastReceiver_;
 };
 
 KeyWatcher* Watcher()
@@ -112,6 +141,18 @@ void RaiseQtKeyWatcher()
         QCoreApplication::instance()->removeEventFilter(w);
         QCoreApplication::instance()->installEventFilter(w);
     }
+}
+
+bool QtNumLockOn()
+{
+    KeyWatcher* w = Watcher();
+    return w && w->numLock;
+}
+
+void SetQtNumLock(bool on)
+{
+    if (KeyWatcher* w = Watcher())
+        w->numLock = on;
 }
 
 void QtArrowKeys(int16_t& dx, int16_t& dy)

@@ -11,6 +11,13 @@ void InstallQtKeyState();
 // later filter (the frame's accelerators) takes.
 void RaiseQtKeyWatcher();
 
+// Num Lock as the program keeps it: the window system cannot tell the
+// state of the keyboard's light, so the program starts with it off, each
+// press of the key turns it over, and the calculator switches it on while it
+// is open.
+bool QtNumLockOn();
+void SetQtNumLock(bool on);
+
 // The arrow keys held now as one step: Up -1, Down +1 (Up wins), Left -1,
 // Right +1 (Left wins).
 void QtArrowKeys(int16_t& dx, int16_t& dy);

@@ -4,6 +4,7 @@
 #include "platform/key_state.h"
 #include "platform/motion_loop.h"
 #include "platform/qt/qt_key_state.h"
+#include "shell/win/calculator_dialog.h"
 #include "platform/qt/qt_motion_loop.h"
 #include "shell/pane_hooks.h"
 #include "shell/command_enabling.h"
@@ -52,6 +53,7 @@
 #include "platform/message_box.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_device_context.h"
+#include "platform/qt/qt_pictures.h"
 #include "platform/qt/qt_printer.h"
 #include "render/markup/text_device.h"
 #include "render/object_colours.h"
@@ -60,6 +62,7 @@
 #include "shell/app_globals.h"
 #include "shell/idle.h"
 #include "shell/interaction_modes.h"
+#include "shell/ole_objects.h"
 #include "shell/preferences.h"
 #include "shell/shell_services.h"
 #include "shell/status_prompt.h"
@@ -72,6 +75,7 @@
 #include "shell/win/main_frame.h"
 #include "shell/win/script_window.h"
 #include "shell/win/message_dialog.h"
+#include "shell/win/ole_dialogs.h"
 #include "shell/win/print_preview.h"
 #include "shell/win/qt_text.h"
 #include "shell/keyboard_constructions.h"
@@ -303,6 +307,7 @@ void MainApplication::InstallWindowServices()
         return static_cast<uint32_t>(clock.elapsed());
     };
     h.terminateProgram = [](int code) { std::exit(code); };
+    h.isNumLockOn = QtNumLockOn;
     h.closeLogoWindow = CloseLogoWindow;
     GetPaletteServices().logoColourTable = LogoColourTable;
 
@@ -451,6 +456,7 @@ void MainApplication::InstallWindowServices()
 
     InstallToolsPalette();
     InstallTransformDialogs();
+    InstallCalculatorDialogs();
     MouseToolHooks& tools = GetMouseToolHooks();
     GetDragEngineHooks().describeToolLocation = [] {
         DescribeToolLocation(CurrentDravel, CurrentDravel ? CurrentDravel->tool : static_cast<uint8_t>(tkNone));
@@ -467,6 +473,8 @@ void MainApplication::InstallWindowServices()
 
     clipboard_ = std::make_unique<QtClipboard>();
     InstallClipboard(clipboard_.get());
+    InstallQtPictureServices();
+    InstallOleDialogs();
     printer_ = std::make_unique<QtPrinter>();
     InstallPrinter(printer_.get());
     InstallPrinting();
@@ -534,6 +542,12 @@ bool MainApplication::Start()
 
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [this] { ScheduleIdle(); });
+    // Not while a press runs its own loop: the news would draw into its feedback.
+    connect(&objectWatch_, &QTimer::timeout, this, [] {
+        if (!PaneLoop && OleWatchingObjects())
+            PollOleObjects();
+    });
+    objectWatch_.start(1000);
     return true;
 }
 
@@ -564,6 +578,7 @@ void MainApplication::Done()
     if (!started_)
         return;
     started_ = false;
+    objectWatch_.stop();
     CloseHelpWindow();
     CloseLogoWindow();
     frame_.reset();

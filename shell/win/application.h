@@ -5,6 +5,7 @@
 // step whenever the event queue is empty. Done undoes it all in order.
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ private:
     std::unique_ptr<ShellMessageBox> messageBox_;
     std::unique_ptr<QtClipboard> clipboard_;
     std::unique_ptr<QtPrinter> printer_;
+    // Documents out with other programs and the sources of links are looked at once a second.
+    QTimer objectWatch_;
     bool started_ = false;
     bool inIdle_ = false;
     bool idleMore_ = false;

@@ -31,6 +31,7 @@ void FillQMenu(QMenu& target, const Menu& menu, QObject* owner, const std::funct
         } else if (item.popup) {
             QMenu* sub = target.addMenu(FromGbk(item.text));
             sub->setEnabled(item.IsEnabled());
+            sub->menuAction()->setData(item.id);
             FillQMenu(*sub, *item.popup, owner, chosen);
         } else {
             QAction* a = target.addAction(FromGbk(item.text));
@@ -42,6 +43,15 @@ void FillQMenu(QMenu& target, const Menu& menu, QObject* owner, const std::funct
             QObject::connect(a, &QAction::triggered, owner, [chosen, id] { chosen(id); });
         }
     }
+}
+
+// Every menu below target tells which item is pointed at.
+void WatchPointing(QMenu& target, const std::function<void(int)>& pointed)
+{
+    QObject::connect(&target, &QMenu::hovered, &target, [pointed](QAction* a) { pointed(a->data().toInt()); });
+    for (QAction* a : target.actions())
+        if (QMenu* sub = a->menu())
+            WatchPointing(*sub, pointed);
 }
 
 } // namespace
@@ -90,9 +100,10 @@ void PopupButton::AddItem(const std::string& text, int32_t id, uint16_t flags, i
     Insert(std::move(item), position);
 }
 
-void PopupButton::AddSubmenu(const MenuHandle& submenu, const std::string& text, int position)
+void PopupButton::AddSubmenu(const MenuHandle& submenu, const std::string& text, int position, int32_t id)
 {
     MenuItem item;
+    item.id = id;
     item.text = text;
     item.flags = mfPopup;
     item.popup = submenu;
@@ -148,15 +159,36 @@ void PopupButton::OpenMenu(const QPoint& globalCursor)
     QPointer<PopupButton> self(this);
     int chosen = 0;
     FillQMenu(popup, *menu_, &popup, [&chosen](int id) { chosen = id; });
+    WatchPointing(popup, [self](int id) {
+        if (self)
+            emit self->itemPointed(id);
+    });
     connect(&popup, &QMenu::hovered, this, [this](QAction* a) {
         emit commandHovered(a->data().isValid() ? a->data().toInt() : 0);
     });
     popup.exec(QPoint(x, topLeft.y()));
     if (self) {
+        emit itemPointed(0);
         update();
         if (chosen)
             emit commandChosen(chosen);
     }
+}
+
+int ExecMenuAt(const Menu& menu, const QPoint& global, QWidget* parent, const std::function<void(int)>& pointed)
+{
+    if (menu.items.empty())
+        return 0;
+    QMenu popup(parent);
+    popup.setObjectName("PopupButtonMenu");
+    int chosen = 0;
+    FillQMenu(popup, menu, &popup, [&chosen](int id) { chosen = id; });
+    if (pointed)
+        WatchPointing(popup, pointed);
+    popup.exec(global);
+    if (pointed)
+        pointed(0);
+    return chosen;
 }
 
 void PopupButton::mousePressEvent(QMouseEvent* event)

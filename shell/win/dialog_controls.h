@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <array>
+#include <functional>
 #include <string>
 
 #include "shell/menu_model.h"
@@ -25,7 +26,8 @@ public:
     void ResetMenu();
     // A command (text GBK); position below 0 appends.
     void AddItem(const std::string& text, int32_t id, uint16_t flags = 0, int position = -1);
-    void AddSubmenu(const MenuHandle& submenu, const std::string& text, int position = -1);
+    // id: what the submenu's item reports when it is pointed at (0 nothing).
+    void AddSubmenu(const MenuHandle& submenu, const std::string& text, int position = -1, int32_t id = 0);
     const Menu& PopupMenu() const { return *menu_; }
     // The widest item's text in the system font, plus 28 pixels; 0 when empty.
     int MenuWidth() const { return menuWidth_; }
@@ -39,6 +41,8 @@ public:
 
 signals:
     void commandChosen(int id);
+    // The item pointed at in the open menu; 0 when the menu closes.
+    void itemPointed(int id);
     // The item under the cursor while the menu is open (0: none or a popup).
     void commandHovered(int id);
 
@@ -51,6 +55,11 @@ private:
     MenuHandle menu_;
     int menuWidth_ = 0;
 };
+
+// Runs a menu as a popup at a place on the screen and answers the chosen
+// command (0 none); pointed hears of every item pointed at, then 0.
+int ExecMenuAt(const Menu& menu, const QPoint& global, QWidget* parent,
+               const std::function<void(int)>& pointed = {});
 
 // Attached to a dialog's button: when the focus leaves the button while Tab
 // is held, the repeats of that Tab are dropped until it is released.

@@ -18,6 +18,7 @@
 #include "shell/idle.h"
 #include "shell/ini_profile.h"
 #include "shell/interaction_modes.h"
+#include "shell/ole_objects.h"
 #include "shell/pane_hooks.h"
 #include "shell/preferences.h"
 #include "shell/shell_services.h"
@@ -107,6 +108,8 @@ void DocWindow::SetTitleFromFileName()
     setWindowTitle(FromGbk(Title()));
     if (QWidget* w = parentWidget(); w && qobject_cast<QMdiSubWindow*>(w))
         w->setWindowTitle(windowTitle());
+    if (auto* drawing = dynamic_cast<DravelWindow*>(this))
+        RenameDravelClientDoc(&drawing->dravel, Title());
 }
 
 void DocWindow::MakeUntitled()
@@ -190,6 +193,7 @@ DravelWindow::DravelWindow(QWidget* parent, const std::string& name, int width, 
     if (!tools_)
         dravel.toolsPaletteShown = 0;
     stringIdBase = kDravelStringBase;
+    RegisterDravelClientDoc(&dravel, Title());
     setMinimumSize(186, 245);
     resize(width > 0 ? width : 480, height > 0 ? height : 360);
     if (++DravelWindowCount == 1)
@@ -205,6 +209,8 @@ DravelWindow::~DravelWindow()
     if (PointerMode == pmScriptTool && GetInteractionModeActions().endScriptTool)
         GetInteractionModeActions().endScriptTool(0);
     ClearDravel(dravel);
+    // The pictures went with the drawing; their client document goes now.
+    RevokeDravelClientDoc(&dravel);
     if (CurrentDravel == &dravel)
         SelectCurrentDravel(nullptr);
     if (--DravelWindowCount == 0)

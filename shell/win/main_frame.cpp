@@ -35,6 +35,7 @@
 #include "shell/document_files.h"
 #include "shell/document_names.h"
 #include "shell/frame_menus.h"
+#include "shell/ole_objects.h"
 #include "shell/shell_services.h"
 #include "shell/idle.h"
 #include "shell/ini_profile.h"
@@ -282,9 +283,10 @@ void MainFrame::EditPopupOpening()
     s.captionEditing = InteractionModes & imTextEditing;
     FillCaptionEditorState(s);
     s.clipboardHasText = CurrentClipboard().HasText();
-    s.clipboardHasDrawing = CurrentClipboard().HasPrivate();
+    s.clipboardHasDrawing = CurrentClipboard().HasPrivate() || GetPasteEnable() == 0;
     if (DravelWindow* w = ActiveDravelWindow()) {
         s.drawingActive = true;
+        s.canPasteLink = GetPasteLinkEnable() == 0;
         s.tracesShown = InteractionModes & imTracesShown;
         s.drawingHasSelection = w->dravel.selection != nullptr;
         s.hasUndo = w->dravel.undoList != nullptr;

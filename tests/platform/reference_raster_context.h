@@ -91,6 +91,8 @@ class ReferenceRasterContext final : public DeviceContext {
               Rop3 rop) override;
   bool BlitBitmap(int x, int y, int width, int height, const Bitmap& src, int srcX, int srcY,
                   Rop3 rop) override;
+  // Stretched pictures came after the fast routines; nothing to compare.
+  bool StretchBitmap(const DevRect&, const Bitmap&) override { return false; }
 
   void TextOut(DevPoint p, std::string_view gbk) override;
   void ExtTextOut(DevPoint p, uint16_t options, const DevRect* rect, std::string_view gbk,

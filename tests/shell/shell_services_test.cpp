@@ -1,4 +1,5 @@
 #include "shell/shell_services.h"
+#include "shell/ole_objects.h"
 
 #include <gtest/gtest.h>
 

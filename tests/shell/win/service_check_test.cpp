@@ -9,6 +9,7 @@
 #include "frame_test_support.h"
 #include "geometry/drag_engine.h"
 #include "model/render_hooks.h"
+#include "commands/tools_palette.h"
 #include "render/draw_object.h"
 #include "shell/pending_services.h"
 
@@ -36,25 +37,20 @@ TEST_F(ServiceCheckTest, a_service_left_empty_or_provided_while_pending_is_found
     RenderHooks& render = GetRenderHooks();
     const auto drawObject = render.drawObject;
     render.drawObject = nullptr;
-    // OLE objects are the last feature the program will get.
-    GetDrawServices().drawOleObject = [](GeoObject*) {};
+    // Script tools are among the features still to come.
+    GetToolsPaletteHooks().hasToolScript = [] { return false; };
     const ServiceCheck check = CheckServices();
     render.drawObject = drawObject;
-    GetDrawServices().drawOleObject = nullptr;
+    GetToolsPaletteHooks().hasToolScript = nullptr;
     EXPECT_THAT(check.unprovided, Contains("RenderHooks.drawObject"));
-    EXPECT_THAT(check.providedPending, Contains("DrawServices.drawOleObject"));
+    EXPECT_THAT(check.providedPending, Contains("ToolsPaletteHooks.hasToolScript"));
 }
 
 // The features whose services are still to come. A feature leaves this list
 // when it is built, and with it every pending entry that names it.
 const std::set<std::string> kFeaturesNotBuilt = {
-    "Calculator dialog",
-    "Tables",
-    "Caption editor and text tool",
     "Script tool mode",
     "Script-tool menu and folder",
-    "OLE objects",
-    "OLE dialogs",
 };
 
 TEST(PendingServices, every_entry_names_a_feature_not_yet_built)

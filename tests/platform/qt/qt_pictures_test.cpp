@@ -1,0 +1,106 @@
+// Pictures through Qt: image files decoded with transparency over white, a
+// stretched DIB in a metafile played where it was put, and the clipboard's
+// object stream, images and copied files as other programs offer them.
+#include "platform/qt/qt_pictures.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "platform/fixed_text_metrics.h"
+#include "platform/metafile_device_context.h"
+#include "platform/qt/metafile_painter.h"
+#include "platform/qt/qt_clipboard.h"
+
+namespace vistrel {
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "qt_pictures_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = qobject_cast<QApplication*>(QApplication::instance());
+    if (!app)
+        app = new QApplication(argc, argv);
+    return *app;
+}
+
+std::vector<uint8_t> Png(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+TEST(QtPicturesTest, ImageFilesDecodeWithTransparencyOverWhite)
+{
+    App();
+    QImage image(4, 2, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    image.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    const std::vector<uint8_t> png = Png(image);
+    const Bitmap b = DecodePictureFile(png.data(), png.size());
+    ASSERT_FALSE(b.IsNull());
+    EXPECT_EQ(b.PixelAt(0, 0), Rgb(255, 0, 0));
+    EXPECT_EQ(b.PixelAt(3, 1), kWhite);
+    EXPECT_TRUE(DecodePictureFile(png.data(), png.size() / 2).IsNull());
+    const std::vector<uint8_t> back = EncodePng(b);
+    EXPECT_TRUE(DecodePictureFile(back.data(), back.size()).PixelsEqual(b));
+}
+
+TEST(QtPicturesTest, AStretchedBitmapInAMetafilePlaysWhereItWasPut)
+{
+    App();
+    MetafileDeviceContext dc(std::make_shared<FixedTextMetrics>());
+    dc.SetWindowExt({100, 100});
+    Bitmap b = Bitmap::Create(2, 2, false, Rgb(0, 0, 255));
+    b.Pixels()[0] = 0xFFFF0000;  // top-left red
+    ASSERT_TRUE(dc.StretchBitmap({20, 20, 60, 60}, b));
+    const std::vector<uint8_t> bytes = dc.Close();
+    const std::optional<ParsedMetafile> m = ParseMetafile(bytes.data(), bytes.size());
+    ASSERT_TRUE(m);
+    const Bitmap shown = RenderMetafileBitmap(*m, {0, 0, 100, 100}, 100, 100);
+    ASSERT_FALSE(shown.IsNull());
+    EXPECT_EQ(shown.PixelAt(10, 10), kWhite);
+    EXPECT_EQ(shown.PixelAt(25, 25), Rgb(255, 0, 0));
+    EXPECT_EQ(shown.PixelAt(55, 55), Rgb(0, 0, 255));
+    EXPECT_EQ(shown.PixelAt(70, 70), kWhite);
+}
+
+TEST(QtPicturesTest, TheClipboardOffersObjectsImagesAndFiles)
+{
+    App();
+    QtClipboard clip;
+    ASSERT_TRUE(clip.PutObjectStream({1, 2, 3}, true));
+    ASSERT_TRUE(clip.PutImage(Bitmap::Create(3, 3, false, Rgb(0, 200, 0)), false));
+    EXPECT_TRUE(clip.HasObjectStream());
+    EXPECT_EQ(clip.GetObjectStream(), (std::vector<uint8_t>{1, 2, 3}));
+    ASSERT_TRUE(clip.HasImage());
+    EXPECT_EQ(clip.GetImage()->PixelAt(1, 1), Rgb(0, 200, 0));
+    EXPECT_FALSE(clip.HasPicture());
+
+    // What a file manager's copy and an image editor put there.
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(QString::fromUtf8("/tmp/讲义.pdf")), QUrl("https://example.org/x.png")});
+    QGuiApplication::clipboard()->setMimeData(data);
+    EXPECT_EQ(clip.GetFiles(), std::vector<std::string>{"/tmp/讲义.pdf"});
+    EXPECT_FALSE(clip.HasObjectStream());
+    QImage shot(5, 4, QImage::Format_RGB32);
+    shot.fill(qRgb(10, 20, 30));
+    QGuiApplication::clipboard()->setImage(shot);
+    ASSERT_TRUE(clip.GetImage());
+    EXPECT_EQ(clip.GetImage()->Width(), 5);
+    EXPECT_EQ(clip.GetImage()->PixelAt(4, 3), Rgb(10, 20, 30));
+    EXPECT_TRUE(clip.GetFiles().empty());
+}
+
+} // namespace
+} // namespace vistrel
