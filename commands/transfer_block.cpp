@@ -337,7 +337,8 @@ int32_t GetTransferRecordSize(const GeoObject* obj, int16_t rootStamp)
     return size;
 }
 
-std::vector<uint8_t> WriteTransferBlock(GeoObject* chain, int16_t lowStamp, int16_t rootStamp)
+std::vector<uint8_t> WriteTransferBlock(GeoObject* chain, int16_t lowStamp, int16_t rootStamp,
+                                        std::vector<GeoObject*>* sources)
 {
     (void)lowStamp;
     int32_t n = 0;
@@ -382,6 +383,8 @@ std::vector<uint8_t> WriteTransferBlock(GeoObject* chain, int16_t lowStamp, int1
                 continue;
             w.Record(o, TravelsFree(o, rootStamp));
             w.index[o] = written;
+            if (sources)
+                sources->push_back(o);
             o->stamp = kStampWritten;
             ++written;
             progress = true;
@@ -407,7 +410,7 @@ std::vector<uint8_t> WriteTransferBlock(GeoObject* chain, int16_t lowStamp, int1
     return block;
 }
 
-std::vector<uint8_t> CopyWithAncestors()
+std::vector<uint8_t> CopyWithAncestors(std::vector<GeoObject*>* sources)
 {
     Dravel* d = CurrentDravel;
     if (!d || !d->selection)
@@ -515,9 +518,22 @@ std::vector<uint8_t> CopyWithAncestors()
             ordered = o;
         }
     }
-    std::vector<uint8_t> block = WriteTransferBlock(ordered, stampA, stampB);
+    std::vector<uint8_t> block = WriteTransferBlock(ordered, stampA, stampB, sources);
     EndBusyCursor();
     return block;
+}
+
+TransferRecordHead ReadTransferRecordHead(const std::vector<uint8_t>& block, const TransferBlockInfo& info, int16_t i)
+{
+    TransferRecordHead head;
+    if (i < 0 || static_cast<size_t>(i) >= info.recordOffsets.size())
+        return head;
+    const uint8_t* r = block.data() + info.recordOffsets[static_cast<size_t>(i)];
+    head.construction = r[kConstructionAt];
+    const int16_t n = Get16(r + kParentCountAt);
+    for (int16_t k = 0; k < n; ++k)
+        head.parents.push_back(Get16(r + kTransferRecordHead + 2 * k));
+    return head;
 }
 
 // Checking -----------------------------------------------------------------------------------

@@ -38,13 +38,15 @@ constexpr int16_t kStampWritten = static_cast<int16_t>(0x8001);
 // The block of the chain (linked through scratchNext, oldest first); objects
 // stamped rootStamp travel as free objects. Empty when it cannot be written:
 // too many objects (error 23 is shown) or no memory.
-std::vector<uint8_t> WriteTransferBlock(GeoObject* chain, int16_t lowStamp, int16_t rootStamp);
+// sources, when given, receives the object of each record in block order.
+std::vector<uint8_t> WriteTransferBlock(GeoObject* chain, int16_t lowStamp, int16_t rootStamp,
+                                        std::vector<GeoObject*>* sources = nullptr);
 int32_t GetTransferRecordSize(const GeoObject* obj, int16_t rootStamp);
 
 // The selection closed over what rebuilds it (hidden ancestors, undefined
 // dependants, the coordinate system), written as a block; Copy without Shift
 // and Make Script. Empty when nothing could be written.
-std::vector<uint8_t> CopyWithAncestors();
+std::vector<uint8_t> CopyWithAncestors(std::vector<GeoObject*>* sources = nullptr);
 
 // What a check of a block found.
 struct TransferBlockInfo {
@@ -60,6 +62,14 @@ struct TransferReadResult {
     std::vector<GeoObject*> built; // the objects made, in record order
     bool locusDropped = false;     // a free locus was left out
 };
+// The head of record i of a checked block: its construction (free for the
+// objects that travel free) and its parents by record index.
+struct TransferRecordHead {
+    uint8_t construction = 0;
+    std::vector<int16_t> parents;
+};
+TransferRecordHead ReadTransferRecordHead(const std::vector<uint8_t>& block, const TransferBlockInfo& info, int16_t i);
+
 // Rebuilds the objects of a checked block in CurrentDravel, moved by (dx, dy),
 // and selects them. False when memory ran out part way: the objects made so
 // far stay in the drawing.

@@ -9,6 +9,7 @@
 #include "model/memory.h"
 #include "model/services_hooks.h"
 #include "model/undo_engine.h"
+#include "scripts/script_binding.h"
 #include "scripts/script_record.h"
 #include "scripts/step_player.h"
 #include "scripts/step_routines.h"
@@ -23,9 +24,6 @@ GeoObject* const FailedCreationMark = &FailedCreationRecord;
 ScriptPlayer* ScriptPlayers = nullptr;
 uint8_t ScriptToolPreviewing = 0;
 
-void RemoveScriptPlayer(Script*) {}
-void CaptureScriptAttributes(Script*) {}
-void InvalidateStepList(Script*) {}
 
 void InstallScriptsServices()
 {
@@ -33,6 +31,7 @@ void InstallScriptsServices()
     hooks.captureScriptAttributes = CaptureScriptAttributes;
     hooks.stopScript = [](Script* s, int16_t position) { StopScript(s, position); };
     InstallRecordingHooks();
+    InstallScriptPlaybackServices();
     UndoEngineHooks& undo = GetUndoEngineHooks();
     undo.findStepReference = FindStepReference;
     undo.clearMatchReference = ClearMatchReference;

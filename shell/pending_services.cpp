@@ -10,20 +10,6 @@ namespace vistrel {
 const std::vector<PendingService>& PendingServices()
 {
     static const std::vector<PendingService> pending = {
-        {"IdleHooks", "runScriptPlayers", "Playback driver"},
-        {"MemoryHooks", "stopSteppingScript", "Playback driver"},
-        {"MouseToolHooks", "scriptPlayerCount", "Playback driver"},
-        {"ToolsPaletteHooks", "playingStepByStep", "Playback driver"},
-        {"UndoEngineHooks", "steppingScript", "Playback driver"},
-        {"UndoEngineHooks", "stepsHaveLoop", "Loops"},
-        {"LabelServiceHooks", "updateScriptGivenLabel", "Binding scripts to drawings"},
-        {"MouseToolHooks", "restoreScriptCounters", "Binding scripts to drawings"},
-        {"MouseToolHooks", "saveScriptCounters", "Binding scripts to drawings"},
-        {"UndoEngineHooks", "setRecordedState", "Binding scripts to drawings"},
-        {"UndoServiceHooks", "recordingState", "Binding scripts to drawings"},
-        {"DocumentFileHooks", "openScript", "Script window and panes"},
-        {"UndoEngineHooks", "scriptTitle", "Script window and panes"},
-        {"DravelCommandHooks", "makeScript", "Make Script"},
         {"ConstructionHooks", "scriptToolPreviewing", "Script tool mode"},
         {"DravelCommandHooks", "scriptToolLoaded", "Script tool mode"},
         {"DravelCommandHooks", "showScriptToolComment", "Script tool mode"},

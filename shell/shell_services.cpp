@@ -34,6 +34,7 @@
 #include "model/shell_hooks.h"
 #include "model/type_tree.h"
 #include "platform/service.h"
+#include "scripts/script_players.h"
 #include "scripts/scripts_services.h"
 #include "shell/app_globals.h"
 #include "shell/idle.h"
@@ -162,6 +163,12 @@ void InstallShellServices()
     GetDragEngineHooks().showMessageBlinkingObject = ShowMessageBlinkingObject;
     GetLabelServiceHooks().setPreferenceLabelStyle = [](const TextStyle& style) { Prefs.labelStyle = style; };
     GetIdleHooks().peekInput = [](bool) { return IdleWalkBudget().Poll(shell::TickCount()); };
+    GetIdleHooks().runScriptPlayers = [] {
+        if (ScriptPlayerCount <= 0)
+            return false;
+        RunScriptPlayers();
+        return true;
+    };
     InstallToolLocationServices();
 
     ShellHooks& h = GetShellHooks();

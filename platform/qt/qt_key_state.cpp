@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
@@ -20,6 +21,8 @@ public:
     bool tab = false;
     bool numLock = false;
     bool up = false, down = false, left = false, right = false;
+    bool escape = false, escapePressed = false;
+    bool pressDropped = false;   // a left-button press taken while discarding
     bool discarding = false;
 
 protected:
@@ -43,9 +46,14 @@ protected:
             break;
         }
         case QEvent::ApplicationDeactivate:
-            tab = up = down = left = right = false;   // the releases go to another program
+            tab = up = down = left = right = escape = false;   // the releases go to another program
             break;
         case QEvent::MouseButtonPress:
+            if (discarding && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                pressDropped = true;
+            if (discarding)
+                return true;
+            break;
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
@@ -86,6 +94,10 @@ private:
         case Qt::Key_Down: down = pressed; break;
         case Qt::Key_Left: left = pressed; break;
         case Qt::Key_Right: right = pressed; break;
+        case Qt::Key_Escape:
+            escape = pressed;
+            escapePressed = escapePressed || pressed;
+            break;
         default: break;
         }
     }
@@ -151,6 +163,25 @@ void QtArrowKeys(int16_t& dx, int16_t& dy)
         return;
     dy = w->up ? -1 : w->down ? 1 : 0;
     dx = w->left ? -1 : w->right ? 1 : 0;
+}
+
+bool QtEscapeHeld()
+{
+    KeyWatcher* w = Watcher();
+    if (!w)
+        return false;
+    const bool held = w->escape || w->escapePressed;
+    w->escapePressed = false;
+    return held;
+}
+
+bool QtTakeDroppedPress()
+{
+    KeyWatcher* w = Watcher();
+    const bool pressed = w && w->pressDropped;
+    if (w)
+        w->pressDropped = false;
+    return pressed;
 }
 
 void QtPauseDiscardingInput(int ms)

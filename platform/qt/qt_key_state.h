@@ -25,5 +25,9 @@ void QtArrowKeys(int16_t& dx, int16_t& dy);
 // every key and mouse press or move of the program is dropped; the keys are
 // still followed, so their state stays true.
 void QtPauseDiscardingInput(int ms);
+// Whether Esc is down, or was pressed since the last question.
+bool QtEscapeHeld();
+// Whether a left-button press was dropped by a pause since the last question.
+bool QtTakeDroppedPress();
 
 } // namespace vistrel

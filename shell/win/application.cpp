@@ -78,6 +78,7 @@
 #include "shell/win/logo_window.h"
 #include "shell/win/preferences_dialogs.h"
 #include "shell/win/main_frame.h"
+#include "shell/win/script_window.h"
 #include "shell/win/message_dialog.h"
 #include "shell/win/ole_dialogs.h"
 #include "shell/win/print_preview.h"
@@ -485,6 +486,7 @@ void MainApplication::InstallWindowServices()
     // Help requests open the program's own help window at their topic.
     InstallHelpHandler(ShowHelpWindow);
     GetDravelCommandHooks().showHelpTopic = [](int32_t context) { ShowHelpContext(context); };
+    InstallScriptWindowServices();
     GetStepPlayerServices().runTextDialog = [](int32_t dialog, int32_t helpContext) {
         return RunTextDialog(QApplication::activeWindow(), static_cast<unsigned>(dialog), helpContext);
     };

@@ -26,6 +26,7 @@
 #include "shell/help_contexts.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/file_dialog.h"
+#include "shell/win/script_window.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/template_dialog.h"
 
@@ -130,8 +131,7 @@ bool DocWindow::CanClose()
     SetMessageParams(Title(), stringIdBase);
     const int answer = RunTextDialog(window(), 155);
     if (answer == 12) {
-        if (auto* self = dynamic_cast<DravelWindow*>(this))
-            self->Command(cmSave, false);
+        SaveDocument();
         return !IsModified();
     }
     return answer == 13;
@@ -196,7 +196,8 @@ DravelWindow::DravelWindow(QWidget* parent, const std::string& name, int width, 
     RegisterDravelClientDoc(&dravel, Title());
     setMinimumSize(186, 245);
     resize(width > 0 ? width : 480, height > 0 ? height : 360);
-    ++DravelWindowCount;
+    if (++DravelWindowCount == 1)
+        EnableRecordButtons(true);
     LayOut();
 }
 
@@ -212,7 +213,8 @@ DravelWindow::~DravelWindow()
     RevokeDravelClientDoc(&dravel);
     if (CurrentDravel == &dravel)
         SelectCurrentDravel(nullptr);
-    --DravelWindowCount;
+    if (--DravelWindowCount == 0)
+        EnableRecordButtons(false);
 }
 
 void DravelWindow::LayOut()

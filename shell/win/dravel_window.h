@@ -32,6 +32,8 @@ public:
 
     virtual bool IsModified() const { return false; }
     virtual bool WriteDocument(const std::string& name, bool exportType) = 0;
+    // Save: Save As while untitled; true when it ran.
+    virtual bool SaveDocument() { return false; }
     std::string Title() const;     // window title, GBK
     void SetTitleFromFileName();
     // The close query of a modified window; true when it may close.
@@ -67,6 +69,7 @@ public:
     // it enables Save, so closing must not lose it.
     bool IsModified() const override { return state & (dfModified | dfLastingChange); }
     bool WriteDocument(const std::string& name, bool asMetafile) override;
+    bool SaveDocument() override { return Command(cmSave, false); }
     // Reads the requested file into the drawing; false when the window must go.
     bool LoadDravelDocument(bool includeWork);
     // A command of the window's message table; false when it is not one.

@@ -1,4 +1,5 @@
 #include "shell/win/main_frame.h"
+#include "shell/win/script_window.h"
 
 #include "platform/clipboard.h"
 #include "shell/win/caption_editor.h"
@@ -467,15 +468,21 @@ DravelWindow* MainFrame::ActiveDravelWindow() const { return qobject_cast<Dravel
 
 void MainFrame::SubWindowActivated(QMdiSubWindow* sub)
 {
-    if (lastActive_ && lastActive_ != sub)
+    if (lastActive_ && lastActive_ != sub) {
         if (auto* old = qobject_cast<DravelWindow*>(lastActive_->widget()))
             old->Deactivated();
+        else if (auto* oldScript = qobject_cast<ScriptWindow*>(lastActive_->widget()))
+            oldScript->Deactivated();
+    }
     lastActive_ = sub;
     // The menus by the kind of the window now active (none: the last one closed).
     EnableMenusForWindow(sub ? HandleOf(sub->widget()) : nullptr);
-    if (sub)
+    if (sub) {
         if (auto* w = qobject_cast<DravelWindow*>(sub->widget()))
             w->Activated();
+        else if (auto* script = qobject_cast<ScriptWindow*>(sub->widget()))
+            script->Activated();
+    }
 }
 
 DravelWindow* MainFrame::NewDravelWindow(const std::string& name, int width, int height)
@@ -715,7 +722,10 @@ void MainFrame::RouteCommand(int32_t id, bool fromAccelerator)
         if (CheckMemoryReserve())
             NewDravelWindow(std::string());
         return;
-    case cmNewScript: return;   // script windows come with the scripts
+    case cmNewScript:
+        if (CheckMemoryReserve())
+            NewScriptWindow(std::string(), 0, 0);
+        return;
     case cmOpen: OpenCommand(); return;
     case cmShowClipboard: ShowClipboardViewer(mdi_, clipViewerWindow); return;
     case cmAbout: RunAboutBox(this); return;
@@ -731,6 +741,8 @@ void MainFrame::RouteCommand(int32_t id, bool fromAccelerator)
     default: break;
     }
     if (DravelWindow* w = ActiveDravelWindow())
+        w->Command(id, fromAccelerator);
+    else if (auto* w = qobject_cast<ScriptWindow*>(ActiveDocument()))
         w->Command(id, fromAccelerator);
 }
 

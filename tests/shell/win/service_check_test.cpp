@@ -49,11 +49,6 @@ TEST_F(ServiceCheckTest, a_service_left_empty_or_provided_while_pending_is_found
 // The features whose services are still to come. A feature leaves this list
 // when it is built, and with it every pending entry that names it.
 const std::set<std::string> kFeaturesNotBuilt = {
-    "Playback driver",
-    "Loops",
-    "Binding scripts to drawings",
-    "Script window and panes",
-    "Make Script",
     "Script tool mode",
     "Script-tool menu and folder",
 };

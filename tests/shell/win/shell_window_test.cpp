@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -42,6 +43,7 @@
 #include "shell/win/status_panel.h"
 #include "scripts/step_player.h"
 #include "tests/scripts/script_bytes.h"
+#include "shell/win/script_window.h"
 #include "tests/shell/win/frame_test_support.h"
 
 namespace vistrel {
@@ -153,19 +155,6 @@ TEST_F(ShellWindowTest, OpensTheDrawingNamedOnTheCommandLine)
     EXPECT_EQ(frame->ActiveDravelWindow()->fileName, PathOf("MY_FILE.QDV"));
 }
 
-TEST_F(ShellWindowTest, AScriptOnTheCommandLineComesWithAnEmptyDrawing)
-{
-    std::ofstream(PathOf("s.qds"), std::ios::binary) << "QDVc";
-    std::string opened;
-    GetDocumentFileHooks().openScript = [&](const std::string& p) {
-        opened = p;
-        return true;
-    };
-    Start({PathOf("s.qds")});
-    EXPECT_EQ(opened, PathOf("s.qds"));
-    EXPECT_EQ(Titles(), std::vector<std::string>{"绘图01.qdv"});
-}
-
 // A script file of two givens and one segment, as the file layout has it.
 test::Bytes SegmentScript()
 {
@@ -188,25 +177,42 @@ std::string MessageText(int32_t id, const std::string& p0 = {}, const std::strin
     return GbkToUtf8(text);
 }
 
-TEST_F(ShellWindowTest, AnOpenedScriptIsReadAndTheUserToldItCannotBeShownYet)
+void WriteBytes(const std::string& path, const test::Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data().data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A script named on the command line opens in its window beside a new,
+// empty drawing to play it on.
+TEST_F(ShellWindowTest, AScriptOnTheCommandLineComesWithAnEmptyDrawing)
+{
+    WriteBytes(PathOf("s.qds"), SegmentScript());
+    Start({PathOf("s.qds")});
+    Pump();
+    std::vector<std::string> titles = Titles();
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"S.qds", "绘图01.qdv"}));
+}
+
+TEST_F(ShellWindowTest, AnOpenedScriptIsShownInItsWindow)
 {
     MainFrame* frame = Start();
     const std::string path = PathOf("segment.qds");
-    {
-        std::ofstream out(path, std::ios::binary);
-        const test::Bytes script = SegmentScript();
-        const auto& bytes = script.data();
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    QString text;
-    AnswerModal(MessageBoxDialog::ButtonName(idOk), [&](QWidget* w) {
-        if (auto* label = w->findChild<QLabel*>(TemplateDialog::ControlName(34)))
-            text = label->text();
-    });
-    frame->OpenDocumentFile(path, false);
+    WriteBytes(path, SegmentScript());
+    EXPECT_TRUE(frame->OpenDocumentFile(path, false));
     Pump();
-    EXPECT_EQ(text.toStdString(), MessageText(kScriptNotShownText, "segment.qds", "1"));
-    EXPECT_EQ(Titles(), std::vector<std::string>{"绘图01.qdv"});
+    auto* w = qobject_cast<ScriptWindow*>(frame->ActiveDocument());
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->script);
+    EXPECT_EQ(GbkToUtf8(w->Title()), "Segment.qds");
+    EXPECT_EQ(w->script->stepCount, 1);
+    EXPECT_EQ(w->script->stepsHeaderLine, 5);
+    EXPECT_FALSE(w->IsModified());
+    // Step and Fast are ready; Record is not, since the script has steps.
+    EXPECT_EQ(w->script->buttonDisabled[smStep], 0);
+    EXPECT_EQ(w->script->buttonDisabled[smFast], 0);
+    EXPECT_EQ(w->script->buttonDisabled[smRecord], 1);
 }
 
 TEST_F(ShellWindowTest, ADamagedScriptGetsTheFileProblemMessage)
