@@ -918,7 +918,8 @@ OleObjectRecord* ReadOleObject(const uint8_t* data, size_t size, int16_t typeId)
     if (!d || !data || size < static_cast<size_t>(kOleStreamHeaderSize))
         return nullptr;
     auto get16 = [data](size_t at) { return static_cast<int16_t>(data[at] | (data[at + 1] << 8)); };
-    OleClientBlock* client = NewClientBlock(d);
+    std::unique_ptr<OleClientBlock> owned(NewClientBlock(d));   // the record takes it
+    OleClientBlock* client = owned.get();
     const std::string name = NextObjectName(*d);
     ++d->oleObjectCounter;
     const uint8_t state = data[8];
@@ -931,9 +932,9 @@ OleObjectRecord* ReadOleObject(const uint8_t* data, size_t size, int16_t typeId)
     if (s != oleOk || !CreateOleObjectRecord(client, 10, 10, nullptr, nullptr, typeId, record, false, false)) {
         if (object)
             OleDelete(object);
-        delete client;
         return nullptr;
     }
+    owned.release();
     client->object = object;
     record->bounds = RECT{get16(0), get16(2), get16(4), get16(6)};
     record->oleState = state < osInserting ? state : static_cast<uint8_t>(osEmbedded);
@@ -1146,7 +1147,10 @@ void InstallOleObjects()
     file.oleLoadObject = [](GeoObject* record) {
         Dravel* d = CurrentDravel;
         OleObjectRecord* o = AsPicture(record);
-        OleClientBlock* client = NewClientBlock(d);
+        // Owned here until the record takes it, so a read that runs out of
+        // memory part way leaves nothing behind.
+        std::unique_ptr<OleClientBlock> owned(NewClientBlock(d));
+        OleClientBlock* client = owned.get();
         // The reader has counted this picture already.
         const std::string name = d ? std::to_string(d->oleObjectCounter - 1) : std::string("0");
         MemoryStream stream = ReadingStream(o->data, static_cast<size_t>(std::max(o->dataSize, 0)));
@@ -1157,9 +1161,9 @@ void InstallOleObjects()
         if (s != oleOk) {
             if (object)
                 OleDelete(object);
-            delete client;
             return false;
         }
+        owned.release();
         client->object = object;
         client->record = o;
         o->client = client;
