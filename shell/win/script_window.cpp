@@ -22,6 +22,7 @@
 #include "model/shell_hooks.h"
 #include "platform/qt/qt_key_state.h"
 #include "platform/text_encoding.h"
+#include "render/text_styles.h"
 #include "scripts/make_script.h"
 #include "scripts/script_binding.h"
 #include "scripts/script_file.h"
@@ -661,9 +662,28 @@ ScriptWindow::ScriptWindow(QWidget* parent, const std::string& name, int16_t obj
     comment_ = new CommentPane(this);
     steps_ = new ScriptStepList(this);
     printer.lineSource = [this](int16_t line, uint8_t options, std::string& text, int16_t maxLength, bool& bold) {
-        return script && GetScriptTextLine(*script, ListingSource(), line, options, text,
-                                           static_cast<size_t>(std::max<int16_t>(maxLength, 1)), bold);
+        return script && GetScriptTextLine(*script, printSource_ ? *printSource_ : ListingSource(), line, options,
+                                           text, static_cast<size_t>(std::max<int16_t>(maxLength, 1)), bold);
     };
+    // A printed line is cut at the page's edge: the comment's lines are
+    // wrapped to the width first, as the caption layout wraps.
+    printer.beginPrintComment = [this](const LogFont& plain, int width) {
+        ScriptListingSource source = ListingSource();
+        std::vector<std::string> wrapped;
+        for (const std::string& line : source.commentLines) {
+            std::string_view rest = line;
+            do {
+                const size_t e = FindLineBreak(plain, rest, width);
+                wrapped.emplace_back(rest.substr(0, e));
+                rest.remove_prefix(e);
+                if (!rest.empty() && static_cast<unsigned char>(rest.front()) <= 32)
+                    rest.remove_prefix(1);
+            } while (!rest.empty());
+        }
+        source.commentLines = std::move(wrapped);
+        printSource_ = std::move(source);
+    };
+    printer.endPrintComment = [this] { printSource_.reset(); };
     printer.optionsChanged = [](uint8_t options) {
         if (Prefs.scriptPrintOptions != options) {
             Prefs.scriptPrintOptions = options;

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/qt/backing_image.h"
@@ -164,6 +165,9 @@ protected:
 
 private:
     void LayOut();
+    // While a listing is printed: its source, with the comment wrapped for
+    // the printer's font and width.
+    std::optional<ScriptListingSource> printSource_;
     ScriptButtonPane* buttons_ = nullptr;
     ScriptTitlePane* title_ = nullptr;
     CommentPane* comment_ = nullptr;

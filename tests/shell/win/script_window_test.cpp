@@ -672,6 +672,11 @@ TEST_F(PlaybackTest, TheListingIsPrinted)
     }
     const std::string pdf = PathOf("listing.pdf");
     app_->PrinterDevice()->SetOutputFile(QString::fromStdString(pdf));
+    // A comment line far wider than the page.
+    QString comment;
+    for (int i = 1; i <= 60; ++i)
+        comment += QString("w%1 ").arg(i, 2, 10, QChar('0'));
+    script_->Comment()->Edit()->setPlainText(comment.trimmed());
     test::RecordingMessageBox box;
     script_->Command(110, false);
     Pump();
@@ -683,6 +688,10 @@ TEST_F(PlaybackTest, TheListingIsPrinted)
     // The title line and the steps' lines are in the printed text.
     EXPECT_NE(text.find(GbkToUtf8(script_->Title())), std::string::npos) << text;
     EXPECT_NE(text.find("---------------"), std::string::npos) << text;
+    // The comment is wrapped to the page, not cut at its edge.
+    EXPECT_NE(text.find("w01"), std::string::npos) << text;
+    EXPECT_NE(text.find("w60"), std::string::npos) << text;
+    EXPECT_GT(text.find("w60"), text.find('\n', text.find("w01"))) << text;
 
     // An empty script has nothing to print.
     ScriptWindow* empty = NewScript();
