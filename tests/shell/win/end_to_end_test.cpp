@@ -75,19 +75,8 @@ protected:
         return w;
     }
     // Presses the palette's button (1 to 7) once.
-    void ChooseTool(DravelWindow* w, int button) { Click(w->ToolsPalette(), QPoint(10, 35 * (button - 1) + 10)); }
     // Chooses a menu command as the user would: only an enabled item answers.
-    bool Choose(int32_t id)
-    {
-        RefreshMenusForSelection();
-        frame_->SyncMenus(true);
-        QAction* a = MenuAction(frame_, id);
-        if (!a || !a->isEnabled())
-            return false;
-        a->trigger();
-        Pump();
-        return true;
-    }
+    bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
     static QColor Pixel(DravelWindow* w, QPoint p) { return QColor(w->Pane()->Backing().Image().pixel(p)); }
     // Something drawn within two pixels of p (a point is a ring, a line one pixel wide).
     static bool Inked(DravelWindow* w, QPoint p)

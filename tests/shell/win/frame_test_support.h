@@ -19,6 +19,7 @@
 
 #include "shell/document_names.h"
 #include "shell/preferences.h"
+#include "shell/shell_services.h"
 #include "shell/win/application.h"
 #include "shell/win/dravel_window.h"
 #include "shell/win/logo_window.h"
@@ -97,6 +98,23 @@ inline QAction* FindMenuAction(const QList<QAction*>& actions, int32_t id)
 inline QAction* FindMenuAction(const QMenu* menu, int32_t id) { return FindMenuAction(menu->actions(), id); }
 inline QAction* FindMenuAction(const QMenuBar* bar, int32_t id) { return FindMenuAction(bar->actions(), id); }
 inline QAction* MenuAction(QMainWindow* frame, int32_t id) { return FindMenuAction(frame->menuBar()->actions(), id); }
+
+// A tool of the drawing window's palette, chosen by its button (1 the arrow).
+inline void ChooseTool(DravelWindow* w, int button) { Click(w->ToolsPalette(), QPoint(10, 35 * (button - 1) + 10)); }
+
+// A menu command as the user chooses it: the menus brought up to date for the
+// selection, then the item triggered; false when it is missing or greyed.
+inline bool ChooseMenuCommand(MainFrame* frame, int32_t id)
+{
+    RefreshMenusForSelection();
+    frame->SyncMenus(true);
+    QAction* a = MenuAction(frame, id);
+    if (!a || !a->isEnabled())
+        return false;
+    a->trigger();
+    Pump();
+    return true;
+}
 
 // Starts the real program with its settings in a folder of its own.
 class RealFrameTest : public ::testing::Test {

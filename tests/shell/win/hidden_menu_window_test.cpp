@@ -102,7 +102,6 @@ protected:
         }
         return w;
     }
-    void ChooseTool(DravelWindow* w, int button) { Click(w->ToolsPalette(), QPoint(10, 35 * (button - 1) + 10)); }
     // A segment drawn with the segment tool, a point put on it with the
     // point tool; the arrow chosen again. Returns the point on the segment.
     GeoObject* SegmentWithPointOnIt(DravelWindow* w)

@@ -78,17 +78,7 @@ protected:
         }
         return w;
     }
-    bool Choose(int32_t id)
-    {
-        RefreshMenusForSelection();
-        frame_->SyncMenus(true);
-        QAction* a = MenuAction(frame_, id);
-        if (!a || !a->isEnabled())
-            return false;
-        a->trigger();
-        Pump();
-        return true;
-    }
+    bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
 
     MainFrame* frame_ = nullptr;
 };

@@ -96,7 +96,6 @@ protected:
         }
         return w;
     }
-    void ChooseTool(DravelWindow* w, int button) { Click(w->ToolsPalette(), QPoint(10, 35 * (button - 1) + 10)); }
     // Chooses a menu command as the user would: its popup opens first, and
     // only an enabled item answers.
     bool Choose(int32_t id)

@@ -198,7 +198,6 @@ protected:
     }
     static QColor Pixel(DravelWindow* w, QPoint p) { return QColor(w->Pane()->Backing().Image().pixel(p)); }
     void Deselect(DravelWindow* w) { Click(w->Pane()->viewport(), QPoint(3, 3)); }
-    void ChooseTool(DravelWindow* w, int button) { Click(w->ToolsPalette(), QPoint(10, 35 * (button - 1) + 10)); }
     // The Edit menu about to show: Paste and Paste Link follow the clipboard.
     void OpenEditMenu()
     {

@@ -125,7 +125,6 @@ protected:
         Pump();
         return qobject_cast<ScriptWindow*>(frame_->ActiveDocument());
     }
-    void ChooseTool(DravelWindow* w, int button) { Click(w->ToolsPalette(), QPoint(10, 35 * (button - 1) + 10)); }
     QWidget* Pane(DravelWindow* w) { return w->Pane()->viewport(); }
     // Makes the drawing's window the active one, as a click on it would.
     void Activate(DocWindow* w)
@@ -134,17 +133,7 @@ protected:
             frame_->Workspace()->setActiveSubWindow(sub);
         Pump();
     }
-    bool Choose(int32_t id)
-    {
-        RefreshMenusForSelection();
-        frame_->SyncMenus(true);
-        QAction* a = MenuAction(frame_, id);
-        if (!a || !a->isEnabled())
-            return false;
-        a->trigger();
-        Pump();
-        return true;
-    }
+    bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
     void Press(ScriptWindow* s, int id) { Click(s->Buttons(), s->Buttons()->ButtonRect(id).center()); }
     // Points by the point tool, then selected in the order given with the arrow.
     void PointsSelected(DravelWindow* w, const std::vector<QPoint>& at)

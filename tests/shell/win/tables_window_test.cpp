@@ -106,18 +106,7 @@ protected:
         Pump(10);
         pane_ = w->Pane()->viewport();
     }
-    void ChooseTool(DravelWindow* w, int button) { Click(w->ToolsPalette(), QPoint(10, 35 * (button - 1) + 10)); }
-    bool Choose(int32_t id)
-    {
-        RefreshMenusForSelection();
-        frame_->SyncMenus(true);
-        QAction* a = MenuAction(frame_, id);
-        if (!a || !a->isEnabled())
-            return false;
-        a->trigger();
-        Pump();
-        return true;
-    }
+    bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
     std::vector<GeoObject*> Points(DravelWindow* w, std::initializer_list<QPoint> at)
     {
         ChooseTool(w, 2);

@@ -87,18 +87,7 @@ protected:
         }
         return w;
     }
-    void ChooseTool(DravelWindow* w, int button) { Click(w->ToolsPalette(), QPoint(10, 35 * (button - 1) + 10)); }
-    bool Choose(int32_t id)
-    {
-        RefreshMenusForSelection();
-        frame_->SyncMenus(true);
-        QAction* a = MenuAction(frame_, id);
-        if (!a || !a->isEnabled())
-            return false;
-        a->trigger();
-        Pump();
-        return true;
-    }
+    bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
     // Points made with the point tool, then the arrow chosen.
     std::vector<GeoObject*> Points(DravelWindow* w, std::initializer_list<QPoint> at)
     {
