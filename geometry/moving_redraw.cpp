@@ -155,11 +155,12 @@ void PrefetchAhead(const std::vector<GeoObject*>& objects, size_t i)
 
 } // namespace
 
-void InvalidateObjectArea(GeoObject* obj)
+namespace {
+
+void InvalidateArea(const MotionDisplayHooks& h, GeoObject* obj)
 {
     if (!obj->defined || obj->hidden)
         return;
-    const MotionDisplayHooks& h = GetMotionDisplayHooks();
     Invalidate(h, obj->bounds);
     if (obj->labelShown) {
         RECT label{0, 0, -1, -1};
@@ -167,6 +168,10 @@ void InvalidateObjectArea(GeoObject* obj)
         Invalidate(h, label);
     }
 }
+
+} // namespace
+
+void InvalidateObjectArea(GeoObject* obj) { InvalidateArea(GetMotionDisplayHooks(), obj); }
 
 void RedrawMovingObjects(int traceFlag)
 {
@@ -197,7 +202,7 @@ void RedrawMovingObjects(int traceFlag)
                 else if (h.drawTraceInPlace)
                     h.drawTraceInPlace(o);
             } else if (!buffer) {
-                InvalidateObjectArea(o);
+                InvalidateArea(h, o);
             }
             RecomputeObject(*o);
             if (!buffer) {
@@ -205,7 +210,7 @@ void RedrawMovingObjects(int traceFlag)
                 // leaves a line's bounds where it was.
                 if (o->defined && !o->hidden)
                     RefreshMovingBounds(o);
-                InvalidateObjectArea(o);
+                InvalidateArea(h, o);
             } else {
                 render::DrawObject(o);
             }

@@ -3,6 +3,7 @@
 #include "model/drawing_checkpoint.h"
 #include "model/geo_object.h"
 #include "model/link_cells.h"
+#include "model/list_walk_hints.h"
 #include "model/memory.h"
 #include "model/render_hooks.h"
 #include "model/services_hooks.h"
@@ -186,6 +187,7 @@ void ClearDravel(Dravel& d)
 {
     // An operation that closed its own drawing has nothing to take back.
     DrawingCheckpoint::ForgetDrawing(d);
+    ForgetListOrder(d);
     Dravel* remembered = CurrentDravel;
     bool wasCurrent = remembered == &d;
     if (!wasCurrent)

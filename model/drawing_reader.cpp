@@ -2,7 +2,7 @@
 
 #include <cstring>
 #include <new>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/dravel.h"
@@ -14,6 +14,7 @@
 #include "model/file_stream.h"
 #include "model/geo_object.h"
 #include "model/link_cells.h"
+#include "model/list_walk_hints.h"
 #include "model/memory.h"
 #include "model/messages.h"
 #include "model/object_list.h"
@@ -341,7 +342,7 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
         return false;
     BeginBusyCursor();
     PointerArray* numberMap = nullptr;
-    std::unordered_map<GeoObject*, uint32_t> childTails;
+    std::vector<ChildTail> childTails;
     bool begun = false;
     // The object being read until it is in the drawing; the drawing frees
     // the rest when its window closes.
@@ -405,6 +406,7 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
         }
         ctx.numberMap.entries = numberMap->items();
         ctx.numberMap.count = 0;
+        childTails.resize(static_cast<size_t>(header.objectCount) + 1);
 
         if (!ReadFileHeaderRest(header, ctx))
             return false;
@@ -415,6 +417,9 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
         LabelClassBlock storedClasses = dravel.labelClasses;
 
         bool anyHidden = false;
+        // Pictures are what the links update looks for; a drawing without one
+        // need not be walked again for them.
+        bool anyPicture = dravel.objects != nullptr;
         GeoObject* placeholder = nullptr;
         for (int32_t i = 1; i <= header.objectCount; ++i) {
             // The clock is asked every few dozen objects: reading one takes
@@ -474,6 +479,17 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
             if (withHistory)
                 RecordLoadedObjectUndo(obj);
             anyHidden |= obj->hidden != 0;
+            anyPicture |= obj->kind == okPicture;
+        }
+
+        // The list holds the objects read, the last first: the next walk over
+        // it (the save, the font names below) asks for them ahead in that order.
+        {
+            std::vector<GeoObject*> order;
+            order.reserve(static_cast<size_t>(ctx.numberMap.count));
+            for (int32_t i = ctx.numberMap.count; i >= 1; --i)
+                order.push_back(numberMap->items()[i]);
+            RememberListOrder(dravel, std::move(order));
         }
 
         if (header.version > 10)
@@ -529,7 +545,7 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
         dravel.visibleRect.bottom = static_cast<int16_t>(header.scrollY + h);
         if (hooks.resetOffWorld)
             hooks.resetOffWorld();
-        if (hooks.updateLinksOnOpen)
+        if (anyPicture && hooks.updateLinksOnOpen)
             hooks.updateLinksOnOpen();
         result = rcOk;
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "model/dravel.h"
 #include "model/drawing_file_format.h"
@@ -13,6 +15,7 @@
 #include "model/file_stream.h"
 #include "model/geo_object.h"
 #include "model/link_cells.h"
+#include "model/list_walk_hints.h"
 #include "model/memory.h"
 #include "model/record_prefetch.h"
 #include "model/messages.h"
@@ -381,13 +384,18 @@ WriteOrder NumberObjectsForWrite()
     // apart because the list does not have it at that place. Every listed
     // object gets its real number at the end.
     std::vector<GeoObject*> list;
+    std::optional<HintedListWalk> hints;
+    if (CurrentDravel)
+        hints.emplace(*CurrentDravel, offsetof(GeoObject, next), offsetof(GeoObject, textStyle) + sizeof(TextStyle));
     for (GeoObject* o = CurrentDravel ? CurrentDravel->objects : nullptr; o; o = o->next) {
         // The link and the fields used here lie in different parts of a
-        // record: the next record's are asked for together.
+        // record: the next record's are asked for together, and those further
+        // on where the last walk saw them.
         if (const GeoObject* n = o->next) {
             __builtin_prefetch(n);
             __builtin_prefetch(&n->textStyle);
         }
+        hints->At(o, o->fileNumber);
         list.push_back(o);
         o->fileNumber = static_cast<int32_t>(list.size());
         const int16_t f = o->textStyle.fontIndex;
@@ -508,15 +516,19 @@ WriteOrder NumberObjectsForWrite()
     for (size_t i = 0; i < list.size(); ++i)
         decided[firstOfPass[pass[i]]++] = static_cast<int32_t>(i);
     int32_t written = 0;
+    std::vector<int32_t> placeOfNumber(list.size() + 1, -1);
     for (int32_t i : decided) {
         if (leftOut[i]) {
             list[i]->fileNumber = kNoObjectNumber;
             ++order.leftOut;
         } else {
             list[i]->fileNumber = ++written;
+            placeOfNumber[static_cast<size_t>(written)] = i;
             order.records.push_back(list[i]);
         }
     }
+    if (CurrentDravel)
+        RememberListOrder(*CurrentDravel, std::move(list), std::move(placeOfNumber));
     return order;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "model/memory.h"
 #include "model/numeric_helpers.h"
 #include "model/object_list.h"
+#include "model/list_walk_hints.h"
 #include "model/record_reader.h"
 #include "model/render_hooks.h"
 #include "model/result_codes.h"
@@ -133,7 +135,6 @@ bool EqualNoCase(const char* a, const char* b, size_t max)
 
 void RemeasureObject(GeoObject* o)
 {
-    auto& hooks = GetDrawingFileHooks();
     switch (o->kind) {
     case okText:
         render::MeasureCaption(o, true);
@@ -204,9 +205,24 @@ bool ReadFontNamesRecord(FileStream& stream, int32_t length, int16_t& result)
     std::unordered_map<int16_t, int16_t> lookup;
     for (auto& [stored, now] : map)
         lookup.emplace(stored, now); // the first entry for an index counts
+    // Most objects share a font or two: the last answer is kept at hand.
+    int16_t lastStored = 0, lastNow = fallback;
+    bool last = false;
+    auto newIndex = [&](int16_t stored) {
+        if (!last || stored != lastStored) {
+            auto it = lookup.find(stored);
+            lastStored = stored;
+            lastNow = it != lookup.end() ? it->second : fallback;
+            last = true;
+        }
+        return lastNow;
+    };
+    // The reader remembered the order of the objects it made: the records
+    // further on are asked for while the ones before are handled.
+    HintedListWalk hints(*CurrentDravel, offsetof(GeoObject, next), offsetof(GeoObject, textStyle) + sizeof(TextStyle));
     for (GeoObject* o = CurrentDravel->objects; o; o = o->next) {
-        auto it = lookup.find(o->textStyle.fontIndex);
-        o->textStyle.fontIndex = it != lookup.end() ? it->second : fallback;
+        hints.At(o, 0);
+        o->textStyle.fontIndex = newIndex(o->textStyle.fontIndex);
         RemeasureObject(o);
     }
     return true;

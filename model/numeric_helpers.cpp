@@ -28,22 +28,6 @@ unsigned char FoldAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? stati
 int16_t MinInt16(int16_t a, int16_t b) { return a < b ? a : b; }
 int16_t MaxInt16(int16_t a, int16_t b) { return a > b ? a : b; }
 
-int16_t RoundToInt16Clamped(float x)
-{
-    if (std::isnan(x))
-        return -32767;
-    if (x > 32767.0f)
-        return 32767;
-    if (x < -32767.0f)
-        return -32767;
-    // nearbyint follows the current rounding mode: ties to even by default.
-    // Adding and taking away 1.5 * 2^23 rounds the same way, in the same
-    // mode, for every value below 2^22, without a call into the library;
-    // the screen positions of a drag step need it thousands of times.
-    constexpr float kRounder = 12582912.0f;
-    return static_cast<int16_t>((x + kRounder) - kRounder);
-}
-
 int32_t RoundToInt32Clamped(float x)
 {
     if (std::isnan(x))
@@ -270,14 +254,6 @@ void ConstrainDragVector(POINT origin, POINT& p)
 
 bool RectIsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-void RectFromPoints(POINT a, POINT b, RECT& r)
-{
-    r.left = std::min(a.x, b.x);
-    r.top = std::min(a.y, b.y);
-    r.right = std::max(a.x, b.x);
-    r.bottom = std::max(a.y, b.y);
-}
-
 void IncludeRect(const RECT& src, RECT& dest)
 {
     dest.left = std::min(dest.left, src.left);
@@ -338,12 +314,6 @@ void PointToRealPoint(POINT p, RealPoint& r)
 {
     r.x = p.x;
     r.y = p.y;
-}
-
-void RealPointToPoint(RealPoint r, POINT& p)
-{
-    p.x = RoundToInt16Clamped(r.x);
-    p.y = RoundToInt16Clamped(r.y);
 }
 
 void MapPointsToDevice(POINT* points, int16_t count, const PointMapping& m)

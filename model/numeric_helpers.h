@@ -45,7 +45,21 @@ int16_t MinInt16(int16_t a, int16_t b);
 int16_t MaxInt16(int16_t a, int16_t b);
 
 // Nearest integer (ties to even), clamped to +-32767; NaN gives -32767.
-int16_t RoundToInt16Clamped(float x);
+// Here, not in its own file: a drag step asks for it for every moving point.
+inline int16_t RoundToInt16Clamped(float x)
+{
+    if (x != x)
+        return -32767;
+    if (x > 32767.0f)
+        return 32767;
+    if (x < -32767.0f)
+        return -32767;
+    // Adding and taking away 1.5 * 2^23 rounds in the current rounding mode
+    // (ties to even by default), as nearbyint does, for every value below
+    // 2^22, without a call into the library.
+    constexpr float kRounder = 12582912.0f;
+    return static_cast<int16_t>((x + kRounder) - kRounder);
+}
 // Nearest integer (ties to even), clamped to +-2147483647; NaN gives -2147483647.
 int32_t RoundToInt32Clamped(float x);
 // Clamps to 32767 above; below to 0 (nonNegative) or -32767.
@@ -89,7 +103,13 @@ void ConstrainDragVector(POINT origin, POINT& p);
 // Rectangles and points -----------------------------------------------------
 
 bool RectIsEmpty(const RECT& r);
-void RectFromPoints(POINT a, POINT b, RECT& r);
+inline void RectFromPoints(POINT a, POINT b, RECT& r)
+{
+    r.left = a.x < b.x ? a.x : b.x;
+    r.top = a.y < b.y ? a.y : b.y;
+    r.right = a.x < b.x ? b.x : a.x;
+    r.bottom = a.y < b.y ? b.y : a.y;
+}
 void IncludeRect(const RECT& src, RECT& dest);
 bool IntersectRects(const RECT& a, const RECT& b, RECT& dest);
 POINT ClampPointToRect(const RECT& r, POINT p);
@@ -98,7 +118,11 @@ void OffsetPoint(POINT d, POINT& p);
 void SubtractFromPoint(POINT d, POINT& p);
 bool PointsEqual(POINT a, POINT b);
 void PointToRealPoint(POINT p, RealPoint& r);
-void RealPointToPoint(RealPoint r, POINT& p);
+inline void RealPointToPoint(RealPoint r, POINT& p)
+{
+    p.x = RoundToInt16Clamped(r.x);
+    p.y = RoundToInt16Clamped(r.y);
+}
 
 // Point mapping ---------------------------------------------------------------
 

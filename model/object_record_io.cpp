@@ -854,12 +854,12 @@ bool ReadUnknownPayload(ObjectRecordHeader& h, const RecordReadContext& ctx, Geo
 
 // Appends child to parent's dependants chain, as AddDependent does, through
 // the remembered last cell of the chain.
-bool AppendDependent(GeoObject* parent, GeoObject* child, const RecordReadContext& ctx)
+bool AppendDependent(GeoObject* parent, int32_t number, GeoObject* child, const RecordReadContext& ctx)
 {
-    if (!ctx.childTails)
+    if (!ctx.childTails || number < 0 || static_cast<size_t>(number) >= ctx.childTails->size())
         return AddDependent(parent, child);
-    auto [it, fresh] = ctx.childTails->try_emplace(parent, 0);
-    if (fresh) {
+    ChildTail& tail = (*ctx.childTails)[static_cast<size_t>(number)];
+    if (!tail.known) {
         LinkHandle last = 0;
         for (LinkHandle h = parent->childChain; h != 0;) {
             LinkCell* cell = LinkCellAt(h);
@@ -868,9 +868,10 @@ bool AppendDependent(GeoObject* parent, GeoObject* child, const RecordReadContex
             last = h;
             h = cell->next;
         }
-        it->second = last;
+        tail.last = last;
+        tail.known = true;
     }
-    LinkHandle last = it->second;
+    LinkHandle last = tail.last;
     if (last) {
         LinkCell* cell = LinkCellAt(last);
         if (!cell)
@@ -891,7 +892,7 @@ bool AppendDependent(GeoObject* parent, GeoObject* child, const RecordReadContex
         LinkCellAt(last)->next = added;
     else
         parent->childChain = added;
-    it->second = added;
+    tail.last = added;
     return true;
 }
 
@@ -1071,22 +1072,29 @@ void ApplyRecordHeader(GeoObject* obj, const ObjectRecordHeader& h, const Record
 bool ReadParentNumbers(FileStream& stream, const RecordReadContext& ctx, int16_t refCount, GeoObject* obj,
                        int16_t& result)
 {
-    std::vector<uint8_t> b;
-    if (!ReadPiece(rfInt16, b, 2 * static_cast<size_t>(refCount)))
+    // Nearly every record names a few parents: their numbers are read on the
+    // stack rather than into a block of their own per record.
+    constexpr int kInlineParents = 16;
+    uint8_t inlineBytes[2 * kInlineParents];
+    std::vector<uint8_t> heapBytes;
+    uint8_t* bytes = inlineBytes;
+    const size_t byteCount = 2 * static_cast<size_t>(refCount);
+    if (refCount > kInlineParents) {
+        heapBytes.resize(byteCount);
+        bytes = heapBytes.data();
+    }
+    if (byteCount > 0 && !ReadFileRecord(rfInt16, bytes, static_cast<uint16_t>(byteCount)))
         return false;
-    ByteReader r(b);
+    ByteReader r(std::span<const uint8_t>(bytes, byteCount));
     LinkHandle tail = 0;
     int linked = 0;
     bool leftOut = false;
-    // The place among the linked parents of each place in the file (0: left out).
-    std::vector<int16_t> linkedPlace(static_cast<size_t>(refCount), 0);
     for (int i = 0; i < refCount; ++i) {
         int16_t number = r.I16();
         if (number == kNoObjectNumber) {
             leftOut = true;
             continue;
         }
-        linkedPlace[static_cast<size_t>(i)] = static_cast<int16_t>(linked + 1);
         GeoObject* parent = ctx.numberMap.At(number);
         if (!parent)
             return false;
@@ -1111,7 +1119,7 @@ bool ReadParentNumbers(FileStream& stream, const RecordReadContext& ctx, int16_t
         ++linked;
         // Registered only once it stands in the chain, so that disposing a
         // half-read object unregisters exactly what was registered.
-        if (!AppendDependent(parent, obj, ctx)) {
+        if (!AppendDependent(parent, number, obj, ctx)) {
             LinkCell* c = LinkCellAt(tail);
             if (c->second == parent)
                 c->second = nullptr;
@@ -1121,8 +1129,16 @@ bool ReadParentNumbers(FileStream& stream, const RecordReadContext& ctx, int16_t
             return false;
         }
     }
-    if (leftOut)
+    if (leftOut) {
+        // The place among the linked parents of each place in the file (0: left out).
+        std::vector<int16_t> linkedPlace(static_cast<size_t>(refCount), 0);
+        ByteReader again(std::span<const uint8_t>(bytes, byteCount));
+        int16_t place = 0;
+        for (int i = 0; i < refCount; ++i)
+            if (again.I16() != kNoObjectNumber)
+                linkedPlace[static_cast<size_t>(i)] = ++place;
         ReadWithoutLeftOutParents(obj, linked, linkedPlace);
+    }
     auto& hooks = GetDrawingFileHooks();
     if (obj->construction == ckLocus && ctx.version <= 12 && hooks.flipLocusParents)
         hooks.flipLocusParents(obj, true);

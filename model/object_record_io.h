@@ -5,7 +5,7 @@
 // parents by their numbers. Every count, size, number and code is checked
 // before use: a record that breaks them fails and the file is damaged.
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 #include "model/drawing_file_format.h"
 #include "model/drawing_file_hooks.h"
@@ -16,6 +16,12 @@ namespace vistrel {
 class FileStream;
 struct GeoObject;
 
+// Where a parent's chain of dependants ends, once it was looked up.
+struct ChildTail {
+    uint32_t last = 0;
+    bool known = false;
+};
+
 // What the reader of one file knows while it reads the records.
 struct RecordReadContext {
     int16_t version = kDravelFileVersion;
@@ -25,9 +31,10 @@ struct RecordReadContext {
     OldFileLayout layout = olCurrent;  // which older layout the records follow
     PointerArrayView numberMap;  // the objects read so far
     int32_t streamSize = 0;
-    // The last cell of each parent's dependants chain, so that linking many
-    // dependants to one parent does not walk its chain each time.
-    std::unordered_map<GeoObject*, uint32_t>* childTails = nullptr;
+    // The last cell of each parent's dependants chain by the parent's number,
+    // so that linking many dependants to one parent does not walk its chain
+    // each time; sized to the numbers of the file.
+    std::vector<ChildTail>* childTails = nullptr;
 };
 
 // Reads one record's header and payload and makes its object. True with obj

@@ -1,0 +1,41 @@
+#pragma once
+// The order of a drawing's object list as it stood at its last full walk (a
+// read or a save), kept so that the next full walk can ask for the records a
+// few places ahead: a walk along the links waits for each record in turn, and
+// the records lie scattered over the heap. Hints only: the links decide every
+// walk, and a record that is gone by now is only asked for, never read.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vistrel {
+
+struct Dravel;
+struct GeoObject;
+
+// Remembers the list of `dravel`, head first. placeOfNumber: when a save just
+// numbered the objects, the place in `order` of each file number (-1 none);
+// the numbers lead the next walk back to its place in the order when objects
+// came or went since.
+void RememberListOrder(const Dravel& dravel, std::vector<GeoObject*> order, std::vector<int32_t> placeOfNumber = {});
+
+// Forgets what was remembered of `dravel` (a drawing that is cleared).
+void ForgetListOrder(const Dravel& dravel);
+
+// Follows one walk from the head of the list, asking for the bytes [from, to)
+// of the records a few places ahead of the one it is at.
+class HintedListWalk {
+public:
+    HintedListWalk(const Dravel& dravel, size_t from, size_t to);
+    // Called for each object in turn before its record is read; fileNumber is
+    // the number the object carried before this walk changed it.
+    void At(const GeoObject* object, int32_t fileNumber);
+
+private:
+    const std::vector<GeoObject*>* order_ = nullptr;
+    const std::vector<int32_t>* placeOfNumber_ = nullptr;
+    size_t place_ = 0;
+    size_t from_, to_;
+};
+
+} // namespace vistrel
