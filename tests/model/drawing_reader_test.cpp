@@ -2,7 +2,11 @@
 // a read that go beyond the objects (selection, fonts, notices, placeholders).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <string>
 #include <fstream>
 #include <sstream>
 
@@ -387,6 +391,91 @@ TEST_F(DrawingReaderTest, ParentNumbersSkipMinusOneAndPairInCells)
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->first, objs[2]);
     EXPECT_EQ(next->second, nullptr);
+}
+
+// The labels of an object's parents or dependants, in chain order.
+std::vector<std::string> ChainLabels(LinkHandle head)
+{
+    std::vector<std::string> labels;
+    ForEachInChain(head, [&](GeoObject* o) { labels.push_back(o->label.text); });
+    return labels;
+}
+
+// A polygon on twenty vertices names more parents than a record usually does;
+// one vertex has several dependants, made before and after the polygon. The
+// parents are read in their order, the dependants in the order of their
+// records.
+TEST_F(DrawingReaderTest, ManyParentsAndManyDependantsAreLinkedInTheirOrder)
+{
+    std::vector<PointObject*> vertices;
+    for (int i = 0; i < 20; ++i)
+        vertices.push_back(Point(static_cast<float>(10 * i), static_cast<float>(i % 3), ("V" + std::to_string(i)).c_str()));
+    Segment(vertices[0], vertices[5], "s1");
+    InteriorObject* polygon = NewInterior(ckPolygonInterior, 20);
+    RealPoint* v = InteriorWorldVertices(polygon);
+    for (int i = 0; i < 20; ++i)
+        v[i] = vertices[static_cast<size_t>(i)]->position;
+    Add(polygon, std::vector<GeoObject*>(vertices.begin(), vertices.end()), "P");
+    Segment(vertices[7], vertices[0], "s2");
+    Midpoint(Segment(vertices[0], vertices[9], "s3"), "M");
+    const std::vector<std::string> parents = ChainLabels(polygon->parentChain);
+    ASSERT_EQ(parents.size(), 20u);
+    std::vector<uint8_t> bytes = SaveBytes();
+    std::vector<std::pair<int32_t, std::string>> numbered;
+    ForEachInChain(vertices[0]->childChain, [&](GeoObject* o) { numbered.push_back({o->fileNumber, o->label.text}); });
+    ASSERT_EQ(numbered.size(), 4u);
+    std::sort(numbered.begin(), numbered.end());
+    std::vector<std::string> dependants;
+    for (auto& [number, label] : numbered)
+        dependants.push_back(label);
+    CloseDrawing();
+    EXPECT_EQ(ReadBytesAsFile(bytes), rcOk);
+    GeoObject* readPolygon = nullptr;
+    GeoObject* readFirst = nullptr;
+    for (GeoObject* o = second.objects; o; o = o->next) {
+        if (std::string(o->label.text) == "P")
+            readPolygon = o;
+        if (std::string(o->label.text) == "V0")
+            readFirst = o;
+    }
+    ASSERT_NE(readPolygon, nullptr);
+    ASSERT_NE(readFirst, nullptr);
+    EXPECT_EQ(ChainLabels(readPolygon->parentChain), parents);
+    EXPECT_EQ(ChainLabels(readFirst->childChain), dependants);
+    // Every vertex has the polygon among its dependants.
+    for (GeoObject* p : Parents(readPolygon)) {
+        const std::vector<std::string> d = ChainLabels(p->childChain);
+        EXPECT_NE(std::find(d.begin(), d.end(), "P"), d.end()) << p->label.text;
+    }
+}
+
+// Objects whose fonts change from one to the next: each gets the index its
+// own font has now, whether known, new to the drawing or missing from the
+// record.
+TEST_F(DrawingReaderTest, FontsOfNeighbouringObjectsAreEachMappedOnTheirOwn)
+{
+    const int16_t stored[] = {2, 7, 7, 2, 5, 2, 7};
+    for (size_t i = 0; i < std::size(stored); ++i)
+        Point(static_cast<float>(i), 1, ("A" + std::to_string(i)).c_str())->textStyle.fontIndex = stored[i];
+    std::vector<uint8_t> bytes = SaveBytes();
+    // The font record now names 7 (an unknown face) and 2 (a known one); 5 is
+    // not in it.
+    const size_t fontAt = bytes.size() - (6 + 3 * 34);
+    bytes.resize(fontAt);
+    Le fonts;
+    fonts.i16(2001).i32(68).i16(7).text("Fancy Script", 32).i16(2).text("times new roman", 32);
+    bytes.insert(bytes.end(), fonts.b.begin(), fonts.b.end());
+    CloseDrawing();
+    EXPECT_EQ(ReadBytesAsFile(bytes), rcOk);
+    // 7 becomes the first name appended after the installed fonts, 2 stays
+    // and 5 takes the default.
+    const std::map<int16_t, int16_t> now{{7, 3}, {2, 2}, {5, 0}};
+    auto objs = ObjectsOldestFirst(second);
+    ASSERT_EQ(objs.size(), std::size(stored));
+    for (GeoObject* o : objs) {
+        const size_t i = static_cast<size_t>(std::stoi(o->label.text + 1));
+        EXPECT_EQ(o->textStyle.fontIndex, now.at(stored[i])) << o->label.text;
+    }
 }
 
 // A table whose second column's measurement was left out of the file keeps

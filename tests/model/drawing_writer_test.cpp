@@ -9,6 +9,7 @@
 #include "model/drawing_reader.h"
 #include "model/drawing_writer.h"
 #include "model/file_stream.h"
+#include "model/list_walk_hints.h"
 #include "model/messages.h"
 #include "model/region_redraw.h"
 #include "model/result_codes.h"
@@ -259,6 +260,45 @@ TEST_F(DrawingWriterTest, SameDrawingGivesSameBytes)
     ASSERT_TRUE(SaveDravelFile(a.c_str()));
     ASSERT_TRUE(SaveDravelFile(b.c_str()));
     EXPECT_EQ(ReadBytes(a), ReadBytes(b));
+}
+
+// A save remembers the order of the list, so that the next one can ask for
+// the records ahead; objects made and taken out since move every place. What
+// is written must not depend on it: the same bytes as a save that remembers
+// nothing.
+TEST_F(DrawingWriterTest, ASaveAfterObjectsCameAndWentWritesWhatAFreshSaveWrites)
+{
+    for (unsigned seed = 200; seed < 206; ++seed) {
+        SCOPED_TRACE(seed);
+        CloseDrawing();
+        InitDravel(dravel, 1);
+        SelectCurrentDravel(&dravel);
+        open = true;
+        std::mt19937 rng(seed);
+        RandomDrawing(rng, 80, 0.05);
+        std::string first = dir.File("first.qdv");
+        ASSERT_TRUE(SaveDravelFile(first.c_str()));
+        // Some objects go out of the list (their dependants then name an
+        // object outside it), and new ones come at its head.
+        std::vector<GeoObject*> out;
+        int place = 0;
+        for (GeoObject* o = dravel.objects; o; o = o->next, ++place)
+            if (place % 9 == 4)
+                out.push_back(o);
+        for (GeoObject* o : out) {
+            RECT area{0, 0, -1, -1};
+            UnlinkObject(o, area);
+        }
+        RandomDrawing(rng, 12, 0.05);
+        std::string remembered = dir.File("remembered.qdv"), fresh = dir.File("fresh.qdv");
+        ASSERT_TRUE(SaveDravelFile(remembered.c_str()));
+        ForgetListOrder(dravel);
+        ASSERT_TRUE(SaveDravelFile(fresh.c_str()));
+        EXPECT_EQ(ReadBytes(remembered), ReadBytes(fresh));
+        EXPECT_NE(ReadBytes(remembered), ReadBytes(first));
+        for (GeoObject* o : out)
+            AddObject(o);
+    }
 }
 
 TEST_F(DrawingWriterTest, FailedWriteLeavesThePreviousFile)
