@@ -107,13 +107,16 @@ constexpr RecomputeRow kUnknownRow = {kept, nullptr};
 // Parents 1 to count (at most 3) all defined; one walk over the first two cells.
 bool FirstParentsDefined(const GeoObject& object, int count)
 {
-    const LinkCell* cell = LinkCellAt(object.parentChain);
+    if (!CurrentDravel)
+        return false;
+    const LinkCellTable& cells = CurrentDravel->linkCells;
+    const LinkCell* cell = LinkCellIn(cells, object.parentChain);
     if (cell == nullptr || cell->first == nullptr || !cell->first->defined)
         return false;
     if (count >= 2 && (cell->second == nullptr || !cell->second->defined))
         return false;
     if (count >= 3) {
-        const LinkCell* next = LinkCellAt(cell->next);
+        const LinkCell* next = LinkCellIn(cells, cell->next);
         if (next == nullptr || next->first == nullptr || !next->first->defined)
             return false;
     }
@@ -196,49 +199,59 @@ void RecomputeObject(GeoObject& object)
 
 // Parents ------------------------------------------------------------------------
 
+namespace {
+
+// GetNthParent without a call per parent: every recomputation asks for them.
+GeoObject* NthParent(const GeoObject& object, int n)
+{
+    return CurrentDravel ? NthInChain(CurrentDravel->linkCells, object.parentChain, n) : nullptr;
+}
+
+} // namespace
+
 namespace recompute {
 
-GeoObject* AnyParent(const GeoObject& object, int n) { return GetNthParent(&object, n); }
+GeoObject* AnyParent(const GeoObject& object, int n) { return NthParent(object, n); }
 
 PointObject* PointParent(const GeoObject& object, int n)
 {
-    GeoObject* p = GetNthParent(&object, n);
+    GeoObject* p = NthParent(object, n);
     return p && p->kind == okPoint ? AsPoint(p) : nullptr;
 }
 
 StraightObject* StraightParent(const GeoObject& object, int n)
 {
-    GeoObject* p = GetNthParent(&object, n);
+    GeoObject* p = NthParent(object, n);
     return p && (p->kind == okStraight || p->kind == okAxis) ? AsStraight(p) : nullptr;
 }
 
 CircleObject* CircleParent(const GeoObject& object, int n)
 {
-    GeoObject* p = GetNthParent(&object, n);
+    GeoObject* p = NthParent(object, n);
     return p && (p->kind == okCircle || p->kind == okArc || p->kind == okArcInterior) ? AsCircle(p) : nullptr;
 }
 
 ArcObject* ArcParent(const GeoObject& object, int n)
 {
-    GeoObject* p = GetNthParent(&object, n);
+    GeoObject* p = NthParent(object, n);
     return p && (p->kind == okArc || p->kind == okArcInterior) ? AsArc(p) : nullptr;
 }
 
 InteriorObject* InteriorParent(const GeoObject& object, int n)
 {
-    GeoObject* p = GetNthParent(&object, n);
+    GeoObject* p = NthParent(object, n);
     return p && p->kind == okInterior ? AsInterior(p) : nullptr;
 }
 
 CoordSystemObject* CoordSystemParent(const GeoObject& object, int n)
 {
-    GeoObject* p = GetNthParent(&object, n);
+    GeoObject* p = NthParent(object, n);
     return p && p->kind == okCoordSystem ? AsCoordSystem(p) : nullptr;
 }
 
 GeoObject* TextParent(const GeoObject& object, int n)
 {
-    GeoObject* p = GetNthParent(&object, n);
+    GeoObject* p = NthParent(object, n);
     return p && p->kind == okText ? p : nullptr;
 }
 

@@ -155,9 +155,7 @@ void FreeLinkCellTable(Dravel& dravel)
 LinkCell* LinkCellAt(LinkHandle i)
 {
     Dravel* d = CurrentDravel;
-    if (!d || i == 0 || i > d->linkCells.count || !d->linkCells.cells)
-        return nullptr;
-    return &d->linkCells.cells[i - 1];
+    return d ? LinkCellIn(d->linkCells, i) : nullptr;
 }
 
 LinkHandle AllocLinkCell()
@@ -323,20 +321,9 @@ bool ReregisterWithParents(GeoObject* obj) { return RegisterWithParents(obj); }
 
 GeoObject* GetNthParent(const GeoObject* obj, int n)
 {
-    if (!obj || n < 1)
+    if (!obj || !CurrentDravel)
         return nullptr;
-    int cellIndex = (n + 1) / 2;
-    LinkHandle h = obj->parentChain;
-    for (int i = 1; i < cellIndex && h != 0; ++i) {
-        LinkCell* cell = LinkCellAt(h);
-        if (!cell)
-            return nullptr;
-        h = cell->next;
-    }
-    LinkCell* cell = LinkCellAt(h);
-    if (!cell)
-        return nullptr;
-    return (n % 2 == 1) ? cell->first : cell->second;
+    return NthInChain(CurrentDravel->linkCells, obj->parentChain, n);
 }
 
 int ParentCount(const GeoObject* obj)

@@ -55,6 +55,12 @@ void CreateLinkCellTable(Dravel& dravel, LinkHandle n);
 void FreeLinkCellTable(Dravel& dravel);
 // Cell i of CurrentDravel's table; nullptr for 0 or a handle beyond the table.
 LinkCell* LinkCellAt(LinkHandle i);
+// Cell i of the given table, as LinkCellAt finds it: for the loops of a
+// recomputation, which ask for thousands of cells a step.
+inline LinkCell* LinkCellIn(const LinkCellTable& table, LinkHandle i)
+{
+    return i == 0 || i > table.count || !table.cells ? nullptr : &table.cells[i - 1];
+}
 // The head of the free list, growing the table when it is empty; 0 (and
 // MemoryExhausted set) when it cannot grow. The cell's `next` still holds the
 // old free-list link: the caller sets it.
@@ -77,6 +83,25 @@ bool ReregisterWithParents(GeoObject* obj);
 // The n-th parent (n from 1): odd n the first slot, even n the second slot of
 // cell (n + 1) / 2; nullptr when there is none.
 GeoObject* GetNthParent(const GeoObject* obj, int n);
+// The n-th object of the chain that begins at head, in the given table; what
+// GetNthParent finds for a parent chain.
+inline GeoObject* NthInChain(const LinkCellTable& table, LinkHandle head, int n)
+{
+    if (n < 1)
+        return nullptr;
+    const int cellIndex = (n + 1) / 2;
+    LinkHandle h = head;
+    for (int i = 1; i < cellIndex && h != 0; ++i) {
+        const LinkCell* cell = LinkCellIn(table, h);
+        if (!cell)
+            return nullptr;
+        h = cell->next;
+    }
+    const LinkCell* cell = LinkCellIn(table, h);
+    if (!cell)
+        return nullptr;
+    return (n % 2 == 1) ? cell->first : cell->second;
+}
 int ParentCount(const GeoObject* obj);
 int DependantCount(const GeoObject* obj);
 
