@@ -1069,28 +1069,30 @@ void RasterDeviceContext::RoundRect(const DevRect& r, int cw, int ch) {
 }
 
 // The shape of an ellipse depends only on its box's size when every span end
-// moves with the box (see RoundBoxSpans); a styled one-pixel outline also
-// depends on where its dashes start, and is never kept.
-const RasterDeviceContext::ShapeSpans* RasterDeviceContext::SmallEllipse(int width, int height) {
-  constexpr int kLargest = 64;
-  constexpr size_t kEntries = 1024;
+// moves with the box (see RoundBoxSpans). So does the order of a styled
+// outline's pixels round its centre, and so where its dashes fall, as long as
+// the dashes are counted over the whole shape.
+const RasterDeviceContext::ShapeSpans* RasterDeviceContext::KeptEllipse(int width, int height, bool wholeRows) {
+  constexpr int kLargest = 1024;
+  constexpr int kWidestPen = 64;
+  constexpr size_t kEntries = 4096;
+  // About twelve megabytes of spans at most (a figure of a thousand circles of
+  // different sizes); past that the kept shapes start again.
+  constexpr size_t kSpanBudget = size_t(1) << 20;
   const Pen& pen = s_.pen;
   const bool thinStyled = !pen.IsNull() && pen.width <= 1 && !DashPattern(pen.style).empty();
-  if (width <= 0 || height <= 0 || width > kLargest || height > kLargest || thinStyled || pen.width > kLargest)
-    return nullptr;
+  if (width <= 0 || height <= 0 || width > kLargest || height > kLargest || pen.width > kWidestPen) return nullptr;
+  if (thinStyled && !wholeRows) return nullptr;
   const int penWidth = pen.IsNull() ? 0 : std::max(1, pen.width);
   const bool inside = pen.style == PenStyle::InsideFrame && penWidth > 1;
-  const uint64_t key = uint64_t(width) | uint64_t(height) << 8 | uint64_t(penWidth) << 16 | uint64_t(inside) << 24 |
-                       uint64_t(1) << 32;
+  const uint64_t style = thinStyled ? uint64_t(pen.style) + 1 : 0;
+  const uint64_t key = uint64_t(width) | uint64_t(height) << 12 | uint64_t(penWidth) << 24 | uint64_t(inside) << 31 |
+                       style << 32 | uint64_t(1) << 40;
   if (key == lastEllipseKey_) return lastEllipse_;
   auto it = ellipses_.find(key);
   if (it != ellipses_.end()) {
     lastEllipseKey_ = key;
     return lastEllipse_ = it->second.get();
-  }
-  if (ellipses_.size() >= kEntries) {
-    ellipses_.clear();
-    lastEllipseKey_ = 0;
   }
   bool shiftSafe = true;
   const DevRect everything{-(1 << 20), -(1 << 20), 1 << 20, 1 << 20};
@@ -1098,8 +1100,18 @@ const RasterDeviceContext::ShapeSpans* RasterDeviceContext::SmallEllipse(int wid
   std::unique_ptr<ShapeSpans> shape;
   if (shiftSafe) {
     shape = std::make_unique<ShapeSpans>();
-    shape->outline = std::move(c.outline);
     shape->interior = std::move(c.interior);
+    if (thinStyled && !c.outline.empty()) {
+      // As PaintOutline counts them: from the right-hand end, counter-clockwise.
+      const std::vector<int>& pattern = DashPattern(pen.style);
+      std::vector<DevPoint> order, on, off;
+      OrderOutline(c.outline, width / 2.0, height / 2.0, 0, order);
+      for (size_t i = 0; i < order.size(); ++i) (DashOn(pattern, int(i)) ? on : off).push_back(order[i]);
+      shape->outline = PixelsToSpans(on);
+      shape->gaps = PixelsToSpans(off);
+    } else {
+      shape->outline = std::move(c.outline);
+    }
     auto boxOf = [](const std::vector<Span>& spans) {
       Bounds b;
       for (const Span& s : spans) b.Add(s.x0, s.y, s.x1);
@@ -1107,7 +1119,14 @@ const RasterDeviceContext::ShapeSpans* RasterDeviceContext::SmallEllipse(int wid
     };
     shape->outlineBox = boxOf(shape->outline);
     shape->interiorBox = boxOf(shape->interior);
+    shape->gapsBox = boxOf(shape->gaps);
   }
+  const size_t spans = shape ? shape->outline.size() + shape->interior.size() + shape->gaps.size() : 0;
+  if (ellipses_.size() >= kEntries || keptSpans_ + spans > kSpanBudget) {
+    ellipses_.clear();
+    keptSpans_ = 0;
+  }
+  keptSpans_ += spans;
   lastEllipseKey_ = key;
   return lastEllipse_ = ellipses_.emplace(key, std::move(shape)).first->second.get();
 }
@@ -1118,10 +1137,17 @@ void RasterDeviceContext::PaintShapeSpans(const std::vector<Span>& spans, const 
   const DevRect at = box.Offset(dx, dy);
   const bool inside = at.left >= clip.left && at.top >= clip.top && at.right <= clip.right && at.bottom <= clip.bottom;
   if (!inside || target_.IsMonochrome()) {
+    // The spans run top to bottom: only the rows of the clip are looked at.
+    auto first = std::lower_bound(spans.begin(), spans.end(), clip.top - dy,
+                                  [](const Span& s, int y) { return s.y < y; });
+    auto last = std::lower_bound(first, spans.end(), clip.bottom - dy, [](const Span& s, int y) { return s.y < y; });
+    if (first == last) return;
+    const Span* from = &*first;
+    const size_t count = size_t(last - first);
     if (pen)
-      PaintSpansPen(spans.data(), spans.size(), clip, dx, dy);
+      PaintSpansPen(from, count, clip, dx, dy);
     else
-      PaintSpansBrush(spans.data(), spans.size(), s_.brush, s_.rop2, clip, dx, dy);
+      PaintSpansBrush(from, count, s_.brush, s_.rop2, clip, dx, dy);
     return;
   }
   // Every span is painted whole, so the damage is the shape's box.
@@ -1148,12 +1174,21 @@ bool RasterDeviceContext::Ellipse(const DevRect& r) {
   DevRect clip = DeviceClip();
   int grow = std::max(1, s_.pen.width);
   if (IntersectRects(d.Inflate(grow, grow), clip).IsEmpty()) return true;
-  if (const ShapeSpans* shape = SmallEllipse(d.Width(), d.Height())) {
+  const bool wholeRows = clip.top - 1 <= d.top && d.bottom <= clip.bottom + 1;
+  if (const ShapeSpans* shape = KeptEllipse(d.Width(), d.Height(), wholeRows)) {
     if (s_.brush.style == BrushStyle::Solid)
       PaintShapeSpans(shape->interior, shape->interiorBox, false, clip, d.left, d.top);
     else
       PaintSpansBrush(shape->interior.data(), shape->interior.size(), s_.brush, s_.rop2, clip, d.left, d.top);
-    if (!s_.pen.IsNull()) PaintShapeSpans(shape->outline, shape->outlineBox, true, clip, d.left, d.top);
+    if (s_.pen.IsNull()) return true;
+    PaintShapeSpans(shape->outline, shape->outlineBox, true, clip, d.left, d.top);
+    if (!shape->gaps.empty() && s_.bkMode == BkMode::Opaque) {
+      // The gaps between dashes in the background colour, as a line's are.
+      const Pen saved = s_.pen;
+      s_.pen = Pen::Solid(s_.bkColour);
+      PaintShapeSpans(shape->gaps, shape->gapsBox, true, clip, d.left, d.top);
+      s_.pen = saved;
+    }
     return true;
   }
   ShapeCoverage c = BoxShape(d, -1, -1, s_.pen, clip);
