@@ -285,9 +285,9 @@ std::vector<DevPoint> LinePixels(DevPoint a, DevPoint b, const DevRect* keep = n
 // width w covers w rows of a horizontal line. Rows whose span would lie
 // wholly left of colLo or right of colHi (the clip's columns) are left out:
 // whoever paints the spans cuts them to the clip anyway.
-std::vector<Span> CapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int rowHi, int colLo = INT_MIN,
-                               int colHi = INT_MAX) {
-  std::vector<Span> spans;
+// out(y, x0, x1) for each row's span, top to bottom.
+template <class Out>
+void ForCapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int rowHi, int colLo, int colHi, Out&& out) {
   const double r = width / 2.0;
   const double off = (width % 2) ? 0.5 : 0.0;
   const double ax = a.x + off, ay = a.y + off, bx = b.x + off, by = b.y + off;
@@ -296,7 +296,6 @@ std::vector<Span> CapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int
   int y0 = std::max(int(std::floor(std::min(ay, by) - r - 1)), rowLo);
   int y1 = std::min(int(std::ceil(std::max(ay, by) + r + 1)), rowHi - 1);
   const double ylo = std::min(ay, by), yhi = std::max(ay, by);
-  spans.reserve(size_t(std::max(0, y1 - y0 + 1)));
   for (int y = y0; y <= y1; ++y) {
     const double yc = y + 0.5;
     {
@@ -343,8 +342,17 @@ std::vector<Span> CapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int
     if (hi <= lo) continue;
     int x0 = int(std::floor(lo - 0.5)) + 1;
     int x1 = int(std::ceil(hi - 0.5));
-    if (x1 > x0) spans.push_back({y, x0, x1});
+    if (x1 > x0) out(y, x0, x1);
   }
+}
+
+std::vector<Span> CapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int rowHi, int colLo = INT_MIN,
+                               int colHi = INT_MAX) {
+  std::vector<Span> spans;
+  const int64_t rows = std::min<int64_t>(rowHi, int64_t(std::max(a.y, b.y)) + width + 2) -
+                       std::max<int64_t>(rowLo, int64_t(std::min(a.y, b.y)) - width - 2);
+  spans.reserve(size_t(std::max<int64_t>(0, rows)));
+  ForCapsuleSpans(a, b, width, rowLo, rowHi, colLo, colHi, [&](int y, int x0, int x1) { spans.push_back({y, x0, x1}); });
   return spans;
 }
 
@@ -390,10 +398,24 @@ std::vector<Span> PolygonSpans(const DevPoint* pts, int count, PolyFillMode mode
   return spans;
 }
 
-// Dash patterns in pixels: on, off, on, off ...
-const std::vector<int>& DashPattern(PenStyle style) {
-  static const std::vector<int> dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3};
-  static const std::vector<int> solid{};
+// Dash patterns in pixels: on, off, on, off ... with whether each place of
+// a period is on, looked up for every pixel of a styled line.
+struct Dashes {
+  static constexpr int kLongestPeriod = 24;
+  std::vector<int> runs;
+  int period = 0;
+  std::array<bool, kLongestPeriod> on{};
+
+  explicit Dashes(std::vector<int> pattern) : runs(std::move(pattern)) {
+    for (size_t i = 0; i < runs.size(); ++i)
+      for (int k = 0; k < runs[i]; ++k) on[size_t(period++)] = i % 2 == 0;
+  }
+  bool empty() const { return runs.empty(); }
+};
+
+const Dashes& DashPattern(PenStyle style) {
+  static const Dashes dash{{18, 6}}, dot{{3, 3}}, dashDot{{9, 6, 3, 6}}, dashDotDot{{9, 3, 3, 3, 3, 3}};
+  static const Dashes solid{{}};
   switch (style) {
     case PenStyle::Dash: return dash;
     case PenStyle::Dot: return dot;
@@ -403,15 +425,10 @@ const std::vector<int>& DashPattern(PenStyle style) {
   }
 }
 
-bool DashOn(const std::vector<int>& pattern, int counter) {
-  int period = 0;
-  for (int v : pattern) period += v;
-  int pos = counter % period;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pos < pattern[i]) return i % 2 == 0;
-    pos -= pattern[i];
-  }
-  return true;
+// A counter that has gone negative (past the largest int) counts as on.
+bool DashOn(const Dashes& pattern, int counter) {
+  const int pos = counter % pattern.period;
+  return pos < 0 || pattern.on[size_t(pos)];
 }
 
 bool InDeviceRange(const DevRect& r) {
@@ -583,6 +600,43 @@ void OrderOutline(const std::vector<Span>& outline, double cx, double cy, double
     default: return false;
   }
 }
+
+// Runs of one pen colour combined into an image, cut to a clip, with the
+// bounds of what changed; short runs of a copy are written without a call.
+class PenRuns {
+ public:
+  PenRuns(Bitmap& target, uint32_t pen, Rop2 rop, const DevRect& clip)
+      : px_(target.Pixels()), width_(target.Width()), rop_(rop), clip_(clip) {
+    if (target.IsMonochrome()) pen = MonoPixel(pen);
+    pen_ = pen;
+    copied_ = (pen & 0x00FFFFFFu) | kOpaqueBits;
+  }
+  void Paint(int y, int x0, int x1) {
+    if (y < clip_.top || y >= clip_.bottom) return;
+    x0 = std::max(x0, clip_.left);
+    x1 = std::min(x1, clip_.right);
+    if (x1 <= x0) return;
+    uint32_t* row = px_ + size_t(y) * width_;
+    if (rop_ == Rop2::CopyPen && x1 - x0 <= 8) {
+      for (int x = x0; x < x1; ++x) row[x] = copied_;
+    } else if (x1 - x0 == 1) {
+      row[x0] = CombinePixel(row[x0], pen_, rop_);
+    } else {
+      CombineRun(row, x0, x1, pen_, rop_);
+    }
+    bounds_.Add(x0, y, x1);
+  }
+  DevRect Changed() const { return bounds_.Rect(); }
+
+ private:
+  uint32_t* px_;
+  int width_;
+  uint32_t pen_ = 0;
+  uint32_t copied_ = 0;
+  Rop2 rop_;
+  DevRect clip_;
+  Bounds bounds_;
+};
 
 bool TouchesSource(Rop3 rop) {
   unsigned t = (rop >> 16) & 0xFF;
@@ -831,7 +885,7 @@ void RasterDeviceContext::PaintSpansBrush(const Span* spans, size_t count, const
 // Pixels in drawing order; a styled pen counts its dash phase along them.
 void RasterDeviceContext::PaintPixelsPen(const std::vector<DevPoint>& pixels, bool styled) {
   if (s_.pen.IsNull() || target_.IsNull()) return;
-  const std::vector<int>& pattern = DashPattern(s_.pen.style);
+  const Dashes& pattern = DashPattern(s_.pen.style);
   if (!styled || pattern.empty() || s_.pen.width > 1) {
     if (pixels.size() > 1) {
       PaintSpansPen(RunsOf(pixels));
@@ -888,7 +942,7 @@ void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b) {
     return;
   }
   // Only the visible pixels are kept; the dash phase counts them all.
-  const std::vector<int>& pattern = DashPattern(s_.pen.style);
+  const Dashes& pattern = DashPattern(s_.pen.style);
   if (pattern.empty()) {
     ThinSolidSegment(da, db, clip);
     return;
@@ -950,9 +1004,16 @@ bool RasterDeviceContext::ThinSolidSegment(DevPoint a, DevPoint b, const DevRect
   return true;
 }
 
+// Each row of a wide line is painted as it is found: the rows are distinct,
+// so this is what painting the list of them does.
 void RasterDeviceContext::WideSegment(DevPoint a, DevPoint b) {
+  if (s_.pen.IsNull() || target_.IsNull()) return;
   const DevRect clip = DeviceClip();
-  PaintSpansPen(CapsuleSpans(a, b, s_.pen.width, clip.top, clip.bottom, clip.left, clip.right));
+  PenRuns runs(target_, PenPixel(), s_.rop2, clip);
+  ForCapsuleSpans(a, b, s_.pen.width, clip.top, clip.bottom, clip.left, clip.right,
+                  [&](int y, int x0, int x1) { runs.Paint(y, x0, x1); });
+  const DevRect changed = runs.Changed();
+  if (!changed.IsEmpty()) Damage(changed);
 }
 
 // --- lines -----------------------------------------------------------------
@@ -1103,7 +1164,7 @@ const RasterDeviceContext::ShapeSpans* RasterDeviceContext::KeptEllipse(int widt
     shape->interior = std::move(c.interior);
     if (thinStyled && !c.outline.empty()) {
       // As PaintOutline counts them: from the right-hand end, counter-clockwise.
-      const std::vector<int>& pattern = DashPattern(pen.style);
+      const Dashes& pattern = DashPattern(pen.style);
       std::vector<DevPoint> order, on, off;
       OrderOutline(c.outline, width / 2.0, height / 2.0, 0, order);
       for (size_t i = 0; i < order.size(); ++i) (DashOn(pattern, int(i)) ? on : off).push_back(order[i]);
@@ -1361,7 +1422,7 @@ void RasterDeviceContext::Polygon(const DevPoint* points, int count) {
   // vertex is painted once.
   // Only the visible pixels are kept, so edges of +-30000 pixels cost only
   // their visible part; the dash phase still counts every pixel.
-  const std::vector<int>& pattern = DashPattern(s_.pen.style);
+  const Dashes& pattern = DashPattern(s_.pen.style);
   std::vector<DevPoint> px, on, off;
   int phase = 0;
   for (int i = 0; i < count; ++i) {
