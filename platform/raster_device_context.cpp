@@ -296,6 +296,23 @@ void ForCapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int rowHi, in
   int y0 = std::max(int(std::floor(std::min(ay, by) - r - 1)), rowLo);
   int y1 = std::min(int(std::ceil(std::max(ay, by) + r + 1)), rowHi - 1);
   const double ylo = std::min(ay, by), yhi = std::max(ay, by);
+  if (colLo != INT_MIN && by != ay) {
+    // Only the rows near where the line runs within the clip's columns can
+    // keep anything of their span: the others are not looked at one by one.
+    // The bounds are widened by a pixel and a row beyond the test below.
+    const double lo = double(colLo) - r - 2, hi = double(colHi) + r + 2;
+    double ya = ylo, yb = yhi;
+    if (bx == ax) {
+      if (ax < lo || ax > hi) return;
+    } else {
+      const double p = ay + (lo - ax) * (by - ay) / (bx - ax), q = ay + (hi - ax) * (by - ay) / (bx - ax);
+      ya = std::max(ylo, std::min(p, q));
+      yb = std::min(yhi, std::max(p, q));
+      if (ya > yb) return;
+    }
+    y0 = std::max(y0, int(std::max(std::floor(ya - r - 2), double(INT_MIN / 2))));
+    y1 = std::min(y1, int(std::min(std::ceil(yb + r + 2), double(INT_MAX / 2))));
+  }
   for (int y = y0; y <= y1; ++y) {
     const double yc = y + 0.5;
     {
@@ -824,9 +841,11 @@ void RasterDeviceContext::PaintSpansPen(const Span* spans, size_t count, const D
     int x0 = std::max(spans[i].x0 + dx, clip.left), x1 = std::min(spans[i].x1 + dx, clip.right);
     if (x1 <= x0) continue;
     uint32_t* row = px + size_t(y) * w;
-    if (x1 - x0 == 1) {
-      // Most runs of a steep line are one pixel; a copy need not read it.
-      row[x0] = rop == Rop2::CopyPen ? copied : CombinePixel(row[x0], pen, rop);
+    if (rop == Rop2::CopyPen && x1 - x0 <= 8) {
+      // Most runs of an outline or a steep line are short; a copy need not read them.
+      for (int x = x0; x < x1; ++x) row[x] = copied;
+    } else if (x1 - x0 == 1) {
+      row[x0] = CombinePixel(row[x0], pen, rop);
     } else {
       CombineRun(row, x0, x1, pen, rop);
     }
@@ -947,25 +966,23 @@ void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b) {
     ThinSolidSegment(da, db, clip);
     return;
   }
-  std::vector<DevPoint> on, off;
-  // No more pixels of a line lie in the clip than its longer side and one.
-  const size_t most = size_t(std::min<int64_t>(std::max(maxx - minx, maxy - miny),
-                                               std::max(clip.Width(), clip.Height()))) + 1;
-  on.reserve(most);
-  off.reserve(most);
+  // Each pixel of a line is a different one, so the dashes and the gaps are
+  // painted as the walk finds them; the damage of each is told as before,
+  // the dashes' first.
+  PenRuns dashes(target_, PenPixel(), s_.rop2, clip);
+  PenRuns gaps(target_, ToPixel(s_.bkColour), s_.rop2, clip);
+  const bool paintGaps = s_.bkMode == BkMode::Opaque;
   const int base = s_.styleCounter;
   s_.styleCounter += ForLinePixels(
       da, db, [&](int x, int y, int i) {
-        if (clip.Contains({x, y})) (DashOn(pattern, base + i) ? on : off).push_back({x, y});
+        if (DashOn(pattern, base + i))
+          dashes.Paint(y, x, x + 1);
+        else if (paintGaps)
+          gaps.Paint(y, x, x + 1);
       },
       &clip);
-  PaintSpansPen(RunsOf(on));
-  if (s_.bkMode == BkMode::Opaque && !off.empty()) {
-    Pen saved = s_.pen;
-    s_.pen = Pen::Solid(s_.bkColour);
-    PaintSpansPen(RunsOf(off));
-    s_.pen = saved;
-  }
+  if (!dashes.Changed().IsEmpty()) Damage(dashes.Changed());
+  if (!gaps.Changed().IsEmpty()) Damage(gaps.Changed());
 }
 
 // A solid one-pixel line combines each of its pixels straight into the image:
@@ -1219,8 +1236,10 @@ void RasterDeviceContext::PaintShapeSpans(const std::vector<Span>& spans, const 
   const uint32_t copied = (colour & 0x00FFFFFFu) | kOpaqueBits;
   for (const Span& s : spans) {
     uint32_t* row = px + size_t(s.y + dy) * w;
-    if (s.x1 - s.x0 == 1)
-      row[s.x0 + dx] = rop == Rop2::CopyPen ? copied : CombinePixel(row[s.x0 + dx], colour, rop);
+    if (rop == Rop2::CopyPen && s.x1 - s.x0 <= 8)
+      for (int x = s.x0 + dx; x < s.x1 + dx; ++x) row[x] = copied;
+    else if (s.x1 - s.x0 == 1)
+      row[s.x0 + dx] = CombinePixel(row[s.x0 + dx], colour, rop);
     else
       CombineRun(row, s.x0 + dx, s.x1 + dx, colour, rop);
   }
