@@ -21,6 +21,8 @@ namespace {
 
 constexpr uint32_t kOpaqueBits = 0xFF000000u;
 constexpr int kDeviceLimit = 32767;
+// Ellipses up to this width and height are kept by size.
+constexpr int kLargestKeptEllipse = 1024;
 
 uint32_t ToPixel(ColourRef c) {
   return kOpaqueBits | (uint32_t(RedOf(c)) << 16) | (uint32_t(GreenOf(c)) << 8) | BlueOf(c);
@@ -486,91 +488,168 @@ double AngleFrom(int x, int y, double cx, double cy, double fromAngle) {
   return t;
 }
 
-// The pixels of an outline in the order its dashes run: by their angle
-// counter-clockwise from fromAngle seen from (cx, cy), then top to bottom and
-// left to right. The order is the one of the angles as computed; computing
-// them all costs more than the whole outline, so two pixels are compared by
-// the sign of the cross product of their directions (exact: the directions
-// are multiples of half a pixel), which the computed angles can never
-// contradict for distinct directions. The computed angle still decides where
-// it alone can: pixels on one ray, and pixels on the line of fromAngle, where
-// the angle's rounding puts a pixel at the start or at the end.
-void OrderOutline(const std::vector<Span>& outline, double cx, double cy, double fromAngle, std::vector<DevPoint>& out) {
-  struct Pixel {
-    double vx, vy;   // direction, y upwards
-    int x, y;
-    int half;        // 0 for angles below a half turn, 1 from it on
-    double t;        // the computed angle, NaN until needed
-    double key;      // grows with the angle from fromAngle: 0..2 the first half turn, 2..4 the second
-  };
-  const double fx = std::cos(fromAngle), fy = std::sin(fromAngle);
-  std::vector<Pixel> first, middle, last;
-  bool centre = false;
-  for (const Span& s : outline)
-    for (int x = s.x0; x < s.x1; ++x) {
-      Pixel p{x + 0.5 - cx, -(s.y + 0.5 - cy), x, s.y, 0, std::numeric_limits<double>::quiet_NaN()};
-      if (p.vx == 0 && p.vy == 0) centre = true;
-      const double c = fx * p.vy - fy * p.vx, d = fx * p.vx + fy * p.vy;
-      if (std::abs(c) <= 1e-7 * (std::abs(p.vx) + std::abs(p.vy))) {
-        p.t = AngleFrom(x, s.y, cx, cy, fromAngle);
-        if (d > 0) {
-          (p.t < std::numbers::pi ? first : last).push_back(p);
-          continue;
-        }
-        p.half = p.t < std::numbers::pi ? 0 : 1;
-      } else {
-        p.half = c > 0 ? 0 : 1;
+// The order in which the dashes of an outline run over its pixels: by their
+// angle counter-clockwise from fromAngle seen from (cx, cy), then top to
+// bottom and left to right. The order is the one of the angles as computed;
+// computing them all costs more than the whole outline, so two pixels are
+// compared by the sign of the cross product of their directions (exact: the
+// directions are multiples of half a pixel), which the computed angles can
+// never contradict for distinct directions. The computed angle still decides
+// where it alone can: pixels on one ray, and pixels on the line of fromAngle,
+// where the angle's rounding puts a pixel at the start or at the end.
+// It orders any two pixels alike, whatever else the outline holds, so the
+// order of part of an outline is the order of the whole with the rest left out.
+struct OutlinePixel {
+  double vx, vy;  // direction, y upwards
+  int x, y;
+  int part;       // 0 on the starting ray, 1 round the shape, 2 on the starting ray a whole turn on
+  int half;       // 0 for angles below a half turn, 1 from it on
+  double t;       // the computed angle, NaN until needed
+  double key;     // grows with the angle from fromAngle: 0..2 the first half turn, 2..4 the second
+};
+
+class OutlineOrder {
+ public:
+  OutlineOrder(double cx, double cy, double fromAngle)
+      : cx_(cx), cy_(cy), from_(fromAngle), fx_(std::cos(fromAngle)), fy_(std::sin(fromAngle)) {}
+
+  // centre: set when the pixel lies on the centre, whose angle is of its own making.
+  OutlinePixel Make(int x, int y, bool& centre) const {
+    OutlinePixel p{x + 0.5 - cx_, -(y + 0.5 - cy_), x, y, 1, 0, std::numeric_limits<double>::quiet_NaN(), 0};
+    if (p.vx == 0 && p.vy == 0) centre = true;
+    const double c = fx_ * p.vy - fy_ * p.vx, d = fx_ * p.vx + fy_ * p.vy;
+    if (std::abs(c) <= 1e-7 * (std::abs(p.vx) + std::abs(p.vy))) {
+      p.t = AngleFrom(x, y, cx_, cy_, from_);
+      if (d > 0) {
+        p.part = p.t < std::numbers::pi ? 0 : 2;
+        return p;
       }
-      const double share = d / (std::abs(c) + std::abs(d));
-      p.key = p.half == 0 ? 1 - share : 3 + share;
-      middle.push_back(p);
+      p.half = p.t < std::numbers::pi ? 0 : 1;
+    } else {
+      p.half = c > 0 ? 0 : 1;
     }
-  out.clear();
-  if (centre) {
-    // A pixel at the centre has an angle of its own making: order by angles.
-    std::vector<std::pair<double, DevPoint>> order;
-    for (const Span& s : outline)
-      for (int x = s.x0; x < s.x1; ++x) order.push_back({AngleFrom(x, s.y, cx, cy, fromAngle), {x, s.y}});
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-      return a.first != b.first ? a.first < b.first
-                                : (a.second.y != b.second.y ? a.second.y < b.second.y : a.second.x < b.second.x);
-    });
-    for (auto& o : order) out.push_back(o.second);
-    return;
+    const double share = d / (std::abs(c) + std::abs(d));
+    p.key = p.half == 0 ? 1 - share : 3 + share;
+    return p;
   }
-  auto byAngle = [&](Pixel& a, Pixel& b) {
-    if (std::isnan(a.t)) a.t = AngleFrom(a.x, a.y, cx, cy, fromAngle);
-    if (std::isnan(b.t)) b.t = AngleFrom(b.x, b.y, cx, cy, fromAngle);
+  bool ByAngle(OutlinePixel& a, OutlinePixel& b) const {
+    if (std::isnan(a.t)) a.t = AngleFrom(a.x, a.y, cx_, cy_, from_);
+    if (std::isnan(b.t)) b.t = AngleFrom(b.x, b.y, cx_, cy_, from_);
     return a.t != b.t ? a.t < b.t : (a.y != b.y ? a.y < b.y : a.x < b.x);
-  };
-  std::sort(first.begin(), first.end(), byAngle);
-  std::sort(last.begin(), last.end(), byAngle);
+  }
   // The keys are rounded far less than distinct directions of pixels differ
   // (1e-10): two keys further apart than 1e-12 are in the order of their
   // directions; closer ones are compared exactly.
+  bool RoundBefore(OutlinePixel& a, OutlinePixel& b) const {
+    const double apart = a.key - b.key;
+    if (apart < -1e-12) return true;
+    if (apart > 1e-12) return false;
+    if (a.half != b.half) return a.half < b.half;
+    const double cross = a.vx * b.vy - a.vy * b.vx;
+    if (cross != 0) return cross > 0;
+    return ByAngle(a, b);
+  }
+  bool Before(OutlinePixel& a, OutlinePixel& b) const {
+    if (a.part != b.part) return a.part < b.part;
+    return a.part == 1 ? RoundBefore(a, b) : ByAngle(a, b);
+  }
+  double Angle(int x, int y) const { return AngleFrom(x, y, cx_, cy_, from_); }
+
+ private:
+  double cx_, cy_, from_, fx_, fy_;
+};
+
+// A centre pixel's angle follows no direction: such outlines are ordered by
+// the computed angles alone.
+void OrderByAngles(const std::vector<Span>& outline, const OutlineOrder& order, std::vector<DevPoint>& out) {
+  std::vector<std::pair<double, DevPoint>> angles;
+  for (const Span& s : outline)
+    for (int x = s.x0; x < s.x1; ++x) angles.push_back({order.Angle(x, s.y), {x, s.y}});
+  std::sort(angles.begin(), angles.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first
+                              : (a.second.y != b.second.y ? a.second.y < b.second.y : a.second.x < b.second.x);
+  });
+  out.clear();
+  for (auto& o : angles) out.push_back(o.second);
+}
+
+// The pixels of an outline in the order its dashes run; centre tells whether
+// one of them lay on the centre.
+void OrderOutline(const std::vector<Span>& outline, double cx, double cy, double fromAngle, std::vector<DevPoint>& out,
+                  bool* centreSeen = nullptr) {
+  const OutlineOrder order(cx, cy, fromAngle);
+  std::vector<OutlinePixel> first, middle, last;
+  bool centre = false;
+  for (const Span& s : outline)
+    for (int x = s.x0; x < s.x1; ++x) {
+      const OutlinePixel p = order.Make(x, s.y, centre);
+      (p.part == 0 ? first : p.part == 2 ? last : middle).push_back(p);
+    }
+  if (centreSeen) *centreSeen = centre;
+  out.clear();
+  if (centre) {
+    OrderByAngles(outline, order, out);
+    return;
+  }
+  auto byAngle = [&](OutlinePixel& a, OutlinePixel& b) { return order.ByAngle(a, b); };
+  std::sort(first.begin(), first.end(), byAngle);
+  std::sort(last.begin(), last.end(), byAngle);
   // Sorted as small pairs of key and place, the pixels looked up only where
   // keys nearly meet: the comparisons are the same, and so is the order.
   struct Keyed {
     double key;
     uint32_t at;
   };
-  std::vector<Keyed> order(middle.size());
-  for (size_t i = 0; i < middle.size(); ++i) order[i] = {middle[i].key, uint32_t(i)};
-  std::sort(order.begin(), order.end(), [&](const Keyed& ka, const Keyed& kb) {
+  std::vector<Keyed> keyed(middle.size());
+  for (size_t i = 0; i < middle.size(); ++i) keyed[i] = {middle[i].key, uint32_t(i)};
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& ka, const Keyed& kb) {
     const double apart = ka.key - kb.key;
     if (apart < -1e-12) return true;
     if (apart > 1e-12) return false;
-    Pixel& a = middle[ka.at];
-    Pixel& b = middle[kb.at];
-    if (a.half != b.half) return a.half < b.half;
-    const double cross = a.vx * b.vy - a.vy * b.vx;
-    if (cross != 0) return cross > 0;
-    return byAngle(a, b);
+    return order.RoundBefore(middle[ka.at], middle[kb.at]);
   });
   out.reserve(first.size() + middle.size() + last.size());
-  for (const Pixel& p : first) out.push_back({p.x, p.y});
-  for (const Keyed& k : order) out.push_back({middle[k.at].x, middle[k.at].y});
-  for (const Pixel& p : last) out.push_back({p.x, p.y});
+  for (const OutlinePixel& p : first) out.push_back({p.x, p.y});
+  for (const Keyed& k : keyed) out.push_back({middle[k.at].x, middle[k.at].y});
+  for (const OutlinePixel& p : last) out.push_back({p.x, p.y});
+}
+
+// The order of an outline cut to the rows from top to bottom of a shape
+// whose whole outline is in order (moved by dx, dy): its rows between the two
+// come as they are in the whole; the first and last rows, which the cut makes
+// edges from end to end, are sorted and merged in. False, with out left as
+// it may be, where a pixel of the cut lies on the centre.
+bool OrderCutOutline(const std::vector<Span>& cut, const std::vector<DevPoint>& whole, int dx, int dy, double cx,
+                     double cy, std::vector<DevPoint>& out) {
+  if (cut.empty()) {
+    out.clear();
+    return true;
+  }
+  const OutlineOrder order(cx, cy, 0);
+  const int top = cut.front().y, bottom = cut.back().y;
+  bool centre = false;
+  std::vector<OutlinePixel> between, ends;
+  between.reserve(whole.size());
+  for (DevPoint p : whole) {
+    const int y = p.y + dy;
+    if (y > top && y < bottom) between.push_back(order.Make(p.x + dx, y, centre));
+  }
+  for (const Span& s : cut) {
+    if (s.y != top && s.y != bottom) continue;
+    for (int x = s.x0; x < s.x1; ++x) ends.push_back(order.Make(x, s.y, centre));
+  }
+  if (centre) return false;
+  auto before = [&](OutlinePixel& a, OutlinePixel& b) { return order.Before(a, b); };
+  std::sort(ends.begin(), ends.end(), before);
+  out.clear();
+  out.reserve(between.size() + ends.size());
+  size_t i = 0, j = 0;
+  while (i < between.size() || j < ends.size()) {
+    const bool takeEnd = i == between.size() || (j < ends.size() && order.Before(ends[j], between[i]));
+    const OutlinePixel& p = takeEnd ? ends[j++] : between[i++];
+    out.push_back({p.x, p.y});
+  }
+  return true;
 }
 
 // out := a AND b, opaque; the three rows are different images' rows. Kept
@@ -1151,12 +1230,8 @@ void RasterDeviceContext::RoundRect(const DevRect& r, int cw, int ch) {
 // outline's pixels round its centre, and so where its dashes fall, as long as
 // the dashes are counted over the whole shape.
 const RasterDeviceContext::ShapeSpans* RasterDeviceContext::KeptEllipse(int width, int height, bool wholeRows) {
-  constexpr int kLargest = 1024;
+  constexpr int kLargest = kLargestKeptEllipse;
   constexpr int kWidestPen = 64;
-  constexpr size_t kEntries = 4096;
-  // About twelve megabytes of spans at most (a figure of a thousand circles of
-  // different sizes); past that the kept shapes start again.
-  constexpr size_t kSpanBudget = size_t(1) << 20;
   const Pen& pen = s_.pen;
   const bool thinStyled = !pen.IsNull() && pen.width <= 1 && !DashPattern(pen.style).empty();
   if (width <= 0 || height <= 0 || width > kLargest || height > kLargest || pen.width > kWidestPen) return nullptr;
@@ -1166,12 +1241,9 @@ const RasterDeviceContext::ShapeSpans* RasterDeviceContext::KeptEllipse(int widt
   const uint64_t style = thinStyled ? uint64_t(pen.style) + 1 : 0;
   const uint64_t key = uint64_t(width) | uint64_t(height) << 12 | uint64_t(penWidth) << 24 | uint64_t(inside) << 31 |
                        style << 32 | uint64_t(1) << 40;
-  if (key == lastEllipseKey_) return lastEllipse_;
-  auto it = ellipses_.find(key);
-  if (it != ellipses_.end()) {
-    lastEllipseKey_ = key;
-    return lastEllipse_ = it->second.get();
-  }
+  bool found = false;
+  const ShapeSpans* kept = FindKept(key, found);
+  if (found) return kept;
   bool shiftSafe = true;
   const DevRect everything{-(1 << 20), -(1 << 20), 1 << 20, 1 << 20};
   ShapeCoverage c = BoxShape({0, 0, width, height}, -1, -1, pen, everything, &shiftSafe);
@@ -1199,7 +1271,46 @@ const RasterDeviceContext::ShapeSpans* RasterDeviceContext::KeptEllipse(int widt
     shape->interiorBox = boxOf(shape->interior);
     shape->gapsBox = boxOf(shape->gaps);
   }
-  const size_t spans = shape ? shape->outline.size() + shape->interior.size() + shape->gaps.size() : 0;
+  return Keep(key, std::move(shape));
+}
+
+const RasterDeviceContext::ShapeSpans* RasterDeviceContext::KeptOutlineOrder(int width, int height) {
+  if (width <= 0 || height <= 0 || width > kLargestKeptEllipse || height > kLargestKeptEllipse) return nullptr;
+  const uint64_t key = uint64_t(width) | uint64_t(height) << 12 | uint64_t(1) << 24 | uint64_t(15) << 32 |
+                       uint64_t(1) << 40;
+  bool found = false;
+  const ShapeSpans* kept = FindKept(key, found);
+  if (found) return kept;
+  bool shiftSafe = true;
+  const DevRect everything{-(1 << 20), -(1 << 20), 1 << 20, 1 << 20};
+  ShapeCoverage c = BoxShape({0, 0, width, height}, -1, -1, Pen::BlackPen(), everything, &shiftSafe);
+  std::unique_ptr<ShapeSpans> shape;
+  if (shiftSafe) {
+    shape = std::make_unique<ShapeSpans>();
+    OrderOutline(c.outline, width / 2.0, height / 2.0, 0, shape->order, &shape->orderHasCentre);
+  }
+  return Keep(key, std::move(shape));
+}
+
+const RasterDeviceContext::ShapeSpans* RasterDeviceContext::FindKept(uint64_t key, bool& found) {
+  found = true;
+  if (key == lastEllipseKey_) return lastEllipse_;
+  auto it = ellipses_.find(key);
+  if (it != ellipses_.end()) {
+    lastEllipseKey_ = key;
+    return lastEllipse_ = it->second.get();
+  }
+  found = false;
+  return nullptr;
+}
+
+const RasterDeviceContext::ShapeSpans* RasterDeviceContext::Keep(uint64_t key, std::unique_ptr<ShapeSpans> shape) {
+  constexpr size_t kEntries = 4096;
+  // About twelve megabytes of spans at most (a figure of a thousand circles of
+  // different sizes); past that the kept shapes start again.
+  constexpr size_t kSpanBudget = size_t(1) << 20;
+  const size_t spans =
+      shape ? shape->outline.size() + shape->interior.size() + shape->gaps.size() + shape->order.size() : 0;
   if (ellipses_.size() >= kEntries || keptSpans_ + spans > kSpanBudget) {
     ellipses_.clear();
     keptSpans_ = 0;
@@ -1273,7 +1384,22 @@ bool RasterDeviceContext::Ellipse(const DevRect& r) {
   }
   ShapeCoverage c = BoxShape(d, -1, -1, s_.pen, clip);
   PaintSpansBrush(c.interior, s_.brush, s_.rop2);
-  PaintOutline(c.outline, (d.left + d.right) / 2.0, (d.top + d.bottom) / 2.0, 0);
+  const double cx = (d.left + d.right) / 2.0, cy = (d.top + d.bottom) / 2.0;
+  const bool thinStyled = !s_.pen.IsNull() && s_.pen.width <= 1 && !DashPattern(s_.pen.style).empty();
+  if (thinStyled && !c.outline.empty()) {
+    // Cut across its rows by the clip: the dashes are counted over the rows
+    // the cut keeps, in the order the whole outline has.
+    const ShapeSpans* whole = KeptOutlineOrder(d.Width(), d.Height());
+    std::vector<DevPoint> px;
+    if (whole && !whole->orderHasCentre && OrderCutOutline(c.outline, whole->order, d.left, d.top, cx, cy, px)) {
+      const int saved = s_.styleCounter;
+      s_.styleCounter = 0;
+      PaintPixelsPen(px, true);
+      s_.styleCounter = saved;
+      return true;
+    }
+  }
+  PaintOutline(c.outline, cx, cy, 0);
   return true;
 }
 

@@ -161,6 +161,10 @@ class RasterDeviceContext final : public DeviceContext {
     DevRect outlineBox;   // the bounds of each, relative as the spans
     DevRect interiorBox;
     DevRect gapsBox;
+    // The one-pixel outline's pixels in the order dashes run over them, for
+    // outlines cut by the clip; and whether one lies on the centre.
+    std::vector<DevPoint> order;
+    bool orderHasCentre = false;
   };
 
   DevRect DeviceClip() const;
@@ -181,6 +185,10 @@ class RasterDeviceContext final : public DeviceContext {
   // wholeRows: the clip's rows take in every row of the shape, which a styled
   // outline needs, its dashes being counted over the rows the clip meets.
   const ShapeSpans* KeptEllipse(int width, int height, bool wholeRows);
+  // The order of the one-pixel outline of an ellipse of this size, or null.
+  const ShapeSpans* KeptOutlineOrder(int width, int height);
+  const ShapeSpans* FindKept(uint64_t key, bool& found);
+  const ShapeSpans* Keep(uint64_t key, std::unique_ptr<ShapeSpans> shape);
   // A kept shape's spans at (dx, dy), with the pen (pen) or the current solid
   // brush, as PaintSpansPen or PaintSpansBrush paint them; a shape wholly
   // inside clip needs no cutting.
