@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numbers>
 
@@ -634,13 +635,28 @@ bool OrderCutOutline(const std::vector<Span>& cut, const std::vector<DevPoint>& 
     const int y = p.y + dy;
     if (y > top && y < bottom) between.push_back(order.Make(p.x + dx, y, centre));
   }
-  for (const Span& s : cut) {
-    if (s.y != top && s.y != bottom) continue;
-    for (int x = s.x0; x < s.x1; ++x) ends.push_back(order.Make(x, s.y, centre));
+  auto before = [&](OutlinePixel& a, OutlinePixel& b) { return order.Before(a, b); };
+  // Along a row the angle only grows or only falls: a row is sorted by
+  // turning it round, and only checked.
+  auto rowInOrder = [&](int y) {
+    std::vector<OutlinePixel> row;
+    for (const Span& s : cut)
+      if (s.y == y)
+        for (int x = s.x0; x < s.x1; ++x) row.push_back(order.Make(x, y, centre));
+    if (!std::is_sorted(row.begin(), row.end(), before)) {
+      std::reverse(row.begin(), row.end());
+      if (!std::is_sorted(row.begin(), row.end(), before)) std::sort(row.begin(), row.end(), before);
+    }
+    return row;
+  };
+  ends = rowInOrder(top);
+  if (bottom != top) {
+    std::vector<OutlinePixel> first = std::move(ends), second = rowInOrder(bottom);
+    ends.clear();
+    ends.reserve(first.size() + second.size());
+    std::merge(first.begin(), first.end(), second.begin(), second.end(), std::back_inserter(ends), before);
   }
   if (centre) return false;
-  auto before = [&](OutlinePixel& a, OutlinePixel& b) { return order.Before(a, b); };
-  std::sort(ends.begin(), ends.end(), before);
   out.clear();
   out.reserve(between.size() + ends.size());
   size_t i = 0, j = 0;
