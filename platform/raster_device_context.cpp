@@ -1376,7 +1376,11 @@ void RasterDeviceContext::PaintShapeSpans(const std::vector<Span>& spans, const 
 bool RasterDeviceContext::Ellipse(const DevRect& r) {
   DevRect n = Normalised(r);
   if (!InDeviceRange(n)) return false;
-  DevRect d = DeviceRect(n);
+  // Thousands of points are drawn at each step of a drag: the usual mapping
+  // is a move, worked out here.
+  const DevRect d = s_.mapMode == MapMode::Text
+                        ? n.Offset(s_.viewportOrg.x - s_.windowOrg.x, s_.viewportOrg.y - s_.windowOrg.y)
+                        : DeviceRect(n);
   // Nothing of it can show: skip the work (a huge circle far off the view).
   DevRect clip = DeviceClip();
   int grow = std::max(1, s_.pen.width);
