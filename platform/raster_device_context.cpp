@@ -76,17 +76,40 @@ struct Bounds {
 
 // --- spans ------------------------------------------------------------------
 
-// Sorts spans by row and x and merges overlapping or touching ones.
+// Sorts spans by row and x and merges overlapping or touching ones: the
+// result is the one way of writing the pixels they cover, however they came.
 void Normalise(std::vector<Span>& spans) {
+  // Most lists come sorted: then one pass drops the empty ones and merges.
+  size_t out = 0, i = 0;
+  bool any = false;
+  int lastY = 0, lastX0 = 0;
+  for (; i < spans.size(); ++i) {
+    const Span s = spans[i];
+    if (s.x1 <= s.x0) continue;
+    if (any && (s.y < lastY || (s.y == lastY && s.x0 < lastX0))) break;
+    any = true;
+    lastY = s.y;
+    lastX0 = s.x0;
+    if (out > 0 && spans[out - 1].y == s.y && s.x0 <= spans[out - 1].x1)
+      spans[out - 1].x1 = std::max(spans[out - 1].x1, s.x1);
+    else
+      spans[out++] = s;
+  }
+  if (i == spans.size()) {
+    spans.resize(out);
+    return;
+  }
+  // Out of order: what is merged so far and the rest are sorted together.
+  spans.erase(std::move(spans.begin() + ptrdiff_t(i), spans.end(), spans.begin() + ptrdiff_t(out)), spans.end());
   spans.erase(std::remove_if(spans.begin(), spans.end(), [](const Span& s) { return s.x1 <= s.x0; }), spans.end());
   auto before = [](const Span& a, const Span& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; };
-  if (!std::is_sorted(spans.begin(), spans.end(), before)) std::sort(spans.begin(), spans.end(), before);
-  size_t out = 0;
-  for (size_t i = 0; i < spans.size(); ++i) {
-    if (out > 0 && spans[out - 1].y == spans[i].y && spans[i].x0 <= spans[out - 1].x1) {
-      spans[out - 1].x1 = std::max(spans[out - 1].x1, spans[i].x1);
+  std::sort(spans.begin(), spans.end(), before);
+  out = 0;
+  for (size_t k = 0; k < spans.size(); ++k) {
+    if (out > 0 && spans[out - 1].y == spans[k].y && spans[k].x0 <= spans[out - 1].x1) {
+      spans[out - 1].x1 = std::max(spans[out - 1].x1, spans[k].x1);
     } else {
-      spans[out++] = spans[i];
+      spans[out++] = spans[k];
     }
   }
   spans.resize(out);
