@@ -746,7 +746,7 @@ class PenRuns {
     pen_ = pen;
     copied_ = (pen & 0x00FFFFFFu) | kOpaqueBits;
   }
-  void Paint(int y, int x0, int x1) {
+  [[gnu::always_inline]] void Paint(int y, int x0, int x1) {
     if (y < clip_.top || y >= clip_.bottom) return;
     x0 = std::max(x0, clip_.left);
     x1 = std::min(x1, clip_.right);

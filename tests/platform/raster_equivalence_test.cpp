@@ -361,6 +361,25 @@ TEST(RasterKeptEllipses, match_the_reference_in_large_sizes_with_dashes_and_clip
             }
 }
 
+// More large shapes than the context keeps: the kept ones start again part
+// of the way, and the shapes drawn after that, old sizes and new, still
+// match.
+TEST(RasterKeptEllipses, still_match_after_the_kept_shapes_start_again)
+{
+    Pair pair(1100, 1100, 77);
+    pair.Apply([](DeviceContext& dc) {
+        dc.SelectBrush(Brush::Null());
+        dc.SetRop2(Rop2::XorPen);
+        for (int shorter : {0, 9, 0, 21, 9})
+            for (int w = 1024; w > 600; --w) {
+                dc.SelectPen(w % 5 == 0 ? Pen::Solid(Rgb(9, 120, 9), 2) : Pen::Solid(Rgb(200, 9, uint8_t(w))));
+                const int x = (w * 7) % 70, y = (w * 13) % 60;
+                dc.Ellipse({x, y, x + w, y + w - shorter});
+            }
+    });
+    ASSERT_EQ(pair.Compare(), "");
+}
+
 // Arcs, pies and chords of every size with their ends anywhere, on the axes,
 // on the diagonals, together and opposite: the pixels next to the radial
 // lines and the chord are where a fast decision could differ.
