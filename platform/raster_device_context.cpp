@@ -1268,11 +1268,12 @@ void RasterDeviceContext::RoundRect(const DevRect& r, int cw, int ch) {
 // moves with the box (see RoundBoxSpans). So does the order of a styled
 // outline's pixels round its centre, and so where its dashes fall, as long as
 // the dashes are counted over the whole shape.
-const RasterDeviceContext::ShapeSpans* RasterDeviceContext::KeptEllipse(int width, int height, bool wholeRows) {
+const RasterDeviceContext::ShapeSpans* RasterDeviceContext::KeptEllipse(int width, int height, bool wholeRows,
+                                                                        bool plain) {
   constexpr int kLargest = kLargestKeptEllipse;
   constexpr int kWidestPen = 64;
   const Pen& pen = s_.pen;
-  const bool thinStyled = !pen.IsNull() && pen.width <= 1 && !DashPattern(pen.style).empty();
+  const bool thinStyled = !plain && !pen.IsNull() && pen.width <= 1 && !DashPattern(pen.style).empty();
   if (width <= 0 || height <= 0 || width > kLargest || height > kLargest || pen.width > kWidestPen) return nullptr;
   if (thinStyled && !wholeRows) return nullptr;
   const int penWidth = pen.IsNull() ? 0 : std::max(1, pen.width);
@@ -1459,7 +1460,23 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
   if (IntersectRects(d.Inflate(grow, grow), clip).IsEmpty()) return true;
 
   if (kind == 0 && s_.pen.IsNull()) return true;
-  ShapeCoverage c = BoxShape(d, -1, -1, s_.pen, clip);
+  // The ellipse the curve is cut from, kept by size where it can be: only
+  // the clip's rows of it are looked at, and those are the same either way.
+  struct Spans {
+    const Span* first = nullptr;
+    const Span* last = nullptr;
+    int dx = 0, dy = 0;
+  };
+  ShapeCoverage made;
+  Spans outlineSpans, interiorSpans;
+  if (const ShapeSpans* kept = KeptEllipse(d.Width(), d.Height(), true, true)) {
+    outlineSpans = {kept->outline.data(), kept->outline.data() + kept->outline.size(), d.left, d.top};
+    interiorSpans = {kept->interior.data(), kept->interior.data() + kept->interior.size(), d.left, d.top};
+  } else {
+    made = BoxShape(d, -1, -1, s_.pen, clip);
+    outlineSpans = {made.outline.data(), made.outline.data() + made.outline.size()};
+    interiorSpans = {made.interior.data(), made.interior.data() + made.interior.size()};
+  }
   // Geometry of the curve the outline follows.
   DevRect g = s_.pen.IsNull() && kind != 0 ? DevRect{d.left, d.top, d.right - 1, d.bottom - 1} : d;
   const double cx = (g.left + g.right) / 2.0, cy = (g.top + g.bottom) / 2.0;
@@ -1508,10 +1525,14 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
 
   // keep(x, y, same) decides a pixel centre and tells how many pixels after
   // it are decided alike, so a long stretch is taken in one step.
-  auto filterSpans = [&](const std::vector<Span>& spans, auto&& keep) {
+  auto filterSpans = [&](const Spans& spans, auto&& keep) {
     std::vector<Span> out;
-    for (const Span& s : spans) {
-      if (s.y < clip.top || s.y >= clip.bottom) continue;
+    const Span* from = std::lower_bound(spans.first, spans.last, clip.top - spans.dy,
+                                        [](const Span& s, int y) { return s.y < y; });
+    for (const Span* at = from; at != spans.last; ++at) {
+      const Span s{at->y + spans.dy, at->x0 + spans.dx, at->x1 + spans.dx};
+      if (s.y >= clip.bottom) break;
+      if (s.y < clip.top) continue;
       const int xa = std::max(s.x0, clip.left), xb = std::min(s.x1, clip.right);
       int run = -1;
       for (int x = xa; x < xb;) {
@@ -1527,21 +1548,21 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
   };
 
   if (kind == 0) {
-    PaintOutline(filterSpans(c.outline, inSweep), cx, cy, as);
+    PaintOutline(filterSpans(outlineSpans, inSweep), cx, cy, as);
     return true;
   }
 
   // Pie and chord: the region, then the outline pieces.
   std::vector<Span> region;
   if (kind == 1) {
-    region = filterSpans(c.interior, inSweep);
+    region = filterSpans(interiorSpans, inSweep);
   } else {
     // The segment lies on the side of the chord where the arc's middle is.
     const auto middle = onCurve(as + sweep / 2);
     const double mx = middle.first, my = middle.second;
     auto side = [&](double x, double y) { return (ex - sx) * (y - sy) - (ey - sy) * (x - sx); };
     double ms = side(mx, my);
-    region = filterSpans(c.interior, [&](double x, double y, int& same) {
+    region = filterSpans(interiorSpans, [&](double x, double y, int& same) {
       double v = side(x, y);
       // v is linear along the row; far more than its rounding from 0 it
       // keeps its sign for as many pixels as its slope allows.
@@ -1554,7 +1575,7 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
   Normalise(region);
   std::vector<Span> outline;
   if (!s_.pen.IsNull()) {
-    std::vector<Span> arc = filterSpans(c.outline, inSweep);
+    std::vector<Span> arc = filterSpans(outlineSpans, inSweep);
     std::vector<Span> lines;
     auto addLine = [&](DevPoint p, DevPoint q) {
       if (s_.pen.width > 1) {

@@ -184,7 +184,8 @@ class RasterDeviceContext final : public DeviceContext {
   // The kept shape of an ellipse of this size with the current pen, or null.
   // wholeRows: the clip's rows take in every row of the shape, which a styled
   // outline needs, its dashes being counted over the rows the clip meets.
-  const ShapeSpans* KeptEllipse(int width, int height, bool wholeRows);
+  // plain: the outline's pixels as they are, whatever the pen's style.
+  const ShapeSpans* KeptEllipse(int width, int height, bool wholeRows, bool plain = false);
   // The order of the one-pixel outline of an ellipse of this size, or null.
   const ShapeSpans* KeptOutlineOrder(int width, int height);
   const ShapeSpans* FindKept(uint64_t key, bool& found);
