@@ -308,8 +308,8 @@ std::vector<DevPoint> LinePixels(DevPoint a, DevPoint b, const DevRect* keep = n
 
 // Pixel centres within radius of the segment a-b (round ends): a wide pen's
 // line. Even widths sit on pixel corners, odd ones on pixel centres, so that
-// width w covers w rows of a horizontal line. Rows whose span would lie
-// wholly left of colLo or right of colHi (the clip's columns) are left out:
+// width w covers w rows of a horizontal line. Rows whose span lies wholly
+// left of colLo or right of colHi (the clip's columns) may be left out:
 // whoever paints the spans cuts them to the clip anyway.
 // out(y, x0, x1) for each row's span, top to bottom.
 template <class Out>
@@ -322,6 +322,9 @@ void ForCapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int rowHi, in
   int y0 = std::max(int(std::floor(std::min(ay, by) - r - 1)), rowLo);
   int y1 = std::min(int(std::ceil(std::max(ay, by) + r + 1)), rowHi - 1);
   const double ylo = std::min(ay, by), yhi = std::max(ay, by);
+  // A row is tested against the columns only where the rows have not been
+  // narrowed to them already; a row left in paints nothing outside them anyway.
+  const bool testRows = colLo != INT_MIN && by == ay;
   if (colLo != INT_MIN && by != ay) {
     // Only the rows near where the line runs within the clip's columns can
     // keep anything of their span: the others are not looked at one by one.
@@ -341,7 +344,7 @@ void ForCapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int rowHi, in
   }
   for (int y = y0; y <= y1; ++y) {
     const double yc = y + 0.5;
-    {
+    if (testRows) {
       // Every point of the row's span lies within r of a point of the
       // segment at most r above or below the row: beyond that box, with a
       // pixel to spare, nothing of it can meet the columns.
