@@ -410,21 +410,35 @@ std::vector<Span> PolygonSpans(const DevPoint* pts, int count, PolyFillMode mode
   for (int i = 1; i < count; ++i) { ymin = std::min(ymin, pts[i].y); ymax = std::max(ymax, pts[i].y); }
   ymin = std::max(ymin, rowLo);
   ymax = std::min(ymax, rowHi);
+  // The edges that cross rows, worked out once; each row's crossings with
+  // the same sums as ever.
+  struct Edge { int px, py; double dx, dy; double lo, hi; int dir; };
+  std::vector<Edge> edges;
+  edges.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) {
+    DevPoint p = pts[i], q = pts[(i + 1) % count];
+    if (p.y == q.y) continue;
+    edges.push_back({p.x, p.y, double(q.x - p.x), double(q.y - p.y), double(std::min(p.y, q.y)),
+                     double(std::max(p.y, q.y)), q.y > p.y ? 1 : -1});
+  }
   struct Cross { double x; int dir; };
   std::vector<Cross> xs;
+  xs.reserve(edges.size());
   for (int y = ymin; y < ymax; ++y) {
     const double yc = y + 0.5;
     xs.clear();
-    for (int i = 0; i < count; ++i) {
-      DevPoint p = pts[i], q = pts[(i + 1) % count];
-      if (p.y == q.y) continue;
-      int dir = q.y > p.y ? 1 : -1;
-      double lo = std::min(p.y, q.y), hi = std::max(p.y, q.y);
-      if (yc < lo || yc >= hi) continue;
-      double x = p.x + (yc - p.y) * double(q.x - p.x) / double(q.y - p.y);
-      xs.push_back({x, dir});
+    for (const Edge& e : edges) {
+      if (yc < e.lo || yc >= e.hi) continue;
+      xs.push_back({e.px + (yc - e.py) * e.dx / e.dy, e.dir});
     }
-    std::sort(xs.begin(), xs.end(), [](const Cross& a, const Cross& b) { return a.x < b.x; });
+    // Crossings at one x bound only empty spans, so their order among
+    // themselves changes nothing; a few are put in order by insertion.
+    if (xs.size() <= 16) {
+      for (size_t k = 1; k < xs.size(); ++k)
+        for (size_t m = k; m > 0 && xs[m].x < xs[m - 1].x; --m) std::swap(xs[m], xs[m - 1]);
+    } else {
+      std::sort(xs.begin(), xs.end(), [](const Cross& a, const Cross& b) { return a.x < b.x; });
+    }
     int wind = 0;
     for (size_t k = 0; k + 1 <= xs.size(); ++k) {
       bool in;
