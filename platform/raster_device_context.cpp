@@ -491,6 +491,28 @@ bool DashOn(const Dashes& pattern, int counter) {
   return pos < 0 || pattern.on[size_t(pos)];
 }
 
+// DashOn for counters asked one after the other, as a line's pixels are:
+// the place in the period steps on instead of being divided out each time.
+class DashWalk {
+ public:
+  explicit DashWalk(const Dashes& pattern) : pattern_(pattern) {}
+  bool On(int counter) {
+    if (counter < 0) return true;
+    if (int64_t(counter) == next_) {
+      if (++pos_ == pattern_.period) pos_ = 0;
+    } else {
+      pos_ = counter % pattern_.period;
+    }
+    next_ = int64_t(counter) + 1;
+    return pattern_.on[size_t(pos_)];
+  }
+
+ private:
+  const Dashes& pattern_;
+  int64_t next_ = -1;
+  int pos_ = 0;
+};
+
 bool InDeviceRange(const DevRect& r) {
   auto ok = [](int v) { return v >= -kDeviceLimit && v <= kDeviceLimit; };
   return ok(r.left) && ok(r.top) && ok(r.right) && ok(r.bottom) && std::abs(r.right - r.left) <= kDeviceLimit &&
@@ -1049,8 +1071,9 @@ void RasterDeviceContext::PaintPixelsPen(const std::vector<DevPoint>& pixels, bo
     return;
   }
   std::vector<DevPoint> on, off;
+  DashWalk walk(pattern);
   for (DevPoint p : pixels) {
-    (DashOn(pattern, s_.styleCounter) ? on : off).push_back(p);
+    (walk.On(s_.styleCounter) ? on : off).push_back(p);
     ++s_.styleCounter;
   }
   PaintSpansPen(RunsOf(on));
@@ -1108,9 +1131,10 @@ void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b) {
   PenRuns gaps(target_, ToPixel(s_.bkColour), s_.rop2, clip);
   const bool paintGaps = s_.bkMode == BkMode::Opaque;
   const int base = s_.styleCounter;
+  DashWalk walk(pattern);
   s_.styleCounter += ForLinePixels(
       da, db, [&](int x, int y, int i) {
-        if (DashOn(pattern, base + i))
+        if (walk.On(base + i))
           dashes.Paint(y, x, x + 1);
         else if (paintGaps)
           gaps.Paint(y, x, x + 1);
@@ -1313,7 +1337,8 @@ const RasterDeviceContext::ShapeSpans* RasterDeviceContext::KeptEllipse(int widt
       const Dashes& pattern = DashPattern(pen.style);
       std::vector<DevPoint> order, on, off;
       OrderOutline(c.outline, width / 2.0, height / 2.0, 0, order);
-      for (size_t i = 0; i < order.size(); ++i) (DashOn(pattern, int(i)) ? on : off).push_back(order[i]);
+      DashWalk walk(pattern);
+      for (size_t i = 0; i < order.size(); ++i) (walk.On(int(i)) ? on : off).push_back(order[i]);
       shape->outline = PixelsToSpans(on);
       shape->gaps = PixelsToSpans(off);
     } else {
@@ -1651,6 +1676,7 @@ void RasterDeviceContext::Polygon(const DevPoint* points, int count) {
   const Dashes& pattern = DashPattern(s_.pen.style);
   std::vector<DevPoint> px, on, off;
   int phase = 0;
+  DashWalk walk(pattern);
   for (int i = 0; i < count; ++i) {
     const int base = phase;
     phase += ForLinePixels(
@@ -1658,7 +1684,7 @@ void RasterDeviceContext::Polygon(const DevPoint* points, int count) {
         [&](int x, int y, int k) {
           if (!clip.Contains({x, y})) return;
           px.push_back({x, y});
-          if (!pattern.empty()) (DashOn(pattern, base + k) ? on : off).push_back({x, y});
+          if (!pattern.empty()) (walk.On(base + k) ? on : off).push_back({x, y});
         },
         &clip);
   }
