@@ -485,14 +485,10 @@ const Dashes& DashPattern(PenStyle style) {
   }
 }
 
-// A counter that has gone negative (past the largest int) counts as on.
-bool DashOn(const Dashes& pattern, int counter) {
-  const int pos = counter % pattern.period;
-  return pos < 0 || pattern.on[size_t(pos)];
-}
-
-// DashOn for counters asked one after the other, as a line's pixels are:
-// the place in the period steps on instead of being divided out each time.
+// Whether the dash pattern is on at each counter, for counters asked one
+// after the other as a line's pixels are: the place in the period steps on
+// instead of being divided out each time. A counter that has gone negative
+// (past the largest int) counts as on.
 class DashWalk {
  public:
   explicit DashWalk(const Dashes& pattern) : pattern_(pattern) {}
