@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <numbers>
@@ -833,7 +834,11 @@ void RasterDeviceContext::SetDamageCallback(std::function<void(const DevRect&)> 
 }
 
 Pen RasterDeviceContext::SelectPen(const Pen& pen) {
-  Pen old = s_.pen;
+  // Copied whole, padding and all: copied field by field, the pen handed back
+  // is put together in pieces the caller then reads at once, which stalls
+  // (pens are selected twice for each of thousands of points in a drag).
+  Pen old;
+  std::memcpy(&old, &s_.pen, sizeof old);
   s_.pen = pen;
   // Beyond the device range a width means nothing more, and keeps sums in range.
   s_.pen.width = std::clamp(pen.width, 0, kDeviceLimit);
