@@ -833,18 +833,25 @@ void RasterDeviceContext::SetDamageCallback(std::function<void(const DevRect&)> 
   onDamage_ = std::move(onDamage);
 }
 
+// The pen and brush handed back are copied whole, padding and all: copied
+// field by field, they are put together in pieces that the caller then reads
+// at once, and that read waits (pens and brushes are selected twice for each
+// of thousands of points in a drag).
 Pen RasterDeviceContext::SelectPen(const Pen& pen) {
-  // Copied whole, padding and all: copied field by field, the pen handed back
-  // is put together in pieces the caller then reads at once, which stalls
-  // (pens are selected twice for each of thousands of points in a drag).
   Pen old;
   std::memcpy(&old, &s_.pen, sizeof old);
   s_.pen = pen;
-  // Beyond the device range a width means nothing more, and keeps sums in range.
-  s_.pen.width = std::clamp(pen.width, 0, kDeviceLimit);
+  // Beyond the device range a width means nothing more, and keeps sums in
+  // range; only such a width is written again, so the pen stays whole.
+  if (pen.width < 0 || pen.width > kDeviceLimit) s_.pen.width = std::clamp(pen.width, 0, kDeviceLimit);
   return old;
 }
-Brush RasterDeviceContext::SelectBrush(const Brush& brush) { Brush old = s_.brush; s_.brush = brush; return old; }
+Brush RasterDeviceContext::SelectBrush(const Brush& brush) {
+  Brush old;
+  std::memcpy(&old, &s_.brush, sizeof old);
+  std::memcpy(&s_.brush, &brush, sizeof brush);
+  return old;
+}
 LogFont RasterDeviceContext::SelectFont(const LogFont& font) { LogFont old = s_.font; s_.font = font; return old; }
 Rop2 RasterDeviceContext::SetRop2(Rop2 rop) {
   Rop2 old = s_.rop2;
