@@ -1579,6 +1579,7 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
     std::vector<Span> out;
     const Span* from = std::lower_bound(spans.first, spans.last, clip.top - spans.dy,
                                         [](const Span& s, int y) { return s.y < y; });
+    out.reserve(size_t(spans.last - from) + 8);
     for (const Span* at = from; at != spans.last; ++at) {
       const Span s{at->y + spans.dy, at->x0 + spans.dx, at->x1 + spans.dx};
       if (s.y >= clip.bottom) break;
