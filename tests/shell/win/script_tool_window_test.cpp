@@ -1,0 +1,495 @@
+// Scripts as construction tools in the real program, offscreen: a recorded
+// script saved into the tool folder, found by the folder scan, chosen from
+// the seventh palette button's menu and used by pointing and clicking in a
+// new drawing; the hover previews taken back whole; undo of a use; the scan
+// over a folder with good, damaged and other files.
+#include <QApplication>
+#include <QCursor>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "commands/commands_services.h"
+#include "commands/tools_palette.h"
+#include "model/dravel.h"
+#include "model/geo_object.h"
+#include "model/payload_records.h"
+#include "model/undo_records.h"
+#include "platform/text_encoding.h"
+#include "scripts/script_record.h"
+#include "shell/preferences.h"
+#include "shell/script_tool.h"
+#include "shell/script_tool_menu.h"
+#include "shell/win/dravel_pane.h"
+#include "shell/win/qt_text.h"
+#include "shell/win/script_tool_window.h"
+#include "shell/win/script_window.h"
+#include "shell/win/tools_palette_widget.h"
+#include "tests/shell/win/frame_test_support.h"
+
+namespace vistrel {
+namespace {
+
+using namespace testing_frame;
+namespace fs = std::filesystem;
+
+constexpr int32_t cmNewDravel = 100, cmNewScript = 101, cmMidpoint = 402, cmUndo = 24325;
+constexpr int kRecord = 23, kStop = 24;
+
+// The objects of the drawing, without the tool's own try of the moment.
+int CountKind(const Dravel& d, uint8_t kind)
+{
+    int n = 0;
+    for (GeoObject* o = d.objects; o; o = o->next)
+        n += o->kind == kind && o->scriptToolObject == 0;
+    return n;
+}
+
+
+int CountObjects(const Dravel& d)
+{
+    int n = 0;
+    for (GeoObject* o = d.objects; o; o = o->next)
+        ++n;
+    return n;
+}
+
+GeoObject* PointNear(const Dravel& d, int x, int y)
+{
+    for (GeoObject* o = d.objects; o; o = o->next) {
+        if (o->kind != okPoint || !o->defined)
+            continue;
+        const POINT s = AsPoint(o)->screenPos;
+        if (std::abs(s.x - x) <= 2 && std::abs(s.y - y) <= 2)
+            return o;
+    }
+    return nullptr;
+}
+
+bool Inked(const QImage& image, QPoint p, int radius = 2)
+{
+    for (int y = p.y() - radius; y <= p.y() + radius; ++y)
+        for (int x = p.x() - radius; x <= p.x() + radius; ++x)
+            if (image.rect().contains(x, y) && QColor(image.pixel(x, y)) != QColor(Qt::white))
+                return true;
+    return false;
+}
+
+// Chooses the item with the text from the popup menu that opens next.
+void ChooseFromNextPopup(const QString& text, bool* found, int tries = 400)
+{
+    QTimer::singleShot(5, [text, found, tries] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            if (tries > 0)
+                ChooseFromNextPopup(text, found, tries - 1);
+            return;
+        }
+        for (QAction* a : menu->actions()) {
+            if (a->text() == text && a->isEnabled()) {
+                *found = true;
+                menu->setActiveAction(a);
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(menu, &press);
+                return;
+            }
+        }
+        menu->close();
+    });
+}
+
+class ScriptToolTest : public RealFrameTest {
+protected:
+    void SetUp() override
+    {
+        RealFrameTest::SetUp();
+        ScriptWindow::UntitledCounter = 1;
+        ScriptWindow::CascadeOffset = 0;
+        tools_ = dir_ / "Tools";
+        fs::create_directories(tools_);
+    }
+    void TearDown() override
+    {
+        Prefs.hasScriptToolFolder = 0;
+        Prefs.scriptToolFolder.clear();
+        RealFrameTest::TearDown();
+    }
+    DravelWindow* OpenFrame()
+    {
+        frame_ = Start();
+        DravelWindow* w = frame_->ActiveDravelWindow();
+        if (w)
+            Shape(w);
+        return w;
+    }
+    void Shape(DravelWindow* w)
+    {
+        w->parentWidget()->showNormal();
+        w->parentWidget()->resize(520, 420);
+        w->parentWidget()->move(0, 0);
+        Pump(10);
+    }
+    DravelWindow* NewDrawing()
+    {
+        frame_->FrameCommand(cmNewDravel, false);
+        Pump();
+        DravelWindow* w = frame_->ActiveDravelWindow();
+        if (w)
+            Shape(w);
+        return w;
+    }
+    QWidget* Pane(DravelWindow* w) { return w->Pane()->viewport(); }
+    void Press(ScriptWindow* s, int id) { Click(s->Buttons(), s->Buttons()->ButtonRect(id).center()); }
+    bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
+
+    // A segment between two given points and its midpoint, recorded and
+    // saved as Mid.qds in the tool folder; the script window is closed.
+    void RecordMidpointTool(DravelWindow* w)
+    {
+        const QPoint a(80, 250), b(280, 250);
+        ChooseTool(w, 2);
+        Click(Pane(w), a);
+        Click(Pane(w), b);
+        frame_->FrameCommand(cmNewScript, false);
+        Pump();
+        auto* s = qobject_cast<ScriptWindow*>(frame_->ActiveDocument());
+        ASSERT_TRUE(s);
+        Press(s, kRecord);
+        ChooseTool(w, 4);
+        Drag(Pane(w), a, {QPoint(180, 250)}, b);
+        ChooseTool(w, 1);
+        Click(Pane(w), QPoint(180, 250));
+        ASSERT_TRUE(Choose(cmMidpoint));
+        Press(s, kStop);
+        ASSERT_GE(s->script->stepCount, 2);
+        ASSERT_TRUE(s->WriteDocument((tools_ / "Mid.qds").string(), false));
+        s->parentWidget()->close();
+        Pump();
+    }
+    // The folder preference set and the whole scan run, as the idle steps would.
+    void ScanFolder()
+    {
+        Prefs.hasScriptToolFolder = 1;
+        Prefs.scriptToolFolder = tools_.string();
+        ResetScriptToolMenu(true);
+        for (int i = 0; i < 1000; ++i)
+            if (!ScanScriptToolFolderStep() && ScriptToolScanDue != 0)
+                break;
+    }
+    // The mouse over a point of the pane, and the idle step that tracks it.
+    void Hover(DravelWindow* w, QPoint p)
+    {
+        QCursor::setPos(Pane(w)->mapToGlobal(p));
+        Pump(1);
+        app_->RunIdleStep();
+        app_->RunIdleStep();
+    }
+    // A click of the tool: the press and its release.
+    void ToolClick(DravelWindow* w, QPoint p)
+    {
+        QCursor::setPos(Pane(w)->mapToGlobal(p));
+        Click(Pane(w), p);
+        // The next click is one only after 200 ms and away from this one.
+        ScriptTool->justClicked = 0;
+    }
+    void StartMidpointTool(DravelWindow* w)
+    {
+        ScanFolder();
+        ASSERT_EQ(ScriptToolShown, 1);
+        ToolsPaletteWidget* palette = ToolsPaletteWidget::OfDravel(&w->dravel);
+        ASSERT_TRUE(palette);
+        ASSERT_EQ(palette->palette().toolCount(), 7);
+        bool found = false;
+        ChooseFromNextPopup("Mid", &found);
+        ChooseTool(w, 7);
+        ASSERT_TRUE(found);
+        ASSERT_EQ(PointerMode, pmScriptTool);
+        ASSERT_TRUE(CurrentToolScript);
+        EXPECT_EQ(CurrentToolScript->window, nullptr);   // read from the file
+    }
+
+    MainFrame* frame_ = nullptr;
+    fs::path tools_;
+};
+
+TEST_F(ScriptToolTest, ARecordedScriptBuildsWhereItIsClickedAndUndoTakesTheUseBack)
+{
+    DravelWindow* first = OpenFrame();
+    ASSERT_TRUE(first);
+    RecordMidpointTool(first);
+    DravelWindow* w = NewDrawing();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(CountObjects(w->dravel), 0);
+    StartMidpointTool(w);
+
+    // Over empty space the first given follows the mouse as a new point.
+    const QPoint a(100, 120), b(300, 200), mid(200, 160);
+    Hover(w, a);
+    EXPECT_EQ(ScriptTool->trackState, tsNewPoint);
+    EXPECT_TRUE(Inked(w->Pane()->Backing().Image(), a));
+    ToolClick(w, a);
+    EXPECT_EQ(PointerMode, pmScriptTool);
+    ASSERT_TRUE(PointNear(w->dravel, a.x(), a.y()));
+
+    // The second point drags the whole construction along: the segment and
+    // its midpoint are drawn before anything is kept.
+    Hover(w, QPoint(300, 100));
+    Hover(w, b);
+    const QImage preview = w->Pane()->Backing().Image();
+    EXPECT_TRUE(Inked(preview, b));
+    EXPECT_TRUE(Inked(preview, mid));
+    EXPECT_TRUE(Inked(preview, QPoint(150, 140)));   // on the segment
+    EXPECT_FALSE(Inked(preview, QPoint(200, 110), 1));   // where the earlier hover was
+    EXPECT_EQ(w->dravel.undoList, nullptr);
+
+    ToolClick(w, b);
+    // The use is complete: one undo step, and the tool waits for the next use.
+    EXPECT_EQ(PointerMode, pmScriptTool);
+    EXPECT_EQ(CountKind(w->dravel, okPoint), 3);
+    EXPECT_EQ(CountKind(w->dravel, okStraight), 1);
+    EXPECT_TRUE(PointNear(w->dravel, mid.x(), mid.y()));
+    ASSERT_TRUE(w->dravel.undoList);
+    EXPECT_EQ(w->dravel.undoList->action, uaScriptTool);
+    EXPECT_EQ(std::string(ScriptToolName(w->dravel.undoList)), "Mid");
+    const QImage built = w->Pane()->Backing().Image();
+    EXPECT_TRUE(Inked(built, mid));
+    EXPECT_TRUE(Inked(built, QPoint(150, 140)));
+
+    // Another tool ends the script tool; undo takes the whole use back.
+    ChooseTool(w, 1);
+    EXPECT_EQ(PointerMode, pmIdle);
+    EXPECT_EQ(CountObjects(w->dravel), 4);
+    ASSERT_TRUE(Choose(cmUndo));
+    EXPECT_EQ(CountKind(w->dravel, okPoint), 0);
+    EXPECT_EQ(CountKind(w->dravel, okStraight), 0);
+    Pump();
+    EXPECT_FALSE(Inked(w->Pane()->Backing().Image(), mid));
+}
+
+TEST_F(ScriptToolTest, ClicksOnExistingPointsUseThemForTheGivens)
+{
+    DravelWindow* first = OpenFrame();
+    ASSERT_TRUE(first);
+    RecordMidpointTool(first);
+    DravelWindow* w = NewDrawing();
+    ASSERT_TRUE(w);
+    const QPoint p(120, 100), q(320, 100);
+    ChooseTool(w, 2);
+    Click(Pane(w), p);
+    Click(Pane(w), q);
+    ASSERT_EQ(CountKind(w->dravel, okPoint), 2);
+    StartMidpointTool(w);
+
+    Hover(w, QPoint(p.x() + 1, p.y()));
+    EXPECT_EQ(ScriptTool->trackState, tsPointPosition);
+    ToolClick(w, p);
+    EXPECT_EQ(CountKind(w->dravel, okPoint), 2);   // the existing point stands for the given
+    Hover(w, q);
+    ToolClick(w, q);
+    EXPECT_EQ(CountKind(w->dravel, okPoint), 3);
+    EXPECT_TRUE(PointNear(w->dravel, 220, 100));
+
+    ChooseTool(w, 1);
+    EXPECT_EQ(PointerMode, pmIdle);
+    EXPECT_EQ(CountKind(w->dravel, okStraight), 1);
+}
+
+// Random hovers over points, the segment and empty space: every try is
+// taken back whole, so the objects and the automatic labels stand where
+// they started, and nothing the tries made is left for undo.
+TEST_F(ScriptToolTest, HoversLeaveNoObjectsLabelsOrUndoStepsBehind)
+{
+    DravelWindow* first = OpenFrame();
+    ASSERT_TRUE(first);
+    RecordMidpointTool(first);
+    DravelWindow* w = NewDrawing();
+    ASSERT_TRUE(w);
+    ChooseTool(w, 2);
+    Click(Pane(w), QPoint(100, 300));
+    Click(Pane(w), QPoint(300, 300));
+    ChooseTool(w, 4);
+    Drag(Pane(w), QPoint(100, 300), {QPoint(200, 300)}, QPoint(300, 300));
+    ChooseTool(w, 2);
+    Click(Pane(w), QPoint(200, 80));
+    const int objects = CountObjects(w->dravel);
+    const LabelClassBlock labels = w->dravel.labelClasses;
+    UndoRecord* const undo = w->dravel.undoList;
+    StartMidpointTool(w);
+    const int steps = ScriptTool->script->stepCount;
+
+    std::mt19937 random(20261227);
+    std::uniform_int_distribution<int> x(10, 480), y(10, 380), pick(0, 3);
+    const QPoint spots[] = {QPoint(100, 300), QPoint(200, 300), QPoint(200, 80)};
+    std::vector<uint8_t> states;
+    for (int i = 0; i < 80; ++i) {
+        const int k = pick(random);
+        const QPoint at = k < 3 ? spots[k] : QPoint(x(random), y(random));
+        Hover(w, at);
+        states.push_back(ScriptTool->trackState);
+        // The tries of one hover: the floating point and what the steps made of it.
+        int made = 0;
+        for (GeoObject* o = w->dravel.objects; o; o = o->next)
+            made += o->scriptToolObject == 1;
+        ASSERT_LE(made, steps + 2) << "hover " << i;
+        int kept = 0;
+        for (GeoObject* o = w->dravel.objects; o; o = o->next)
+            kept += o->scriptToolObject == 0;
+        ASSERT_EQ(kept, objects) << "hover " << i;
+        ASSERT_EQ(w->dravel.undoList, undo);
+    }
+    EXPECT_NE(std::count(states.begin(), states.end(), tsPointPosition), 0);
+    EXPECT_NE(std::count(states.begin(), states.end(), tsNewPoint), 0);
+    ChooseTool(w, 1);
+    ASSERT_EQ(PointerMode, pmIdle);
+    EXPECT_EQ(CountObjects(w->dravel), objects);
+    EXPECT_EQ(w->dravel.undoList, undo);
+    for (size_t i = 0; i < labels.size(); ++i)
+        EXPECT_EQ(w->dravel.labelClasses[i].nextNumber, labels[i].nextNumber) << i;
+    for (GeoObject* o = w->dravel.objects; o; o = o->next) {
+        EXPECT_EQ(o->scriptToolObject, 0);
+        EXPECT_EQ(o->scriptRunState, 0);
+    }
+}
+
+// The folder scan over a tree with a script, a damaged script, a file of
+// another kind, a subfolder with a script, one without, and a script six
+// levels down.
+TEST_F(ScriptToolTest, TheFolderScanListsReadableScriptsAndSkipsTheRest)
+{
+    DravelWindow* first = OpenFrame();
+    ASSERT_TRUE(first);
+    RecordMidpointTool(first);
+    const std::string good = (tools_ / "Mid.qds").string();
+    std::vector<char> bytes;
+    {
+        std::ifstream in(good, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(bytes.size(), 40u);
+    auto write = [](const fs::path& p, const char* data, size_t n) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary).write(data, static_cast<std::streamsize>(n));
+    };
+    write(tools_ / "Broken.QDS", "QDVc\x0e\x00", 6);                   // cut short
+    write(tools_ / "notes.txt", bytes.data(), bytes.size());           // not a script by name
+    write(tools_ / "空" / "empty.txt", "x", 1);                        // no scripts below
+    write(tools_ / "几何" / "Copy.qds", bytes.data(), bytes.size());    // a submenu, Chinese name
+    fs::path deep = tools_;
+    for (int level = 1; level <= 5; ++level)
+        deep /= "L" + std::to_string(level);
+    write(deep / "TooDeep.qds", bytes.data(), bytes.size());
+    write(deep.parent_path() / "Deep.qds", bytes.data(), bytes.size());
+
+    ScanFolder();
+    EXPECT_EQ(ScriptToolScanState, ssWaiting);
+    EXPECT_EQ(Prefs.scriptToolFolder, tools_.string());   // the spelling is kept
+    std::map<std::string, int32_t> ids;
+    for (int i = 1; i <= ScriptToolEntryCount; ++i) {
+        const ScriptToolMenuEntry* e = EntryAt(i);
+        ASSERT_TRUE(e);
+        ids[fs::path(e->path).filename().string()] = e->commandId;
+    }
+    EXPECT_EQ(ids.size(), 4u);
+    ASSERT_TRUE(ids.count("Mid.qds"));
+    EXPECT_GE(ids["Mid.qds"], kFirstScriptToolCommand);
+    ASSERT_TRUE(ids.count("Broken.QDS"));
+    EXPECT_EQ(ids["Broken.QDS"], 0);   // counted, but offers nothing
+    EXPECT_TRUE(ids.count("Copy.qds"));
+    EXPECT_TRUE(ids.count("Deep.qds"));
+    EXPECT_FALSE(ids.count("TooDeep.qds"));
+    EXPECT_FALSE(ids.count("notes.txt"));
+
+    // The root popup: the scripts, then a submenu per folder that holds scripts.
+    ASSERT_GT(ScriptToolRootMenu, 0);
+    const Menu& root = *ScriptToolPopups[static_cast<size_t>(ScriptToolRootMenu)];
+    std::vector<std::string> subs;
+    for (const MenuItem& item : root.items)
+        if (item.popup)
+            subs.push_back(GbkToUtf8(item.text));
+    EXPECT_NE(std::find(subs.begin(), subs.end(), "几何"), subs.end());
+    EXPECT_NE(std::find(subs.begin(), subs.end(), "L1"), subs.end());
+    EXPECT_EQ(std::find(subs.begin(), subs.end(), "空"), subs.end());
+    // Every id offered reaches the menu through the frame.
+    for (const auto& [name, id] : ids)
+        if (id != 0) {
+            EXPECT_GE(id, kFirstScriptToolCommand);
+            EXPECT_LE(id, kLastScriptToolCommand);
+        }
+
+    // Nothing changed: the next count keeps the menu; a new script rebuilds it.
+    const Menu* before = &root;
+    ScriptToolScanDue = 1;
+    for (int i = 0; i < 1000 && (ScanScriptToolFolderStep() || ScriptToolScanDue == 1); ++i) {
+    }
+    EXPECT_EQ(ScriptToolPopups[static_cast<size_t>(ScriptToolRootMenu)].get(), before);
+    write(tools_ / "Another.qds", bytes.data(), bytes.size());
+    ResetScriptToolMenu(false);
+    for (int i = 0; i < 1000; ++i)
+        if (!ScanScriptToolFolderStep() && ScriptToolScanDue != 0)
+            break;
+    EXPECT_EQ(ScriptToolEntryCount, 5);
+
+    // The folder taken away: the seventh button goes.
+    fs::remove_all(tools_);
+    ResetScriptToolMenu(false);
+    ScanScriptToolFolderStep();
+    ScanScriptToolFolderStep();
+    EXPECT_EQ(Prefs.scriptToolMenuState, 0);
+    EXPECT_EQ(ScriptToolShown, 0);
+    EXPECT_EQ(ToolsPaletteWidget::OfDravel(&first->dravel)->palette().toolCount(), 6);
+}
+
+TEST_F(ScriptToolTest, TheCommentOfTheToolShowsWhileItRuns)
+{
+    DravelWindow* first = OpenFrame();
+    ASSERT_TRUE(first);
+    // A script window whose comment names the tool; it is offered from its window.
+    const QPoint a(80, 250), b(280, 250);
+    ChooseTool(first, 2);
+    Click(Pane(first), a);
+    Click(Pane(first), b);
+    frame_->FrameCommand(cmNewScript, false);
+    Pump();
+    auto* s = qobject_cast<ScriptWindow*>(frame_->ActiveDocument());
+    ASSERT_TRUE(s);
+    Press(s, kRecord);
+    ChooseTool(first, 4);
+    Drag(Pane(first), a, {QPoint(180, 250)}, b);
+    Press(s, kStop);
+    s->Comment()->SetComment(Utf8ToGbk("连接两点\r\n画一条线段"));
+    DravelWindow* w = NewDrawing();
+    ASSERT_TRUE(w);
+    ScanFolder();   // an empty folder: the menu holds the window only
+    Prefs.showScriptToolComments = 1;
+    bool found = false;
+    ChooseFromNextPopup(QString::fromUtf8("连接两点"), &found);
+    ChooseTool(w, 7);
+    ASSERT_TRUE(found);
+    ASSERT_EQ(PointerMode, pmScriptTool);
+    EXPECT_EQ(CurrentToolScript, s->script);
+    ScriptToolCommentPopup* popup = CurrentScriptToolCommentPopup();
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(GbkToUtf8(popup->Text()), "连接两点\r\n画一条线段");
+    // A press on the popup ends the tool.
+    Click(popup, QPoint(10, 10));
+    EXPECT_EQ(PointerMode, pmIdle);
+    Pump();
+    EXPECT_EQ(CurrentScriptToolCommentPopup(), nullptr);
+    // Closing the script window lets the tool go with it.
+    s->state = 0;   // nothing to ask about saving
+    s->parentWidget()->close();
+    Pump();
+    EXPECT_EQ(CurrentToolScript, nullptr);
+}
+
+} // namespace
+} // namespace vistrel
