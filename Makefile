@@ -6,6 +6,9 @@
 JOBS   ?= $(shell nproc)
 FILES  ?=
 GEN    := -G Ninja
+# Line tables are all the sanitizer reports need; full debug info made the
+# test tree several gigabytes.
+TEST_CXXFLAGS ?= -O2 -g1 -DNDEBUG
 
 .PHONY: setup run build test bench fuzz clean
 
@@ -20,7 +23,8 @@ run: build
 	./build/release/shell/win/vistrel $(FILES)
 
 test: setup
-	cmake -S . -B build/test $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVISTREL_SANITIZE=ON
+	cmake -S . -B build/test $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVISTREL_SANITIZE=ON \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(TEST_CXXFLAGS)"
 	cmake --build build/test -j $(JOBS)
 	cd build/test && QT_QPA_PLATFORM=offscreen VISTREL_REQUIRE_TOOLS=1 ctest --output-on-failure -j $(JOBS)
 

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 
 #include "model/dravel.h"
 #include "model/geo_object.h"
@@ -830,6 +831,89 @@ TEST_F(ScriptWindowTest, MakeScriptWithShiftGoesOnRecording)
     ASSERT_TRUE(Choose(cmUndo));
     EXPECT_EQ(made->script->stepCount, 1);
     EXPECT_EQ(w->dravel.recordingScript, nullptr);
+}
+
+// Measurements whose parents' order matters (the angle's vertex, a ratio's
+// numerator) come out of Make Script as they come out of the recorder: each
+// script played on new points gives the values measured there directly.
+class MeasuredScriptTest : public ScriptWindowTest {
+protected:
+    static constexpr int cmDistance = 601, cmAngle = 608, cmRatio = 611, cmSelectAll = 211;
+    // Segments a-b and b-c, the angle abc, the distance a-c and the ratio ab : bc.
+    void Measure(DravelWindow* w, QPoint a, QPoint b, QPoint c)
+    {
+        Activate(w);
+        ChooseTool(w, 4);
+        Drag(Pane(w), a, {(a + b) / 2}, b);
+        Drag(Pane(w), b, {(b + c) / 2}, c);
+        ChooseTool(w, 1);
+        auto select = [&](std::vector<QPoint> at, int command) {
+            Click(Pane(w), QPoint(500, 10));
+            bool first = true;
+            for (QPoint p : at) {
+                Click(Pane(w), p, first ? Qt::NoModifier : Qt::ShiftModifier);
+                first = false;
+            }
+            ASSERT_EQ(SelectionCount(), static_cast<int>(at.size()));
+            ASSERT_TRUE(Choose(command));
+        };
+        select({a, b, c}, cmAngle);
+        select({a, c}, cmDistance);
+        select({(a + b) / 2, (b + c) / 2}, cmRatio);
+    }
+    static std::map<int, double> Values(const Dravel& d)
+    {
+        std::map<int, double> values;
+        for (GeoObject* o = d.objects; o; o = o->next)
+            if (o->kind == okText && AsText(o)->isMeasurement)
+                values[AsMeasurement(o)->measureKind] = AsMeasurement(o)->value;
+        return values;
+    }
+    void ExpectPlayedAsMeasured(ScriptWindow* s, const std::map<int, double>& expected)
+    {
+        DravelWindow* d = NewDrawing();
+        ASSERT_TRUE(d);
+        PointsSelected(d, {p_, q_, r_});
+        ASSERT_EQ(SelectionCount(), 3);
+        Press(s, kFast);
+        RunPlayers();
+        const std::map<int, double> played = Values(d->dravel);
+        ASSERT_EQ(played.size(), expected.size());
+        for (const auto& [kind, value] : expected)
+            EXPECT_NEAR(played.at(kind), value, 1e-6) << "measure kind " << kind;
+    }
+    const QPoint a_{100, 300}, b_{260, 300}, c_{200, 150};
+    const QPoint p_{60, 120}, q_{300, 260}, r_{120, 330};
+};
+
+TEST_F(MeasuredScriptTest, MadeAndRecordedScriptsMeasureWhatTheirGivensMeasure)
+{
+    DravelWindow* w = OpenFrame();
+    ASSERT_TRUE(w);
+    DravelWindow* direct = NewDrawing();
+    ASSERT_TRUE(direct);
+    PointsSelected(direct, {p_, q_, r_});
+    Measure(direct, p_, q_, r_);
+    const std::map<int, double> expected = Values(direct->dravel);
+    ASSERT_EQ(expected.size(), 3u);
+    ASSERT_TRUE(expected.count(mkAngle) && expected.count(mkDistance) && expected.count(mkSegmentRatio));
+
+    PointsSelected(w, {a_, b_, c_});
+    ScriptWindow* recorded = NewScript();
+    ASSERT_TRUE(recorded);
+    Press(recorded, kRecord);
+    ASSERT_EQ(w->dravel.recordingScript, recorded->script);
+    Measure(w, a_, b_, c_);
+    Press(recorded, kStop);
+    ExpectPlayedAsMeasured(recorded, expected);
+
+    Activate(w);
+    ASSERT_TRUE(Choose(cmSelectAll));
+    ASSERT_TRUE(Choose(cmMakeScript));
+    auto* made = qobject_cast<ScriptWindow*>(frame_->ActiveDocument());
+    ASSERT_TRUE(made);
+    ASSERT_NE(made, recorded);
+    ExpectPlayedAsMeasured(made, expected);
 }
 
 } // namespace
