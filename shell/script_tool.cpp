@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "commands/commands_services.h"
@@ -1141,15 +1142,18 @@ bool TrackScriptTool()
 
 void EndScriptTool(bool keepTool)
 {
-    if (ScriptToolBusy || !ScriptTool || PointerMode != pmScriptTool)
+    // A use is running while the state names its drawing, whatever a failed
+    // operation has done to the pointer mode meanwhile.
+    if (ScriptToolBusy)
         return;
-    ScriptToolState& t = ST();
-    Dravel* d = t.dravel;
-    if (!d) {
-        PointerMode = pmIdle;
+    if (!ScriptTool || !ScriptTool->dravel) {
+        if (PointerMode == pmScriptTool)
+            PointerMode = pmIdle;
         InteractionModes &= static_cast<uint16_t>(~imScriptTool);
         return;
     }
+    ScriptToolState& t = ST();
+    Dravel* d = t.dravel;
     Dravel* previous = SelectCurrentDravel(d);
     SetToolCursor(kScriptToolCursorIdle);
     d->labelClasses = t.savedLabels;
@@ -1208,7 +1212,20 @@ bool InitScriptTool()
     if (!ScriptTool)
         return false;
     GetConstructionHooks().scriptToolPreviewing = [] { return ScriptToolPreviewing != 0; };
-    GetIdleHooks().trackScriptTool = [] { return TrackScriptTool(); };
+    GetIdleHooks().trackScriptTool = [] {
+        // Idle time has no operation guard: short of memory, the use ends
+        // with what its clicks kept.
+        try {
+            return TrackScriptTool();
+        } catch (const std::bad_alloc&) {
+            try {
+                EndScriptTool(false);
+            } catch (const std::bad_alloc&) {
+            }
+            services::Beep();
+            return false;
+        }
+    };
     GetInteractionModeActions().endScriptTool = [](int keep) { EndScriptTool(keep != 0); };
     GetMouseToolHooks().runScriptTool = [](POINT) { RunScriptTool(); };
     GetDravelCommandHooks().showScriptToolComment = [] { ShowScriptToolComment(true); };

@@ -302,6 +302,112 @@ TEST_F(ScriptToolTest, ClicksOnExistingPointsUseThemForTheGivens)
     EXPECT_EQ(CountKind(w->dravel, okStraight), 1);
 }
 
+// A given segment: hovering an existing one matches it at once; elsewhere
+// the first click places a point, the second point then drags the segment
+// and what the steps make of it, and the second click keeps both.
+TEST_F(ScriptToolTest, ASegmentGivenIsMatchedOrDrawnFromTwoClicks)
+{
+    DravelWindow* first = OpenFrame();
+    ASSERT_TRUE(first);
+    ChooseTool(first, 4);
+    Drag(Pane(first), QPoint(80, 250), {QPoint(180, 250)}, QPoint(280, 250));
+    ASSERT_EQ(CountKind(first->dravel, okStraight), 1);
+    frame_->FrameCommand(cmNewScript, false);
+    Pump();
+    auto* s = qobject_cast<ScriptWindow*>(frame_->ActiveDocument());
+    ASSERT_TRUE(s);
+    Press(s, kRecord);
+    ChooseTool(first, 1);
+    Click(Pane(first), QPoint(180, 250));
+    ASSERT_TRUE(Choose(cmMidpoint));
+    Press(s, kStop);
+    ASSERT_TRUE(s->WriteDocument((tools_ / "Mid.qds").string(), false));
+    s->parentWidget()->close();
+    Pump();
+
+    DravelWindow* w = NewDrawing();
+    ASSERT_TRUE(w);
+    ChooseTool(w, 4);
+    Drag(Pane(w), QPoint(60, 60), {QPoint(100, 60)}, QPoint(160, 60));
+    ASSERT_EQ(CountKind(w->dravel, okPoint), 2);
+    StartMidpointTool(w);
+
+    // The existing segment: its midpoint is previewed and a click keeps it.
+    Hover(w, QPoint(130, 60));
+    EXPECT_EQ(ScriptTool->trackState, tsObject);
+    EXPECT_TRUE(Inked(w->Pane()->Backing().Image(), QPoint(110, 60)));
+    ToolClick(w, QPoint(130, 60));
+    EXPECT_EQ(CountKind(w->dravel, okPoint), 3);
+    EXPECT_TRUE(PointNear(w->dravel, 110, 60));
+
+    // Two clicks in empty space.
+    const QPoint a(100, 200), b(300, 300);
+    Hover(w, a);
+    EXPECT_EQ(ScriptTool->trackState, tsNewPoint);
+    ToolClick(w, a);
+    EXPECT_EQ(ScriptTool->firstPointPlaced, 1);
+    Hover(w, QPoint(250, 250));
+    Hover(w, b);
+    const QImage preview = w->Pane()->Backing().Image();
+    EXPECT_TRUE(Inked(preview, QPoint(200, 250)));   // the midpoint of the segment being drawn
+    EXPECT_TRUE(Inked(preview, QPoint(150, 225)));   // the segment
+    ToolClick(w, b);
+    EXPECT_EQ(CountKind(w->dravel, okStraight), 2);
+    EXPECT_EQ(CountKind(w->dravel, okPoint), 6);
+    EXPECT_TRUE(PointNear(w->dravel, 200, 250));
+
+    // The first point clicked again ends the tool; what was kept stays.
+    Hover(w, QPoint(400, 100));
+    ToolClick(w, QPoint(400, 100));
+    ASSERT_EQ(ScriptTool->firstPointPlaced, 1);
+    // Within 8 pixels of a click nothing is tried; away and back, the point is found.
+    Hover(w, QPoint(402, 101));
+    EXPECT_EQ(ScriptTool->trackState, tsNothing);
+    Hover(w, QPoint(450, 150));
+    Hover(w, QPoint(401, 100));
+    EXPECT_EQ(ScriptTool->trackState, tsPointPosition);
+    ToolClick(w, QPoint(401, 100));
+    EXPECT_EQ(PointerMode, pmIdle);
+    EXPECT_EQ(CountKind(w->dravel, okStraight), 2);
+    for (GeoObject* o = w->dravel.objects; o; o = o->next)
+        EXPECT_EQ(o->scriptToolObject, 0);
+}
+
+// While the drawing records another script, what clicks make goes into it
+// and what hovers try never does.
+TEST_F(ScriptToolTest, AUseIsRecordedIntoTheDrawingsScriptButItsHoversAreNot)
+{
+    DravelWindow* first = OpenFrame();
+    ASSERT_TRUE(first);
+    RecordMidpointTool(first);
+    DravelWindow* w = NewDrawing();
+    ASSERT_TRUE(w);
+    frame_->FrameCommand(cmNewScript, false);
+    Pump();
+    auto* recording = qobject_cast<ScriptWindow*>(frame_->ActiveDocument());
+    ASSERT_TRUE(recording);
+    frame_->Workspace()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+    Pump();
+    Press(recording, kRecord);
+    ASSERT_EQ(w->dravel.recordingScript, recording->script);
+    StartMidpointTool(w);
+
+    for (QPoint p : {QPoint(100, 100), QPoint(200, 150), QPoint(300, 120)})
+        Hover(w, p);
+    EXPECT_EQ(recording->script->stepCount, 0);
+    EXPECT_EQ(recording->script->objectCount, 0);
+    ToolClick(w, QPoint(100, 100));
+    Hover(w, QPoint(250, 150));
+    Hover(w, QPoint(300, 200));
+    ToolClick(w, QPoint(300, 200));
+    ChooseTool(w, 1);
+    EXPECT_EQ(CountKind(w->dravel, okPoint), 3);
+    // The segment and the midpoint, over two points the recording takes as givens.
+    EXPECT_EQ(recording->script->stepCount, 2);
+    EXPECT_EQ(recording->script->objectCount, 4);
+    recording->state = 0;
+}
+
 // Random hovers over points, the segment and empty space: every try is
 // taken back whole, so the objects and the automatic labels stand where
 // they started, and nothing the tries made is left for undo.
