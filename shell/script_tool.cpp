@@ -75,7 +75,12 @@ ScriptToolState& ST() { return *ScriptTool; }
 
 bool Inside(POINT p, const RECT& r) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
-RECT Inflate(RECT r, int by) { return RECT{r.left - by, r.top - by, r.right + by, r.bottom + by}; }
+int16_t Clamp16(int v) { return static_cast<int16_t>(std::clamp(v, -32767, 32767)); }
+
+RECT Inflate(RECT r, int by)
+{
+    return RECT{Clamp16(r.left - by), Clamp16(r.top - by), Clamp16(r.right + by), Clamp16(r.bottom + by)};
+}
 
 RECT Union(const RECT& a, const RECT& b)
 {
@@ -121,7 +126,7 @@ const TypeTableRow* GivenRow()
 int16_t GivenMode()
 {
     const TypeTableRow* row = GivenRow();
-    return row ? row->givenMode : gmNotAllowed;
+    return row ? row->givenMode : static_cast<int16_t>(gmNotAllowed);
 }
 
 void SetToolCursor(int cursor)
@@ -495,7 +500,7 @@ void ReportUnusableGiven(int16_t type, int32_t before, int32_t after, bool plura
 bool CheckGivenAvailable(int16_t type)
 {
     const TypeTableRow* row = TypeRow(type);
-    const int16_t mode = row ? row->givenMode : gmNotAllowed;
+    const int16_t mode = row ? row->givenMode : static_cast<int16_t>(gmNotAllowed);
     if (mode == gmNotAllowed) {
         ReportUnusableGiven(type, 3409, 3410, true);
         return false;
@@ -702,7 +707,7 @@ void SetUpNextGiven(bool first)
     t.firstPointPlaced = 0;
     SetStatusPrompt(t.prompt, 0);
     const TypeTableRow* row = TypeRow(r.typeId);
-    const int16_t mode = row ? row->givenMode : gmNotAllowed;
+    const int16_t mode = row ? row->givenMode : static_cast<int16_t>(gmNotAllowed);
     t.floating = t.previewHead = nullptr;
     t.constrain = 0;
     if (mode == gmPickOrClickPoint) {
