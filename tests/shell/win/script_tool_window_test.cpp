@@ -83,16 +83,22 @@ bool Inked(const QImage& image, QPoint p, int radius = 2)
     return false;
 }
 
-// Chooses the item with the text from the popup menu that opens next.
-void ChooseFromNextPopup(const QString& text, bool* found, int tries = 400)
+// Chooses the item with the text from the popup menu that opens next; the
+// texts of its items (with a "*" for a check mark) go to seen.
+void ChooseFromNextPopup(const QString& text, bool* found, std::vector<std::string>* seen = nullptr,
+                         int tries = 400)
 {
-    QTimer::singleShot(5, [text, found, tries] {
+    QTimer::singleShot(5, [text, found, seen, tries] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu) {
             if (tries > 0)
-                ChooseFromNextPopup(text, found, tries - 1);
+                ChooseFromNextPopup(text, found, seen, tries - 1);
             return;
         }
+        if (seen)
+            for (QAction* a : menu->actions())
+                seen->push_back(a->isSeparator() ? std::string("-")
+                                                 : (a->isChecked() ? "*" : "") + a->text().toStdString());
         for (QAction* a : menu->actions()) {
             if (a->text() == text && a->isEnabled()) {
                 *found = true;
@@ -406,6 +412,87 @@ TEST_F(ScriptToolTest, AUseIsRecordedIntoTheDrawingsScriptButItsHoversAreNot)
     EXPECT_EQ(recording->script->stepCount, 2);
     EXPECT_EQ(recording->script->objectCount, 4);
     recording->state = 0;
+}
+
+// The menu again with a current tool in a subfolder: its copy stands
+// checked under the title; with Ctrl the subfolder's own popup opens; with
+// Shift a choice opens the script as a document and no tool starts.
+TEST_F(ScriptToolTest, TheMenuShowsTheCurrentToolAndOpensScriptsWithShift)
+{
+    DravelWindow* first = OpenFrame();
+    ASSERT_TRUE(first);
+    RecordMidpointTool(first);
+    fs::create_directories(tools_ / "Sub");
+    fs::rename(tools_ / "Mid.qds", tools_ / "Sub" / "Mid.qds");
+    DravelWindow* w = NewDrawing();
+    ASSERT_TRUE(w);
+    ScanFolder();
+    ASSERT_EQ(ScriptToolEntryCount, 1);
+    bool found = false;
+    int outcome = 0;
+    // Without a current tool the root popup holds the subfolder.
+    QTimer::singleShot(5, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            for (QAction* a : menu->actions())
+                if (QMenu* sub = a->menu())
+                    for (QAction* item : sub->actions())
+                        if (item->text() == "Mid") {
+                            found = true;
+                            menu->setActiveAction(a);
+                            sub->setActiveAction(item);
+                            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                            QApplication::sendEvent(sub, &press);
+                            return;
+                        }
+    });
+    EXPECT_TRUE(ShowScriptToolMenu(POINT{50, 50}, false, false, outcome));
+    ASSERT_TRUE(found);
+    ASSERT_EQ(PointerMode, pmScriptTool);
+    ASSERT_EQ(CurrentToolEntry, 1);
+    ChooseTool(w, 1);
+    ASSERT_EQ(PointerMode, pmIdle);
+
+    std::vector<std::string> root, sub;
+    found = false;
+    ChooseFromNextPopup("no such item", &found, &root);
+    EXPECT_FALSE(ShowScriptToolMenu(POINT{50, 50}, false, false, outcome));
+    EXPECT_EQ(outcome, smoNoEffect);
+    ASSERT_GE(root.size(), 4u);
+    EXPECT_EQ(root[0], "记录工具:");
+    EXPECT_EQ(root[1], "*Mid");
+    EXPECT_EQ(root[2], "-");
+    EXPECT_EQ(root.back(), "改变记录工具目录...");
+    ChooseFromNextPopup("no such item", &found, &sub);
+    EXPECT_FALSE(ShowScriptToolMenu(POINT{50, 50}, false, true, outcome));
+    ASSERT_GE(sub.size(), 2u);
+    EXPECT_EQ(sub[1], "*Mid");
+    // The decoration is gone again.
+    const Menu& rootMenu = *ScriptToolPopups[static_cast<size_t>(ScriptToolRootMenu)];
+    ASSERT_EQ(rootMenu.items.size(), 1u);
+    EXPECT_TRUE(rootMenu.items[0].popup);
+    EXPECT_EQ(rootMenu.items[0].popup->items.size(), 1u);
+
+    // Shift: the title says so, and the choice opens the file in a window.
+    std::vector<std::string> opened;
+    found = false;
+    ChooseFromNextPopup("Mid", &found, &opened);
+    const bool shown = ShowScriptToolMenu(POINT{50, 50}, true, false, outcome);
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened[0], "打开记录工具文档:");
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(shown);
+    EXPECT_NE(PointerMode, pmScriptTool);
+    auto* script = qobject_cast<ScriptWindow*>(frame_->ActiveDocument());
+    ASSERT_TRUE(script);
+
+    // Saving a script into the folder makes the next step look again.
+    ScriptToolScanDue = 12345;
+    ASSERT_TRUE(script->WriteDocument((tools_ / "Again.qds").string(), false));
+    EXPECT_EQ(ScriptToolScanDue, 0u);
+    // Saved elsewhere, it does not.
+    ScriptToolScanDue = 12345;
+    ASSERT_TRUE(script->WriteDocument((dir_ / "Elsewhere.qds").string(), false));
+    EXPECT_EQ(ScriptToolScanDue, 12345u);
 }
 
 // Random hovers over points, the segment and empty space: every try is
