@@ -9,13 +9,16 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLineEdit>
 #include <QMenu>
+#include <QAbstractButton>
 #include <QTimer>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <cmath>
 
 #include "commands/commands_services.h"
 #include "commands/tools_palette.h"
@@ -30,6 +33,7 @@
 #include "shell/script_tool_menu.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/qt_text.h"
+#include "shell/win/template_dialog.h"
 #include "shell/win/script_tool_window.h"
 #include "shell/win/script_window.h"
 #include "shell/win/tools_palette_widget.h"
@@ -109,6 +113,25 @@ void ChooseFromNextPopup(const QString& text, bool* found, std::vector<std::stri
             }
         }
         menu->close();
+    });
+}
+
+// Answers the next modal dialog: what to do with it, then the button pressed.
+void AnswerModal(const QString& button, std::function<void(QWidget*)> before = {}, int tries = 400)
+{
+    QTimer::singleShot(5, [button, before, tries] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            if (tries > 0)
+                AnswerModal(button, before, tries - 1);
+            return;
+        }
+        if (before)
+            before(w);
+        if (auto* b = w->findChild<QAbstractButton*>(button))
+            b->click();
+        else
+            ADD_FAILURE() << "no button " << button.toStdString();
     });
 }
 
@@ -493,6 +516,68 @@ TEST_F(ScriptToolTest, TheMenuShowsTheCurrentToolAndOpensScriptsWithShift)
     ScriptToolScanDue = 12345;
     ASSERT_TRUE(script->WriteDocument((dir_ / "Elsewhere.qds").string(), false));
     EXPECT_EQ(ScriptToolScanDue, 12345u);
+}
+
+// A script with a loop step asks for the depth after its last given, plays
+// the loops and does not start again.
+TEST_F(ScriptToolTest, AToolWithALoopAsksForTheDepthAndEndsAfterOneUse)
+{
+    DravelWindow* first = OpenFrame();
+    ASSERT_TRUE(first);
+    const QPoint a(40, 250), b(360, 250);
+    ChooseTool(first, 2);
+    Click(Pane(first), a);
+    Click(Pane(first), b);
+    frame_->FrameCommand(cmNewScript, false);
+    Pump();
+    auto* s = qobject_cast<ScriptWindow*>(frame_->ActiveDocument());
+    ASSERT_TRUE(s);
+    Press(s, kRecord);
+    ChooseTool(first, 4);
+    Drag(Pane(first), a, {QPoint(200, 250)}, b);
+    ChooseTool(first, 1);
+    Click(Pane(first), QPoint(120, 250));
+    ASSERT_TRUE(Choose(cmMidpoint));
+    Click(Pane(first), a);
+    Click(Pane(first), QPoint(200, 250), Qt::ShiftModifier);
+    Press(s, 21);   // Loop, while recording
+    ASSERT_EQ(s->script->stepCount, 3);
+    ASSERT_TRUE(s->script->hasLoop);
+    Press(s, kStop);
+    ASSERT_TRUE(s->WriteDocument((tools_ / "Mid.qds").string(), false));
+    s->parentWidget()->close();
+    Pump();
+
+    DravelWindow* w = NewDrawing();
+    ASSERT_TRUE(w);
+    StartMidpointTool(w);
+    const QPoint p(20, 100), q(420, 100);
+    Hover(w, p);
+    ToolClick(w, p);
+    Hover(w, QPoint(300, 120));
+    Hover(w, q);
+    // The button is released while the dialog asks.
+    QWidget* pane = Pane(w);
+    AnswerModal(TemplateDialog::ControlName(1), [pane, q](QWidget* dialog) {
+        if (auto* edit = dialog->findChild<QLineEdit*>(TemplateDialog::ControlName(105)))
+            edit->setText("2");
+        PostMouse(pane, QEvent::MouseButtonRelease, q);
+    });
+    QCursor::setPos(pane->mapToGlobal(q));
+    SendMouse(pane, QEvent::MouseButtonPress, q);
+    Pump();
+    EXPECT_EQ(PointerMode, pmIdle);
+    EXPECT_EQ(CountKind(w->dravel, okStraight), 3);
+    EXPECT_EQ(CountKind(w->dravel, okPoint), 5);
+    for (int k = 0; k <= 2; ++k)
+        EXPECT_TRUE(PointNear(w->dravel, static_cast<int>(20 + 400 / std::pow(2.0, k + 1)), 100)) << k;
+    for (GeoObject* o = w->dravel.objects; o; o = o->next) {
+        EXPECT_EQ(o->scriptToolObject, 0);
+        EXPECT_EQ(o->scriptRunState, 0);
+    }
+    ASSERT_TRUE(Choose(cmUndo));
+    EXPECT_EQ(CountKind(w->dravel, okStraight), 0);
+    EXPECT_EQ(CountKind(w->dravel, okPoint), 0);
 }
 
 // Random hovers over points, the segment and empty space: every try is
