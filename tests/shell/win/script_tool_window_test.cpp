@@ -25,6 +25,8 @@
 #include "model/dravel.h"
 #include "model/geo_object.h"
 #include "model/payload_records.h"
+#include "model/messages.h"
+#include "model/type_tree.h"
 #include "model/undo_records.h"
 #include "platform/text_encoding.h"
 #include "scripts/script_record.h"
@@ -578,6 +580,68 @@ TEST_F(ScriptToolTest, AToolWithALoopAsksForTheDepthAndEndsAfterOneUse)
     ASSERT_TRUE(Choose(cmUndo));
     EXPECT_EQ(CountKind(w->dravel, okStraight), 0);
     EXPECT_EQ(CountKind(w->dravel, okPoint), 0);
+}
+
+// A given that must be an existing object the drawing lacks: the tool says
+// so, can show its script, and is forgotten.
+TEST_F(ScriptToolTest, AToolWhoseGivenTheDrawingLacksIsRefusedAndCanShowItsScript)
+{
+    DravelWindow* first = OpenFrame();
+    ASSERT_TRUE(first);
+    ChooseTool(first, 2);
+    const QPoint corners[] = {QPoint(100, 100), QPoint(300, 120), QPoint(200, 300)};
+    for (QPoint p : corners)
+        Click(Pane(first), p);
+    ChooseTool(first, 1);
+    Click(Pane(first), QPoint(450, 30));
+    for (size_t i = 0; i < 3; ++i)
+        Click(Pane(first), corners[i], i == 0 ? Qt::NoModifier : Qt::ShiftModifier);
+    ASSERT_TRUE(Choose(414));   // the polygon's interior, selected
+    frame_->FrameCommand(cmNewScript, false);
+    Pump();
+    auto* s = qobject_cast<ScriptWindow*>(frame_->ActiveDocument());
+    ASSERT_TRUE(s);
+    Press(s, kRecord);
+    ASSERT_TRUE(Choose(606));   // its area
+    Press(s, kStop);
+    ASSERT_GE(s->script->objectCount, 2);
+    int16_t givenType = 0;
+    for (int16_t i = 1; i <= s->script->objectCount; ++i)
+        if (s->script->objects[i].isGiven)
+            givenType = s->script->objects[i].typeId;
+    ASSERT_EQ(givenType, tiPolygon);
+    ASSERT_TRUE(s->WriteDocument((tools_ / "Area.qds").string(), false));
+    s->parentWidget()->close();
+    Pump();
+
+    DravelWindow* w = NewDrawing();
+    ASSERT_TRUE(w);
+    ScanFolder();
+    QString text;
+    AnswerModal(TemplateDialog::ControlName(2), [&](QWidget* dialog) {
+        if (auto* t = dialog->findChild<QWidget*>(TemplateDialog::ControlName(100)))
+            text = t->property("text").toString();
+    });
+    bool found = false;
+    ChooseFromNextPopup("Area", &found);
+    ChooseTool(w, 7);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(PointerMode, pmIdle);
+    EXPECT_EQ(CurrentToolScript, nullptr);
+    EXPECT_TRUE(text.contains(FromGbk(TypeName(tiPolygon, false)))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(FromGbk(ResString(3411)))) << text.toStdString();
+    EXPECT_EQ(CountObjects(w->dravel), 0);
+
+    // Again, and the dialog's other button opens the tool's script.
+    AnswerModal(TemplateDialog::ControlName(11));
+    found = false;
+    ChooseFromNextPopup("Area", &found);
+    ChooseTool(w, 7);
+    ASSERT_TRUE(found);
+    auto* shown = qobject_cast<ScriptWindow*>(frame_->ActiveDocument());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(fs::path(shown->filePath).filename(), "Area.qds");
+    EXPECT_EQ(CurrentToolScript, nullptr);
 }
 
 // Random hovers over points, the segment and empty space: every try is
