@@ -81,6 +81,16 @@ ScriptToolCommentPopup::ScriptToolCommentPopup(QWidget* parent) : QWidget(parent
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(255, 255, 128));
     setPalette(pal);
+    // It spans the workspace's width: laid out again when that changes.
+    if (parent)
+        parent->installEventFilter(this);
+}
+
+bool ScriptToolCommentPopup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        LayOut();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ScriptToolCommentPopup::SetText(const std::string& gbk)
