@@ -19,6 +19,7 @@
 #include <functional>
 #include <random>
 #include <cmath>
+#include <cstdio>
 
 #include "commands/commands_services.h"
 #include "commands/tools_palette.h"
@@ -642,6 +643,61 @@ TEST_F(ScriptToolTest, AToolWhoseGivenTheDrawingLacksIsRefusedAndCanShowItsScrip
     ASSERT_TRUE(shown);
     EXPECT_EQ(fs::path(shown->filePath).filename(), "Area.qds");
     EXPECT_EQ(CurrentToolScript, nullptr);
+}
+
+// Givens whose labels begin with the auto prefix take the drawing's objects
+// of those names: the tool plays everything at once and does not start again.
+TEST_F(ScriptToolTest, GivensNamedForAutoMatchingAreTakenFromTheDrawingByLabel)
+{
+    DravelWindow* first = OpenFrame();
+    ASSERT_TRUE(first);
+    const QPoint a(80, 250), b(280, 250);
+    ChooseTool(first, 2);
+    Click(Pane(first), a);
+    Click(Pane(first), b);
+    frame_->FrameCommand(cmNewScript, false);
+    Pump();
+    auto* s = qobject_cast<ScriptWindow*>(frame_->ActiveDocument());
+    ASSERT_TRUE(s);
+    Press(s, kRecord);
+    ChooseTool(first, 4);
+    Drag(Pane(first), a, {QPoint(180, 250)}, b);
+    ChooseTool(first, 1);
+    Click(Pane(first), QPoint(180, 250));
+    ASSERT_TRUE(Choose(cmMidpoint));
+    Press(s, kStop);
+    // The givens renamed as the user would in the script's given lines.
+    const char* names[] = {"自动-b", "自动-A"};   // the case of the name does not matter
+    int named = 0;
+    for (int16_t i = 1; i <= s->script->objectCount && named < 2; ++i)
+        if (s->script->objects[i].isGiven) {
+            const std::string gbk = Utf8ToGbk(names[named++]);
+            std::snprintf(s->script->objects[i].label.text, sizeof s->script->objects[i].label.text, "%s", gbk.c_str());
+        }
+    ASSERT_EQ(named, 2);
+    ASSERT_TRUE(s->WriteDocument((tools_ / "Mid.qds").string(), false));
+    s->parentWidget()->close();
+    Pump();
+
+    DravelWindow* w = NewDrawing();
+    ASSERT_TRUE(w);
+    ChooseTool(w, 2);
+    Click(Pane(w), QPoint(100, 100));   // A
+    Click(Pane(w), QPoint(300, 140));   // B
+    ASSERT_STREQ(w->dravel.objects->label.text, "B");
+    UndoRecord* before = w->dravel.undoList;
+    ScanFolder();
+    bool found = false;
+    ChooseFromNextPopup("Mid", &found);
+    ChooseTool(w, 7);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(PointerMode, pmIdle);
+    EXPECT_EQ(CountKind(w->dravel, okStraight), 1);
+    EXPECT_EQ(CountKind(w->dravel, okPoint), 3);
+    EXPECT_TRUE(PointNear(w->dravel, 200, 120));
+    ASSERT_TRUE(w->dravel.undoList);
+    EXPECT_EQ(w->dravel.undoList->action, uaScriptTool);
+    EXPECT_EQ(w->dravel.undoList->older, before);
 }
 
 // Random hovers over points, the segment and empty space: every try is
