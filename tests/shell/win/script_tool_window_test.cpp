@@ -845,6 +845,30 @@ TEST_F(ScriptToolTest, TheFolderScanListsReadableScriptsAndSkipsTheRest)
     EXPECT_EQ(ToolsPaletteWidget::OfDravel(&first->dravel)->palette().toolCount(), 6);
 }
 
+// More scripts than the menu holds: the first 350 of the walk are listed,
+// the build counts as complete, and every id stays in the routed range.
+TEST_F(ScriptToolTest, AFolderOfMoreScriptsThanTheMenuHoldsListsTheFirstOnes)
+{
+    ASSERT_TRUE(OpenFrame());
+    // A version 14 header and a one-line comment: all a name needs.
+    std::string file = "QDVc";
+    for (int16_t w : {14, 0, 0, 0, 0, 0, 1, 0, 0})
+        file.append({static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)});
+    file.append({4, 0, 0, 0});
+    file += "tool";
+    for (int i = 0; i <= kScriptToolFileLimit; ++i)
+        std::ofstream(tools_ / ("t" + std::to_string(i) + ".qds"), std::ios::binary) << file;
+    ScanFolder();
+    EXPECT_EQ(ScriptToolEntryCount, kScriptToolFileLimit);
+    EXPECT_EQ(ScriptToolScanState, ssWaiting);
+    EXPECT_NE(ScriptToolScanDue, 0u);   // complete: no count at once
+    int32_t highest = 0;
+    for (int i = 1; i <= ScriptToolEntryCount; ++i)
+        highest = std::max(highest, EntryAt(i)->commandId);
+    EXPECT_EQ(highest, kFirstScriptToolCommand + kScriptToolFileLimit - 1);
+    EXPECT_LE(highest + kScriptToolWindowLimit, kLastScriptToolCommand);
+}
+
 TEST_F(ScriptToolTest, TheCommentOfTheToolShowsWhileItRuns)
 {
     DravelWindow* first = OpenFrame();
