@@ -906,6 +906,21 @@ TEST_F(ScriptToolTest, TheCommentOfTheToolShowsWhileItRuns)
     EXPECT_EQ(PointerMode, pmIdle);
     Pump();
     EXPECT_EQ(CurrentScriptToolCommentPopup(), nullptr);
+    // The menu's "show comments" item turns them off and starts the current tool again.
+    frame_->FrameCommand(cmScriptToolComments, false);
+    Pump();
+    EXPECT_EQ(Prefs.showScriptToolComments, 0);
+    EXPECT_EQ(PointerMode, pmScriptTool);
+    EXPECT_EQ(CurrentScriptToolCommentPopup(), nullptr);
+    // Turned on while the tool runs, the popup comes back.
+    frame_->FrameCommand(cmScriptToolComments, false);
+    Pump();
+    EXPECT_EQ(Prefs.showScriptToolComments, 1);
+    ASSERT_TRUE(CurrentScriptToolCommentPopup());
+    ChooseTool(w, 1);
+    EXPECT_EQ(PointerMode, pmIdle);
+    Pump();
+    EXPECT_EQ(CurrentScriptToolCommentPopup(), nullptr);
     // Closing the script window lets the tool go with it.
     s->state = 0;   // nothing to ask about saving
     s->parentWidget()->close();
