@@ -1,5 +1,5 @@
-// Drawing many objects through the device context into a full-screen image,
-// and redrawing a small damaged rectangle of it.
+// Drawing many objects (1,000 and 10,000) through the device context into a
+// full-screen image, and redrawing a small damaged rectangle of it.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -65,7 +65,7 @@ void DrawFigure(DeviceContext& dc, int objects, uint32_t seed) {
   }
 }
 
-void BM_Draw10000Objects(benchmark::State& state) {
+void DrawObjects(benchmark::State& state, int objects) {
   auto dc = CreateQtDeviceContext(Bitmap::Create(kWidth, kHeight), false);
   LogFont lf;
   lf.lfHeight = -16;
@@ -73,9 +73,12 @@ void BM_Draw10000Objects(benchmark::State& state) {
   dc->SelectFont(lf);
   for (auto _ : state) {
     dc->FillRect({0, 0, kWidth, kHeight}, Brush::WhiteBrush());
-    DrawFigure(*dc, 10000, 7);
+    DrawFigure(*dc, objects, 7);
   }
 }
+void BM_Draw1000Objects(benchmark::State& state) { DrawObjects(state, 1000); }
+void BM_Draw10000Objects(benchmark::State& state) { DrawObjects(state, 10000); }
+BENCHMARK(BM_Draw1000Objects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Draw10000Objects)->Unit(benchmark::kMillisecond);
 
 void BM_Redraw200x200(benchmark::State& state) {

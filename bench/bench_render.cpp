@@ -1,7 +1,9 @@
 // Object drawing at full-screen size: mixed objects (1,000 and 10,000) drawn
 // into a 1920 x 1080 pane backing image, and the redraw of a 200 x 200 damaged
 // rectangle of that figure. Labels are measured and drawn with the installed
-// fonts through Qt, as the program does.
+// fonts through Qt, as the program does. The pane's context keeps the shapes
+// of the ellipses it has drawn; the first drawing into a new pane, which makes
+// them, is measured apart.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -32,10 +34,10 @@ constexpr int kWidth = 1920, kHeight = 1080;
 
 class Scene {
 public:
-    explicit Scene(int objects) : pane_(kWidth, kHeight, QtFontEngine()), objects_(objects)
+    explicit Scene(int objects) : pane_(std::make_unique<BackingImage>(kWidth, kHeight, QtFontEngine())), objects_(objects)
     {
         InstallScreenFonts(QtFontEngine());
-        CurrentDC = &pane_.WindowDC();
+        CurrentDC = &pane_->WindowDC();
         WindowDC = CurrentDC;
         CurrentDC->SetBkMode(BkMode::Transparent);
         InitObjectColours(24);
@@ -54,6 +56,15 @@ public:
         SelectCurrentDravel(previous_);
         CurrentDC = nullptr;
         WindowDC = nullptr;
+    }
+
+    // A pane as a window just opened has it, with nothing kept yet.
+    void NewPane()
+    {
+        pane_ = std::make_unique<BackingImage>(kWidth, kHeight, QtFontEngine());
+        CurrentDC = &pane_->WindowDC();
+        WindowDC = CurrentDC;
+        CurrentDC->SetBkMode(BkMode::Transparent);
     }
 
     void DrawAll()
@@ -162,7 +173,7 @@ private:
         }
     }
 
-    BackingImage pane_;
+    std::unique_ptr<BackingImage> pane_;
     int objects_ = 0;
     Dravel dravel_{};
     Dravel* previous_ = nullptr;
@@ -172,6 +183,8 @@ void BM_DrawMixedObjects(benchmark::State& state)
 {
     const int objects = static_cast<int>(state.range(0));
     Scene scene(objects);
+    // Drawn again, as every repaint of a figure after its first is.
+    scene.DrawAll();
     for (auto _ : state) {
         scene.DrawAll();
         benchmark::ClobberMemory();
@@ -179,6 +192,21 @@ void BM_DrawMixedObjects(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * objects);
 }
 BENCHMARK(BM_DrawMixedObjects)->Arg(1000)->Arg(10000)->ArgName("objects")->Unit(benchmark::kMillisecond);
+
+void BM_FirstDrawMixedObjects(benchmark::State& state)
+{
+    const int objects = static_cast<int>(state.range(0));
+    Scene scene(objects);
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.NewPane();
+        state.ResumeTiming();
+        scene.DrawAll();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * objects);
+}
+BENCHMARK(BM_FirstDrawMixedObjects)->Arg(1000)->Arg(10000)->ArgName("objects")->Unit(benchmark::kMillisecond);
 
 void BM_RedrawDamagedRect200(benchmark::State& state)
 {

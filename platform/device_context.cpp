@@ -122,13 +122,6 @@ LogFont SystemLogFont() {
 // ---------------------------------------------------------------------------
 // Bitmap
 
-struct Bitmap::Data {
-  int width = 0;
-  int height = 0;
-  bool mono = false;
-  std::vector<uint32_t> pixels;
-};
-
 namespace {
 constexpr uint32_t kOpaque = 0xFF000000u;
 uint32_t ToPixel(ColourRef c) { return kOpaque | (uint32_t(RedOf(c)) << 16) | (uint32_t(GreenOf(c)) << 8) | BlueOf(c); }
@@ -162,11 +155,6 @@ Bitmap Bitmap::FromMonoBits(int width, int height, const uint8_t* bits, int stri
   return b;
 }
 
-int Bitmap::Width() const { return data_ ? data_->width : 0; }
-int Bitmap::Height() const { return data_ ? data_->height : 0; }
-bool Bitmap::IsMonochrome() const { return data_ && data_->mono; }
-uint32_t* Bitmap::Pixels() { return data_ ? data_->pixels.data() : nullptr; }
-const uint32_t* Bitmap::Pixels() const { return data_ ? data_->pixels.data() : nullptr; }
 
 ColourRef Bitmap::PixelAt(int x, int y) const {
   if (!data_ || x < 0 || y < 0 || x >= data_->width || y >= data_->height) return 0xFFFFFFFFu;

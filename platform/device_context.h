@@ -348,12 +348,14 @@ class Bitmap {
   // leftmost pixel; 1 = white, 0 = black); stride in bytes, at least (width + 7) / 8.
   static Bitmap FromMonoBits(int width, int height, const uint8_t* bits, int stride);
 
+  // Asked for by every row a raster routine paints, so kept inline.
   bool IsNull() const { return !data_; }
-  int Width() const;
-  int Height() const;
-  bool IsMonochrome() const;
-  uint32_t* Pixels();             // Width() * Height() values; null for the null bitmap
-  const uint32_t* Pixels() const;
+  int Width() const { return data_ ? data_->width : 0; }
+  int Height() const { return data_ ? data_->height : 0; }
+  bool IsMonochrome() const { return data_ && data_->mono; }
+  // Width() * Height() values; null for the null bitmap
+  uint32_t* Pixels() { return data_ ? data_->pixels.data() : nullptr; }
+  const uint32_t* Pixels() const { return data_ ? data_->pixels.data() : nullptr; }
   ColourRef PixelAt(int x, int y) const; // colour reference; 0xFFFFFFFF outside
   void Fill(ColourRef c);
   bool SameAs(const Bitmap& other) const { return data_ == other.data_; }
@@ -362,7 +364,12 @@ class Bitmap {
   Bitmap Clone() const;
 
  private:
-  struct Data;
+  struct Data {
+    int width = 0;
+    int height = 0;
+    bool mono = false;
+    std::vector<uint32_t> pixels;
+  };
   std::shared_ptr<Data> data_;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <numbers>
 
@@ -21,6 +23,8 @@ namespace {
 
 constexpr uint32_t kOpaqueBits = 0xFF000000u;
 constexpr int kDeviceLimit = 32767;
+// Ellipses up to this width and height are kept by size.
+constexpr int kLargestKeptEllipse = 1024;
 
 uint32_t ToPixel(ColourRef c) {
   return kOpaqueBits | (uint32_t(RedOf(c)) << 16) | (uint32_t(GreenOf(c)) << 8) | BlueOf(c);
@@ -73,17 +77,40 @@ struct Bounds {
 
 // --- spans ------------------------------------------------------------------
 
-// Sorts spans by row and x and merges overlapping or touching ones.
+// Sorts spans by row and x and merges overlapping or touching ones: the
+// result is the one way of writing the pixels they cover, however they came.
 void Normalise(std::vector<Span>& spans) {
+  // Most lists come sorted: then one pass drops the empty ones and merges.
+  size_t out = 0, i = 0;
+  bool any = false;
+  int lastY = 0, lastX0 = 0;
+  for (; i < spans.size(); ++i) {
+    const Span s = spans[i];
+    if (s.x1 <= s.x0) continue;
+    if (any && (s.y < lastY || (s.y == lastY && s.x0 < lastX0))) break;
+    any = true;
+    lastY = s.y;
+    lastX0 = s.x0;
+    if (out > 0 && spans[out - 1].y == s.y && s.x0 <= spans[out - 1].x1)
+      spans[out - 1].x1 = std::max(spans[out - 1].x1, s.x1);
+    else
+      spans[out++] = s;
+  }
+  if (i == spans.size()) {
+    spans.resize(out);
+    return;
+  }
+  // Out of order: what is merged so far and the rest are sorted together.
+  spans.erase(std::move(spans.begin() + ptrdiff_t(i), spans.end(), spans.begin() + ptrdiff_t(out)), spans.end());
   spans.erase(std::remove_if(spans.begin(), spans.end(), [](const Span& s) { return s.x1 <= s.x0; }), spans.end());
   auto before = [](const Span& a, const Span& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; };
-  if (!std::is_sorted(spans.begin(), spans.end(), before)) std::sort(spans.begin(), spans.end(), before);
-  size_t out = 0;
-  for (size_t i = 0; i < spans.size(); ++i) {
-    if (out > 0 && spans[out - 1].y == spans[i].y && spans[i].x0 <= spans[out - 1].x1) {
-      spans[out - 1].x1 = std::max(spans[out - 1].x1, spans[i].x1);
+  std::sort(spans.begin(), spans.end(), before);
+  out = 0;
+  for (size_t k = 0; k < spans.size(); ++k) {
+    if (out > 0 && spans[out - 1].y == spans[k].y && spans[k].x0 <= spans[out - 1].x1) {
+      spans[out - 1].x1 = std::max(spans[out - 1].x1, spans[k].x1);
     } else {
-      spans[out++] = spans[i];
+      spans[out++] = spans[k];
     }
   }
   spans.resize(out);
@@ -282,12 +309,12 @@ std::vector<DevPoint> LinePixels(DevPoint a, DevPoint b, const DevRect* keep = n
 
 // Pixel centres within radius of the segment a-b (round ends): a wide pen's
 // line. Even widths sit on pixel corners, odd ones on pixel centres, so that
-// width w covers w rows of a horizontal line. Rows whose span would lie
-// wholly left of colLo or right of colHi (the clip's columns) are left out:
+// width w covers w rows of a horizontal line. Rows whose span lies wholly
+// left of colLo or right of colHi (the clip's columns) may be left out:
 // whoever paints the spans cuts them to the clip anyway.
-std::vector<Span> CapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int rowHi, int colLo = INT_MIN,
-                               int colHi = INT_MAX) {
-  std::vector<Span> spans;
+// out(y, x0, x1) for each row's span, top to bottom.
+template <class Out>
+void ForCapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int rowHi, int colLo, int colHi, Out&& out) {
   const double r = width / 2.0;
   const double off = (width % 2) ? 0.5 : 0.0;
   const double ax = a.x + off, ay = a.y + off, bx = b.x + off, by = b.y + off;
@@ -296,10 +323,29 @@ std::vector<Span> CapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int
   int y0 = std::max(int(std::floor(std::min(ay, by) - r - 1)), rowLo);
   int y1 = std::min(int(std::ceil(std::max(ay, by) + r + 1)), rowHi - 1);
   const double ylo = std::min(ay, by), yhi = std::max(ay, by);
-  spans.reserve(size_t(std::max(0, y1 - y0 + 1)));
+  // A row is tested against the columns only where the rows have not been
+  // narrowed to them already; a row left in paints nothing outside them anyway.
+  const bool testRows = colLo != INT_MIN && by == ay;
+  if (colLo != INT_MIN && by != ay) {
+    // Only the rows near where the line runs within the clip's columns can
+    // keep anything of their span: the others are not looked at one by one.
+    // The bounds are widened by a pixel and a row beyond the test below.
+    const double lo = double(colLo) - r - 2, hi = double(colHi) + r + 2;
+    double ya = ylo, yb = yhi;
+    if (bx == ax) {
+      if (ax < lo || ax > hi) return;
+    } else {
+      const double p = ay + (lo - ax) * (by - ay) / (bx - ax), q = ay + (hi - ax) * (by - ay) / (bx - ax);
+      ya = std::max(ylo, std::min(p, q));
+      yb = std::min(yhi, std::max(p, q));
+      if (ya > yb) return;
+    }
+    y0 = std::max(y0, int(std::max(std::floor(ya - r - 2), double(INT_MIN / 2))));
+    y1 = std::min(y1, int(std::min(std::ceil(yb + r + 2), double(INT_MAX / 2))));
+  }
   for (int y = y0; y <= y1; ++y) {
     const double yc = y + 0.5;
-    {
+    if (testRows) {
       // Every point of the row's span lies within r of a point of the
       // segment at most r above or below the row: beyond that box, with a
       // pixel to spare, nothing of it can meet the columns.
@@ -343,8 +389,17 @@ std::vector<Span> CapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int
     if (hi <= lo) continue;
     int x0 = int(std::floor(lo - 0.5)) + 1;
     int x1 = int(std::ceil(hi - 0.5));
-    if (x1 > x0) spans.push_back({y, x0, x1});
+    if (x1 > x0) out(y, x0, x1);
   }
+}
+
+std::vector<Span> CapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int rowHi, int colLo = INT_MIN,
+                               int colHi = INT_MAX) {
+  std::vector<Span> spans;
+  const int64_t rows = std::min<int64_t>(rowHi, int64_t(std::max(a.y, b.y)) + width + 2) -
+                       std::max<int64_t>(rowLo, int64_t(std::min(a.y, b.y)) - width - 2);
+  spans.reserve(size_t(std::max<int64_t>(0, rows)));
+  ForCapsuleSpans(a, b, width, rowLo, rowHi, colLo, colHi, [&](int y, int x0, int x1) { spans.push_back({y, x0, x1}); });
   return spans;
 }
 
@@ -356,21 +411,35 @@ std::vector<Span> PolygonSpans(const DevPoint* pts, int count, PolyFillMode mode
   for (int i = 1; i < count; ++i) { ymin = std::min(ymin, pts[i].y); ymax = std::max(ymax, pts[i].y); }
   ymin = std::max(ymin, rowLo);
   ymax = std::min(ymax, rowHi);
+  // The edges that cross rows, worked out once; each row's crossings with
+  // the same sums as ever.
+  struct Edge { int px, py; double dx, dy; double lo, hi; int dir; };
+  std::vector<Edge> edges;
+  edges.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) {
+    DevPoint p = pts[i], q = pts[(i + 1) % count];
+    if (p.y == q.y) continue;
+    edges.push_back({p.x, p.y, double(q.x - p.x), double(q.y - p.y), double(std::min(p.y, q.y)),
+                     double(std::max(p.y, q.y)), q.y > p.y ? 1 : -1});
+  }
   struct Cross { double x; int dir; };
   std::vector<Cross> xs;
+  xs.reserve(edges.size());
   for (int y = ymin; y < ymax; ++y) {
     const double yc = y + 0.5;
     xs.clear();
-    for (int i = 0; i < count; ++i) {
-      DevPoint p = pts[i], q = pts[(i + 1) % count];
-      if (p.y == q.y) continue;
-      int dir = q.y > p.y ? 1 : -1;
-      double lo = std::min(p.y, q.y), hi = std::max(p.y, q.y);
-      if (yc < lo || yc >= hi) continue;
-      double x = p.x + (yc - p.y) * double(q.x - p.x) / double(q.y - p.y);
-      xs.push_back({x, dir});
+    for (const Edge& e : edges) {
+      if (yc < e.lo || yc >= e.hi) continue;
+      xs.push_back({e.px + (yc - e.py) * e.dx / e.dy, e.dir});
     }
-    std::sort(xs.begin(), xs.end(), [](const Cross& a, const Cross& b) { return a.x < b.x; });
+    // Crossings at one x bound only empty spans, so their order among
+    // themselves changes nothing; a few are put in order by insertion.
+    if (xs.size() <= 16) {
+      for (size_t k = 1; k < xs.size(); ++k)
+        for (size_t m = k; m > 0 && xs[m].x < xs[m - 1].x; --m) std::swap(xs[m], xs[m - 1]);
+    } else {
+      std::sort(xs.begin(), xs.end(), [](const Cross& a, const Cross& b) { return a.x < b.x; });
+    }
     int wind = 0;
     for (size_t k = 0; k + 1 <= xs.size(); ++k) {
       bool in;
@@ -390,10 +459,24 @@ std::vector<Span> PolygonSpans(const DevPoint* pts, int count, PolyFillMode mode
   return spans;
 }
 
-// Dash patterns in pixels: on, off, on, off ...
-const std::vector<int>& DashPattern(PenStyle style) {
-  static const std::vector<int> dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3};
-  static const std::vector<int> solid{};
+// Dash patterns in pixels: on, off, on, off ... with whether each place of
+// a period is on, looked up for every pixel of a styled line.
+struct Dashes {
+  static constexpr int kLongestPeriod = 24;
+  std::vector<int> runs;
+  int period = 0;
+  std::array<bool, kLongestPeriod> on{};
+
+  explicit Dashes(std::vector<int> pattern) : runs(std::move(pattern)) {
+    for (size_t i = 0; i < runs.size(); ++i)
+      for (int k = 0; k < runs[i]; ++k) on[size_t(period++)] = i % 2 == 0;
+  }
+  bool empty() const { return runs.empty(); }
+};
+
+const Dashes& DashPattern(PenStyle style) {
+  static const Dashes dash{{18, 6}}, dot{{3, 3}}, dashDot{{9, 6, 3, 6}}, dashDotDot{{9, 3, 3, 3, 3, 3}};
+  static const Dashes solid{{}};
   switch (style) {
     case PenStyle::Dash: return dash;
     case PenStyle::Dot: return dot;
@@ -403,16 +486,29 @@ const std::vector<int>& DashPattern(PenStyle style) {
   }
 }
 
-bool DashOn(const std::vector<int>& pattern, int counter) {
-  int period = 0;
-  for (int v : pattern) period += v;
-  int pos = counter % period;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pos < pattern[i]) return i % 2 == 0;
-    pos -= pattern[i];
+// Whether the dash pattern is on at each counter, for counters asked one
+// after the other as a line's pixels are: the place in the period steps on
+// instead of being divided out each time. A counter that has gone negative
+// (past the largest int) counts as on.
+class DashWalk {
+ public:
+  explicit DashWalk(const Dashes& pattern) : pattern_(pattern) {}
+  bool On(int counter) {
+    if (counter < 0) return true;
+    if (int64_t(counter) == next_) {
+      if (++pos_ == pattern_.period) pos_ = 0;
+    } else {
+      pos_ = counter % pattern_.period;
+    }
+    next_ = int64_t(counter) + 1;
+    return pattern_.on[size_t(pos_)];
   }
-  return true;
-}
+
+ private:
+  const Dashes& pattern_;
+  int64_t next_ = -1;
+  int pos_ = 0;
+};
 
 bool InDeviceRange(const DevRect& r) {
   auto ok = [](int v) { return v >= -kDeviceLimit && v <= kDeviceLimit; };
@@ -452,91 +548,183 @@ double AngleFrom(int x, int y, double cx, double cy, double fromAngle) {
   return t;
 }
 
-// The pixels of an outline in the order its dashes run: by their angle
-// counter-clockwise from fromAngle seen from (cx, cy), then top to bottom and
-// left to right. The order is the one of the angles as computed; computing
-// them all costs more than the whole outline, so two pixels are compared by
-// the sign of the cross product of their directions (exact: the directions
-// are multiples of half a pixel), which the computed angles can never
-// contradict for distinct directions. The computed angle still decides where
-// it alone can: pixels on one ray, and pixels on the line of fromAngle, where
-// the angle's rounding puts a pixel at the start or at the end.
-void OrderOutline(const std::vector<Span>& outline, double cx, double cy, double fromAngle, std::vector<DevPoint>& out) {
-  struct Pixel {
-    double vx, vy;   // direction, y upwards
-    int x, y;
-    int half;        // 0 for angles below a half turn, 1 from it on
-    double t;        // the computed angle, NaN until needed
-    double key;      // grows with the angle from fromAngle: 0..2 the first half turn, 2..4 the second
-  };
-  const double fx = std::cos(fromAngle), fy = std::sin(fromAngle);
-  std::vector<Pixel> first, middle, last;
-  bool centre = false;
-  for (const Span& s : outline)
-    for (int x = s.x0; x < s.x1; ++x) {
-      Pixel p{x + 0.5 - cx, -(s.y + 0.5 - cy), x, s.y, 0, std::numeric_limits<double>::quiet_NaN()};
-      if (p.vx == 0 && p.vy == 0) centre = true;
-      const double c = fx * p.vy - fy * p.vx, d = fx * p.vx + fy * p.vy;
-      if (std::abs(c) <= 1e-7 * (std::abs(p.vx) + std::abs(p.vy))) {
-        p.t = AngleFrom(x, s.y, cx, cy, fromAngle);
-        if (d > 0) {
-          (p.t < std::numbers::pi ? first : last).push_back(p);
-          continue;
-        }
-        p.half = p.t < std::numbers::pi ? 0 : 1;
-      } else {
-        p.half = c > 0 ? 0 : 1;
+// The order in which the dashes of an outline run over its pixels: by their
+// angle counter-clockwise from fromAngle seen from (cx, cy), then top to
+// bottom and left to right. The order is the one of the angles as computed;
+// computing them all costs more than the whole outline, so two pixels are
+// compared by the sign of the cross product of their directions (exact: the
+// directions are multiples of half a pixel), which the computed angles can
+// never contradict for distinct directions. The computed angle still decides
+// where it alone can: pixels on one ray, and pixels on the line of fromAngle,
+// where the angle's rounding puts a pixel at the start or at the end.
+// It orders any two pixels alike, whatever else the outline holds, so the
+// order of part of an outline is the order of the whole with the rest left out.
+struct OutlinePixel {
+  double vx, vy;  // direction, y upwards
+  int x, y;
+  int part;       // 0 on the starting ray, 1 round the shape, 2 on the starting ray a whole turn on
+  int half;       // 0 for angles below a half turn, 1 from it on
+  double t;       // the computed angle, NaN until needed
+  double key;     // grows with the angle from fromAngle: 0..2 the first half turn, 2..4 the second
+};
+
+class OutlineOrder {
+ public:
+  OutlineOrder(double cx, double cy, double fromAngle)
+      : cx_(cx), cy_(cy), from_(fromAngle), fx_(std::cos(fromAngle)), fy_(std::sin(fromAngle)) {}
+
+  // centre: set when the pixel lies on the centre, whose angle is of its own making.
+  OutlinePixel Make(int x, int y, bool& centre) const {
+    OutlinePixel p{x + 0.5 - cx_, -(y + 0.5 - cy_), x, y, 1, 0, std::numeric_limits<double>::quiet_NaN(), 0};
+    if (p.vx == 0 && p.vy == 0) centre = true;
+    const double c = fx_ * p.vy - fy_ * p.vx, d = fx_ * p.vx + fy_ * p.vy;
+    if (std::abs(c) <= 1e-7 * (std::abs(p.vx) + std::abs(p.vy))) {
+      p.t = AngleFrom(x, y, cx_, cy_, from_);
+      if (d > 0) {
+        p.part = p.t < std::numbers::pi ? 0 : 2;
+        return p;
       }
-      const double share = d / (std::abs(c) + std::abs(d));
-      p.key = p.half == 0 ? 1 - share : 3 + share;
-      middle.push_back(p);
+      p.half = p.t < std::numbers::pi ? 0 : 1;
+    } else {
+      p.half = c > 0 ? 0 : 1;
     }
-  out.clear();
-  if (centre) {
-    // A pixel at the centre has an angle of its own making: order by angles.
-    std::vector<std::pair<double, DevPoint>> order;
-    for (const Span& s : outline)
-      for (int x = s.x0; x < s.x1; ++x) order.push_back({AngleFrom(x, s.y, cx, cy, fromAngle), {x, s.y}});
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-      return a.first != b.first ? a.first < b.first
-                                : (a.second.y != b.second.y ? a.second.y < b.second.y : a.second.x < b.second.x);
-    });
-    for (auto& o : order) out.push_back(o.second);
-    return;
+    const double share = d / (std::abs(c) + std::abs(d));
+    p.key = p.half == 0 ? 1 - share : 3 + share;
+    return p;
   }
-  auto byAngle = [&](Pixel& a, Pixel& b) {
-    if (std::isnan(a.t)) a.t = AngleFrom(a.x, a.y, cx, cy, fromAngle);
-    if (std::isnan(b.t)) b.t = AngleFrom(b.x, b.y, cx, cy, fromAngle);
+  bool ByAngle(OutlinePixel& a, OutlinePixel& b) const {
+    if (std::isnan(a.t)) a.t = AngleFrom(a.x, a.y, cx_, cy_, from_);
+    if (std::isnan(b.t)) b.t = AngleFrom(b.x, b.y, cx_, cy_, from_);
     return a.t != b.t ? a.t < b.t : (a.y != b.y ? a.y < b.y : a.x < b.x);
-  };
-  std::sort(first.begin(), first.end(), byAngle);
-  std::sort(last.begin(), last.end(), byAngle);
+  }
   // The keys are rounded far less than distinct directions of pixels differ
   // (1e-10): two keys further apart than 1e-12 are in the order of their
   // directions; closer ones are compared exactly.
+  bool RoundBefore(OutlinePixel& a, OutlinePixel& b) const {
+    const double apart = a.key - b.key;
+    if (apart < -1e-12) return true;
+    if (apart > 1e-12) return false;
+    if (a.half != b.half) return a.half < b.half;
+    const double cross = a.vx * b.vy - a.vy * b.vx;
+    if (cross != 0) return cross > 0;
+    return ByAngle(a, b);
+  }
+  bool Before(OutlinePixel& a, OutlinePixel& b) const {
+    if (a.part != b.part) return a.part < b.part;
+    return a.part == 1 ? RoundBefore(a, b) : ByAngle(a, b);
+  }
+  double Angle(int x, int y) const { return AngleFrom(x, y, cx_, cy_, from_); }
+
+ private:
+  double cx_, cy_, from_, fx_, fy_;
+};
+
+// A centre pixel's angle follows no direction: such outlines are ordered by
+// the computed angles alone.
+void OrderByAngles(const std::vector<Span>& outline, const OutlineOrder& order, std::vector<DevPoint>& out) {
+  std::vector<std::pair<double, DevPoint>> angles;
+  for (const Span& s : outline)
+    for (int x = s.x0; x < s.x1; ++x) angles.push_back({order.Angle(x, s.y), {x, s.y}});
+  std::sort(angles.begin(), angles.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first
+                              : (a.second.y != b.second.y ? a.second.y < b.second.y : a.second.x < b.second.x);
+  });
+  out.clear();
+  for (auto& o : angles) out.push_back(o.second);
+}
+
+// The pixels of an outline in the order its dashes run; centre tells whether
+// one of them lay on the centre.
+void OrderOutline(const std::vector<Span>& outline, double cx, double cy, double fromAngle, std::vector<DevPoint>& out,
+                  bool* centreSeen = nullptr) {
+  const OutlineOrder order(cx, cy, fromAngle);
+  std::vector<OutlinePixel> first, middle, last;
+  bool centre = false;
+  for (const Span& s : outline)
+    for (int x = s.x0; x < s.x1; ++x) {
+      const OutlinePixel p = order.Make(x, s.y, centre);
+      (p.part == 0 ? first : p.part == 2 ? last : middle).push_back(p);
+    }
+  if (centreSeen) *centreSeen = centre;
+  out.clear();
+  if (centre) {
+    OrderByAngles(outline, order, out);
+    return;
+  }
+  auto byAngle = [&](OutlinePixel& a, OutlinePixel& b) { return order.ByAngle(a, b); };
+  std::sort(first.begin(), first.end(), byAngle);
+  std::sort(last.begin(), last.end(), byAngle);
   // Sorted as small pairs of key and place, the pixels looked up only where
   // keys nearly meet: the comparisons are the same, and so is the order.
   struct Keyed {
     double key;
     uint32_t at;
   };
-  std::vector<Keyed> order(middle.size());
-  for (size_t i = 0; i < middle.size(); ++i) order[i] = {middle[i].key, uint32_t(i)};
-  std::sort(order.begin(), order.end(), [&](const Keyed& ka, const Keyed& kb) {
+  std::vector<Keyed> keyed(middle.size());
+  for (size_t i = 0; i < middle.size(); ++i) keyed[i] = {middle[i].key, uint32_t(i)};
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& ka, const Keyed& kb) {
     const double apart = ka.key - kb.key;
     if (apart < -1e-12) return true;
     if (apart > 1e-12) return false;
-    Pixel& a = middle[ka.at];
-    Pixel& b = middle[kb.at];
-    if (a.half != b.half) return a.half < b.half;
-    const double cross = a.vx * b.vy - a.vy * b.vx;
-    if (cross != 0) return cross > 0;
-    return byAngle(a, b);
+    return order.RoundBefore(middle[ka.at], middle[kb.at]);
   });
   out.reserve(first.size() + middle.size() + last.size());
-  for (const Pixel& p : first) out.push_back({p.x, p.y});
-  for (const Keyed& k : order) out.push_back({middle[k.at].x, middle[k.at].y});
-  for (const Pixel& p : last) out.push_back({p.x, p.y});
+  for (const OutlinePixel& p : first) out.push_back({p.x, p.y});
+  for (const Keyed& k : keyed) out.push_back({middle[k.at].x, middle[k.at].y});
+  for (const OutlinePixel& p : last) out.push_back({p.x, p.y});
+}
+
+// The order of an outline cut to the rows from top to bottom of a shape
+// whose whole outline is in order (moved by dx, dy): its rows between the two
+// come as they are in the whole; the first and last rows, which the cut makes
+// edges from end to end, are sorted and merged in. False, with out left as
+// it may be, where a pixel of the cut lies on the centre.
+bool OrderCutOutline(const std::vector<Span>& cut, const std::vector<DevPoint>& whole, int dx, int dy, double cx,
+                     double cy, std::vector<DevPoint>& out) {
+  if (cut.empty()) {
+    out.clear();
+    return true;
+  }
+  const OutlineOrder order(cx, cy, 0);
+  const int top = cut.front().y, bottom = cut.back().y;
+  bool centre = false;
+  std::vector<OutlinePixel> between, ends;
+  between.reserve(whole.size());
+  for (DevPoint p : whole) {
+    const int y = p.y + dy;
+    if (y > top && y < bottom) between.push_back(order.Make(p.x + dx, y, centre));
+  }
+  auto before = [&](OutlinePixel& a, OutlinePixel& b) { return order.Before(a, b); };
+  // Along a row the angle only grows or only falls: a row is sorted by
+  // turning it round, and only checked.
+  auto rowInOrder = [&](int y) {
+    std::vector<OutlinePixel> row;
+    for (const Span& s : cut)
+      if (s.y == y)
+        for (int x = s.x0; x < s.x1; ++x) row.push_back(order.Make(x, y, centre));
+    if (!std::is_sorted(row.begin(), row.end(), before)) {
+      std::reverse(row.begin(), row.end());
+      if (!std::is_sorted(row.begin(), row.end(), before)) std::sort(row.begin(), row.end(), before);
+    }
+    return row;
+  };
+  ends = rowInOrder(top);
+  if (bottom != top) {
+    std::vector<OutlinePixel> first = std::move(ends), second = rowInOrder(bottom);
+    ends.clear();
+    ends.reserve(first.size() + second.size());
+    std::merge(first.begin(), first.end(), second.begin(), second.end(), std::back_inserter(ends), before);
+  }
+  if (centre) return false;
+  out.clear();
+  out.reserve(between.size() + ends.size());
+  size_t i = 0, j = 0;
+  while (i < between.size() || j < ends.size()) {
+    const bool takeEnd = i == between.size() || (j < ends.size() && order.Before(ends[j], between[i]));
+    const OutlinePixel& p = takeEnd ? ends[j++] : between[i++];
+    out.push_back({p.x, p.y});
+  }
+  return true;
 }
 
 // out := a AND b, opaque; the three rows are different images' rows. Kept
@@ -584,6 +772,43 @@ void OrderOutline(const std::vector<Span>& outline, double cx, double cy, double
   }
 }
 
+// Runs of one pen colour combined into an image, cut to a clip, with the
+// bounds of what changed; short runs of a copy are written without a call.
+class PenRuns {
+ public:
+  PenRuns(Bitmap& target, uint32_t pen, Rop2 rop, const DevRect& clip)
+      : px_(target.Pixels()), width_(target.Width()), rop_(rop), clip_(clip) {
+    if (target.IsMonochrome()) pen = MonoPixel(pen);
+    pen_ = pen;
+    copied_ = (pen & 0x00FFFFFFu) | kOpaqueBits;
+  }
+  [[gnu::always_inline]] void Paint(int y, int x0, int x1) {
+    if (y < clip_.top || y >= clip_.bottom) return;
+    x0 = std::max(x0, clip_.left);
+    x1 = std::min(x1, clip_.right);
+    if (x1 <= x0) return;
+    uint32_t* row = px_ + size_t(y) * width_;
+    if (rop_ == Rop2::CopyPen && x1 - x0 <= 8) {
+      for (int x = x0; x < x1; ++x) row[x] = copied_;
+    } else if (x1 - x0 == 1) {
+      row[x0] = CombinePixel(row[x0], pen_, rop_);
+    } else {
+      CombineRun(row, x0, x1, pen_, rop_);
+    }
+    bounds_.Add(x0, y, x1);
+  }
+  DevRect Changed() const { return bounds_.Rect(); }
+
+ private:
+  uint32_t* px_;
+  int width_;
+  uint32_t pen_ = 0;
+  uint32_t copied_ = 0;
+  Rop2 rop_;
+  DevRect clip_;
+  Bounds bounds_;
+};
+
 bool TouchesSource(Rop3 rop) {
   unsigned t = (rop >> 16) & 0xFF;
   return ((t >> 2) & 0x33) != (t & 0x33);
@@ -608,14 +833,25 @@ void RasterDeviceContext::SetDamageCallback(std::function<void(const DevRect&)> 
   onDamage_ = std::move(onDamage);
 }
 
+// The pen and brush handed back are copied whole, padding and all: copied
+// field by field, they are put together in pieces that the caller then reads
+// at once, and that read waits (pens and brushes are selected twice for each
+// of thousands of points in a drag).
 Pen RasterDeviceContext::SelectPen(const Pen& pen) {
-  Pen old = s_.pen;
+  Pen old;
+  std::memcpy(&old, &s_.pen, sizeof old);
   s_.pen = pen;
-  // Beyond the device range a width means nothing more, and keeps sums in range.
-  s_.pen.width = std::clamp(pen.width, 0, kDeviceLimit);
+  // Beyond the device range a width means nothing more, and keeps sums in
+  // range; only such a width is written again, so the pen stays whole.
+  if (pen.width < 0 || pen.width > kDeviceLimit) s_.pen.width = std::clamp(pen.width, 0, kDeviceLimit);
   return old;
 }
-Brush RasterDeviceContext::SelectBrush(const Brush& brush) { Brush old = s_.brush; s_.brush = brush; return old; }
+Brush RasterDeviceContext::SelectBrush(const Brush& brush) {
+  Brush old;
+  std::memcpy(&old, &s_.brush, sizeof old);
+  std::memcpy(&s_.brush, &brush, sizeof brush);
+  return old;
+}
 LogFont RasterDeviceContext::SelectFont(const LogFont& font) { LogFont old = s_.font; s_.font = font; return old; }
 Rop2 RasterDeviceContext::SetRop2(Rop2 rop) {
   Rop2 old = s_.rop2;
@@ -770,9 +1006,11 @@ void RasterDeviceContext::PaintSpansPen(const Span* spans, size_t count, const D
     int x0 = std::max(spans[i].x0 + dx, clip.left), x1 = std::min(spans[i].x1 + dx, clip.right);
     if (x1 <= x0) continue;
     uint32_t* row = px + size_t(y) * w;
-    if (x1 - x0 == 1) {
-      // Most runs of a steep line are one pixel; a copy need not read it.
-      row[x0] = rop == Rop2::CopyPen ? copied : CombinePixel(row[x0], pen, rop);
+    if (rop == Rop2::CopyPen && x1 - x0 <= 8) {
+      // Most runs of an outline or a steep line are short; a copy need not read them.
+      for (int x = x0; x < x1; ++x) row[x] = copied;
+    } else if (x1 - x0 == 1) {
+      row[x0] = CombinePixel(row[x0], pen, rop);
     } else {
       CombineRun(row, x0, x1, pen, rop);
     }
@@ -831,7 +1069,7 @@ void RasterDeviceContext::PaintSpansBrush(const Span* spans, size_t count, const
 // Pixels in drawing order; a styled pen counts its dash phase along them.
 void RasterDeviceContext::PaintPixelsPen(const std::vector<DevPoint>& pixels, bool styled) {
   if (s_.pen.IsNull() || target_.IsNull()) return;
-  const std::vector<int>& pattern = DashPattern(s_.pen.style);
+  const Dashes& pattern = DashPattern(s_.pen.style);
   if (!styled || pattern.empty() || s_.pen.width > 1) {
     if (pixels.size() > 1) {
       PaintSpansPen(RunsOf(pixels));
@@ -841,8 +1079,9 @@ void RasterDeviceContext::PaintPixelsPen(const std::vector<DevPoint>& pixels, bo
     return;
   }
   std::vector<DevPoint> on, off;
+  DashWalk walk(pattern);
   for (DevPoint p : pixels) {
-    (DashOn(pattern, s_.styleCounter) ? on : off).push_back(p);
+    (walk.On(s_.styleCounter) ? on : off).push_back(p);
     ++s_.styleCounter;
   }
   PaintSpansPen(RunsOf(on));
@@ -888,30 +1127,29 @@ void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b) {
     return;
   }
   // Only the visible pixels are kept; the dash phase counts them all.
-  const std::vector<int>& pattern = DashPattern(s_.pen.style);
+  const Dashes& pattern = DashPattern(s_.pen.style);
   if (pattern.empty()) {
     ThinSolidSegment(da, db, clip);
     return;
   }
-  std::vector<DevPoint> on, off;
-  // No more pixels of a line lie in the clip than its longer side and one.
-  const size_t most = size_t(std::min<int64_t>(std::max(maxx - minx, maxy - miny),
-                                               std::max(clip.Width(), clip.Height()))) + 1;
-  on.reserve(most);
-  off.reserve(most);
+  // Each pixel of a line is a different one, so the dashes and the gaps are
+  // painted as the walk finds them; the damage of each is told as before,
+  // the dashes' first.
+  PenRuns dashes(target_, PenPixel(), s_.rop2, clip);
+  PenRuns gaps(target_, ToPixel(s_.bkColour), s_.rop2, clip);
+  const bool paintGaps = s_.bkMode == BkMode::Opaque;
   const int base = s_.styleCounter;
+  DashWalk walk(pattern);
   s_.styleCounter += ForLinePixels(
       da, db, [&](int x, int y, int i) {
-        if (clip.Contains({x, y})) (DashOn(pattern, base + i) ? on : off).push_back({x, y});
+        if (walk.On(base + i))
+          dashes.Paint(y, x, x + 1);
+        else if (paintGaps)
+          gaps.Paint(y, x, x + 1);
       },
       &clip);
-  PaintSpansPen(RunsOf(on));
-  if (s_.bkMode == BkMode::Opaque && !off.empty()) {
-    Pen saved = s_.pen;
-    s_.pen = Pen::Solid(s_.bkColour);
-    PaintSpansPen(RunsOf(off));
-    s_.pen = saved;
-  }
+  if (!dashes.Changed().IsEmpty()) Damage(dashes.Changed());
+  if (!gaps.Changed().IsEmpty()) Damage(gaps.Changed());
 }
 
 // A solid one-pixel line combines each of its pixels straight into the image:
@@ -950,9 +1188,16 @@ bool RasterDeviceContext::ThinSolidSegment(DevPoint a, DevPoint b, const DevRect
   return true;
 }
 
+// Each row of a wide line is painted as it is found: the rows are distinct,
+// so this is what painting the list of them does.
 void RasterDeviceContext::WideSegment(DevPoint a, DevPoint b) {
+  if (s_.pen.IsNull() || target_.IsNull()) return;
   const DevRect clip = DeviceClip();
-  PaintSpansPen(CapsuleSpans(a, b, s_.pen.width, clip.top, clip.bottom, clip.left, clip.right));
+  PenRuns runs(target_, PenPixel(), s_.rop2, clip);
+  ForCapsuleSpans(a, b, s_.pen.width, clip.top, clip.bottom, clip.left, clip.right,
+                  [&](int y, int x0, int x1) { runs.Paint(y, x0, x1); });
+  const DevRect changed = runs.Changed();
+  if (!changed.IsEmpty()) Damage(changed);
 }
 
 // --- lines -----------------------------------------------------------------
@@ -1069,37 +1314,44 @@ void RasterDeviceContext::RoundRect(const DevRect& r, int cw, int ch) {
 }
 
 // The shape of an ellipse depends only on its box's size when every span end
-// moves with the box (see RoundBoxSpans); a styled one-pixel outline also
-// depends on where its dashes start, and is never kept.
-const RasterDeviceContext::ShapeSpans* RasterDeviceContext::SmallEllipse(int width, int height) {
-  constexpr int kLargest = 64;
-  constexpr size_t kEntries = 1024;
+// moves with the box (see RoundBoxSpans). So does the order of a styled
+// outline's pixels round its centre, and so where its dashes fall, as long as
+// the dashes are counted over the whole shape.
+const RasterDeviceContext::ShapeSpans* RasterDeviceContext::KeptEllipse(int width, int height, bool wholeRows,
+                                                                        bool plain) {
+  constexpr int kLargest = kLargestKeptEllipse;
+  constexpr int kWidestPen = 64;
   const Pen& pen = s_.pen;
-  const bool thinStyled = !pen.IsNull() && pen.width <= 1 && !DashPattern(pen.style).empty();
-  if (width <= 0 || height <= 0 || width > kLargest || height > kLargest || thinStyled || pen.width > kLargest)
-    return nullptr;
+  const bool thinStyled = !plain && !pen.IsNull() && pen.width <= 1 && !DashPattern(pen.style).empty();
+  if (width <= 0 || height <= 0 || width > kLargest || height > kLargest || pen.width > kWidestPen) return nullptr;
+  if (thinStyled && !wholeRows) return nullptr;
   const int penWidth = pen.IsNull() ? 0 : std::max(1, pen.width);
   const bool inside = pen.style == PenStyle::InsideFrame && penWidth > 1;
-  const uint64_t key = uint64_t(width) | uint64_t(height) << 8 | uint64_t(penWidth) << 16 | uint64_t(inside) << 24 |
-                       uint64_t(1) << 32;
-  if (key == lastEllipseKey_) return lastEllipse_;
-  auto it = ellipses_.find(key);
-  if (it != ellipses_.end()) {
-    lastEllipseKey_ = key;
-    return lastEllipse_ = it->second.get();
-  }
-  if (ellipses_.size() >= kEntries) {
-    ellipses_.clear();
-    lastEllipseKey_ = 0;
-  }
+  const uint64_t style = thinStyled ? uint64_t(pen.style) + 1 : 0;
+  const uint64_t key = uint64_t(width) | uint64_t(height) << 12 | uint64_t(penWidth) << 24 | uint64_t(inside) << 31 |
+                       style << 32 | uint64_t(1) << 40;
+  bool found = false;
+  const ShapeSpans* kept = FindKept(key, found);
+  if (found) return kept;
   bool shiftSafe = true;
   const DevRect everything{-(1 << 20), -(1 << 20), 1 << 20, 1 << 20};
   ShapeCoverage c = BoxShape({0, 0, width, height}, -1, -1, pen, everything, &shiftSafe);
   std::unique_ptr<ShapeSpans> shape;
   if (shiftSafe) {
     shape = std::make_unique<ShapeSpans>();
-    shape->outline = std::move(c.outline);
     shape->interior = std::move(c.interior);
+    if (thinStyled && !c.outline.empty()) {
+      // As PaintOutline counts them: from the right-hand end, counter-clockwise.
+      const Dashes& pattern = DashPattern(pen.style);
+      std::vector<DevPoint> order, on, off;
+      OrderOutline(c.outline, width / 2.0, height / 2.0, 0, order);
+      DashWalk walk(pattern);
+      for (size_t i = 0; i < order.size(); ++i) (walk.On(int(i)) ? on : off).push_back(order[i]);
+      shape->outline = PixelsToSpans(on);
+      shape->gaps = PixelsToSpans(off);
+    } else {
+      shape->outline = std::move(c.outline);
+    }
     auto boxOf = [](const std::vector<Span>& spans) {
       Bounds b;
       for (const Span& s : spans) b.Add(s.x0, s.y, s.x1);
@@ -1107,7 +1359,53 @@ const RasterDeviceContext::ShapeSpans* RasterDeviceContext::SmallEllipse(int wid
     };
     shape->outlineBox = boxOf(shape->outline);
     shape->interiorBox = boxOf(shape->interior);
+    shape->gapsBox = boxOf(shape->gaps);
   }
+  return Keep(key, std::move(shape));
+}
+
+const RasterDeviceContext::ShapeSpans* RasterDeviceContext::KeptOutlineOrder(int width, int height) {
+  if (width <= 0 || height <= 0 || width > kLargestKeptEllipse || height > kLargestKeptEllipse) return nullptr;
+  const uint64_t key = uint64_t(width) | uint64_t(height) << 12 | uint64_t(1) << 24 | uint64_t(15) << 32 |
+                       uint64_t(1) << 40;
+  bool found = false;
+  const ShapeSpans* kept = FindKept(key, found);
+  if (found) return kept;
+  bool shiftSafe = true;
+  const DevRect everything{-(1 << 20), -(1 << 20), 1 << 20, 1 << 20};
+  ShapeCoverage c = BoxShape({0, 0, width, height}, -1, -1, Pen::BlackPen(), everything, &shiftSafe);
+  std::unique_ptr<ShapeSpans> shape;
+  if (shiftSafe) {
+    shape = std::make_unique<ShapeSpans>();
+    OrderOutline(c.outline, width / 2.0, height / 2.0, 0, shape->order, &shape->orderHasCentre);
+  }
+  return Keep(key, std::move(shape));
+}
+
+const RasterDeviceContext::ShapeSpans* RasterDeviceContext::FindKept(uint64_t key, bool& found) {
+  found = true;
+  if (key == lastEllipseKey_) return lastEllipse_;
+  auto it = ellipses_.find(key);
+  if (it != ellipses_.end()) {
+    lastEllipseKey_ = key;
+    return lastEllipse_ = it->second.get();
+  }
+  found = false;
+  return nullptr;
+}
+
+const RasterDeviceContext::ShapeSpans* RasterDeviceContext::Keep(uint64_t key, std::unique_ptr<ShapeSpans> shape) {
+  constexpr size_t kEntries = 4096;
+  // About twelve megabytes of spans at most (a figure of a thousand circles of
+  // different sizes); past that the kept shapes start again.
+  constexpr size_t kSpanBudget = size_t(1) << 20;
+  const size_t spans =
+      shape ? shape->outline.size() + shape->interior.size() + shape->gaps.size() + shape->order.size() : 0;
+  if (ellipses_.size() >= kEntries || keptSpans_ + spans > kSpanBudget) {
+    ellipses_.clear();
+    keptSpans_ = 0;
+  }
+  keptSpans_ += spans;
   lastEllipseKey_ = key;
   return lastEllipse_ = ellipses_.emplace(key, std::move(shape)).first->second.get();
 }
@@ -1118,10 +1416,17 @@ void RasterDeviceContext::PaintShapeSpans(const std::vector<Span>& spans, const 
   const DevRect at = box.Offset(dx, dy);
   const bool inside = at.left >= clip.left && at.top >= clip.top && at.right <= clip.right && at.bottom <= clip.bottom;
   if (!inside || target_.IsMonochrome()) {
+    // The spans run top to bottom: only the rows of the clip are looked at.
+    auto first = std::lower_bound(spans.begin(), spans.end(), clip.top - dy,
+                                  [](const Span& s, int y) { return s.y < y; });
+    auto last = std::lower_bound(first, spans.end(), clip.bottom - dy, [](const Span& s, int y) { return s.y < y; });
+    if (first == last) return;
+    const Span* from = &*first;
+    const size_t count = size_t(last - first);
     if (pen)
-      PaintSpansPen(spans.data(), spans.size(), clip, dx, dy);
+      PaintSpansPen(from, count, clip, dx, dy);
     else
-      PaintSpansBrush(spans.data(), spans.size(), s_.brush, s_.rop2, clip, dx, dy);
+      PaintSpansBrush(from, count, s_.brush, s_.rop2, clip, dx, dy);
     return;
   }
   // Every span is painted whole, so the damage is the shape's box.
@@ -1132,8 +1437,10 @@ void RasterDeviceContext::PaintShapeSpans(const std::vector<Span>& spans, const 
   const uint32_t copied = (colour & 0x00FFFFFFu) | kOpaqueBits;
   for (const Span& s : spans) {
     uint32_t* row = px + size_t(s.y + dy) * w;
-    if (s.x1 - s.x0 == 1)
-      row[s.x0 + dx] = rop == Rop2::CopyPen ? copied : CombinePixel(row[s.x0 + dx], colour, rop);
+    if (rop == Rop2::CopyPen && s.x1 - s.x0 <= 8)
+      for (int x = s.x0 + dx; x < s.x1 + dx; ++x) row[x] = copied;
+    else if (s.x1 - s.x0 == 1)
+      row[s.x0 + dx] = CombinePixel(row[s.x0 + dx], colour, rop);
     else
       CombineRun(row, s.x0 + dx, s.x1 + dx, colour, rop);
   }
@@ -1143,22 +1450,50 @@ void RasterDeviceContext::PaintShapeSpans(const std::vector<Span>& spans, const 
 bool RasterDeviceContext::Ellipse(const DevRect& r) {
   DevRect n = Normalised(r);
   if (!InDeviceRange(n)) return false;
-  DevRect d = DeviceRect(n);
+  // Thousands of points are drawn at each step of a drag: the usual mapping
+  // is a move, worked out here.
+  const DevRect d = s_.mapMode == MapMode::Text
+                        ? n.Offset(s_.viewportOrg.x - s_.windowOrg.x, s_.viewportOrg.y - s_.windowOrg.y)
+                        : DeviceRect(n);
   // Nothing of it can show: skip the work (a huge circle far off the view).
   DevRect clip = DeviceClip();
   int grow = std::max(1, s_.pen.width);
   if (IntersectRects(d.Inflate(grow, grow), clip).IsEmpty()) return true;
-  if (const ShapeSpans* shape = SmallEllipse(d.Width(), d.Height())) {
+  const bool wholeRows = clip.top - 1 <= d.top && d.bottom <= clip.bottom + 1;
+  if (const ShapeSpans* shape = KeptEllipse(d.Width(), d.Height(), wholeRows)) {
     if (s_.brush.style == BrushStyle::Solid)
       PaintShapeSpans(shape->interior, shape->interiorBox, false, clip, d.left, d.top);
     else
       PaintSpansBrush(shape->interior.data(), shape->interior.size(), s_.brush, s_.rop2, clip, d.left, d.top);
-    if (!s_.pen.IsNull()) PaintShapeSpans(shape->outline, shape->outlineBox, true, clip, d.left, d.top);
+    if (s_.pen.IsNull()) return true;
+    PaintShapeSpans(shape->outline, shape->outlineBox, true, clip, d.left, d.top);
+    if (!shape->gaps.empty() && s_.bkMode == BkMode::Opaque) {
+      // The gaps between dashes in the background colour, as a line's are.
+      const Pen saved = s_.pen;
+      s_.pen = Pen::Solid(s_.bkColour);
+      PaintShapeSpans(shape->gaps, shape->gapsBox, true, clip, d.left, d.top);
+      s_.pen = saved;
+    }
     return true;
   }
   ShapeCoverage c = BoxShape(d, -1, -1, s_.pen, clip);
   PaintSpansBrush(c.interior, s_.brush, s_.rop2);
-  PaintOutline(c.outline, (d.left + d.right) / 2.0, (d.top + d.bottom) / 2.0, 0);
+  const double cx = (d.left + d.right) / 2.0, cy = (d.top + d.bottom) / 2.0;
+  const bool thinStyled = !s_.pen.IsNull() && s_.pen.width <= 1 && !DashPattern(s_.pen.style).empty();
+  if (thinStyled && !c.outline.empty()) {
+    // Cut across its rows by the clip: the dashes are counted over the rows
+    // the cut keeps, in the order the whole outline has.
+    const ShapeSpans* whole = KeptOutlineOrder(d.Width(), d.Height());
+    std::vector<DevPoint> px;
+    if (whole && !whole->orderHasCentre && OrderCutOutline(c.outline, whole->order, d.left, d.top, cx, cy, px)) {
+      const int saved = s_.styleCounter;
+      s_.styleCounter = 0;
+      PaintPixelsPen(px, true);
+      s_.styleCounter = saved;
+      return true;
+    }
+  }
+  PaintOutline(c.outline, cx, cy, 0);
   return true;
 }
 
@@ -1175,7 +1510,23 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
   if (IntersectRects(d.Inflate(grow, grow), clip).IsEmpty()) return true;
 
   if (kind == 0 && s_.pen.IsNull()) return true;
-  ShapeCoverage c = BoxShape(d, -1, -1, s_.pen, clip);
+  // The ellipse the curve is cut from, kept by size where it can be: only
+  // the clip's rows of it are looked at, and those are the same either way.
+  struct Spans {
+    const Span* first = nullptr;
+    const Span* last = nullptr;
+    int dx = 0, dy = 0;
+  };
+  ShapeCoverage made;
+  Spans outlineSpans, interiorSpans;
+  if (const ShapeSpans* kept = KeptEllipse(d.Width(), d.Height(), true, true)) {
+    outlineSpans = {kept->outline.data(), kept->outline.data() + kept->outline.size(), d.left, d.top};
+    interiorSpans = {kept->interior.data(), kept->interior.data() + kept->interior.size(), d.left, d.top};
+  } else {
+    made = BoxShape(d, -1, -1, s_.pen, clip);
+    outlineSpans = {made.outline.data(), made.outline.data() + made.outline.size()};
+    interiorSpans = {made.interior.data(), made.interior.data() + made.interior.size()};
+  }
   // Geometry of the curve the outline follows.
   DevRect g = s_.pen.IsNull() && kind != 0 ? DevRect{d.left, d.top, d.right - 1, d.bottom - 1} : d;
   const double cx = (g.left + g.right) / 2.0, cy = (g.top + g.bottom) / 2.0;
@@ -1224,10 +1575,15 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
 
   // keep(x, y, same) decides a pixel centre and tells how many pixels after
   // it are decided alike, so a long stretch is taken in one step.
-  auto filterSpans = [&](const std::vector<Span>& spans, auto&& keep) {
+  auto filterSpans = [&](const Spans& spans, auto&& keep) {
     std::vector<Span> out;
-    for (const Span& s : spans) {
-      if (s.y < clip.top || s.y >= clip.bottom) continue;
+    const Span* from = std::lower_bound(spans.first, spans.last, clip.top - spans.dy,
+                                        [](const Span& s, int y) { return s.y < y; });
+    out.reserve(size_t(spans.last - from) + 8);
+    for (const Span* at = from; at != spans.last; ++at) {
+      const Span s{at->y + spans.dy, at->x0 + spans.dx, at->x1 + spans.dx};
+      if (s.y >= clip.bottom) break;
+      if (s.y < clip.top) continue;
       const int xa = std::max(s.x0, clip.left), xb = std::min(s.x1, clip.right);
       int run = -1;
       for (int x = xa; x < xb;) {
@@ -1243,21 +1599,21 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
   };
 
   if (kind == 0) {
-    PaintOutline(filterSpans(c.outline, inSweep), cx, cy, as);
+    PaintOutline(filterSpans(outlineSpans, inSweep), cx, cy, as);
     return true;
   }
 
   // Pie and chord: the region, then the outline pieces.
   std::vector<Span> region;
   if (kind == 1) {
-    region = filterSpans(c.interior, inSweep);
+    region = filterSpans(interiorSpans, inSweep);
   } else {
     // The segment lies on the side of the chord where the arc's middle is.
     const auto middle = onCurve(as + sweep / 2);
     const double mx = middle.first, my = middle.second;
     auto side = [&](double x, double y) { return (ex - sx) * (y - sy) - (ey - sy) * (x - sx); };
     double ms = side(mx, my);
-    region = filterSpans(c.interior, [&](double x, double y, int& same) {
+    region = filterSpans(interiorSpans, [&](double x, double y, int& same) {
       double v = side(x, y);
       // v is linear along the row; far more than its rounding from 0 it
       // keeps its sign for as many pixels as its slope allows.
@@ -1270,7 +1626,7 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
   Normalise(region);
   std::vector<Span> outline;
   if (!s_.pen.IsNull()) {
-    std::vector<Span> arc = filterSpans(c.outline, inSweep);
+    std::vector<Span> arc = filterSpans(outlineSpans, inSweep);
     std::vector<Span> lines;
     auto addLine = [&](DevPoint p, DevPoint q) {
       if (s_.pen.width > 1) {
@@ -1326,9 +1682,10 @@ void RasterDeviceContext::Polygon(const DevPoint* points, int count) {
   // vertex is painted once.
   // Only the visible pixels are kept, so edges of +-30000 pixels cost only
   // their visible part; the dash phase still counts every pixel.
-  const std::vector<int>& pattern = DashPattern(s_.pen.style);
+  const Dashes& pattern = DashPattern(s_.pen.style);
   std::vector<DevPoint> px, on, off;
   int phase = 0;
+  DashWalk walk(pattern);
   for (int i = 0; i < count; ++i) {
     const int base = phase;
     phase += ForLinePixels(
@@ -1336,7 +1693,7 @@ void RasterDeviceContext::Polygon(const DevPoint* points, int count) {
         [&](int x, int y, int k) {
           if (!clip.Contains({x, y})) return;
           px.push_back({x, y});
-          if (!pattern.empty()) (DashOn(pattern, base + k) ? on : off).push_back({x, y});
+          if (!pattern.empty()) (walk.On(base + k) ? on : off).push_back({x, y});
         },
         &clip);
   }

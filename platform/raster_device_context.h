@@ -150,13 +150,21 @@ class RasterDeviceContext final : public DeviceContext {
     PaletteHandle palette;
   };
 
-  // The spans of a small ellipse relative to the top-left of its box, for one
-  // pen: points and small circles are drawn again and again in the same sizes.
+  // The spans of an ellipse relative to the top-left of its box, for one pen:
+  // points and circles are drawn again and again in the same sizes. With a
+  // styled one-pixel pen the outline holds the pixels its dashes paint and
+  // gaps those of the gaps between them, counted round the whole shape.
   struct ShapeSpans {
     std::vector<Span> outline;
     std::vector<Span> interior;
+    std::vector<Span> gaps;
     DevRect outlineBox;   // the bounds of each, relative as the spans
     DevRect interiorBox;
+    DevRect gapsBox;
+    // The one-pixel outline's pixels in the order dashes run over them, for
+    // outlines cut by the clip; and whether one lies on the centre.
+    std::vector<DevPoint> order;
+    bool orderHasCentre = false;
   };
 
   DevRect DeviceClip() const;
@@ -173,7 +181,15 @@ class RasterDeviceContext final : public DeviceContext {
   void PaintSpansBrush(const std::vector<Span>& spans, const Brush& brush, Rop2 rop) {
     PaintSpansBrush(spans.data(), spans.size(), brush, rop, DeviceClip());
   }
-  const ShapeSpans* SmallEllipse(int width, int height);
+  // The kept shape of an ellipse of this size with the current pen, or null.
+  // wholeRows: the clip's rows take in every row of the shape, which a styled
+  // outline needs, its dashes being counted over the rows the clip meets.
+  // plain: the outline's pixels as they are, whatever the pen's style.
+  const ShapeSpans* KeptEllipse(int width, int height, bool wholeRows, bool plain = false);
+  // The order of the one-pixel outline of an ellipse of this size, or null.
+  const ShapeSpans* KeptOutlineOrder(int width, int height);
+  const ShapeSpans* FindKept(uint64_t key, bool& found);
+  const ShapeSpans* Keep(uint64_t key, std::unique_ptr<ShapeSpans> shape);
   // A kept shape's spans at (dx, dy), with the pen (pen) or the current solid
   // brush, as PaintSpansPen or PaintSpansBrush paint them; a shape wholly
   // inside clip needs no cutting.
@@ -195,9 +211,10 @@ class RasterDeviceContext final : public DeviceContext {
   std::vector<State> saved_;
   int dpiX_ = 96;
   int dpiY_ = 96;
-  // Small ellipses by size and pen; an entry without spans is a shape whose
-  // pixels depend on where it lies (kept so it is not tried again).
+  // Ellipses by size and pen; an entry without spans is a shape whose pixels
+  // depend on where it lies (kept so it is not tried again).
   std::unordered_map<uint64_t, std::unique_ptr<ShapeSpans>> ellipses_;
+  size_t keptSpans_ = 0;
   uint64_t lastEllipseKey_ = 0;
   const ShapeSpans* lastEllipse_ = nullptr;
 };

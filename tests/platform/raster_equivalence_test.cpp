@@ -321,6 +321,65 @@ TEST(RasterSmallEllipses, match_the_reference_in_every_size_and_place)
         }
 }
 
+// Ellipses are kept by size and pen up to large sizes, dashed outlines too:
+// each size drawn in several places, the later ones from the kept shape,
+// wholly inside the clip, cut by it across their rows, and with the dashes'
+// gaps painted or not.
+TEST(RasterKeptEllipses, match_the_reference_in_large_sizes_with_dashes_and_clips)
+{
+    const Pen pens[] = {Pen::Solid(Rgb(9, 9, 200)), Pen::Null(), Pen::Solid(Rgb(200, 9, 9), 3),
+                        {PenStyle::Dot, 1, Rgb(0, 0, 0xC1)}, {PenStyle::DashDotDot, 0, Rgb(0x30, 0xC1, 0)},
+                        {PenStyle::Dash, 1, Rgb(0x50, 0x11, 0x90)}};
+    const int sizes[] = {47, 64, 65, 90, 151, 230, 301};
+    for (const Pen& pen : pens)
+        for (int w : sizes)
+            for (int dh : {0, 1, -13}) {
+                const int h = w + dh;
+                Pair pair(700, 420, uint32_t(w * 3 + dh));
+                pair.Apply([&](DeviceContext& dc) {
+                    dc.SelectPen(pen);
+                    dc.SelectBrush(Brush::Solid(Rgb(250, 200, 20)));
+                    dc.SetBkColour(Rgb(0xFF, 0xEE, 0x10));
+                    dc.SetBkMode(w % 2 ? BkMode::Opaque : BkMode::Transparent);
+                    dc.SetRop2(w % 3 ? Rop2::CopyPen : Rop2::XorPen);
+                    dc.Ellipse({3, 4, 3 + w, 4 + h});
+                    dc.Ellipse({390, 100, 390 + w, 100 + h});
+                    dc.Ellipse({650, 300, 650 + w, 300 + h});           // past the right and bottom edges
+                    dc.Ellipse({-w / 2, 200, -w / 2 + w, 200 + h});     // past the left edge
+                    dc.SaveDC();
+                    dc.IntersectClipRect({100, 60, 300, 260});          // cut across its rows
+                    dc.Ellipse({120, 20, 120 + w, 20 + h});
+                    dc.Ellipse({150, 90, 150 + w, 90 + h});
+                    dc.RestoreDC(-1);
+                    dc.SaveDC();
+                    dc.IntersectClipRect({0, 0, 700, 5 + h});           // the rows just cover it
+                    dc.Ellipse({400, 4, 400 + w, 4 + h});
+                    dc.RestoreDC(-1);
+                });
+                ASSERT_EQ(pair.Compare(), "") << "width " << w << ", height " << h << ", pen style "
+                                              << int(pen.style) << ", pen width " << pen.width;
+            }
+}
+
+// More large shapes than the context keeps: the kept ones start again part
+// of the way, and the shapes drawn after that, old sizes and new, still
+// match.
+TEST(RasterKeptEllipses, still_match_after_the_kept_shapes_start_again)
+{
+    Pair pair(1100, 1100, 77);
+    pair.Apply([](DeviceContext& dc) {
+        dc.SelectBrush(Brush::Null());
+        dc.SetRop2(Rop2::XorPen);
+        for (int shorter : {0, 9, 0, 21, 9})
+            for (int w = 1024; w > 600; --w) {
+                dc.SelectPen(w % 5 == 0 ? Pen::Solid(Rgb(9, 120, 9), 2) : Pen::Solid(Rgb(200, 9, uint8_t(w))));
+                const int x = (w * 7) % 70, y = (w * 13) % 60;
+                dc.Ellipse({x, y, x + w, y + w - shorter});
+            }
+    });
+    ASSERT_EQ(pair.Compare(), "");
+}
+
 // Arcs, pies and chords of every size with their ends anywhere, on the axes,
 // on the diagonals, together and opposite: the pixels next to the radial
 // lines and the chord are where a fast decision could differ.
