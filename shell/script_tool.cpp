@@ -1168,7 +1168,7 @@ void EndScriptTool(bool keepTool)
     SetStatusPrompt(nullptr, 0);
     if (LowMemory || t.loopsIncomplete)
         ShowErrorMessage(46);
-    const bool changed = RecordScriptToolUndo();
+    RecordScriptToolUndo();
     RedrawVisible(d);
     UndoRecording = 1;
     InteractionModes &= static_cast<uint16_t>(~imScriptTool);
@@ -1185,8 +1185,7 @@ void EndScriptTool(bool keepTool)
         LeaveScriptTool();
         ScanScriptToolFolderStep();
     }
-    if (changed)
-        MarkDravelModified(d);
+    MarkDravelModified(d);
     if (previous && previous != d)
         SelectCurrentDravel(previous);
 }
