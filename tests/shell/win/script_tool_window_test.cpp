@@ -60,7 +60,6 @@ int CountKind(const Dravel& d, uint8_t kind)
     return n;
 }
 
-
 int CountObjects(const Dravel& d)
 {
     int n = 0;
@@ -116,25 +115,6 @@ void ChooseFromNextPopup(const QString& text, bool* found, std::vector<std::stri
             }
         }
         menu->close();
-    });
-}
-
-// Answers the next modal dialog: what to do with it, then the button pressed.
-void AnswerModal(const QString& button, std::function<void(QWidget*)> before = {}, int tries = 400)
-{
-    QTimer::singleShot(5, [button, before, tries] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) {
-            if (tries > 0)
-                AnswerModal(button, before, tries - 1);
-            return;
-        }
-        if (before)
-            before(w);
-        if (auto* b = w->findChild<QAbstractButton*>(button))
-            b->click();
-        else
-            ADD_FAILURE() << "no button " << button.toStdString();
     });
 }
 

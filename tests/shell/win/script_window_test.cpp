@@ -69,25 +69,6 @@ GeoObject* PointNear(const Dravel& d, double x, double y)
     return nullptr;
 }
 
-// Answers the next modal dialog: what to do with it, then the button pressed.
-void AnswerModal(const QString& button, std::function<void(QWidget*)> before = {}, int tries = 400)
-{
-    QTimer::singleShot(5, [button, before, tries] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) {
-            if (tries > 0)
-                AnswerModal(button, before, tries - 1);
-            return;
-        }
-        if (before)
-            before(w);
-        if (auto* b = w->findChild<QAbstractButton*>(button))
-            b->click();
-        else
-            ADD_FAILURE() << "no button " << button.toStdString();
-    });
-}
-
 class ScriptWindowTest : public RealFrameTest {
 protected:
     void SetUp() override
