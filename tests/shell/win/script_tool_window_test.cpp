@@ -40,7 +40,7 @@
 #include "shell/win/script_tool_window.h"
 #include "shell/win/script_window.h"
 #include "shell/win/tools_palette_widget.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/script_test_support.h"
 
 namespace vistrel {
 namespace {
@@ -48,8 +48,7 @@ namespace {
 using namespace testing_frame;
 namespace fs = std::filesystem;
 
-constexpr int32_t cmNewDravel = 100, cmNewScript = 101, cmMidpoint = 402, cmUndo = 24325;
-constexpr int kRecord = 23, kStop = 24;
+constexpr int32_t cmMidpoint = 402, cmUndo = 24325;
 
 // The objects of the drawing, without the tool's own try of the moment.
 int CountKind(const Dravel& d, uint8_t kind)
@@ -66,18 +65,6 @@ int CountObjects(const Dravel& d)
     for (GeoObject* o = d.objects; o; o = o->next)
         ++n;
     return n;
-}
-
-GeoObject* PointNear(const Dravel& d, int x, int y)
-{
-    for (GeoObject* o = d.objects; o; o = o->next) {
-        if (o->kind != okPoint || !o->defined)
-            continue;
-        const POINT s = AsPoint(o)->screenPos;
-        if (std::abs(s.x - x) <= 2 && std::abs(s.y - y) <= 2)
-            return o;
-    }
-    return nullptr;
 }
 
 bool Inked(const QImage& image, QPoint p, int radius = 2)
@@ -118,13 +105,11 @@ void ChooseFromNextPopup(const QString& text, bool* found, std::vector<std::stri
     });
 }
 
-class ScriptToolTest : public RealFrameTest {
+class ScriptToolTest : public ScriptFrameTest {
 protected:
     void SetUp() override
     {
-        RealFrameTest::SetUp();
-        ScriptWindow::UntitledCounter = 1;
-        ScriptWindow::CascadeOffset = 0;
+        ScriptFrameTest::SetUp();
         tools_ = dir_ / "Tools";
         fs::create_directories(tools_);
     }
@@ -132,55 +117,33 @@ protected:
     {
         Prefs.hasScriptToolFolder = 0;
         Prefs.scriptToolFolder.clear();
-        RealFrameTest::TearDown();
+        ScriptFrameTest::TearDown();
     }
-    DravelWindow* OpenFrame()
-    {
-        frame_ = Start();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        if (w)
-            Shape(w);
-        return w;
-    }
-    void Shape(DravelWindow* w)
-    {
-        w->parentWidget()->showNormal();
-        w->parentWidget()->resize(520, 420);
-        w->parentWidget()->move(0, 0);
-        Pump(10);
-    }
-    DravelWindow* NewDrawing()
-    {
-        frame_->FrameCommand(cmNewDravel, false);
-        Pump();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        if (w)
-            Shape(w);
-        return w;
-    }
-    QWidget* Pane(DravelWindow* w) { return w->Pane()->viewport(); }
-    void Press(ScriptWindow* s, int id) { Click(s->Buttons(), s->Buttons()->ButtonRect(id).center()); }
-    bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
 
+    // Two points, then recorded into a new script: the segment between them
+    // and its midpoint. The script window is left recording.
+    ScriptWindow* RecordSegmentAndMidpoint(DravelWindow* w, QPoint a, QPoint b)
+    {
+        ChooseTool(w, 2);
+        Click(Pane(w), a);
+        Click(Pane(w), b);
+        ScriptWindow* s = StartRecording();
+        if (!s)
+            return nullptr;
+        ChooseTool(w, 4);
+        Drag(Pane(w), a, {(a + b) / 2}, b);
+        ChooseTool(w, 1);
+        Click(Pane(w), (a + b) / 2);
+        EXPECT_TRUE(Choose(cmMidpoint));
+        return s;
+    }
     // A segment between two given points and its midpoint, recorded and
     // saved as Mid.qds in the tool folder; the script window is closed.
     void RecordMidpointTool(DravelWindow* w)
     {
-        const QPoint a(80, 250), b(280, 250);
-        ChooseTool(w, 2);
-        Click(Pane(w), a);
-        Click(Pane(w), b);
-        frame_->FrameCommand(cmNewScript, false);
-        Pump();
-        auto* s = qobject_cast<ScriptWindow*>(frame_->ActiveDocument());
+        ScriptWindow* s = RecordSegmentAndMidpoint(w, QPoint(80, 250), QPoint(280, 250));
         ASSERT_TRUE(s);
-        Press(s, kRecord);
-        ChooseTool(w, 4);
-        Drag(Pane(w), a, {QPoint(180, 250)}, b);
-        ChooseTool(w, 1);
-        Click(Pane(w), QPoint(180, 250));
-        ASSERT_TRUE(Choose(cmMidpoint));
-        Press(s, kStop);
+        Press(s, kStopButton);
         ASSERT_GE(s->script->stepCount, 2);
         ASSERT_TRUE(s->WriteDocument((tools_ / "Mid.qds").string(), false));
         s->parentWidget()->close();
@@ -228,7 +191,6 @@ protected:
         EXPECT_EQ(CurrentToolScript->window, nullptr);   // read from the file
     }
 
-    MainFrame* frame_ = nullptr;
     fs::path tools_;
 };
 
@@ -324,15 +286,12 @@ TEST_F(ScriptToolTest, ASegmentGivenIsMatchedOrDrawnFromTwoClicks)
     ChooseTool(first, 4);
     Drag(Pane(first), QPoint(80, 250), {QPoint(180, 250)}, QPoint(280, 250));
     ASSERT_EQ(CountKind(first->dravel, okStraight), 1);
-    frame_->FrameCommand(cmNewScript, false);
-    Pump();
-    auto* s = qobject_cast<ScriptWindow*>(frame_->ActiveDocument());
+    ScriptWindow* s = StartRecording();
     ASSERT_TRUE(s);
-    Press(s, kRecord);
     ChooseTool(first, 1);
     Click(Pane(first), QPoint(180, 250));
     ASSERT_TRUE(Choose(cmMidpoint));
-    Press(s, kStop);
+    Press(s, kStopButton);
     ASSERT_TRUE(s->WriteDocument((tools_ / "Mid.qds").string(), false));
     s->parentWidget()->close();
     Pump();
@@ -394,13 +353,10 @@ TEST_F(ScriptToolTest, AUseIsRecordedIntoTheDrawingsScriptButItsHoversAreNot)
     RecordMidpointTool(first);
     DravelWindow* w = NewDrawing();
     ASSERT_TRUE(w);
-    frame_->FrameCommand(cmNewScript, false);
-    Pump();
-    auto* recording = qobject_cast<ScriptWindow*>(frame_->ActiveDocument());
+    ScriptWindow* recording = NewScript();
     ASSERT_TRUE(recording);
-    frame_->Workspace()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
-    Pump();
-    Press(recording, kRecord);
+    Activate(w);
+    Press(recording, kRecordButton);
     ASSERT_EQ(w->dravel.recordingScript, recording->script);
     StartMidpointTool(w);
 
@@ -508,25 +464,14 @@ TEST_F(ScriptToolTest, AToolWithALoopAsksForTheDepthAndEndsAfterOneUse)
     DravelWindow* first = OpenFrame();
     ASSERT_TRUE(first);
     const QPoint a(40, 250), b(360, 250);
-    ChooseTool(first, 2);
-    Click(Pane(first), a);
-    Click(Pane(first), b);
-    frame_->FrameCommand(cmNewScript, false);
-    Pump();
-    auto* s = qobject_cast<ScriptWindow*>(frame_->ActiveDocument());
+    ScriptWindow* s = RecordSegmentAndMidpoint(first, a, b);
     ASSERT_TRUE(s);
-    Press(s, kRecord);
-    ChooseTool(first, 4);
-    Drag(Pane(first), a, {QPoint(200, 250)}, b);
-    ChooseTool(first, 1);
-    Click(Pane(first), QPoint(120, 250));
-    ASSERT_TRUE(Choose(cmMidpoint));
     Click(Pane(first), a);
     Click(Pane(first), QPoint(200, 250), Qt::ShiftModifier);
     Press(s, 21);   // Loop, while recording
     ASSERT_EQ(s->script->stepCount, 3);
     ASSERT_TRUE(s->script->hasLoop);
-    Press(s, kStop);
+    Press(s, kStopButton);
     ASSERT_TRUE(s->WriteDocument((tools_ / "Mid.qds").string(), false));
     s->parentWidget()->close();
     Pump();
@@ -578,13 +523,10 @@ TEST_F(ScriptToolTest, AToolWhoseGivenTheDrawingLacksIsRefusedAndCanShowItsScrip
     for (size_t i = 0; i < 3; ++i)
         Click(Pane(first), corners[i], i == 0 ? Qt::NoModifier : Qt::ShiftModifier);
     ASSERT_TRUE(Choose(414));   // the polygon's interior, selected
-    frame_->FrameCommand(cmNewScript, false);
-    Pump();
-    auto* s = qobject_cast<ScriptWindow*>(frame_->ActiveDocument());
+    ScriptWindow* s = StartRecording();
     ASSERT_TRUE(s);
-    Press(s, kRecord);
     ASSERT_TRUE(Choose(606));   // its area
-    Press(s, kStop);
+    Press(s, kStopButton);
     ASSERT_GE(s->script->objectCount, 2);
     int16_t givenType = 0;
     for (int16_t i = 1; i <= s->script->objectCount; ++i)
@@ -632,20 +574,9 @@ TEST_F(ScriptToolTest, GivensNamedForAutoMatchingAreTakenFromTheDrawingByLabel)
     DravelWindow* first = OpenFrame();
     ASSERT_TRUE(first);
     const QPoint a(80, 250), b(280, 250);
-    ChooseTool(first, 2);
-    Click(Pane(first), a);
-    Click(Pane(first), b);
-    frame_->FrameCommand(cmNewScript, false);
-    Pump();
-    auto* s = qobject_cast<ScriptWindow*>(frame_->ActiveDocument());
+    ScriptWindow* s = RecordSegmentAndMidpoint(first, a, b);
     ASSERT_TRUE(s);
-    Press(s, kRecord);
-    ChooseTool(first, 4);
-    Drag(Pane(first), a, {QPoint(180, 250)}, b);
-    ChooseTool(first, 1);
-    Click(Pane(first), QPoint(180, 250));
-    ASSERT_TRUE(Choose(cmMidpoint));
-    Press(s, kStop);
+    Press(s, kStopButton);
     // The givens renamed as the user would in the script's given lines.
     const char* names[] = {"自动-b", "自动-A"};   // the case of the name does not matter
     int named = 0;
@@ -858,14 +789,11 @@ TEST_F(ScriptToolTest, TheCommentOfTheToolShowsWhileItRuns)
     ChooseTool(first, 2);
     Click(Pane(first), a);
     Click(Pane(first), b);
-    frame_->FrameCommand(cmNewScript, false);
-    Pump();
-    auto* s = qobject_cast<ScriptWindow*>(frame_->ActiveDocument());
+    ScriptWindow* s = StartRecording();
     ASSERT_TRUE(s);
-    Press(s, kRecord);
     ChooseTool(first, 4);
     Drag(Pane(first), a, {QPoint(180, 250)}, b);
-    Press(s, kStop);
+    Press(s, kStopButton);
     s->Comment()->SetComment(Utf8ToGbk("连接两点\r\n画一条线段"));
     DravelWindow* w = NewDrawing();
     ASSERT_TRUE(w);
