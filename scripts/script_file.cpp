@@ -288,7 +288,7 @@ private:
 int16_t ScriptReader::Read()
 {
     if (mode_ == srmName)
-        out_.name = BaseNameForMenu(fileName_);
+        out_.name = BaseNameForMenu(FileNameText(fileName_));   // the path is the file system's bytes
     if (mode_ == srmMemory)
         out_.script = nullptr;
     const bool busy = mode_ != srmName;

@@ -1,4 +1,6 @@
 #include "shell/app_globals.h"
+#include "shell/script_tool.h"
+#include "shell/script_tool_menu.h"
 #include "shell/typed_commands.h"
 
 #include "geometry/animation.h"
@@ -243,11 +245,17 @@ StartupResult InitApplicationGlobals(int bitsPerPixel, int16_t screenResolution,
     // directions (sine and cosine of every 15 degrees).
     InitTransformConstants();
     InitPolarGrid();
+    // Scripts as tools, and their menu after the folder preference is read.
+    if (!InitScriptTool())
+        return StartupResult::ReservesFailed;
+    InitScriptToolMenu();
     return StartupResult::Ok;
 }
 
 void DoneApplicationGlobals()
 {
+    DoneScriptTool();
+    FreeScriptToolMenu();
     DoneOle();
     DoneMemoryReserve();
     DoneTypedCommands();

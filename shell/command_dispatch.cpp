@@ -49,7 +49,8 @@ FrameRoute RouteFrameCommand(int32_t id, const FrameCommandContext& c)
         r = {FrameTarget::Measure, id, id};
     } else if (id == 615) {
         r = {FrameTarget::Calculate, id, 0};
-    } else if (InRange(id, 1002, 1352)) {
+    } else if (InRange(id, 1002, 1401)) {
+        // 350 files and 50 script windows.
         r = {FrameTarget::ScriptToolMenu, id, id};
     } else if (InRange(id, 3020, 3047)) {
         r = {FrameTarget::SelectionColour, id, id - 3020};

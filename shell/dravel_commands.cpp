@@ -591,7 +591,9 @@ void ScriptToolComments(const Invocation&)
     Prefs.dirty = 1;
     if (InteractionModes & imScriptTool)
         Call(H().showScriptToolComment);
-    if (PointerMode != pmScriptTool && H().scriptToolLoaded && H().scriptToolLoaded() && GetToolsPaletteHooks().startScriptTool && GetToolsPaletteHooks().startScriptTool())
+    // The palette's start answers true while the tool stays active.
+    if (PointerMode != pmScriptTool && H().scriptToolLoaded && H().scriptToolLoaded() &&
+        GetToolsPaletteHooks().startScriptTool && !GetToolsPaletteHooks().startScriptTool())
         LeaveScriptTool();
 }
 
@@ -602,11 +604,11 @@ void ScriptToolFolder(const Invocation&)
     if (H().chooseScriptToolFolder && H().chooseScriptToolFolder(hasFolder, folder)) {
         Prefs.hasScriptToolFolder = hasFolder;
         // The preference holds at most 79 bytes; a cut must not split a two-byte character.
-        if (folder.size() > 79) {
+        if (folder.size() > kScriptToolFolderLimit) {
             size_t keep = 0;
             while (keep < folder.size()) {
                 const size_t step = GbkCharLength(folder, keep);
-                if (keep + step > 79)
+                if (keep + step > kScriptToolFolderLimit)
                     break;
                 keep += step;
             }

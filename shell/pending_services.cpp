@@ -10,20 +10,6 @@ namespace vistrel {
 const std::vector<PendingService>& PendingServices()
 {
     static const std::vector<PendingService> pending = {
-        {"ConstructionHooks", "scriptToolPreviewing", "Script tool mode"},
-        {"DravelCommandHooks", "scriptToolLoaded", "Script tool mode"},
-        {"DravelCommandHooks", "showScriptToolComment", "Script tool mode"},
-        {"IdleHooks", "trackScriptTool", "Script tool mode"},
-        {"InteractionModeActions", "endScriptTool", "Script tool mode"},
-        {"MouseToolHooks", "runScriptTool", "Script tool mode"},
-        {"ToolsPaletteHooks", "hasToolScript", "Script tool mode"},
-        {"ToolsPaletteHooks", "startScriptTool", "Script tool mode"},
-        {"ToolsPaletteHooks", "waitForToolKeysReleased", "Script tool mode"},
-        {"DravelCommandHooks", "chooseScriptToolFolder", "Script-tool menu and folder"},
-        {"DravelCommandHooks", "resetScriptToolMenu", "Script-tool menu and folder"},
-        {"FrameCommandHooks", "scriptToolMenuCommand", "Script-tool menu and folder"},
-        {"IdleHooks", "scanScriptToolFolderStep", "Script-tool menu and folder"},
-        {"ToolsPaletteHooks", "showScriptToolMenu", "Script-tool menu and folder"},
     };
     return pending;
 }

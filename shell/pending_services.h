@@ -21,5 +21,7 @@ struct ServiceCheck {
     std::vector<std::string> unknownPending;    // on the list, no such service
 };
 ServiceCheck CheckServices();
+// The same against another list of pending services.
+ServiceCheck CheckServices(const std::vector<PendingService>& pending);
 
 } // namespace vistrel

@@ -297,9 +297,10 @@ void ReadPreferences()
     p.pointLocusPrintQuality = static_cast<int16_t>(quality < 1 ? 1 : quality > 100 ? 100 : quality);
 
     p.scriptDelay = ClampedInt16(ProfileInt("Scripts", "Delay", p.scriptDelay));
-    std::string folder = Profile("Scripts", "Script tool folder", "", 79);
+    // The folder is a path of a case-sensitive file system: kept as written.
+    std::string folder = Profile("Scripts", "Script tool folder", "", kScriptToolFolderLimit);
     p.hasScriptToolFolder = !folder.empty() && !EqualsNoCase(folder, kNone);
-    p.scriptToolFolder = p.hasScriptToolFolder ? AsciiLower(folder) : std::string();
+    p.scriptToolFolder = p.hasScriptToolFolder ? folder : std::string();
     ReadBoolSetting("Scripts", "Show script tool comments", true, p.showScriptToolComments);
     p.newScriptWindowWidth = ClampedInt16(ProfileInt("Scripts", "Width of new script windows", 200));
 

@@ -14,6 +14,8 @@ namespace vistrel {
 
 // Preferences.scriptPrintOptions holds ScriptPrintOption bits (scripts/script_listing.h).
 
+constexpr size_t kScriptToolFolderLimit = 79;
+
 struct Preferences {
     int16_t scriptDelay = 1500;
     int16_t screenResolution = 96;
@@ -55,7 +57,7 @@ struct Preferences {
     int16_t pointLocusPrintQuality = 10;
     uint8_t mathematicalFormat = 1;
     uint8_t hasScriptToolFolder = 0;
-    std::string scriptToolFolder;   // at most 79 bytes, lower case
+    std::string scriptToolFolder;   // at most kScriptToolFolderLimit bytes, as the file system spells it
     uint8_t scriptToolMenuState = 0;
     uint8_t showScriptToolComments = 1;
     uint8_t thickLines = 0;

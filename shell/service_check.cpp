@@ -6,10 +6,12 @@
 
 namespace vistrel {
 
-ServiceCheck CheckServices()
+ServiceCheck CheckServices() { return CheckServices(PendingServices()); }
+
+ServiceCheck CheckServices(const std::vector<PendingService>& list)
 {
     std::set<std::pair<std::string, std::string>> pending;
-    for (const PendingService& p : PendingServices())
+    for (const PendingService& p : list)
         pending.emplace(p.table, p.name);
     ServiceCheck check;
     std::set<std::pair<std::string, std::string>> seen;

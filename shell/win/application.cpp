@@ -63,6 +63,8 @@
 #include "render/object_colours.h"
 #include "render/offworld.h"
 #include "render/text_styles.h"
+#include "shell/script_tool.h"
+#include "shell/win/script_tool_window.h"
 #include "shell/app_globals.h"
 #include "shell/idle.h"
 #include "shell/interaction_modes.h"
@@ -487,6 +489,7 @@ void MainApplication::InstallWindowServices()
     InstallHelpHandler(ShowHelpWindow);
     GetDravelCommandHooks().showHelpTopic = [](int32_t context) { ShowHelpContext(context); };
     InstallScriptWindowServices();
+    InstallScriptToolWindow();
     GetStepPlayerServices().runTextDialog = [](int32_t dialog, int32_t helpContext) {
         return RunTextDialog(QApplication::activeWindow(), static_cast<unsigned>(dialog), helpContext);
     };
@@ -495,7 +498,12 @@ void MainApplication::InstallWindowServices()
         if (DravelWindow* w = WindowOfDravel(CurrentDravel))
             w->Pane()->viewport()->repaint();
     };
-    pane.mouseUp = [](Dravel*, POINT) { DragStartDeadline = 0; };
+    pane.mouseUp = [](Dravel*, POINT) {
+        DragStartDeadline = 0;
+        // A press, a drag and a release count as two clicks of the script tool.
+        if (PointerMode == pmScriptTool)
+            RunScriptTool();
+    };
     // Animations and Move buttons begun by a command run on a loop of the
     // drawing's pane of their own (a press already has one), the cursor hidden.
     GetDragEngineHooks().runMotionOnPane = [](const std::function<void()>& motion) {

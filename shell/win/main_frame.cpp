@@ -30,6 +30,7 @@
 #include "render/text_styles.h"
 #include "shell/app_globals.h"
 #include "shell/command_dispatch.h"
+#include "shell/dravel_commands.h"
 #include "shell/command_enabling.h"
 #include "shell/command_line.h"
 #include "shell/document_files.h"
@@ -903,6 +904,9 @@ void MainFrame::changeEvent(QEvent* event)
         return;
     if (PointerMode == pmScriptTool && GetInteractionModeActions().endScriptTool)
         GetInteractionModeActions().endScriptTool(0);
+    // The script-tool folder may have changed meanwhile: the next idle step counts it.
+    if (auto& reset = GetDravelCommandHooks().resetScriptToolMenu)
+        reset(false);
     // Back from another program: the active drawing is made current again
     // (its device context may have been used by another pane meanwhile).
     if (DravelWindow* w = ActiveDravelWindow()) {

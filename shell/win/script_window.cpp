@@ -43,6 +43,7 @@
 #include "shell/menu_model.h"
 #include "shell/preferences.h"
 #include "shell/script_fonts.h"
+#include "shell/script_tool_menu.h"
 #include "shell/shell_services.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/main_frame.h"
@@ -702,6 +703,8 @@ ScriptWindow::~ScriptWindow()
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     if (script) {
         RemoveScriptPlayer(script);
+        // A script used as the tool is let go before it is freed.
+        ScriptClosing(script);
         if (Dravel* d = script->dravel) {
             if (d->recordingScript == script)
                 d->recordingScript = nullptr;
@@ -794,6 +797,9 @@ bool ScriptWindow::WriteDocument(const std::string& name, bool asText)
     }
     state = 0;
     EnableSaveFor(HandleOf(this), false);
+    // A script saved into the tool folder shows in the menu at the next look.
+    if (IsInScriptToolFolder(name))
+        ResetScriptToolMenu(false);
     return true;
 }
 

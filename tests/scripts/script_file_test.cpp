@@ -559,8 +559,9 @@ TEST_F(ScriptFile, the_menu_name_is_the_file_name_or_the_first_comment_line)
     ASSERT_EQ(OpenScriptFile(old, false, srmName, out), rcOk);
     EXPECT_EQ(out.name, "Myscript");
     EXPECT_EQ(out.script, nullptr);
-    // The letters after a two-byte first character.
-    const std::string chinese = folder.Write("\xBC\xC7" "AB.qds", OldTranslationFile(12).data());
+    // The letters after a two-byte first character; the file system's name
+    // becomes the program's text.
+    const std::string chinese = folder.Write("记AB.qds", OldTranslationFile(12).data());
     ASSERT_EQ(OpenScriptFile(chinese, false, srmName, out), rcOk);
     EXPECT_EQ(out.name, "\xBC\xC7" "ab");
     Bytes b;

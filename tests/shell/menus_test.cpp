@@ -133,6 +133,8 @@ TEST(CommandDispatchTest, RoutesByIdRangeInOrder)
         {515, FrameTarget::CustomTransformation, 2}, {517, FrameTarget::CustomTransformation, 0},
         {518, FrameTarget::CustomTransformation, -1}, {605, FrameTarget::Measure, 605},
         {615, FrameTarget::Calculate, 0},         {1002, FrameTarget::ScriptToolMenu, 1002},
+        // The last of 350 file items and 50 script windows is routed too.
+        {1401, FrameTarget::ScriptToolMenu, 1401}, {1402, FrameTarget::ActiveChild, 0},
         {3027, FrameTarget::SelectionColour, 7},  {3350, FrameTarget::TextStyleBit, 1},
         {3352, FrameTarget::TextStyleBit, 4},     {3353, FrameTarget::TextStyleBit, 32},
         {3355, FrameTarget::TextStyleBit, 128},   {3304, FrameTarget::TextSize, 12},

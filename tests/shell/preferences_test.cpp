@@ -165,7 +165,7 @@ TEST_F(PreferencesTest, FoldersUnitsAndBooleansAreReadAsWritten)
                         "[AutoShow Labels]\nPoints=TRUE\nCircles=yes\n[Miscellaneous]\n\"Prefs\" protection=True\n"));
     ReadPreferences();
     EXPECT_TRUE(Prefs.hasScriptToolFolder);
-    EXPECT_EQ(Prefs.scriptToolFolder, "c:\\tools");
+    EXPECT_EQ(Prefs.scriptToolFolder, "C:\\TOOLS");
     EXPECT_EQ(Prefs.units.distanceUnit, duInches);
     EXPECT_EQ(Prefs.units.angleUnit, auRadians);
     EXPECT_EQ(Prefs.units.distancePrecision, 3);

@@ -390,26 +390,6 @@ TEST_F(DrawingFilesWindowTest, AFileThatCannotBeOpenedIsReportedWithItsReason)
     EXPECT_EQ(box.last().text.find(initialise), std::string::npos);
 }
 
-// Presses the button of the next modal dialog once it shows; seen receives
-// the dialog first. Gives up after a second without one.
-void AnswerModal(const QString& buttonName, std::function<void(QWidget*)> seen = {}, int tries = 200)
-{
-    QTimer::singleShot(5, [buttonName, seen, tries] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) {
-            if (tries > 0)
-                AnswerModal(buttonName, seen, tries - 1);
-            return;
-        }
-        if (seen)
-            seen(w);
-        if (auto* b = w->findChild<QPushButton*>(buttonName))
-            b->click();
-        else
-            ADD_FAILURE() << "no button " << buttonName.toStdString();
-    });
-}
-
 // A file with an object of a kind this program does not know, a segment
 // drawn from it and the segment's midpoint: the unknown object goes with
 // everything made from it, the free points stay, and the drawing opens

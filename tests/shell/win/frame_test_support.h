@@ -2,17 +2,20 @@
 // What the offscreen tests of the real program share: the application
 // object, event pumping, synthetic presses and drags delivered as the window
 // system would queue them, and a frame started in a private settings folder.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +101,26 @@ inline QAction* FindMenuAction(const QList<QAction*>& actions, int32_t id)
 inline QAction* FindMenuAction(const QMenu* menu, int32_t id) { return FindMenuAction(menu->actions(), id); }
 inline QAction* FindMenuAction(const QMenuBar* bar, int32_t id) { return FindMenuAction(bar->actions(), id); }
 inline QAction* MenuAction(QMainWindow* frame, int32_t id) { return FindMenuAction(frame->menuBar()->actions(), id); }
+
+// Presses the named button of the next modal dialog once it shows; seen
+// receives the dialog first. Gives up after about two seconds without one.
+inline void AnswerModal(const QString& button, std::function<void(QWidget*)> seen = {}, int tries = 400)
+{
+    QTimer::singleShot(5, [button, seen, tries] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            if (tries > 0)
+                AnswerModal(button, seen, tries - 1);
+            return;
+        }
+        if (seen)
+            seen(w);
+        if (auto* b = w->findChild<QAbstractButton*>(button))
+            b->click();
+        else
+            ADD_FAILURE() << "no button " << button.toStdString();
+    });
+}
 
 // A tool of the drawing window's palette, chosen by its button (1 the arrow).
 inline void ChooseTool(DravelWindow* w, int button) { Click(w->ToolsPalette(), QPoint(10, 35 * (button - 1) + 10)); }

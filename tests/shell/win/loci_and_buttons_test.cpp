@@ -36,24 +36,6 @@ using namespace testing_frame;
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Presses a control of the next modal dialog once it shows; before runs first.
-void AnswerModal(const QString& control, std::function<void(QWidget*)> before = {})
-{
-    QTimer::singleShot(5, [control, before] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) {
-            AnswerModal(control, before);
-            return;
-        }
-        if (before)
-            before(w);
-        if (auto* b = w->findChild<QAbstractButton*>(control))
-            b->click();
-        else
-            ADD_FAILURE() << "no control " << control.toStdString();
-    });
-}
-
 int CountKind(const Dravel& d, uint8_t kind)
 {
     int n = 0;

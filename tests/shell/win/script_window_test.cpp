@@ -37,7 +37,7 @@
 #include "shell/preferences.h"
 #include "model/shell_hooks.h"
 #include "commands/tools_palette.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/script_test_support.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -57,85 +57,8 @@ int CountKind(const Dravel& d, uint8_t kind)
     return n;
 }
 
-GeoObject* PointNear(const Dravel& d, double x, double y)
-{
-    for (GeoObject* o = d.objects; o; o = o->next) {
-        if (o->kind != okPoint || !o->defined)
-            continue;
-        const POINT s = AsPoint(o)->screenPos;
-        if (std::abs(s.x - x) <= 2 && std::abs(s.y - y) <= 2)
-            return o;
-    }
-    return nullptr;
-}
-
-// Answers the next modal dialog: what to do with it, then the button pressed.
-void AnswerModal(const QString& button, std::function<void(QWidget*)> before = {}, int tries = 400)
-{
-    QTimer::singleShot(5, [button, before, tries] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) {
-            if (tries > 0)
-                AnswerModal(button, before, tries - 1);
-            return;
-        }
-        if (before)
-            before(w);
-        if (auto* b = w->findChild<QAbstractButton*>(button))
-            b->click();
-        else
-            ADD_FAILURE() << "no button " << button.toStdString();
-    });
-}
-
-class ScriptWindowTest : public RealFrameTest {
+class ScriptWindowTest : public ScriptFrameTest {
 protected:
-    void SetUp() override
-    {
-        RealFrameTest::SetUp();
-        ScriptWindow::UntitledCounter = 1;
-        ScriptWindow::CascadeOffset = 0;
-    }
-    DravelWindow* OpenFrame()
-    {
-        frame_ = Start();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        if (w)
-            Shape(w);
-        return w;
-    }
-    void Shape(DravelWindow* w)
-    {
-        w->parentWidget()->showNormal();
-        w->parentWidget()->resize(520, 420);
-        w->parentWidget()->move(0, 0);
-        Pump(10);
-    }
-    DravelWindow* NewDrawing()
-    {
-        frame_->FrameCommand(cmNewDravel, false);
-        Pump();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        if (w)
-            Shape(w);
-        return w;
-    }
-    ScriptWindow* NewScript()
-    {
-        frame_->FrameCommand(cmNewScript, false);
-        Pump();
-        return qobject_cast<ScriptWindow*>(frame_->ActiveDocument());
-    }
-    QWidget* Pane(DravelWindow* w) { return w->Pane()->viewport(); }
-    // Makes the drawing's window the active one, as a click on it would.
-    void Activate(DocWindow* w)
-    {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
-            frame_->Workspace()->setActiveSubWindow(sub);
-        Pump();
-    }
-    bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
-    void Press(ScriptWindow* s, int id) { Click(s->Buttons(), s->Buttons()->ButtonRect(id).center()); }
     // Points by the point tool, then selected in the order given with the arrow.
     void PointsSelected(DravelWindow* w, const std::vector<QPoint>& at)
     {
@@ -159,8 +82,6 @@ protected:
             Pump(2);
         }
     }
-
-    MainFrame* frame_ = nullptr;
 };
 
 // A segment from two points and its midpoint, recorded into a script.

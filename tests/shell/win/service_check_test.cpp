@@ -37,21 +37,25 @@ TEST_F(ServiceCheckTest, a_service_left_empty_or_provided_while_pending_is_found
     RenderHooks& render = GetRenderHooks();
     const auto drawObject = render.drawObject;
     render.drawObject = nullptr;
-    // Script tools are among the features still to come.
-    GetToolsPaletteHooks().hasToolScript = [] { return false; };
-    const ServiceCheck check = CheckServices();
+    // A list that still waits for a provided service and names one that does not exist.
+    const std::vector<PendingService> pending = {
+        {"ToolsPaletteHooks", "hasToolScript", "A feature to come"},
+        {"NoSuchHooks", "nothing", "A feature to come"},
+    };
+    const ServiceCheck check = CheckServices(pending);
     render.drawObject = drawObject;
-    GetToolsPaletteHooks().hasToolScript = nullptr;
     EXPECT_THAT(check.unprovided, Contains("RenderHooks.drawObject"));
     EXPECT_THAT(check.providedPending, Contains("ToolsPaletteHooks.hasToolScript"));
+    EXPECT_THAT(check.unknownPending, Contains("NoSuchHooks.nothing"));
+    // The program's own list holds neither.
+    const ServiceCheck real = CheckServices();
+    EXPECT_THAT(real.providedPending, IsEmpty());
+    EXPECT_THAT(real.unknownPending, IsEmpty());
 }
 
 // The features whose services are still to come. A feature leaves this list
 // when it is built, and with it every pending entry that names it.
-const std::set<std::string> kFeaturesNotBuilt = {
-    "Script tool mode",
-    "Script-tool menu and folder",
-};
+const std::set<std::string> kFeaturesNotBuilt = {};
 
 TEST(PendingServices, every_entry_names_a_feature_not_yet_built)
 {

@@ -51,25 +51,6 @@ namespace {
 
 using namespace testing_frame;
 
-// Presses the button of the next modal dialog once it shows; seen receives
-// the dialog first.
-void AnswerModal(const QString& buttonName, std::function<void(QWidget*)> seen = {})
-{
-    QTimer::singleShot(5, [buttonName, seen] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) {
-            AnswerModal(buttonName, seen);
-            return;
-        }
-        if (seen)
-            seen(w);
-        if (auto* b = w->findChild<QPushButton*>(buttonName))
-            b->click();
-        else
-            ADD_FAILURE() << "no button " << buttonName.toStdString();
-    });
-}
-
 std::string Slurp(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -71,27 +71,6 @@ void TypeText(QWidget* w, const QString& text)
     }
 }
 
-// Acts on the next modal dialog once it shows, then presses its button.
-void AnswerModal(const QString& buttonName, std::function<void(QWidget*)> seen = {}, int tries = 200)
-{
-    QTimer::singleShot(5, [buttonName, seen, tries] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) {
-            if (tries > 0)
-                AnswerModal(buttonName, seen, tries - 1);
-            else
-                ADD_FAILURE() << "no dialog";
-            return;
-        }
-        if (seen)
-            seen(w);
-        if (auto* b = w->findChild<QPushButton*>(buttonName))
-            b->click();
-        else
-            ADD_FAILURE() << "no button " << buttonName.toStdString();
-    });
-}
-
 class TextEditingTest : public RealFrameTest {
 protected:
     DravelWindow* Open()
