@@ -19,6 +19,7 @@
 #include "scripts/scripts_services.h"
 #include "shell/script_tool.h"
 #include "shell/script_tool_menu.h"
+#include "shell/win/dialog_controls.h"
 #include "shell/win/file_dialog.h"
 #include "shell/win/main_frame.h"
 #include "shell/win/qt_text.h"
@@ -35,29 +36,6 @@ QWidget* WorkspaceArea()
 {
     MainFrame* f = TheFrame();
     return f && f->Workspace() ? f->Workspace()->viewport() : nullptr;
-}
-
-QMenu* BuildPopup(QWidget* parent, const Menu& m)
-{
-    auto* popup = new QMenu(parent);
-    std::function<void(QMenu*, const Menu&)> fill = [&](QMenu* target, const Menu& menu) {
-        for (const MenuItem& item : menu.items) {
-            if (item.IsSeparator()) {
-                target->addSeparator();
-            } else if (item.popup) {
-                QMenu* sub = target->addMenu(FromGbk(item.text));
-                fill(sub, *item.popup);
-            } else {
-                QAction* a = target->addAction(FromGbk(item.text));
-                a->setData(item.id);
-                a->setEnabled(item.IsEnabled());
-                a->setCheckable(item.flags & mfChecked);
-                a->setChecked(item.flags & mfChecked);
-            }
-        }
-    };
-    fill(popup, m);
-    return popup;
 }
 
 // Holds back the tool keys' messages while they are released.
@@ -158,12 +136,8 @@ void InstallScriptToolWindow()
         MainFrame* frame = TheFrame();
         if (!frame)
             return;
-        std::unique_ptr<QMenu> popup(BuildPopup(frame, menu));
-        popup->setObjectName("ScriptToolPopup");
-        QAction* chosen = popup->exec(QPoint(screen.x, screen.y));
-        const int32_t id = chosen && chosen->data().isValid() ? chosen->data().toInt() : 0;
-        popup.reset();
-        // The choice is handled before the menu is taken apart.
+        // The choice is handled once the popup has gone.
+        const int32_t id = ExecMenuAt(menu, QPoint(screen.x, screen.y), frame);
         if (id != 0)
             frame->FrameCommand(id, false);
     };
