@@ -93,7 +93,7 @@ long double GetComponentValue(GeoObject* measurement, int16_t code, uint8_t& und
             undefined = 1;
             return NAN;
         }
-        int unit = CurrentDravel ? CurrentDravel->units.angleUnit : auDegrees;
+        int unit = CurrentDravel ? CurrentDravel->units.angleUnit : static_cast<int>(auDegrees);
         return AngleToUnits(unit, angle, true);
     }
     case ecM:

@@ -77,7 +77,7 @@ void FormatComponentValue(EquationTextState& s)
     }
     s.out += FormatReal(Precision(s.code), v);
     if (s.code == 4) {
-        uint8_t unit = CurrentDravel ? CurrentDravel->units.angleUnit : auDegrees;
+        uint8_t unit = CurrentDravel ? CurrentDravel->units.angleUnit : static_cast<uint8_t>(auDegrees);
         if (unit == auRadians)
             s.out += " " + ResString(1074);
         else

@@ -59,7 +59,7 @@ void NewPathParameter(GeoObject* o)
     }
     case ckPointOnArc: {
         const GeoObject* arc = GetNthParent(o, 1);
-        const int16_t type = arc ? arc->typeId : tiArc;
+        const int16_t type = arc ? arc->typeId : static_cast<int16_t>(tiArc);
         o->param1.real = type == tiSector ? RandomInRange(1, 4) : type == tiArcSegment ? RandomInRange(0, 2)
                                                                                        : RandomInRange(1, 2);
         break;

@@ -74,20 +74,6 @@ int16_t ClampedInt16(int32_t v)
     return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
 }
 
-std::string AsciiLower(std::string s)
-{
-    for (size_t i = 0; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x81 && i + 1 < s.size()) {
-            ++i;  // second byte of a two-byte character stays as it is
-            continue;
-        }
-        if (c >= 'A' && c <= 'Z')
-            s[i] = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
-
 int16_t FontIndexOfFace(const std::string& face)
 {
     for (size_t i = 0; i < FontList.size() && i < static_cast<size_t>(FontCount); ++i)

@@ -71,7 +71,7 @@ void ShowToolPrompt(const Dravel* dravel, int toolKind)
     if (InteractionModes & imTypedCommand)
         return;
     if (toolKind == tkNone)
-        toolKind = dravel ? dravel->tool : tkTranslateArrow;
+        toolKind = dravel ? dravel->tool : static_cast<decltype(dravel->tool)>(tkTranslateArrow);
     if (toolKind < 0 || toolKind > tkScriptTool)
         return;
     SetStatusPrompt(toolKind + 1, 0);

@@ -294,8 +294,9 @@ TEST_F(MouseToolsTest, ATextBoxDraggedOrACaptionClickedOpensTheCaptionEditor)
             EXPECT_EQ(prompts, std::vector<int>{33});
         }
         ASSERT_EQ(boxes.size(), c.opensNew ? 1u : 0u);
-        if (c.opensNew)
+        if (c.opensNew) {
             EXPECT_EQ(boxes[0], c.box);
+        }
         EXPECT_EQ(Selected().size(), c.keepsSelection ? 1u : 0u);
         EXPECT_EQ(SelectionMarksHidden, 0);
         EXPECT_EQ(loop.Waiting(), 0u);

@@ -25,8 +25,9 @@ TEST(PlotPointNumbers, an_entry_is_a_number_only_when_all_of_it_reads)
         int stop = 99;
         const double v = ParseEntryNumber(c.text, stop, '.');
         EXPECT_EQ(stop, c.stop) << c.text;
-        if (c.stop == -1)
+        if (c.stop == -1) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
     }
     int stop = 0;
     EXPECT_DOUBLE_EQ(ParseEntryNumber("2,5", stop, ','), 2.5);

@@ -84,8 +84,9 @@ protected:
         std::string why;
         const std::optional<TransferBlockInfo> info = CheckTransferBlock(block.data(), block.size(), &why);
         EXPECT_TRUE(info) << why;
-        if (info)
+        if (info) {
             EXPECT_TRUE(ReadTransferBlock(block, *info, dx, dy, r));
+        }
         SelectCurrentDravel(&source);
         return r;
     }
@@ -139,8 +140,9 @@ TEST_F(TransferBlockTest, AFigureIsRebuiltWithItsConstructionsAndMovedByTheOffse
             EXPECT_FLOAT_EQ(AsPoint(o)->position.y, 30);
             EXPECT_EQ(GetNthParent(o, 1)->lineWeight, lwThick);
         }
-        if (o->kind == okCircle)
+        if (o->kind == okCircle) {
             EXPECT_NEAR(AsCircle(o)->radius, std::hypot(50.0f, 80.0f), 0.01);
+        }
         if (o->kind == okStraight && AsStraight(o)->straightKind == strRay) {
             // The ray is on the copies of b and c.
             const std::vector<GeoObject*> parents{GetNthParent(o, 1), GetNthParent(o, 2)};

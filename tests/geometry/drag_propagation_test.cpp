@@ -74,9 +74,10 @@ TEST(DragPropagation, TheLoadedRoleTableHoldsEveryRowInParentOrder)
         EXPECT_EQ(row[12] | (row[13] << 8), r.match) << "row " << r.row;
     }
     for (int row = 0; row < 68; ++row)
-        if (!listed[row])
+        if (!listed[row]) {
             for (int i = 0; i < 14; ++i)
                 EXPECT_EQ(DragPropagationRules[14 * row + i], 0) << "row " << row;
+        }
     FreePropagationTables();
 }
 

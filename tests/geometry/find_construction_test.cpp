@@ -271,9 +271,10 @@ TEST_P(CompactUndo, record_is_freed_made_plain_or_kept)
     ASSERT_EQ(dravel.undoList, record);
     EXPECT_EQ(record->action, c.action);
     EXPECT_EQ(record->size, c.size);
-    if (c.action != uaConstructSet)
+    if (c.action != uaConstructSet) {
         for (size_t i = 0; i < c.tags.size(); ++i)
             EXPECT_EQ(record->plain()[i], points[i]);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -378,8 +378,9 @@ TEST_F(LocusTest, a_traced_point_undefined_for_part_of_the_way_breaks_into_runs)
     for (int i = 0; i < LocusSampleCount(l); ++i) {
         undefinedSamples += s[i].state == lsUndefined;
         runs += s[i].state == lsDefined;
-        if (i > 0 && s[i - 1].state == lsUndefined && s[i].state != lsUndefined)
+        if (i > 0 && s[i - 1].state == lsUndefined && s[i].state != lsUndefined) {
             EXPECT_EQ(s[i].state, lsDefined) << i;
+        }
     }
     EXPECT_GT(undefinedSamples, 0);
     EXPECT_GE(runs, 1);

@@ -1096,8 +1096,9 @@ void CheckLocus(Rng& rng, double, int code)
         f.locusPoint = rng.Pt();
     GeoObject* p = Recomputed(f.Make(okPoint, ckPointOnLocus, {l}));
     ASSERT_EQ(p->defined, found ? 1 : 0);
-    if (found)
+    if (found) {
         EXPECT_EQ(AsPoint(p)->position.x, f.locusPoint->x);
+    }
 }
 
 void CheckPointOnPerimeter(Rng& rng, double tol, int)

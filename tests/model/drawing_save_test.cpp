@@ -59,8 +59,9 @@ void OpenToOrdinaryUser(const fs::path& path)
 }
 void GiveToOrdinaryUser(const std::string& path)
 {
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         ASSERT_EQ(::lchown(path.c_str(), kNobody, kNobody), 0);
+    }
 }
 
 std::vector<std::string> FolderEntries(const fs::path& dir)

@@ -229,8 +229,9 @@ TEST(BmpFileTest, DamagedFilesGiveTheirResultCodes)
     for (const Case& c : cases) {
         BmpImage img;
         EXPECT_EQ(DecodeBmp(c.bytes, img), c.result) << c.what;
-        if (c.result != kBmpLoaded)
+        if (c.result != kBmpLoaded) {
             EXPECT_TRUE(img.pixels.empty()) << c.what;
+        }
     }
 }
 

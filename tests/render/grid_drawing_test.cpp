@@ -133,17 +133,20 @@ TEST_F(GridDrawingTest, ticks_and_numbers_stand_where_the_unit_puts_them)
             const int half = k % c.majorEvery == 0 ? MajorTickHalf : MinorTickHalf;
             const int x = kOriginX + k * c.spacing;
             const int y = kOriginY - k * c.spacing;
-            if (x > 8 && x < kWidth - 8 && k != 0)
+            if (x > 8 && x < kWidth - 8 && k != 0) {
                 EXPECT_TRUE(TickOnX(x, half)) << "x tick " << k;
-            if (y > 8 && y < kHeight - 8 && k != 0)
+            }
+            if (y > 8 && y < kHeight - 8 && k != 0) {
                 EXPECT_TRUE(TickOnY(y, half)) << "y tick " << k;
+            }
         }
         EXPECT_FALSE(Grey(kOriginX + c.spacing / 2, kOriginY - MinorTickHalf));   // between two ticks
         EXPECT_TRUE(XNumberAt(kOriginX + 10 * c.spacing, c.ten));
         EXPECT_TRUE(XNumberAt(kOriginX - 10 * c.spacing, c.minusTen));
         EXPECT_TRUE(YNumberAt(kOriginY - 10 * c.spacing, c.ten));
-        if (kOriginY + 10 * c.spacing < kHeight - 8)
+        if (kOriginY + 10 * c.spacing < kHeight - 8) {
             EXPECT_TRUE(YNumberAt(kOriginY + 10 * c.spacing, c.minusTen));
+        }
         // The origin has no number; the ticks between the tenth have none.
         EXPECT_FALSE(Grey(kOriginX - 2, kOriginY + MajorTickHalf + 3));
         EXPECT_FALSE(Grey(kOriginX + 5 * c.spacing, kOriginY + MajorTickHalf + 5));
@@ -184,8 +187,9 @@ TEST_F(GridDrawingTest, rectangular_grid_spacing_grows_tenfold_until_seven_pixel
         for (int i = -3; i <= 3; ++i)
             for (int j = -3; j <= 3; ++j)
                 EXPECT_TRUE(CrossAt(kOriginX + i * c.spacing, kOriginY + j * c.spacing)) << i << "," << j;
-        if (c.spacing > 8)
+        if (c.spacing > 8) {
             EXPECT_FALSE(Grey(kOriginX + c.spacing / 2, kOriginY));
+        }
     }
 }
 

@@ -133,8 +133,9 @@ TEST_F(LargeCurvesTest, ASectorCoveringTheViewFillsItWhole)
     ASSERT_EQ(Count(m, wmfRectangle), 1);
     EXPECT_EQ(Count(m, wmfPolygon), 0);
     for (const MetafileRecord& r : m.records)
-        if (r.function == wmfRectangle)
+        if (r.function == wmfRectangle) {
             EXPECT_EQ(r.params, (std::vector<int16_t>{301, 401, -1, -1}));
+        }
 }
 
 TEST_F(LargeCurvesTest, ASectorPolygonNeverHoldsMoreThanFortyOnePoints)
@@ -154,8 +155,9 @@ TEST_F(LargeCurvesTest, ASectorPolygonNeverHoldsMoreThanFortyOnePoints)
         FillLargeSector(AddArc({c.cx, c.cy}, c.r, c.end, c.start, tiSector));
         const ParsedMetafile m = Recorded();
         for (const MetafileRecord& r : m.records)
-            if (r.function == wmfPolygon)
+            if (r.function == wmfPolygon) {
                 EXPECT_LE(r.params[0], 41);
+            }
     }
 }
 

@@ -85,8 +85,9 @@ protected:
         ScriptReadOutput out;
         const int16_t r = OpenScriptFile(folder.Write(name, b.data()), false, srmMemory, out);
         read = out.script;
-        if (r != rcOk)
+        if (r != rcOk) {
             EXPECT_EQ(read, nullptr);
+        }
         return r;
     }
 

@@ -53,8 +53,9 @@ TEST(HandOverTest, OnlyAnAbsolutePathToAFileIsAccepted)
     for (const Case& c : cases) {
         const std::optional<std::string> accepted = AcceptHandedOverName(c.received);
         EXPECT_EQ(accepted.has_value(), c.accepted) << c.received.substr(0, 80);
-        if (accepted)
+        if (accepted) {
             EXPECT_EQ(*accepted, c.received);
+        }
     }
     std::filesystem::remove_all(dir);
 }

@@ -355,9 +355,10 @@ TEST_F(DravelCommandsTest, ctrl_p_makes_the_interior_the_menu_offers)
         const std::vector<GeoObject*> made = Made(c.construction ? c.construction : ckPolygonInterior);
         EXPECT_EQ(made.size(), static_cast<size_t>(c.count));
         EXPECT_TRUE(Made(c.construction == ckCircleInterior ? ckPolygonInterior : ckCircleInterior).empty());
-        if (c.construction == ckPolygonInterior && !made.empty())
+        if (c.construction == ckPolygonInterior && !made.empty()) {
             for (size_t i = 0; i < given.size(); ++i)
                 EXPECT_NE(GetNthParent(made[0], static_cast<int>(i + 1)), nullptr) << "vertex " << i;
+        }
     }
 }
 
@@ -506,8 +507,9 @@ TEST_F(DravelCommandsTest, arc_on_circle_checks_the_points_unless_shift)
         ASSERT_TRUE(Command(cmArcOnCircle));
         const std::vector<GeoObject*> arcs = Made(ckArcOnCircle);
         EXPECT_EQ(arcs.size(), c.arcs) << "shift " << int(c.shift);
-        if (!arcs.empty())
+        if (!arcs.empty()) {
             EXPECT_EQ(GetNthParent(arcs.front(), 1), circle);
+        }
     }
 }
 
@@ -649,8 +651,9 @@ TEST_F(DravelCommandsTest, line_weight_changes_the_selection_and_with_shift_not_
         EXPECT_EQ(dravel.newLineWeight, c.drawingDefault) << c.id;
         EXPECT_TRUE(Ticked(c.id));
         for (int32_t other : {cmThick, cmThin, cmDashed})
-            if (other != c.id)
+            if (other != c.id) {
                 EXPECT_FALSE(Ticked(other)) << other;
+            }
     }
 }
 

@@ -147,8 +147,9 @@ TEST(CommandDispatchTest, RoutesByIdRangeInOrder)
     for (const Case& k : cases) {
         const FrameRoute r = RouteFrameCommand(k.id, c);
         EXPECT_EQ(r.target, k.target) << k.id;
-        if (r.target != FrameTarget::ActiveChild)
+        if (r.target != FrameTarget::ActiveChild) {
             EXPECT_EQ(r.argument, k.argument) << k.id;
+        }
     }
     c.selectionChanged = true;
     c.topIsDrawing = true;

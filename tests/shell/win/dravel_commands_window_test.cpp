@@ -148,8 +148,9 @@ TEST_F(DravelCommandsWindowTest, HidingTheToolboxKeepsTheDrawingWhereItIsOnScree
         // The point stays at its place in the window, whatever the pane's place.
         const QImage image = pane->Backing().Image();
         EXPECT_TRUE(Inked(image, onScreen - pane->x(), 80));
-        if (!s.shown)
+        if (!s.shown) {
             EXPECT_FALSE(Inked(image, 100, 80));
+        }
         const MenuItem* item = MenuFindCommand(cmToolbox);
         ASSERT_TRUE(item);
         EXPECT_EQ(item->text, ResString(s.textId));

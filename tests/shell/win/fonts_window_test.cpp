@@ -49,8 +49,9 @@ TEST_F(RealFrameTest, TheFontMenuNamesEachFamilyOnceWithoutItsFoundry)
     // A family that the font system lists once per foundry is there by its name.
     for (const QString& family : QFontDatabase::families()) {
         const qsizetype open = family.lastIndexOf(QStringLiteral(" ["));
-        if (open > 0 && family.endsWith(']'))
+        if (open > 0 && family.endsWith(']')) {
             EXPECT_TRUE(distinct.count(Folded(family.left(open).toStdString()))) << family.toStdString();
+        }
     }
 }
 

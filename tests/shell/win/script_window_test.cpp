@@ -404,8 +404,9 @@ TEST_F(ScriptWindowTest, MakeScriptTurnsTheSelectionIntoGivensAndSteps)
     EXPECT_EQ(two.steps[1]->kind, skStraight);
     EXPECT_EQ(two.steps[2]->kind, skMidpoint);
     for (int16_t i = 1; i <= two.objectCount; ++i)
-        if (two.objects[i].isGiven)
+        if (two.objects[i].isGiven) {
             EXPECT_EQ(two.objects[i].typeId, tiPoint);
+        }
 
     // Played on two points of a new drawing it builds what it was made from.
     DravelWindow* d = NewDrawing();

@@ -210,8 +210,9 @@ TEST_F(TypedCommandsWindowTest, enter_carries_out_what_the_line_says)
     Type("A B C ///\r");
     EXPECT_EQ(Count(okStraight), 3);   // the closed figure of three lines
     for (GeoObject* o = dravel_->objects; o; o = o->next)
-        if (o->kind == okStraight)
+        if (o->kind == okStraight) {
             EXPECT_EQ(o->typeId, tiLine);
+        }
     // A refused line beeps and does nothing on Enter.
     const int objects = Count(okPoint) + Count(okStraight);
     Type("A A /\r");
