@@ -211,7 +211,9 @@ void RedrawMovingObjects(int traceFlag)
                 if (o->defined && !o->hidden)
                     RefreshMovingBounds(o);
                 InvalidateArea(h, o);
-            } else {
+            } else if (o->defined && !o->hidden) {
+                // Hidden objects draw nothing: half of a large figure's
+                // moving objects can be, and the call costs a service hop.
                 render::DrawObject(o);
             }
         }
