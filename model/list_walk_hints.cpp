@@ -68,6 +68,8 @@ void HintedListWalk::At(const GeoObject* object, int32_t fileNumber)
         if (at >= 0 && static_cast<size_t>(at) < order.size() && order[static_cast<size_t>(at)] == object)
             place_ = static_cast<size_t>(at);
     }
+    if (place_ >= order.size() || order[place_] != object)
+        missed_ = true;
     if (place_ + kAhead < order.size())
         PrefetchRecordBytes(order[place_ + kAhead], from_, to_);
     ++place_;

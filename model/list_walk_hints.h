@@ -30,11 +30,14 @@ public:
     // Called for each object in turn before its record is read; fileNumber is
     // the number the object carried before this walk changed it.
     void At(const GeoObject* object, int32_t fileNumber);
+    // After the walk: the remembered order was the list, object for object.
+    bool Followed() const { return order_ && !missed_ && place_ == order_->size(); }
 
 private:
     const std::vector<GeoObject*>* order_ = nullptr;
     const std::vector<int32_t>* placeOfNumber_ = nullptr;
     size_t place_ = 0;
+    bool missed_ = false;
     size_t from_, to_;
 };
 

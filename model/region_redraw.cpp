@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 #include "model/dravel.h"
 #include "model/geometry_hooks.h"
+#include "model/list_walk_hints.h"
 #include "model/object_list.h"
 #include "model/render_hooks.h"
 #include "model/shell_hooks.h"
@@ -341,6 +344,12 @@ void RedrawObjectsInRect(const RECT& rect, bool withMarks)
     const bool underlay = d->coordSystem != nullptr;
     if (underlay)
         geometry::BeginCoordinateSystemUnderlay(r);
+    // Each record waits for the link of the one before: the records further
+    // on are asked for along the order the last walk found, and a walk that
+    // found another order leaves its own for the next.
+    HintedListWalk hints(*d, offsetof(GeoObject, next), offsetof(GeoObject, defined) + sizeof(GeoObject::defined));
+    static std::vector<GeoObject*> walked;
+    walked.clear();
     for (GeoObject* obj = d->objects; obj != nullptr; obj = obj->next) {
         // The walk's flags and its link lie in different parts of a record:
         // the next record's are asked for together, while this one is tested.
@@ -348,11 +357,15 @@ void RedrawObjectsInRect(const RECT& rect, bool withMarks)
             __builtin_prefetch(n);
             __builtin_prefetch(&n->defined);
         }
+        hints.At(obj, 0);
+        walked.push_back(obj);
         if (!obj->defined || obj->hidden)
             continue;
         if (RectsMeet(obj->bounds, r) || LabelMeets(*obj, r))
             render::DrawObject(obj);
     }
+    if (!hints.Followed())
+        RememberListOrder(*d, walked);
     if (underlay)
         geometry::EndCoordinateSystemUnderlay();
     if (hooks.redrawTracesInRect)

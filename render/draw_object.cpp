@@ -293,8 +293,10 @@ static void DrawObjectAsked(GeoObject* obj)
     dc.SelectPen(previousPen);
     if (EraseMode)
         dc.SetTextColour(kBlack);
-    // Whatever a kind's drawing selected, callers find the null brush.
-    if (!filledPoint || !labelAllowed)
+    // Whatever a kind's drawing selected, callers find the null brush. A
+    // hollow point outside erasing selected none after the one above.
+    const bool brushStillNull = kind == okPoint && !filledPoint && !EraseMode;
+    if ((!filledPoint || !labelAllowed) && !brushStillNull)
         dc.SelectBrush(Brush::Null());
     if (obj->labelShown && labelAllowed)
         DrawLabel(obj);

@@ -1,10 +1,15 @@
 // Redraw of a damaged rectangle, the marquee selection and taking objects out
 // of the drawing, through the real drawing into the backing image.
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "drawing_fixture.h"
+#include "model/link_cells.h"
+#include "model/list_walk_hints.h"
 #include "model/object_list.h"
+#include "model/region_redraw.h"
 #include "render/markup/text_device.h"
 #include "model/geometry_hooks.h"
 
@@ -47,6 +52,75 @@ TEST_F(RegionRedrawTest, redraws_exactly_the_objects_that_meet_the_damaged_recta
     EXPECT_EQ(At(120, 60), kWhite);
     EXPECT_EQ(At(120, 148), kWhite);
     (void)c;
+}
+
+// The walk asks for records along the order the last walk found; the links
+// alone decide what is drawn, whatever the list became since.
+TEST_F(RegionRedrawTest, a_list_changed_since_the_last_redraw_is_walked_along_its_links)
+{
+    const RECT damaged{100, 90, 130, 120};
+    struct Change {
+        const char* name;
+        std::function<void(std::vector<GeoObject*>& inside)> apply;
+    };
+    const std::vector<Change> changes{
+        {"unchanged", [](std::vector<GeoObject*>&) {}},
+        {"a new object at the head", [&](std::vector<GeoObject*>& inside) { inside.insert(inside.begin(), AddPoint(115, 105)); }},
+        {"an object taken out",
+         [&](std::vector<GeoObject*>& inside) {
+             RECT area{0, 0, -1, -1};
+             GeoObject* gone = inside[1];
+             UnlinkObject(gone, area);
+             DisposeObject(gone, false);
+             inside.erase(inside.begin() + 1);
+         }},
+        {"the head moved to the end",
+         [&](std::vector<GeoObject*>& inside) {
+             GeoObject* head = dravel_.objects;
+             GeoObject* last = head;
+             while (last->next)
+                 last = last->next;
+             dravel_.objects = head->next;
+             head->next->prev = ListHeadMark;
+             last->next = head;
+             head->prev = last;
+             head->next = nullptr;
+             if (std::find(inside.begin(), inside.end(), head) != inside.end()) {
+                 inside.erase(std::find(inside.begin(), inside.end(), head));
+                 inside.push_back(head);
+             }
+         }},
+        {"every object taken out",
+         [&](std::vector<GeoObject*>& inside) {
+             while (GeoObject* o = dravel_.objects) {
+                 RECT area{0, 0, -1, -1};
+                 UnlinkObject(o, area);
+                 DisposeObject(o, false);
+             }
+             inside.clear();
+         }},
+    };
+    std::vector<GeoObject*> inside;
+    for (int i = 0; i < 40; ++i) {
+        const int x = 10 + (i % 20) * 19;   // 105 and 124 lie in the rectangle, 86 and 143 well apart
+        GeoObject* o = AddPoint(float(x), float(i < 20 ? 100 : 250));
+        if (i < 20 && (x == 105 || x == 124))
+            inside.insert(inside.begin(), o);
+    }
+    ASSERT_FALSE(inside.empty());
+    std::vector<GeoObject*> drawn;
+    GetRenderHooks().drawObject = [&](GeoObject* obj) { drawn.push_back(obj); };
+    for (const Change& change : changes) {
+        RedrawObjectsInRect(damaged, false);   // leaves the order it walked
+        change.apply(inside);
+        drawn.clear();
+        RedrawObjectsInRect(damaged, false);
+        EXPECT_EQ(drawn, inside) << change.name;
+        HintedListWalk again(dravel_, 0, 1);
+        for (GeoObject* o = dravel_.objects; o; o = o->next)
+            again.At(o, 0);
+        EXPECT_TRUE(again.Followed() || !dravel_.objects) << change.name;
+    }
 }
 
 TEST_F(RegionRedrawTest, the_rectangle_is_widened_by_two_pixels)
