@@ -727,35 +727,36 @@ bool OrderCutOutline(const std::vector<Span>& cut, const std::vector<DevPoint>& 
   return true;
 }
 
-// out := a AND b, opaque, then a := blank; the three rows are different
-// images' rows. One pass: the scratch row is read once, and only the stretches
-// of it that something was drawn into are written back, so that the cache
-// lines left blank stay clean. Kept out of line so that the compiler, knowing
-// the rows do not overlap, uses vectors. The window's row is written past the
-// caches: it is not read again before the screen copies it, and its old
-// contents need not be fetched first.
-[[gnu::noinline]] void AndThenBlankRow(uint32_t* __restrict out, uint32_t* __restrict a, const uint32_t* __restrict b,
-                                       int n, uint32_t blank) {
+// out := a AND b, opaque; the three rows are different images' rows. Kept
+// out of line so that the compiler, knowing they do not overlap, uses vectors.
+// The window's row is written past the caches: it is not read again before
+// the screen copies it, and its old contents need not be fetched first.
+[[gnu::noinline]] void AndRow(uint32_t* __restrict out, const uint32_t* __restrict a, const uint32_t* __restrict b, int n) {
   int i = 0;
 #if defined(__SSE2__)
   while (i < n && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0) {
     out[i] = kOpaqueBits | (a[i] & b[i] & 0x00FFFFFFu);
-    if (a[i] != blank) a[i] = blank;
     ++i;
   }
   const __m128i opaque = _mm_set1_epi32(int(kOpaqueBits));
-  const __m128i blanks = _mm_set1_epi32(int(blank));
   for (; i + 4 <= n; i += 4) {
     const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
     const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
     _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_and_si128(va, vb), opaque));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(va, blanks)) != 0xFFFF)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(a + i), blanks);
   }
 #endif
-  for (; i < n; ++i) {
-    out[i] = kOpaqueBits | (a[i] & b[i] & 0x00FFFFFFu);
-    if (a[i] != blank) a[i] = blank;
+  for (; i < n; ++i) out[i] = kOpaqueBits | (a[i] & b[i] & 0x00FFFFFFu);
+}
+
+// row := blank, leaving alone the stretches of sixteen that are blank already,
+// so that only the cache lines something was drawn into are written.
+[[gnu::noinline]] void BlankRow(uint32_t* __restrict row, int n, uint32_t blank) {
+  for (int i = 0; i < n; i += 16) {
+    const int e = std::min(n, i + 16);
+    uint32_t any = 0;
+    for (int k = i; k < e; ++k) any |= row[k] ^ blank;
+    if (any)
+      for (int k = i; k < e; ++k) row[k] = blank;
   }
 }
 
@@ -1896,7 +1897,8 @@ bool RasterDeviceContext::ComposeMovingArea(DeviceContext& window, DeviceContext
   const int n = anded.Width();
   for (int row = anded.top; row < anded.bottom; ++row) {
     const size_t at = size_t(row) * stride + size_t(anded.left);
-    AndThenBlankRow(wp + at, sp + at, fp + at, n, blankPixel);
+    AndRow(wp + at, sp + at, fp + at, n);
+    BlankRow(sp + at, n, blankPixel);
   }
 #if defined(__SSE2__)
   _mm_sfence();  // the streamed rows are in memory before anyone reads them
