@@ -46,17 +46,7 @@ namespace {
 
 using namespace testing_frame;
 
-GeoObject* PointAt(const Dravel& d, QPoint p)
-{
-    for (GeoObject* o = d.objects; o; o = o->next) {
-        if (o->kind != okPoint || !o->defined)
-            continue;
-        const POINT s = AsPoint(o)->screenPos;
-        if (std::abs(s.x - p.x()) <= 1 && std::abs(s.y - p.y()) <= 1)
-            return o;
-    }
-    return nullptr;
-}
+GeoObject* PointAt(const Dravel& d, QPoint p) { return PointNear(d, p.x(), p.y(), 1); }
 
 bool IsCalc(const GeoObject* o) { return o && IsCalculation(o); }
 
@@ -105,18 +95,7 @@ protected:
         return w;
     }
     bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
-    std::vector<GeoObject*> Points(DravelWindow* w, std::initializer_list<QPoint> at)
-    {
-        ChooseTool(w, 2);
-        std::vector<GeoObject*> made;
-        for (QPoint p : at) {
-            Click(pane_, p);
-            made.push_back(PointAt(w->dravel, p));
-            EXPECT_TRUE(made.back()) << p.x() << "," << p.y();
-        }
-        ChooseTool(w, 1);
-        return made;
-    }
+    std::vector<GeoObject*> Points(DravelWindow* w, std::initializer_list<QPoint> at) { return MakePoints(w, at); }
     void Segment(DravelWindow* w, QPoint from, QPoint to)
     {
         ChooseTool(w, 4);

@@ -32,17 +32,7 @@ int CountKind(const Dravel& d, uint8_t kind)
 }
 
 // The point shown nearest to p on screen, nullptr when none within 3 pixels.
-GeoObject* PointAt(const Dravel& d, QPoint p)
-{
-    for (GeoObject* o = d.objects; o; o = o->next) {
-        if (o->kind != okPoint || !o->defined)
-            continue;
-        const POINT s = AsPoint(o)->screenPos;
-        if (std::abs(s.x - p.x()) <= 3 && std::abs(s.y - p.y()) <= 3)
-            return o;
-    }
-    return nullptr;
-}
+GeoObject* PointAt(const Dravel& d, QPoint p) { return PointNear(d, p.x(), p.y(), 3); }
 
 GeoObject* FirstMeasurement(const Dravel& d)
 {

@@ -14,16 +14,21 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "model/dravel.h"
+#include "model/geo_object.h"
+#include "model/payload_records.h"
 #include "shell/document_names.h"
 #include "shell/preferences.h"
 #include "shell/shell_services.h"
 #include "shell/win/application.h"
+#include "shell/win/dravel_pane.h"
 #include "shell/win/dravel_window.h"
 #include "shell/win/logo_window.h"
 #include "shell/win/main_frame.h"
@@ -124,6 +129,33 @@ inline void AnswerModal(const QString& button, std::function<void(QWidget*)> see
 
 // A tool of the drawing window's palette, chosen by its button (1 the arrow).
 inline void ChooseTool(DravelWindow* w, int button) { Click(w->ToolsPalette(), QPoint(10, 35 * (button - 1) + 10)); }
+
+// The defined point drawn within margin pixels of (x, y), if any.
+inline GeoObject* PointNear(const Dravel& d, double x, double y, double margin = 2)
+{
+    for (GeoObject* o = d.objects; o; o = o->next) {
+        if (o->kind != okPoint || !o->defined)
+            continue;
+        const POINT s = AsPoint(o)->screenPos;
+        if (std::abs(s.x - x) <= margin && std::abs(s.y - y) <= margin)
+            return o;
+    }
+    return nullptr;
+}
+
+// Points made with the point tool at these places, then the arrow chosen.
+inline std::vector<GeoObject*> MakePoints(DravelWindow* w, std::initializer_list<QPoint> at)
+{
+    ChooseTool(w, 2);
+    std::vector<GeoObject*> made;
+    for (QPoint p : at) {
+        Click(w->Pane()->viewport(), p);
+        made.push_back(PointNear(w->dravel, p.x(), p.y(), 1));
+        EXPECT_TRUE(made.back()) << p.x() << "," << p.y();
+    }
+    ChooseTool(w, 1);
+    return made;
+}
 
 // A menu command as the user chooses it: the menus brought up to date for the
 // selection, then the item triggered; false when it is missing or greyed.

@@ -52,17 +52,7 @@ GeoObject* FirstOfKind(const Dravel& d, uint8_t kind)
     return nullptr;
 }
 
-GeoObject* PointAt(const Dravel& d, QPoint p)
-{
-    for (GeoObject* o = d.objects; o; o = o->next) {
-        if (o->kind != okPoint || !o->defined)
-            continue;
-        const POINT s = AsPoint(o)->screenPos;
-        if (std::abs(s.x - p.x()) <= 3 && std::abs(s.y - p.y()) <= 3)
-            return o;
-    }
-    return nullptr;
-}
+GeoObject* PointAt(const Dravel& d, QPoint p) { return PointNear(d, p.x(), p.y(), 3); }
 
 class LociAndButtonsTest : public RealFrameTest {
 protected:

@@ -4,28 +4,10 @@
 // script window's buttons pressed as a click on them would.
 #include <QMdiSubWindow>
 
-#include <cmath>
-
-#include "model/dravel.h"
-#include "model/geo_object.h"
-#include "model/payload_records.h"
 #include "shell/win/script_window.h"
 #include "tests/shell/win/frame_test_support.h"
 
 namespace vistrel::testing_frame {
-
-// The defined point drawn within two pixels of (x, y), if any.
-inline GeoObject* PointNear(const Dravel& d, double x, double y)
-{
-    for (GeoObject* o = d.objects; o; o = o->next) {
-        if (o->kind != okPoint || !o->defined)
-            continue;
-        const POINT s = AsPoint(o)->screenPos;
-        if (std::abs(s.x - x) <= 2 && std::abs(s.y - y) <= 2)
-            return o;
-    }
-    return nullptr;
-}
 
 class ScriptFrameTest : public RealFrameTest {
 protected:

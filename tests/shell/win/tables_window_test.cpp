@@ -35,17 +35,7 @@ namespace {
 
 using namespace testing_frame;
 
-GeoObject* PointAt(const Dravel& d, QPoint p)
-{
-    for (GeoObject* o = d.objects; o; o = o->next) {
-        if (o->kind != okPoint || !o->defined)
-            continue;
-        const POINT s = AsPoint(o)->screenPos;
-        if (std::abs(s.x - p.x()) <= 1 && std::abs(s.y - p.y()) <= 1)
-            return o;
-    }
-    return nullptr;
-}
+GeoObject* PointAt(const Dravel& d, QPoint p) { return PointNear(d, p.x(), p.y(), 1); }
 
 GeoObject* Newest(const Dravel& d, std::function<bool(const GeoObject*)> is)
 {
@@ -107,18 +97,7 @@ protected:
         pane_ = w->Pane()->viewport();
     }
     bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
-    std::vector<GeoObject*> Points(DravelWindow* w, std::initializer_list<QPoint> at)
-    {
-        ChooseTool(w, 2);
-        std::vector<GeoObject*> made;
-        for (QPoint p : at) {
-            Click(pane_, p);
-            made.push_back(PointAt(w->dravel, p));
-            EXPECT_TRUE(made.back()) << p.x() << "," << p.y();
-        }
-        ChooseTool(w, 1);
-        return made;
-    }
+    std::vector<GeoObject*> Points(DravelWindow* w, std::initializer_list<QPoint> at) { return MakePoints(w, at); }
     // Clicks the objects at the points after an empty selection.
     void Select(std::initializer_list<QPoint> at)
     {
