@@ -67,11 +67,13 @@ public:
         CurrentDC->SetBkMode(BkMode::Transparent);
     }
 
-    void DrawAll()
+    // onlyKind >= 0 draws the objects of that kind alone.
+    void DrawAll(int onlyKind = -1)
     {
         CurrentDC->FillRect({0, 0, kWidth, kHeight}, BackgroundBrush);
         for (GeoObject* obj = dravel_.objects; obj != nullptr; obj = obj->next)
-            DrawObject(obj);
+            if (onlyKind < 0 || obj->kind == onlyKind)
+                DrawObject(obj);
     }
 
     // The hole filled with the window colour and the objects meeting it drawn
@@ -192,6 +194,20 @@ void BM_DrawMixedObjects(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * objects);
 }
 BENCHMARK(BM_DrawMixedObjects)->Arg(1000)->Arg(10000)->ArgName("objects")->Unit(benchmark::kMillisecond);
+
+// The lines, rays and segments of the mixed figure alone.
+void BM_DrawStraightObjects(benchmark::State& state)
+{
+    const int objects = static_cast<int>(state.range(0));
+    Scene scene(objects);
+    scene.DrawAll(okStraight);
+    for (auto _ : state) {
+        scene.DrawAll(okStraight);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * objects);
+}
+BENCHMARK(BM_DrawStraightObjects)->Arg(1000)->Arg(10000)->ArgName("objects")->Unit(benchmark::kMillisecond);
 
 void BM_FirstDrawMixedObjects(benchmark::State& state)
 {

@@ -233,12 +233,9 @@ void SplitBoundary(const std::vector<Span>& region, std::vector<Span>* edge, std
   if (inside) Normalise(*inside);
 }
 
-// Bresenham from a to b, b left out: f(x, y, index) for each pixel in order.
-// Returns the number of pixels. With within, only the steps whose coordinate
-// along the line's major axis lies inside within's range on that axis are
-// visited (no other pixel can lie inside within): the walk starts at the
-// first of them in the state the whole walk has there, so a long line cut by
-// a small clip costs only its part in the clip.
+// Bresenham from a to b, b left out, and the steps of it whose pixels lie in
+// a clip: every pixel of steps [first, last) is inside, none of the others,
+// so a long line cut by a small clip costs only its part in the clip.
 //
 // Where the walk stands after i steps: along the major axis i pixels on; on
 // the minor axis k steps, with the error term e0 + 2 dMinor i - 2 dMajor k.
@@ -246,20 +243,32 @@ void SplitBoundary(const std::vector<Span>& region, std::vector<Span>* edge, std
 // on a positive term only, and in [2 dMinor - 2 dMajor, 2 dMinor) when it
 // also steps on 0 (towards increasing minor coordinates); each interval is
 // 2 dMajor long, which leaves one k: the ceiling, or the floor plus one, of
-// (2 dMinor i - dMajor) / (2 dMajor).
-template <class F>
-int ForLinePixels(DevPoint a, DevPoint b, F&& f, const DevRect* within = nullptr) {
-  int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
-  int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-  int n = std::max(dx, dy);
-  const bool xMajor = dx >= dy;
-  const int major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
-  const int majorStep = xMajor ? sx : sy;
-  const bool stepsOnTie = xMajor ? sy > 0 : sx > 0;
-  int64_t first = 0, last = n;  // steps [first, last)
-  if (within) {
-    const int64_t start = xMajor ? a.x : a.y;
-    const int64_t lo = xMajor ? within->left : within->top, hi = xMajor ? within->right : within->bottom;
+// (2 dMinor i - dMajor) / (2 dMajor). The same arithmetic gives the first
+// step whose k reaches a number, so the clip's rows and columns both cut the
+// walk before it starts, and its ends bound what it paints.
+struct LineWalk {
+  DevPoint a{};
+  int steps = 0;  // pixels of the whole line
+  bool xMajor = true;
+  int sx = 1, sy = 1;
+  int64_t major = 0, minor = 0;
+  bool stepsOnTie = false;
+  int64_t first = 0, last = 0;
+
+  LineWalk(DevPoint from, DevPoint to, const DevRect* within) : a(from) {
+    const int dx = std::abs(to.x - from.x), dy = std::abs(to.y - from.y);
+    sx = from.x < to.x ? 1 : -1;
+    sy = from.y < to.y ? 1 : -1;
+    steps = std::max(dx, dy);
+    xMajor = dx >= dy;
+    major = xMajor ? dx : dy;
+    minor = xMajor ? dy : dx;
+    stepsOnTie = xMajor ? sy > 0 : sx > 0;
+    last = steps;
+    if (!within || steps == 0) return;
+    const int majorStep = xMajor ? sx : sy, minorStep = xMajor ? sy : sx;
+    const int64_t start = xMajor ? a.x : a.y, lo = xMajor ? within->left : within->top,
+                  hi = xMajor ? within->right : within->bottom;
     if (majorStep > 0) {
       first = std::max<int64_t>(first, lo - start);
       last = std::min<int64_t>(last, hi - start);
@@ -267,34 +276,107 @@ int ForLinePixels(DevPoint a, DevPoint b, F&& f, const DevRect* within = nullptr
       first = std::max<int64_t>(first, start - hi + 1);
       last = std::min<int64_t>(last, start - lo + 1);
     }
-    if (first >= last) return n;
+    // The minor coordinate is m0 + minorStep k: the clip keeps k in [kLo, kHi).
+    const int64_t m0 = xMajor ? a.y : a.x, mlo = xMajor ? within->top : within->left,
+                  mhi = xMajor ? within->bottom : within->right;
+    const int64_t kLo = minorStep > 0 ? mlo - m0 : m0 - mhi + 1, kHi = minorStep > 0 ? mhi - m0 : m0 - mlo + 1;
+    first = std::max(first, FirstReaching(kLo));
+    last = std::min(last, FirstReaching(kHi));
   }
-  auto floorDiv = [](int64_t p, int64_t q) { return p >= 0 ? p / q : -((-p + q - 1) / q); };
-  int64_t k = 0;
-  if (first > 0) {
-    const int64_t num = 2 * int64_t(minor) * first - major, den = 2 * int64_t(major);
-    k = stepsOnTie ? floorDiv(num, den) + 1 : -floorDiv(-num, den);
+  bool Empty() const { return first >= last; }
+
+  static int64_t FloorDiv(int64_t p, int64_t q) { return p >= 0 ? p / q : -((-p + q - 1) / q); }
+  // Minor steps taken before the pixel of step i.
+  int64_t MinorSteps(int64_t i) const {
+    if (i <= 0) return 0;
+    const int64_t num = 2 * minor * i - major, den = 2 * major;
+    return stepsOnTie ? FloorDiv(num, den) + 1 : -FloorDiv(-num, den);
   }
-  int64_t err = 2 * int64_t(minor) - major + 2 * int64_t(minor) * first - 2 * int64_t(major) * k;
-  if (xMajor) {
+  // The first step whose minor steps reach k; steps when none does.
+  int64_t FirstReaching(int64_t k) const {
+    if (k <= 0) return 0;
+    if (minor == 0) return steps;
+    const int64_t num = major * (2 * k - 1), den = 2 * minor;
+    return std::min<int64_t>(steps, stepsOnTie ? (num + den - 1) / den : num / den + 1);
+  }
+  int64_t ErrorAt(int64_t i) const { return 2 * minor - major + 2 * minor * i - 2 * major * MinorSteps(i); }
+  DevPoint At(int64_t i) const {
+    const int64_t k = MinorSteps(i);
+    return xMajor ? DevPoint{int(a.x + sx * i), int(a.y + sy * k)} : DevPoint{int(a.x + sx * k), int(a.y + sy * i)};
+  }
+  // The box of the pixels of steps [from, to], both in the walk.
+  DevRect Box(int64_t from, int64_t to) const {
+    const DevPoint p = At(from), q = At(to);
+    return {std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x) + 1, std::max(p.y, q.y) + 1};
+  }
+};
+
+// f(x, y, index) for each pixel of the line within the clip (all of them
+// without one), in order; returns the number of pixels of the whole line.
+template <class F>
+int ForLinePixels(DevPoint a, DevPoint b, F&& f, const DevRect* within = nullptr) {
+  const LineWalk walk(a, b, within);
+  if (walk.Empty()) return walk.steps;
+  const int64_t first = walk.first, last = walk.last;
+  const int sx = walk.sx, sy = walk.sy;
+  const int64_t k = walk.MinorSteps(first);
+  int64_t err = walk.ErrorAt(first);
+  if (walk.xMajor) {
+    const int64_t dx = walk.major, dy = walk.minor;
     int x = a.x + int(sx * first), y = a.y + int(sy * k);
     for (int64_t i = first; i < last; ++i) {
       f(x, y, int(i));
-      if (err > 0 || (err == 0 && sy > 0)) { y += sy; err -= 2 * int64_t(dx); }
-      err += 2 * int64_t(dy);
+      if (err > 0 || (err == 0 && sy > 0)) { y += sy; err -= 2 * dx; }
+      err += 2 * dy;
       x += sx;
     }
   } else {
+    const int64_t dx = walk.minor, dy = walk.major;
     int x = a.x + int(sx * k), y = a.y + int(sy * first);
     for (int64_t i = first; i < last; ++i) {
       f(x, y, int(i));
-      if (err > 0 || (err == 0 && sx > 0)) { x += sx; err -= 2 * int64_t(dy); }
-      err += 2 * int64_t(dx);
+      if (err > 0 || (err == 0 && sx > 0)) { x += sx; err -= 2 * dy; }
+      err += 2 * dx;
       y += sy;
     }
   }
-  return n;
+  return walk.steps;
 }
+
+// Walks steps [from, to) of a clipped line straight through the image:
+// ink(pixel) for those painted. at is the index of the pixel of step from,
+// err its error term; both are left at step to.
+struct ImageWalk {
+  ptrdiff_t majorStride, minorStride;
+  int64_t twoMajor, twoMinor;
+  int64_t stepAt;  // the walk takes its minor step where err >= stepAt
+
+  ImageWalk(const LineWalk& walk, int width)
+      : majorStride(walk.xMajor ? walk.sx : ptrdiff_t(walk.sy) * width),
+        minorStride(walk.xMajor ? ptrdiff_t(walk.sy) * width : walk.sx),
+        twoMajor(2 * walk.major),
+        twoMinor(2 * walk.minor),
+        stepAt(walk.stepsOnTie ? 0 : 1) {}
+
+  template <class Ink>
+  [[gnu::always_inline]] void Paint(uint32_t* px, ptrdiff_t& at, int64_t& err, int64_t count, Ink&& ink) const {
+    for (int64_t i = 0; i < count; ++i) {
+      ink(px[at]);
+      Step(at, err);
+    }
+  }
+  void Skip(ptrdiff_t& at, int64_t& err, int64_t count) const {
+    for (int64_t i = 0; i < count; ++i) Step(at, err);
+  }
+  [[gnu::always_inline]] void Step(ptrdiff_t& at, int64_t& err) const {
+    if (err >= stepAt) {
+      at += minorStride;
+      err -= twoMajor;
+    }
+    err += twoMinor;
+    at += majorStride;
+  }
+};
 
 // The pixels of a line inside keep (all of them without keep).
 std::vector<DevPoint> LinePixels(DevPoint a, DevPoint b, const DevRect* keep = nullptr) {
@@ -343,21 +425,8 @@ void ForCapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int rowHi, in
     y0 = std::max(y0, int(std::max(std::floor(ya - r - 2), double(INT_MIN / 2))));
     y1 = std::min(y1, int(std::min(std::ceil(yb + r + 2), double(INT_MAX / 2))));
   }
-  for (int y = y0; y <= y1; ++y) {
-    const double yc = y + 0.5;
-    if (testRows) {
-      // Every point of the row's span lies within r of a point of the
-      // segment at most r above or below the row: beyond that box, with a
-      // pixel to spare, nothing of it can meet the columns.
-      const double from = std::max(ylo, yc - r), to = std::min(yhi, yc + r);
-      double xa = std::min(ax, bx), xb = std::max(ax, bx);
-      if (by != ay && from <= to) {
-        const double t0 = ax + (from - ay) * (bx - ax) / (by - ay), t1 = ax + (to - ay) * (bx - ax) / (by - ay);
-        xa = std::min(t0, t1);
-        xb = std::max(t0, t1);
-      }
-      if (xb + r + 1 < double(colLo) || xa - r - 1 > double(colHi)) continue;
-    }
+  // The row's span as the formula gives it: both discs and the slab.
+  auto formulaRow = [&](double yc, int& x0, int& x1) {
     double lo = 1e300, hi = -1e300;
     auto disc = [&](double cx, double cy) {
       double d = yc - cy;
@@ -386,10 +455,78 @@ void ForCapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int rowHi, in
       bound(-uy, (-ax) * -uy + (yc - ay) * ux, -r + 1e-9, r - 1e-9);
       if (slo < shi) { lo = std::min(lo, slo); hi = std::max(hi, shi); }
     }
-    if (hi <= lo) continue;
-    int x0 = int(std::floor(lo - 0.5)) + 1;
-    int x1 = int(std::ceil(hi - 0.5));
-    if (x1 > x0) out(y, x0, x1);
+    if (hi <= lo) return false;
+    x0 = int(std::floor(lo - 0.5)) + 1;
+    x1 = int(std::ceil(hi - 0.5));
+    return true;
+  };
+  // Between the end discs a row's span is the slab alone, whose ends are
+  // divisions by the line's direction. Multiplying by the reciprocal instead
+  // is off by at most a few units in the last place of the quotient; where
+  // that cannot move a floor or a ceiling or the test of an empty row, the
+  // row is taken from the products, and from the formula everywhere else.
+  struct Side {
+    double inverse, cst, min, max;
+    bool flat;  // the direction too small to divide by: the row is in or out whole
+  };
+  const Side sides[2] = {
+      {std::abs(ux) < 1e-12 ? 0 : 1 / ux, (-ax) * ux, 0, len, std::abs(ux) < 1e-12},
+      {std::abs(uy) < 1e-12 ? 0 : 1 / -uy, (-ax) * -uy, -r + 1e-9, r - 1e-9, std::abs(uy) < 1e-12},
+  };
+  const double along[2] = {uy, ux};
+  // Each quotient's error is below 4e-16 of its size; rows whose quotients
+  // can reach beyond kLargestQuotient take the formula.
+  constexpr double kLargestQuotient = double(1 << 28), kMargin = 1e-6;
+  auto productRow = [&](double yc, int& x0, int& x1, bool& empty) {
+    double slo = -1e300, shi = 1e300;
+    for (int k = 0; k < 2; ++k) {
+      const Side& side = sides[k];
+      const double cst = side.cst + (yc - ay) * along[k];
+      if (side.flat) {
+        if (cst < side.min || cst > side.max) { empty = true; return true; }
+        continue;
+      }
+      double p = (side.min - cst) * side.inverse, q = (side.max - cst) * side.inverse;
+      if (!(std::abs(p) < kLargestQuotient && std::abs(q) < kLargestQuotient)) return false;
+      if (p > q) std::swap(p, q);
+      slo = std::max(slo, p);
+      shi = std::min(shi, q);
+    }
+    if (slo < -kLargestQuotient || shi > kLargestQuotient) return false;
+    if (std::abs(shi - slo) < kMargin) return false;
+    if (shi < slo) { empty = true; return true; }
+    const double from = slo - 0.5, to = shi - 0.5;
+    const double f = std::floor(from), c = std::floor(to);
+    if (from - f < kMargin || from - f > 1 - kMargin || to - c < kMargin || to - c > 1 - kMargin) return false;
+    x0 = int(f) + 1;
+    x1 = int(c) + 1;
+    empty = x1 <= x0;
+    return true;
+  };
+  for (int y = y0; y <= y1; ++y) {
+    const double yc = y + 0.5;
+    if (testRows) {
+      // Every point of the row's span lies within r of a point of the
+      // segment at most r above or below the row: beyond that box, with a
+      // pixel to spare, nothing of it can meet the columns.
+      const double from = std::max(ylo, yc - r), to = std::min(yhi, yc + r);
+      double xa = std::min(ax, bx), xb = std::max(ax, bx);
+      if (by != ay && from <= to) {
+        const double t0 = ax + (from - ay) * (bx - ax) / (by - ay), t1 = ax + (to - ay) * (bx - ax) / (by - ay);
+        xa = std::min(t0, t1);
+        xb = std::max(t0, t1);
+      }
+      if (xb + r + 1 < double(colLo) || xa - r - 1 > double(colHi)) continue;
+    }
+    int x0 = 0, x1 = 0;
+    if (len > 0 && std::abs(yc - ay) >= r && std::abs(yc - by) >= r) {
+      bool empty = false;
+      if (productRow(yc, x0, x1, empty)) {
+        if (!empty) out(y, x0, x1);
+        continue;
+      }
+    }
+    if (formulaRow(yc, x0, x1) && x1 > x0) out(y, x0, x1);
   }
 }
 
@@ -466,10 +603,15 @@ struct Dashes {
   std::vector<int> runs;
   int period = 0;
   std::array<bool, kLongestPeriod> on{};
+  // Steps from each place to the end of its dash or gap.
+  std::array<int, kLongestPeriod> left{};
 
   explicit Dashes(std::vector<int> pattern) : runs(std::move(pattern)) {
     for (size_t i = 0; i < runs.size(); ++i)
-      for (int k = 0; k < runs[i]; ++k) on[size_t(period++)] = i % 2 == 0;
+      for (int k = 0; k < runs[i]; ++k) {
+        left[size_t(period)] = runs[i] - k;
+        on[size_t(period++)] = i % 2 == 0;
+      }
   }
   bool empty() const { return runs.empty(); }
 };
@@ -509,6 +651,10 @@ class DashWalk {
   int64_t next_ = -1;
   int pos_ = 0;
 };
+
+// The dash counter after n more pixels: past the largest int it goes on
+// negative, where every pixel counts as on, instead of overflowing.
+int CountedOn(int counter, int64_t n) { return int(uint32_t(counter) + uint32_t(n)); }
 
 bool InDeviceRange(const DevRect& r) {
   auto ok = [](int v) { return v >= -kDeviceLimit && v <= kDeviceLimit; };
@@ -808,6 +954,25 @@ class PenRuns {
   DevRect clip_;
   Bounds bounds_;
 };
+
+// The dashes of a line whose counter runs past the largest int, asked pixel
+// by pixel; what each kind changed is left in dashed and gapped.
+void PaintDashesByPixel(Bitmap& target, uint32_t dash, uint32_t gap, Rop2 rop, bool paintGaps, const DevRect& clip,
+                        DevPoint a, DevPoint b, int base, const Dashes& pattern, DevRect& dashed, DevRect& gapped) {
+  PenRuns dashes(target, dash, rop, clip);
+  PenRuns gaps(target, gap, rop, clip);
+  DashWalk walk(pattern);
+  ForLinePixels(
+      a, b, [&](int x, int y, int i) {
+        if (walk.On(int(uint32_t(base) + uint32_t(i))))
+          dashes.Paint(y, x, x + 1);
+        else if (paintGaps)
+          gaps.Paint(y, x, x + 1);
+      },
+      &clip);
+  dashed = dashes.Changed();
+  gapped = gaps.Changed();
+}
 
 bool TouchesSource(Rop3 rop) {
   unsigned t = (rop >> 16) & 0xFF;
@@ -1123,7 +1288,7 @@ void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b) {
   int64_t miny = std::min(da.y, db.y), maxy = std::max(da.y, db.y);
   if (maxx < clip.left || minx >= clip.right || maxy < clip.top || miny >= clip.bottom) {
     // Still advance the dash phase as if it had been drawn.
-    s_.styleCounter += int(std::max(maxx - minx, maxy - miny));
+    s_.styleCounter = CountedOn(s_.styleCounter, std::max(maxx - minx, maxy - miny));
     return;
   }
   // Only the visible pixels are kept; the dash phase counts them all.
@@ -1132,59 +1297,92 @@ void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b) {
     ThinSolidSegment(da, db, clip);
     return;
   }
-  // Each pixel of a line is a different one, so the dashes and the gaps are
-  // painted as the walk finds them; the damage of each is told as before,
-  // the dashes' first.
-  PenRuns dashes(target_, PenPixel(), s_.rop2, clip);
-  PenRuns gaps(target_, ToPixel(s_.bkColour), s_.rop2, clip);
-  const bool paintGaps = s_.bkMode == BkMode::Opaque;
   const int base = s_.styleCounter;
-  DashWalk walk(pattern);
-  s_.styleCounter += ForLinePixels(
-      da, db, [&](int x, int y, int i) {
-        if (walk.On(base + i))
-          dashes.Paint(y, x, x + 1);
-        else if (paintGaps)
-          gaps.Paint(y, x, x + 1);
-      },
-      &clip);
-  if (!dashes.Changed().IsEmpty()) Damage(dashes.Changed());
-  if (!gaps.Changed().IsEmpty()) Damage(gaps.Changed());
+  const LineWalk walk(da, db, &clip);
+  s_.styleCounter = CountedOn(s_.styleCounter, walk.steps);
+  if (walk.Empty() || target_.IsNull()) return;
+  // A counter that would pass the largest int counts as on from there on.
+  const bool counted = base >= 0 && int64_t(base) + walk.last <= INT_MAX;
+  if (!counted) {
+    DevRect dashed, gapped;
+    PaintDashesByPixel(target_, PenPixel(), ToPixel(s_.bkColour), s_.rop2, s_.bkMode == BkMode::Opaque, clip, da, db,
+                       base, pattern, dashed, gapped);
+    if (!dashed.IsEmpty()) Damage(dashed);
+    if (!gapped.IsEmpty()) Damage(gapped);
+    return;
+  }
+  // Each pixel of a line is a different one, so the dashes and the gaps are
+  // painted run by run as the walk reaches them; the damage of each is told
+  // as before, the dashes' first. A walk is monotone on both axes, so the
+  // first and the last pixel of each kind bound all of that kind.
+  const bool paintGaps = s_.bkMode == BkMode::Opaque;
+  uint32_t* px = target_.Pixels();
+  const ImageWalk image(walk, target_.Width());
+  const DevPoint start = walk.At(walk.first);
+  ptrdiff_t at = ptrdiff_t(start.y) * target_.Width() + start.x;
+  int64_t err = walk.ErrorAt(walk.first);
+  const bool mono = target_.IsMonochrome();
+  uint32_t dashPixel = PenPixel(), gapPixel = ToPixel(s_.bkColour);
+  if (mono) {
+    dashPixel = MonoPixel(dashPixel);
+    gapPixel = MonoPixel(gapPixel);
+  }
+  const Rop2 rop = s_.rop2;
+  int64_t dashFirst = -1, dashLast = -1, gapFirst = -1, gapLast = -1;
+  int pos = int((int64_t(base) + walk.first) % pattern.period);
+  for (int64_t i = walk.first; i < walk.last;) {
+    const int64_t run = std::min<int64_t>(pattern.left[size_t(pos)], walk.last - i);
+    const bool on = pattern.on[size_t(pos)];
+    if (on || paintGaps) {
+      const uint32_t pixel = on ? dashPixel : gapPixel;
+      if (rop == Rop2::CopyPen) {
+        const uint32_t copied = (pixel & 0x00FFFFFFu) | kOpaqueBits;
+        image.Paint(px, at, err, run, [copied](uint32_t& d) { d = copied; });
+      } else {
+        image.Paint(px, at, err, run, [pixel, rop](uint32_t& d) { d = CombinePixel(d, pixel, rop); });
+      }
+      int64_t& firstOfKind = on ? dashFirst : gapFirst;
+      if (firstOfKind < 0) firstOfKind = i;
+      (on ? dashLast : gapLast) = i + run - 1;
+    } else {
+      image.Skip(at, err, run);
+    }
+    i += run;
+    pos += int(run);
+    if (pos == pattern.period) pos = 0;
+  }
+  if (dashFirst >= 0) Damage(walk.Box(dashFirst, dashLast));
+  if (gapFirst >= 0) Damage(walk.Box(gapFirst, gapLast));
 }
 
 // A solid one-pixel line combines each of its pixels straight into the image:
 // every pixel of a line is a different one, so this is what painting its runs
-// does, without collecting them first.
+// does, without collecting them first. The walk is cut to the clip before it
+// starts and is monotone on both axes: its two ends bound what it paints.
 bool RasterDeviceContext::ThinSolidSegment(DevPoint a, DevPoint b, const DevRect& clip) {
   if (target_.IsNull()) return false;
+  const LineWalk walk(a, b, &clip);
+  if (walk.Empty()) return true;
   uint32_t* px = target_.Pixels();
-  const int w = target_.Width();
   uint32_t pen = PenPixel();
   if (target_.IsMonochrome()) pen = MonoPixel(pen);
   const Rop2 rop = s_.rop2;
-  Bounds bounds;
+  const ImageWalk image(walk, target_.Width());
+  const DevPoint start = walk.At(walk.first);
+  ptrdiff_t at = ptrdiff_t(start.y) * target_.Width() + start.x;
+  int64_t err = walk.ErrorAt(walk.first);
+  const int64_t count = walk.last - walk.first;
   if (rop == Rop2::CopyPen) {
     // A copy writes without reading, so a steep line's misses do not wait.
     const uint32_t copied = (pen & 0x00FFFFFFu) | kOpaqueBits;
-    ForLinePixels(
-        a, b, [&](int x, int y, int) {
-          if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return;
-          px[size_t(y) * w + x] = copied;
-          bounds.Add(x, y, x + 1);
-        },
-        &clip);
+    image.Paint(px, at, err, count, [copied](uint32_t& d) { d = copied; });
+  } else if (rop == Rop2::XorPen) {
+    const uint32_t bits = pen & 0x00FFFFFFu;
+    image.Paint(px, at, err, count, [bits](uint32_t& d) { d ^= bits; });
   } else {
-    ForLinePixels(
-        a, b, [&](int x, int y, int) {
-          if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return;
-          uint32_t& p = px[size_t(y) * w + x];
-          p = CombinePixel(p, pen, rop);
-          bounds.Add(x, y, x + 1);
-        },
-        &clip);
+    image.Paint(px, at, err, count, [pen, rop](uint32_t& d) { d = CombinePixel(d, pen, rop); });
   }
-  const DevRect changed = bounds.Rect();
-  if (!changed.IsEmpty()) Damage(changed);
+  Damage(walk.Box(walk.first, walk.last - 1));
   return true;
 }
 

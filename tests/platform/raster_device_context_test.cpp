@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <string>
 
@@ -304,6 +306,30 @@ TEST(Pens, dotted_pen_is_three_on_three_off_and_runs_on_across_segments) {
   op->MoveTo({0, 1});
   op->LineTo({10, 1});
   EXPECT_EQ(op->GetPixel({4, 1}), Rgb(0, 255, 0));
+}
+
+// A chain of lines long enough to run the dash counter to the largest int:
+// from there on every pixel is a dash, and the drawing neither overflows nor
+// stops.
+TEST(Pens, dash_counter_past_the_largest_int_paints_every_pixel_on) {
+  auto dc = MakeDC(10, 40);
+  dc->SelectPen({PenStyle::Dot, 1, kBlack});
+  dc->SetBkMode(BkMode::Transparent);
+  // Round trips far below the surface count their pixels without painting;
+  // then a line up column 2 reaches row 20 at the counter INT_MAX - 5.
+  const int64_t before = int64_t(INT_MAX) - 5 - (1000 - 20);
+  dc->MoveTo({2, 1000});
+  for (int64_t counted = 0; counted < before;) {
+    const int leg = int(std::min<int64_t>(32000, (before - counted) / 2));
+    dc->LineTo({2 + leg, 1000});
+    dc->LineTo({2, 1000});
+    counted += 2 * int64_t(leg);
+  }
+  dc->LineTo({2, 0});
+  std::string got;
+  for (int y = 20; y >= 1; --y) got += IsBlack(*dc, 2, y) ? '#' : '.';
+  // INT_MAX - 5 lies 2 into the three-on, three-off period.
+  EXPECT_EQ(got, "#...################");
 }
 
 TEST(Pens, dotted_rectangle_has_gaps_all_round) {

@@ -5,6 +5,7 @@
 // unclipped, and for long runs of random drawing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <random>
@@ -480,6 +481,181 @@ TEST(RasterClippedLines, match_the_reference_in_every_direction_and_clip)
             ASSERT_EQ(pair.Compare(), "") << "clip " << clip.left << "," << clip.top << ", pen style "
                                           << int(pen.style);
         }
+}
+
+// --- lines: shapes x pens x raster operations x clips, colour and monochrome --
+
+const Shape kLineShapes[] = {
+    {"every direction",
+     [](DeviceContext& dc) {
+         // Ends on a ring of many slopes, axes and diagonals among them.
+         for (int k = 0; k < 64; ++k) {
+             const double t = k * 3.14159265358979 / 32;
+             dc.MoveTo({60, 50});
+             dc.LineTo({60 + int(std::lround(std::cos(t) * (20 + k))), 50 + int(std::lround(std::sin(t) * (18 + k)))});
+         }
+     }},
+    {"short lines",
+     [](DeviceContext& dc) {
+         int x = 4;
+         for (int len = 0; len <= 3; ++len)
+             for (int dx = -1; dx <= 1; ++dx)
+                 for (int dy = -1; dy <= 1; ++dy, x += 3) {
+                     const DevPoint a{x % 110 + 5, 10 + (x / 110) * 40 + len * 8};
+                     dc.MoveTo(a);
+                     dc.LineTo({a.x + dx * len, a.y + dy * len});
+                 }
+     }},
+    {"through from far outside",
+     [](DeviceContext& dc) {
+         const int ends[][4] = {{-30000, -12000, 30000, 15000}, {-30000, 50, 30000, 57},   {30000, 41, -30000, 40},
+                                {45, -30000, 52, 30000},       {70, 30000, 69, -30000},    {-20000, -20000, 20100, 20070},
+                                {-25000, 28000, 25080, -24900}, {30000, -29990, -29950, 30000}};
+         for (const auto& e : ends) {
+             dc.MoveTo({e[0], e[1]});
+             dc.LineTo({e[2], e[3]});
+         }
+     }},
+    {"along the clips' edges",
+     [](DeviceContext& dc) {
+         for (int v : {16, 17, 18, 40, 41, 42, 57, 58, 65, 66, 67}) {
+             dc.MoveTo({-5, v});
+             dc.LineTo({130, v});
+             dc.MoveTo({125, v + 1});
+             dc.LineTo({-3, v + 1});
+         }
+         for (int v : {22, 23, 24, 36, 37, 38, 51, 52, 80, 81, 82}) {
+             dc.MoveTo({v, -5});
+             dc.LineTo({v, 110});
+             dc.MoveTo({v + 1, 104});
+             dc.LineTo({v + 1, -2});
+         }
+     }},
+    {"corner to corner of the clips",
+     [](DeviceContext& dc) {
+         const DevRect boxes[] = {{23, 17, 81, 66}, {0, 41, 120, 58}, {37, 0, 52, 100}, {0, 0, 120, 100}};
+         for (const DevRect& b : boxes)
+             for (int d = -1; d <= 1; ++d) {
+                 dc.MoveTo({b.left + d, b.top});
+                 dc.LineTo({b.right + d, b.bottom});
+                 dc.MoveTo({b.right - 1, b.top + d});
+                 dc.LineTo({b.left - 1, b.bottom + d});
+             }
+     }},
+    {"one chain of segments",
+     [](DeviceContext& dc) {
+         // The dash phase runs on from one segment into the next, also
+         // through the parts outside the clip.
+         dc.MoveTo({3, 3});
+         const DevPoint path[] = {{110, 9},   {100, 95},  {-400, 60}, {30, 20}, {31, 90}, {90, -300},
+                                  {118, 98},  {5, 97},    {60, 1},    {60, 2},  {59, 50}, {5000, 52}};
+         for (DevPoint p : path)
+             dc.LineTo(p);
+     }},
+    {"wide polyline and polygon",
+     [](DeviceContext& dc) {
+         dc.Polyline({{10, 10}, {90, 30}, {30, 80}, {100, 95}, {112, 2}});
+         dc.Polygon({{5, 60}, {60, 40}, {115, 70}, {70, 98}});
+     }},
+};
+
+const Pen kLinePens[] = {
+    Pen::Null(),
+    Pen::Solid(Rgb(0xC1, 0x20, 0x5A)),
+    {PenStyle::Dash, 1, Rgb(0x10, 0x80, 0x33)},
+    {PenStyle::Dot, 0, Rgb(0, 0, 0xC1)},
+    {PenStyle::DashDot, 1, Rgb(0x90, 0x90, 0x10)},
+    {PenStyle::DashDotDot, 0, Rgb(0x30, 0xC1, 0)},
+    Pen::Solid(Rgb(0x20, 0x40, 0xF0), 2),
+    Pen::Solid(Rgb(0x60, 0x00, 0xA0), 3),
+    {PenStyle::Dot, 4, Rgb(0x00, 0x70, 0x70)},
+    Pen::Solid(Rgb(0xF0, 0x80, 0x00), 5),
+};
+
+const Clip kLineClips[] = {
+    {"whole surface", [](DeviceContext& dc) {}},
+    {"rows", [](DeviceContext& dc) { dc.IntersectClipRect({0, 41, 120, 58}); }},
+    {"columns", [](DeviceContext& dc) { dc.IntersectClipRect({37, 0, 52, 100}); }},
+    {"box", [](DeviceContext& dc) { dc.IntersectClipRect({23, 17, 81, 66}); }},
+    {"empty", [](DeviceContext& dc) { dc.IntersectClipRect({50, 50, 50, 60}); }},
+    {"moved origin", [](DeviceContext& dc) {
+         dc.SetWindowOrg({-7, 5});
+         dc.IntersectClipRect({-3, 0, 70, 200});
+     }},
+};
+
+// One test per shape; inside it every pen with an opaque and a transparent
+// background, every raster operation and clip, on colour and monochrome.
+class RasterLines : public ::testing::TestWithParam<int> {};
+
+TEST_P(RasterLines, match_the_reference_with_every_pen_operation_and_clip)
+{
+    const int shape = GetParam();
+    for (bool mono : {false, true})
+        for (int pen = 0; pen < int(std::size(kLinePens)); ++pen)
+            for (BkMode bk : {BkMode::Opaque, BkMode::Transparent})
+                for (int rop = 1; rop <= 16; ++rop)
+                    for (int clip = 0; clip < int(std::size(kLineClips)); ++clip) {
+                        // The background mode matters to one-pixel dashes only.
+                        const Pen& p = kLinePens[pen];
+                        if (bk == BkMode::Transparent && (p.style == PenStyle::Solid || p.style == PenStyle::Null || p.width > 1))
+                            continue;
+                        Pair pair(120, 100, uint32_t(shape * 37 + pen * 11 + rop * 5 + clip), mono);
+                        pair.Apply([&](DeviceContext& dc) {
+                            kLineClips[clip].set(dc);
+                            dc.SelectPen(kLinePens[pen]);
+                            dc.SetBkMode(bk);
+                            dc.SetBkColour(Rgb(0xEE, 0x33, 0x99));
+                            dc.SetRop2(static_cast<Rop2>(rop));
+                            kLineShapes[shape].draw(dc);
+                        });
+                        ASSERT_EQ(pair.Compare(), "")
+                            << (mono ? "mono, " : "colour, ") << "pen " << pen << ", "
+                            << (bk == BkMode::Opaque ? "opaque" : "transparent") << ", rop " << rop << ", "
+                            << kLineClips[clip].name;
+                    }
+}
+
+std::string LineShapeName(const ::testing::TestParamInfo<int>& info)
+{
+    std::string n = kLineShapes[info.param].name;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, RasterLines, ::testing::Range(0, int(std::size(kLineShapes))), LineShapeName);
+
+// Wide lines of every slope and length, from near and far, through clips of
+// every kind: each row's span is what the reference's formula gives.
+TEST(RasterWideLines, match_the_reference_for_many_random_lines)
+{
+    std::mt19937 rng(16);
+    auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int batch = 0; batch < 60; ++batch) {
+        Pair pair(300, 200, uint32_t(batch));
+        for (int i = 0; i < 50; ++i) {
+            auto coord = [&](int size) { return in(0, 5) == 0 ? in(-32000, 32000) : in(-40, size + 40); };
+            const DevPoint a{coord(300), coord(200)};
+            const DevPoint b = in(0, 3) == 0 ? DevPoint{a.x + in(-2, 2), a.y + in(-2, 2)} : DevPoint{coord(300), coord(200)};
+            const int width = in(2, 9);
+            const int clipKind = in(0, 3);
+            const DevRect clip{in(-10, 200), in(-10, 120), in(100, 310), in(60, 210)};
+            pair.Apply([&](DeviceContext& dc) {
+                dc.SaveDC();
+                if (clipKind == 1)
+                    dc.IntersectClipRect(clip);
+                dc.SelectPen(Pen::Solid(Rgb(uint8_t(i * 5), 0x40, uint8_t(batch * 4)), width));
+                dc.SetRop2(i % 3 == 0 ? Rop2::XorPen : Rop2::CopyPen);
+                dc.MoveTo(a);
+                dc.LineTo(b);
+                dc.RestoreDC(-1);
+            });
+            ASSERT_EQ(pair.Compare(), "") << "batch " << batch << ", line " << i << " from " << a.x << "," << a.y
+                                          << " to " << b.x << "," << b.y << ", width " << width;
+        }
+    }
 }
 
 // --- block transfers ------------------------------------------------------------
