@@ -389,6 +389,13 @@ std::vector<DevPoint> LinePixels(DevPoint a, DevPoint b, const DevRect* keep = n
   return out;
 }
 
+// The floor of a value well inside the range of an int64_t, without the
+// general library call; -0.0 gives +0.0.
+inline double FloorOfSmall(double v) {
+  const double t = double(int64_t(v));
+  return t > v ? t - 1 : t;
+}
+
 // Pixel centres within radius of the segment a-b (round ends): a wide pen's
 // line. Even widths sit on pixel corners, odd ones on pixel centres, so that
 // width w covers w rows of a horizontal line. Rows whose span lies wholly
@@ -503,8 +510,43 @@ void ForCapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int rowHi, in
     empty = x1 <= x0;
     return true;
   };
-  for (int y = y0; y <= y1; ++y) {
+  // A sloped line whose quotients stay small on its first and last row keeps
+  // them small on every row between (each is monotone in the row up to its
+  // rounding): its rows need neither test, and each side's lower end comes
+  // from the limit the sign of its direction names.
+  const bool sloped = !sides[0].flat && !sides[1].flat;
+  double lowLimit[2] = {}, highLimit[2] = {};
+  bool steady = sloped;
+  for (int k = 0; k < 2 && sloped; ++k) {
+    const Side& side = sides[k];
+    lowLimit[k] = side.inverse > 0 ? side.min : side.max;
+    highLimit[k] = side.inverse > 0 ? side.max : side.min;
+    for (int y : {y0, y1}) {
+      const double cst = side.cst + (y + 0.5 - ay) * along[k];
+      for (double limit : {side.min, side.max})
+        steady = steady && std::abs((limit - cst) * side.inverse) < kLargestQuotient / 2;
+    }
+  }
+  // Whether row y has a span, and its ends; the rows are painted in one
+  // place so that painting stays inline.
+  auto rowSpan = [&](int y, int& x0, int& x1) {
     const double yc = y + 0.5;
+    const bool beyondDiscs = len > 0 && std::abs(yc - ay) >= r && std::abs(yc - by) >= r;
+    if (steady && beyondDiscs) {
+      const double t = yc - ay;
+      const double c0 = sides[0].cst + t * uy, c1 = sides[1].cst + t * ux;
+      const double slo = std::max((lowLimit[0] - c0) * sides[0].inverse, (lowLimit[1] - c1) * sides[1].inverse);
+      const double shi = std::min((highLimit[0] - c0) * sides[0].inverse, (highLimit[1] - c1) * sides[1].inverse);
+      if (shi - slo > kMargin) {
+        const double from = slo - 0.5, to = shi - 0.5;
+        const double f = FloorOfSmall(from), c = FloorOfSmall(to);
+        if (std::abs(from - f - 0.5) < 0.5 - kMargin && std::abs(to - c - 0.5) < 0.5 - kMargin) {
+          x0 = int(f) + 1;
+          x1 = int(c) + 1;
+          return c > f;
+        }
+      }
+    }
     if (testRows) {
       // Every point of the row's span lies within r of a point of the
       // segment at most r above or below the row: beyond that box, with a
@@ -516,17 +558,42 @@ void ForCapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int rowHi, in
         xa = std::min(t0, t1);
         xb = std::max(t0, t1);
       }
-      if (xb + r + 1 < double(colLo) || xa - r - 1 > double(colHi)) continue;
+      if (xb + r + 1 < double(colLo) || xa - r - 1 > double(colHi)) return false;
     }
-    int x0 = 0, x1 = 0;
-    if (len > 0 && std::abs(yc - ay) >= r && std::abs(yc - by) >= r) {
+    if (beyondDiscs) {
       bool empty = false;
-      if (productRow(yc, x0, x1, empty)) {
-        if (!empty) out(y, x0, x1);
-        continue;
+      if (productRow(yc, x0, x1, empty)) return !empty;
+    }
+    return formulaRow(yc, x0, x1) && x1 > x0;
+  };
+  // The rows between the two ends' discs, where the products are tried first
+  // without asking which rows they are; none unless the line is steady.
+  int m0 = y1 + 1, m1 = y1;
+  if (steady) {
+    m0 = int(std::min(std::max(double(y0), std::ceil(ylo + r - 0.5)), double(y1) + 1));
+    m1 = int(std::max(std::min(double(y1), std::floor(yhi - r - 0.5)), double(y0) - 1));
+  }
+  const double inverse0 = sides[0].inverse, inverse1 = sides[1].inverse;
+  const double cst0 = sides[0].cst, cst1 = sides[1].cst;
+  for (int y = y0; y <= y1; ++y) {
+    int x0 = 0, x1 = 0;
+    bool painted = false, found = false;
+    if (y >= m0 && y <= m1) {
+      const double t = y + 0.5 - ay;
+      const double c0 = cst0 + t * uy, c1 = cst1 + t * ux;
+      const double slo = std::max((lowLimit[0] - c0) * inverse0, (lowLimit[1] - c1) * inverse1);
+      const double shi = std::min((highLimit[0] - c0) * inverse0, (highLimit[1] - c1) * inverse1);
+      const double from = slo - 0.5, to = shi - 0.5;
+      const double f = FloorOfSmall(from), c = FloorOfSmall(to);
+      if (shi - slo > kMargin && std::abs(from - f - 0.5) < 0.5 - kMargin && std::abs(to - c - 0.5) < 0.5 - kMargin) {
+        x0 = int(f) + 1;
+        x1 = int(c) + 1;
+        painted = c > f;
+        found = true;
       }
     }
-    if (formulaRow(yc, x0, x1) && x1 > x0) out(y, x0, x1);
+    if (!found) painted = rowSpan(y, x0, x1);
+    if (painted) out(y, x0, x1);
   }
 }
 
@@ -918,6 +985,32 @@ bool OrderCutOutline(const std::vector<Span>& cut, const std::vector<DevPoint>& 
   }
 }
 
+// Writes a run of 1 to 8 pixels with two stores that may overlap: a wide
+// line's rows change their length from one to the next, which a loop over
+// the pixels would mispredict at every row.
+[[gnu::always_inline]] inline void CopyShortRun(uint32_t* p, int n, uint32_t v) {
+#if defined(__SSE2__)
+  if (n >= 4) {
+    const __m128i four = _mm_set1_epi32(int(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), four);
+    return;
+  }
+#else
+  if (n >= 4) {
+    for (int i = 0; i < n; ++i) p[i] = v;
+    return;
+  }
+#endif
+  if (n >= 2) {
+    const uint64_t two = uint64_t(v) << 32 | v;
+    std::memcpy(p, &two, sizeof two);
+    std::memcpy(p + n - 2, &two, sizeof two);
+    return;
+  }
+  p[0] = v;
+}
+
 // Runs of one pen colour combined into an image, cut to a clip, with the
 // bounds of what changed; short runs of a copy are written without a call.
 class PenRuns {
@@ -935,7 +1028,7 @@ class PenRuns {
     if (x1 <= x0) return;
     uint32_t* row = px_ + size_t(y) * width_;
     if (rop_ == Rop2::CopyPen && x1 - x0 <= 8) {
-      for (int x = x0; x < x1; ++x) row[x] = copied_;
+      CopyShortRun(row + x0, x1 - x0, copied_);
     } else if (x1 - x0 == 1) {
       row[x0] = CombinePixel(row[x0], pen_, rop_);
     } else {
@@ -1387,15 +1480,36 @@ bool RasterDeviceContext::ThinSolidSegment(DevPoint a, DevPoint b, const DevRect
 }
 
 // Each row of a wide line is painted as it is found: the rows are distinct,
-// so this is what painting the list of them does.
+// so this is what painting the list of them does. The rows come top to
+// bottom inside the clip's rows; what changed is bounded as they are.
 void RasterDeviceContext::WideSegment(DevPoint a, DevPoint b) {
   if (s_.pen.IsNull() || target_.IsNull()) return;
   const DevRect clip = DeviceClip();
-  PenRuns runs(target_, PenPixel(), s_.rop2, clip);
-  ForCapsuleSpans(a, b, s_.pen.width, clip.top, clip.bottom, clip.left, clip.right,
-                  [&](int y, int x0, int x1) { runs.Paint(y, x0, x1); });
-  const DevRect changed = runs.Changed();
-  if (!changed.IsEmpty()) Damage(changed);
+  uint32_t* px = target_.Pixels();
+  const size_t width = size_t(target_.Width());
+  uint32_t pen = PenPixel();
+  if (target_.IsMonochrome()) pen = MonoPixel(pen);
+  const uint32_t copied = (pen & 0x00FFFFFFu) | kOpaqueBits;
+  const Rop2 rop = s_.rop2;
+  int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN;
+  ForCapsuleSpans(a, b, s_.pen.width, clip.top, clip.bottom, clip.left, clip.right, [&](int y, int x0, int x1) {
+    x0 = std::max(x0, clip.left);
+    x1 = std::min(x1, clip.right);
+    if (x1 <= x0) return;
+    uint32_t* row = px + size_t(y) * width;
+    if (rop == Rop2::CopyPen && x1 - x0 <= 8) {
+      CopyShortRun(row + x0, x1 - x0, copied);
+    } else if (x1 - x0 == 1) {
+      row[x0] = CombinePixel(row[x0], pen, rop);
+    } else {
+      CombineRun(row, x0, x1, pen, rop);
+    }
+    left = std::min(left, x0);
+    right = std::max(right, x1);
+    top = std::min(top, y);
+    bottom = y + 1;
+  });
+  if (right > left && bottom > top) Damage({left, top, right, bottom});
 }
 
 // --- lines -----------------------------------------------------------------
