@@ -295,7 +295,9 @@ struct LineWalk {
   // The first step whose minor steps reach k; steps when none does.
   int64_t FirstReaching(int64_t k) const {
     if (k <= 0) return 0;
-    if (minor == 0) return steps;
+    // No step before the end reaches more than minor: beyond it the product
+    // below could pass the range of an int64_t.
+    if (k > minor) return steps;
     const int64_t num = major * (2 * k - 1), den = 2 * minor;
     return std::min<int64_t>(steps, stepsOnTie ? (num + den - 1) / den : num / den + 1);
   }
