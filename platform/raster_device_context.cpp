@@ -514,8 +514,8 @@ void ForCapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int rowHi, in
   };
   // A sloped line whose quotients stay small on its first and last row keeps
   // them small on every row between (each is monotone in the row up to its
-  // rounding): its rows need neither test, and each side's lower end comes
-  // from the limit the sign of its direction names.
+  // rounding): its middle rows need neither test, and each side's lower end
+  // comes from the limit the sign of its direction names.
   const bool sloped = !sides[0].flat && !sides[1].flat;
   double lowLimit[2] = {}, highLimit[2] = {};
   bool steady = sloped;
@@ -529,26 +529,10 @@ void ForCapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int rowHi, in
         steady = steady && std::abs((limit - cst) * side.inverse) < kLargestQuotient / 2;
     }
   }
-  // Whether row y has a span, and its ends; the rows are painted in one
-  // place so that painting stays inline.
+  // Whether row y has a span, and its ends, found the general way; the rows
+  // are painted in one place so that painting stays inline.
   auto rowSpan = [&](int y, int& x0, int& x1) {
     const double yc = y + 0.5;
-    const bool beyondDiscs = len > 0 && std::abs(yc - ay) >= r && std::abs(yc - by) >= r;
-    if (steady && beyondDiscs) {
-      const double t = yc - ay;
-      const double c0 = sides[0].cst + t * uy, c1 = sides[1].cst + t * ux;
-      const double slo = std::max((lowLimit[0] - c0) * sides[0].inverse, (lowLimit[1] - c1) * sides[1].inverse);
-      const double shi = std::min((highLimit[0] - c0) * sides[0].inverse, (highLimit[1] - c1) * sides[1].inverse);
-      if (shi - slo > kMargin) {
-        const double from = slo - 0.5, to = shi - 0.5;
-        const double f = FloorOfSmall(from), c = FloorOfSmall(to);
-        if (std::abs(from - f - 0.5) < 0.5 - kMargin && std::abs(to - c - 0.5) < 0.5 - kMargin) {
-          x0 = int(f) + 1;
-          x1 = int(c) + 1;
-          return c > f;
-        }
-      }
-    }
     if (testRows) {
       // Every point of the row's span lies within r of a point of the
       // segment at most r above or below the row: beyond that box, with a
@@ -562,7 +546,7 @@ void ForCapsuleSpans(DevPoint a, DevPoint b, int width, int rowLo, int rowHi, in
       }
       if (xb + r + 1 < double(colLo) || xa - r - 1 > double(colHi)) return false;
     }
-    if (beyondDiscs) {
+    if (len > 0 && std::abs(yc - ay) >= r && std::abs(yc - by) >= r) {
       bool empty = false;
       if (productRow(yc, x0, x1, empty)) return !empty;
     }
