@@ -167,6 +167,34 @@ class RasterDeviceContext final : public DeviceContext {
     bool orderHasCentre = false;
   };
 
+  // An arc cut from its kept ellipse, relative to the box, for one pen: a
+  // repaint draws the same arcs again. With a styled one-pixel pen also the
+  // pixels its dashes and their gaps paint when nothing of it is clipped, and
+  // the order the dashes run over it for when something is.
+  struct KeptArc {
+    std::vector<Span> outline;
+    DevRect outlineBox;
+    std::vector<Span> dashes;
+    std::vector<Span> gaps;
+    DevRect dashesBox;
+    DevRect gapsBox;
+    std::vector<DevPoint> order;
+    bool orderHasCentre = false;
+  };
+  struct ArcKey {
+    uint64_t shape = 0; // the box's size and the pen
+    uint64_t ends = 0;  // start and end relative to the box
+    bool operator==(const ArcKey&) const = default;
+  };
+  struct ArcKeyHash {
+    size_t operator()(const ArcKey& k) const {
+      uint64_t h = (k.shape * 0x9E3779B97F4A7C15ull) ^ k.ends;
+      h ^= h >> 31;
+      h *= 0xBF58476D1CE4E5B9ull;
+      return size_t(h ^ (h >> 29));
+    }
+  };
+
   DevRect DeviceClip() const;
   DevRect DeviceRect(const DevRect& logical) const { return LPtoDP(logical); }
   void FillDeviceRect(const DevRect& device, const Brush& brush);
@@ -202,6 +230,11 @@ class RasterDeviceContext final : public DeviceContext {
   void WideSegment(DevPoint a, DevPoint b);
   void PaintGlyphs(DevPoint topLeftDevice, std::string_view gbk, const DevRect* clipDevice);
   bool CurveShape(int kind, const DevRect& r, DevPoint start, DevPoint end);
+  // The kept arc of device box d from start to end with the current pen, or
+  // null where it is not kept.
+  const KeptArc* KeptArcOutline(const DevRect& d, DevPoint start, DevPoint end);
+  const KeptArc* KeepArc(const ArcKey& key, std::unique_ptr<KeptArc> arc);
+  bool PaintKeptArc(const KeptArc& arc, const DevRect& clip, int dx, int dy);
 
   Bitmap target_;
   std::shared_ptr<FontEngine> fonts_;
@@ -217,6 +250,9 @@ class RasterDeviceContext final : public DeviceContext {
   size_t keptSpans_ = 0;
   uint64_t lastEllipseKey_ = 0;
   const ShapeSpans* lastEllipse_ = nullptr;
+  // Arcs by size, ends and pen; an entry without spans is one not kept.
+  std::unordered_map<ArcKey, std::unique_ptr<KeptArc>, ArcKeyHash> arcs_;
+  size_t keptArcSpans_ = 0;
 };
 
 } // namespace vistrel
