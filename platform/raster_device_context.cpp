@@ -1597,6 +1597,93 @@ bool RasterDeviceContext::Ellipse(const DevRect& r) {
   return true;
 }
 
+namespace {
+
+// The region and the outline of a pie (kind 1) or a chord (2) of device box d
+// from ds to de with pen, over clip, cut from its ellipse's outline and
+// interior spans (moved by dx, dy). Each pixel is decided by itself, the
+// chord's or radial lines' pixels as the whole lines have them, so over a
+// smaller clip they are the same pixels of it.
+struct CurvePieces {
+  std::vector<Span> region;
+  std::vector<Span> outline;
+};
+
+CurvePieces PieOrChord(int kind, const DevRect& d, DevPoint ds, DevPoint de, const Pen& pen, const Span* outline,
+                       size_t outlineCount, const Span* interior, size_t interiorCount, int dx, int dy,
+                       const DevRect& clip) {
+  // Geometry of the curve the outline follows.
+  const DevRect g = pen.IsNull() ? DevRect{d.left, d.top, d.right - 1, d.bottom - 1} : d;
+  const ArcSweep sweep(g, ds, de);
+  const double cx = sweep.Cx(), cy = sweep.Cy();
+  const double a = std::max(0.5, (g.right - g.left) / 2.0), b = std::max(0.5, (g.bottom - g.top) / 2.0);
+  const double as = sweep.StartAngle(), ae = sweep.EndAngle();
+  auto inSweep = [&](double x, double y, int ahead, int& same) { return sweep.Contains(x, y, ahead, same); };
+  // Where the radial lines meet the curve.
+  auto onCurve = [&](double ang) {
+    double co = std::cos(ang), si = std::sin(ang);
+    double t = 1.0 / std::sqrt(co * co / (a * a) + si * si / (b * b));
+    return std::pair<double, double>{cx + t * co, cy - t * si};
+  };
+  const auto startOnCurve = onCurve(as), endOnCurve = onCurve(ae);
+  const double sx = startOnCurve.first, sy = startOnCurve.second;
+  const double ex = endOnCurve.first, ey = endOnCurve.second;
+  auto pix = [](double x, double y) { return DevPoint{int(std::floor(x)), int(std::floor(y))}; };
+  DevPoint ps = pix(sx, sy), pe = pix(ex, ey), pc = pix(cx, cy);
+
+  CurvePieces pieces;
+  std::vector<Span>& region = pieces.region;
+  if (kind == 1) {
+    region = FilterSpans(interior, interior + interiorCount, dx, dy, clip, inSweep);
+  } else {
+    // The segment lies on the side of the chord where the arc's middle is.
+    const auto middle = onCurve(as + sweep.Sweep() / 2);
+    const double mx = middle.first, my = middle.second;
+    auto side = [&](double x, double y) { return (ex - sx) * (y - sy) - (ey - sy) * (x - sx); };
+    double ms = side(mx, my);
+    region = FilterSpans(interior, interior + interiorCount, dx, dy, clip,
+                         [&](double x, double y, int ahead, int& same) {
+                           double v = side(x, y);
+                           // v is linear along the row; far more than its rounding from 0 it
+                           // keeps its sign for as many pixels as its slope allows.
+                           same = 0;
+                           if (ahead >= ArcSweep::kWorthSkipping) {
+                             const double error = 1e-9 * (std::abs(ex - sx) * (std::abs(y - sy) + 1) +
+                                                          std::abs(ey - sy) * (std::abs(x - sx) + 65536)) + 1e-6;
+                             same = PixelsClear(v, -(ey - sy), error);
+                           }
+                           return ms >= 0 ? v >= 0 : v <= 0;
+                         });
+  }
+  Normalise(region);
+  if (!pen.IsNull()) {
+    std::vector<Span> arc = FilterSpans(outline, outline + outlineCount, dx, dy, clip, inSweep);
+    std::vector<Span> lines;
+    auto addLine = [&](DevPoint p, DevPoint q) {
+      if (pen.width > 1) {
+        auto sp = CapsuleSpans(p, q, pen.width, clip.top, clip.bottom);
+        lines.insert(lines.end(), sp.begin(), sp.end());
+      } else {
+        for (DevPoint v : LinePixels(p, q, &clip)) lines.push_back({v.y, v.x, v.x + 1});
+        lines.push_back({q.y, q.x, q.x + 1});
+      }
+    };
+    if (kind == 1) {
+      addLine(pc, ps);
+      addLine(pc, pe);
+    } else {
+      addLine(ps, pe);
+    }
+    pieces.outline = std::move(arc);
+    pieces.outline.insert(pieces.outline.end(), lines.begin(), lines.end());
+    Normalise(pieces.outline);
+    region = Subtract(region, pieces.outline);
+  }
+  return pieces;
+}
+
+} // namespace
+
 // kind 0 arc, 1 pie, 2 chord.
 bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start, DevPoint end) {
   DevRect n = Normalised(r);
@@ -1610,122 +1697,61 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
   if (IntersectRects(d.Inflate(grow, grow), clip).IsEmpty()) return true;
 
   if (kind == 0 && s_.pen.IsNull()) return true;
-  if (kind == 0) {
-    // A repaint draws the same arcs again: their pixels are kept.
-    if (const KeptArc* arc = KeptArcOutline(d, ds, de))
-      if (PaintKeptArc(*arc, clip, d.left, d.top)) return true;
-  }
+  // A repaint draws the same curves again: their pixels are kept.
+  if (const KeptCurve* kept = KeptCurveShape(kind, d, ds, de))
+    if (PaintKeptCurve(kind, *kept, clip, d.left, d.top)) return true;
   // The ellipse the curve is cut from, kept by size where it can be: only
   // the clip's rows of it are looked at, and those are the same either way.
-  struct Spans {
-    const Span* first = nullptr;
-    const Span* last = nullptr;
-    int dx = 0, dy = 0;
-  };
   ShapeCoverage made;
-  Spans outlineSpans, interiorSpans;
+  const Span *outline = nullptr, *interior = nullptr;
+  size_t outlineCount = 0, interiorCount = 0;
+  int dx = 0, dy = 0;
   if (const ShapeSpans* kept = KeptEllipse(d.Width(), d.Height(), true, true)) {
-    outlineSpans = {kept->outline.data(), kept->outline.data() + kept->outline.size(), d.left, d.top};
-    interiorSpans = {kept->interior.data(), kept->interior.data() + kept->interior.size(), d.left, d.top};
+    outline = kept->outline.data();
+    outlineCount = kept->outline.size();
+    interior = kept->interior.data();
+    interiorCount = kept->interior.size();
+    dx = d.left;
+    dy = d.top;
   } else {
     made = BoxShape(d, -1, -1, s_.pen, clip);
-    outlineSpans = {made.outline.data(), made.outline.data() + made.outline.size()};
-    interiorSpans = {made.interior.data(), made.interior.data() + made.interior.size()};
+    outline = made.outline.data();
+    outlineCount = made.outline.size();
+    interior = made.interior.data();
+    interiorCount = made.interior.size();
   }
-  // Geometry of the curve the outline follows.
-  DevRect g = s_.pen.IsNull() && kind != 0 ? DevRect{d.left, d.top, d.right - 1, d.bottom - 1} : d;
-  const ArcSweep sweep(g, ds, de);
-  const double cx = sweep.Cx(), cy = sweep.Cy();
-  const double a = std::max(0.5, (g.right - g.left) / 2.0), b = std::max(0.5, (g.bottom - g.top) / 2.0);
-  const double as = sweep.StartAngle(), ae = sweep.EndAngle();
-  auto inSweep = [&](double x, double y, int ahead, int& same) { return sweep.Contains(x, y, ahead, same); };
-  auto filterSpans = [&](const Spans& spans, auto&& keep) {
-    return FilterSpans(spans.first, spans.last, spans.dx, spans.dy, clip, keep);
-  };
-
   if (kind == 0) {
-    PaintOutline(filterSpans(outlineSpans, inSweep), cx, cy, as);
+    const ArcSweep sweep(d, ds, de);
+    PaintOutline(FilterSpans(outline, outline + outlineCount, dx, dy, clip,
+                             [&](double x, double y, int ahead, int& same) {
+                               return sweep.Contains(x, y, ahead, same);
+                             }),
+                 sweep.Cx(), sweep.Cy(), sweep.StartAngle());
     return true;
   }
-
-  // Where the radial lines meet the curve.
-  auto onCurve = [&](double ang) {
-    double co = std::cos(ang), si = std::sin(ang);
-    double t = 1.0 / std::sqrt(co * co / (a * a) + si * si / (b * b));
-    return std::pair<double, double>{cx + t * co, cy - t * si};
-  };
-  const auto startOnCurve = onCurve(as), endOnCurve = onCurve(ae);
-  const double sx = startOnCurve.first, sy = startOnCurve.second;
-  const double ex = endOnCurve.first, ey = endOnCurve.second;
-  auto pix = [](double x, double y) { return DevPoint{int(std::floor(x)), int(std::floor(y))}; };
-  DevPoint ps = pix(sx, sy), pe = pix(ex, ey), pc = pix(cx, cy);
-
-  // Pie and chord: the region, then the outline pieces.
-  std::vector<Span> region;
-  if (kind == 1) {
-    region = filterSpans(interiorSpans, inSweep);
-  } else {
-    // The segment lies on the side of the chord where the arc's middle is.
-    const auto middle = onCurve(as + sweep.Sweep() / 2);
-    const double mx = middle.first, my = middle.second;
-    auto side = [&](double x, double y) { return (ex - sx) * (y - sy) - (ey - sy) * (x - sx); };
-    double ms = side(mx, my);
-    region = filterSpans(interiorSpans, [&](double x, double y, int ahead, int& same) {
-      double v = side(x, y);
-      // v is linear along the row; far more than its rounding from 0 it
-      // keeps its sign for as many pixels as its slope allows.
-      same = 0;
-      if (ahead >= ArcSweep::kWorthSkipping) {
-        const double error = 1e-9 * (std::abs(ex - sx) * (std::abs(y - sy) + 1) +
-                                     std::abs(ey - sy) * (std::abs(x - sx) + 65536)) + 1e-6;
-        same = PixelsClear(v, -(ey - sy), error);
-      }
-      return ms >= 0 ? v >= 0 : v <= 0;
-    });
-  }
-  Normalise(region);
-  std::vector<Span> outline;
-  if (!s_.pen.IsNull()) {
-    std::vector<Span> arc = filterSpans(outlineSpans, inSweep);
-    std::vector<Span> lines;
-    auto addLine = [&](DevPoint p, DevPoint q) {
-      if (s_.pen.width > 1) {
-        auto sp = CapsuleSpans(p, q, s_.pen.width, clip.top, clip.bottom);
-        lines.insert(lines.end(), sp.begin(), sp.end());
-      } else {
-        for (DevPoint v : LinePixels(p, q, &clip)) lines.push_back({v.y, v.x, v.x + 1});
-        lines.push_back({q.y, q.x, q.x + 1});
-      }
-    };
-    if (kind == 1) {
-      addLine(pc, ps);
-      addLine(pc, pe);
-    } else {
-      addLine(ps, pe);
-    }
-    outline = arc;
-    outline.insert(outline.end(), lines.begin(), lines.end());
-    Normalise(outline);
-    region = Subtract(region, outline);
-  }
-  PaintSpansBrush(region, s_.brush, s_.rop2);
-  PaintSpansPen(outline);
+  const CurvePieces pieces =
+      PieOrChord(kind, d, ds, de, s_.pen, outline, outlineCount, interior, interiorCount, dx, dy, clip);
+  PaintSpansBrush(pieces.region, s_.brush, s_.rop2);
+  PaintSpansPen(pieces.outline);
   return true;
 }
 
-// An arc's pixels depend only on its box's size, its ends relative to the box
-// and the pen (see ArcSweep), and it is cut from the kept ellipse of its size:
-// the whole arc is kept, and painted through the clip, whose cut keeps exactly
-// the clip's pixels of the whole. A styled outline keeps its dashes counted
-// round the whole arc, as PaintOutline counts them.
-const RasterDeviceContext::KeptArc* RasterDeviceContext::KeptArcOutline(const DevRect& d, DevPoint start,
-                                                                        DevPoint end) {
+// The pixels of an arc, pie or chord cut from the kept ellipse of its size
+// are all decided one by one, so those over the clip are the clip's pixels of
+// the whole shape: the whole is kept and painted through the clip. An arc's
+// pixels depend only on its box's size, its ends relative to the box and the
+// pen (see ArcSweep), and are kept so, wherever they lie; a styled outline
+// keeps its dashes counted round the whole arc, as PaintOutline counts them.
+// Pies and chords are kept where they lie: where the radial lines and the
+// chord meet the curve is not worked out exactly.
+const RasterDeviceContext::KeptCurve* RasterDeviceContext::KeptCurveShape(int kind, const DevRect& d, DevPoint start,
+                                                                          DevPoint end) {
   const Pen& pen = s_.pen;
   const int width = d.Width(), height = d.Height();
   if (width <= 0 || height <= 0 || width > kLargestKeptEllipse || height > kLargestKeptEllipse ||
       pen.width > kWidestKeptPen)
     return nullptr;
-  ArcKey key;
+  CurveKey key;
   int shift = 0;
   for (int64_t v : {int64_t(start.x) - d.left, int64_t(start.y) - d.top, int64_t(end.x) - d.left,
                     int64_t(end.y) - d.top}) {
@@ -1734,80 +1760,104 @@ const RasterDeviceContext::KeptArc* RasterDeviceContext::KeptArcOutline(const De
     shift += 16;
   }
   const Dashes& pattern = DashPattern(pen.style);
-  const bool thinStyled = pen.width <= 1 && !pattern.empty();
-  const int penWidth = std::max(1, pen.width);
+  // Pies and chords paint their outlines solid whatever the pen's style.
+  const bool thinStyled = kind == 0 && !pen.IsNull() && pen.width <= 1 && !pattern.empty();
+  const int penWidth = pen.IsNull() ? 0 : std::max(1, pen.width);
   const bool inside = pen.style == PenStyle::InsideFrame && penWidth > 1;
   key.shape = uint64_t(width) | uint64_t(height) << 12 | uint64_t(penWidth) << 24 | uint64_t(inside) << 31 |
-              uint64_t(thinStyled ? int(pen.style) + 1 : 0) << 32;
-  if (auto it = arcs_.find(key); it != arcs_.end()) return it->second.get();
+              uint64_t(thinStyled ? int(pen.style) + 1 : 0) << 32 | uint64_t(kind) << 36;
+  if (kind != 0) key.place = uint64_t(uint32_t(d.left)) | uint64_t(uint32_t(d.top)) << 32;
+  if (auto it = curves_.find(key); it != curves_.end()) return it->second.get();
 
-  std::unique_ptr<KeptArc> arc;
+  std::unique_ptr<KeptCurve> curve;
   if (const ShapeSpans* ellipse = KeptEllipse(width, height, true, true)) {
-    const DevPoint relStart{start.x - d.left, start.y - d.top}, relEnd{end.x - d.left, end.y - d.top};
-    const ArcSweep sweep({0, 0, width, height}, relStart, relEnd);
     const DevRect everything{-(1 << 20), -(1 << 20), 1 << 20, 1 << 20};
-    arc = std::make_unique<KeptArc>();
-    arc->outline = FilterSpans(ellipse->outline.data(), ellipse->outline.data() + ellipse->outline.size(), 0, 0,
-                               everything, [&](double x, double y, int ahead, int& same) {
-                                 return sweep.Contains(x, y, ahead, same);
-                               });
-    arc->outline.shrink_to_fit();
-
-    arc->outlineBox = BoundsOf(arc->outline);
-    if (thinStyled && !arc->outline.empty()) {
-      OrderOutline(arc->outline, sweep.Cx(), sweep.Cy(), sweep.StartAngle(), arc->order, &arc->orderHasCentre);
-      std::vector<DevPoint> on, off;
-      DashWalk walk(pattern);
-      for (size_t i = 0; i < arc->order.size(); ++i) (walk.On(int(i)) ? on : off).push_back(arc->order[i]);
-      arc->dashes = PixelsToSpans(on);
-      arc->gaps = PixelsToSpans(off);
-      arc->dashesBox = BoundsOf(arc->dashes);
-      arc->gapsBox = BoundsOf(arc->gaps);
+    curve = std::make_unique<KeptCurve>();
+    if (kind == 0) {
+      const DevPoint relStart{start.x - d.left, start.y - d.top}, relEnd{end.x - d.left, end.y - d.top};
+      const ArcSweep sweep({0, 0, width, height}, relStart, relEnd);
+      curve->outline = FilterSpans(ellipse->outline.data(), ellipse->outline.data() + ellipse->outline.size(), 0, 0,
+                                   everything, [&](double x, double y, int ahead, int& same) {
+                                     return sweep.Contains(x, y, ahead, same);
+                                   });
+      if (thinStyled && !curve->outline.empty()) {
+        OrderOutline(curve->outline, sweep.Cx(), sweep.Cy(), sweep.StartAngle(), curve->order, &curve->orderHasCentre);
+        std::vector<DevPoint> on, off;
+        DashWalk walk(pattern);
+        for (size_t i = 0; i < curve->order.size(); ++i) (walk.On(int(i)) ? on : off).push_back(curve->order[i]);
+        curve->dashes = PixelsToSpans(on);
+        curve->gaps = PixelsToSpans(off);
+        curve->dashesBox = BoundsOf(curve->dashes);
+        curve->gapsBox = BoundsOf(curve->gaps);
+      }
+    } else {
+      // Worked out where it lies and kept relative to its box, as the arcs are.
+      CurvePieces pieces = PieOrChord(kind, d, start, end, pen, ellipse->outline.data(), ellipse->outline.size(),
+                                      ellipse->interior.data(), ellipse->interior.size(), d.left, d.top, everything);
+      for (Span& s : pieces.region) s = {s.y - d.top, s.x0 - d.left, s.x1 - d.left};
+      for (Span& s : pieces.outline) s = {s.y - d.top, s.x0 - d.left, s.x1 - d.left};
+      curve->region = std::move(pieces.region);
+      curve->outline = std::move(pieces.outline);
+      curve->region.shrink_to_fit();
+      curve->regionBox = BoundsOf(curve->region);
     }
+    curve->outline.shrink_to_fit();
+    curve->outlineBox = BoundsOf(curve->outline);
   }
-  return KeepArc(key, std::move(arc));
+  return KeepCurve(key, std::move(curve));
 }
 
-const RasterDeviceContext::KeptArc* RasterDeviceContext::KeepArc(const ArcKey& key, std::unique_ptr<KeptArc> arc) {
+const RasterDeviceContext::KeptCurve* RasterDeviceContext::KeepCurve(const CurveKey& key,
+                                                                     std::unique_ptr<KeptCurve> curve) {
   constexpr size_t kEntries = 16384;
-  // About thirty megabytes at most; past that the kept arcs start again.
+  // About sixty megabytes at most; past that the kept curves start again.
   constexpr size_t kSpanBudget = size_t(5) << 20;
-  const size_t spans =
-      arc ? arc->outline.size() + arc->dashes.size() + arc->gaps.size() + arc->order.size() : 0;
-  if (arcs_.size() >= kEntries || keptArcSpans_ + spans > kSpanBudget) {
-    arcs_.clear();
-    keptArcSpans_ = 0;
+  const size_t spans = curve ? curve->outline.size() + curve->region.size() + curve->dashes.size() +
+                                   curve->gaps.size() + curve->order.size()
+                             : 0;
+  if (curves_.size() >= kEntries || keptCurveSpans_ + spans > kSpanBudget) {
+    curves_.clear();
+    keptCurveSpans_ = 0;
   }
-  keptArcSpans_ += spans;
-  return arcs_.emplace(key, std::move(arc)).first->second.get();
+  keptCurveSpans_ += spans;
+  return curves_.emplace(key, std::move(curve)).first->second.get();
 }
 
-// False, with nothing painted, where only the general path can tell: a styled
-// outline cut by the clip whose order round the centre has a pixel on it.
-bool RasterDeviceContext::PaintKeptArc(const KeptArc& arc, const DevRect& clip, int dx, int dy) {
-  if (arc.outline.empty() || s_.pen.IsNull()) return true;
-  if (s_.pen.width > 1 || DashPattern(s_.pen.style).empty()) {
-    PaintShapeSpans(arc.outline, arc.outlineBox, true, clip, dx, dy);
+// The kept curve with its box at (dx, dy). False, with nothing painted, where
+// only the general path can tell: a styled arc cut by the clip whose order
+// round the centre has a pixel on it.
+bool RasterDeviceContext::PaintKeptCurve(int kind, const KeptCurve& curve, const DevRect& clip, int dx, int dy) {
+  if (kind != 0) {
+    if (s_.brush.style == BrushStyle::Solid)
+      PaintShapeSpans(curve.region, curve.regionBox, false, clip, dx, dy);
+    else
+      PaintSpansBrush(curve.region.data(), curve.region.size(), s_.brush, s_.rop2, clip, dx, dy);
+    if (!s_.pen.IsNull()) PaintShapeSpans(curve.outline, curve.outlineBox, true, clip, dx, dy);
     return true;
   }
-  const DevRect at = arc.outlineBox.Offset(dx, dy);
+  if (curve.outline.empty() || s_.pen.IsNull()) return true;
+  if (s_.pen.width > 1 || DashPattern(s_.pen.style).empty()) {
+    PaintShapeSpans(curve.outline, curve.outlineBox, true, clip, dx, dy);
+    return true;
+  }
+  const DevRect at = curve.outlineBox.Offset(dx, dy);
   if (at.left >= clip.left && at.top >= clip.top && at.right <= clip.right && at.bottom <= clip.bottom) {
     // Nothing of it is cut, so its dashes are the ones counted round it whole.
-    PaintShapeSpans(arc.dashes, arc.dashesBox, true, clip, dx, dy);
-    if (!arc.gaps.empty() && s_.bkMode == BkMode::Opaque) {
+    PaintShapeSpans(curve.dashes, curve.dashesBox, true, clip, dx, dy);
+    if (!curve.gaps.empty() && s_.bkMode == BkMode::Opaque) {
       const Pen saved = s_.pen;
       s_.pen = Pen::Solid(s_.bkColour);
-      PaintShapeSpans(arc.gaps, arc.gapsBox, true, clip, dx, dy);
+      PaintShapeSpans(curve.gaps, curve.gapsBox, true, clip, dx, dy);
       s_.pen = saved;
     }
     return true;
   }
-  if (arc.orderHasCentre) return false;
+  if (curve.orderHasCentre) return false;
   // The order of part of an outline is the order of the whole with the rest
   // left out, the centre aside: the dashes are counted over the clip's pixels.
   std::vector<DevPoint> px;
-  px.reserve(arc.order.size());
-  for (DevPoint p : arc.order) {
+  px.reserve(curve.order.size());
+  for (DevPoint p : curve.order) {
     const int x = p.x + dx, y = p.y + dy;
     if (x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom) px.push_back({x, y});
   }

@@ -424,12 +424,14 @@ TEST(RasterSweeps, match_the_reference_for_many_ends_and_sizes)
     }
 }
 
-// Arcs are kept whole by their box's size, their ends and the pen, and drawn
-// again from what was kept. Each arc is drawn in several places, each in one
-// of the clips below taken round it, starting with a different one for each
-// arc, so that what is kept may come from a drawing cut by the clip and is
-// then painted whole, cut across its rows, across its columns, at a corner,
-// to its box and not at all.
+// Arcs, pies and chords are kept whole, and drawn again from what was kept:
+// arcs by their box's size, their ends and the pen, pies and chords where they
+// lie too. Each shape is drawn several times, an arc each time in another
+// place, a pie or chord in one of two, each time in one of the clips below
+// taken round it, starting with a different one for each shape, so that what
+// is kept may come from a drawing cut by the clip and is then painted whole,
+// cut across its rows, across its columns, at a corner, to its box and not
+// at all.
 struct ArcPen {
     const char* name;
     Pen pen;
@@ -480,7 +482,10 @@ TEST(RasterKeptArcs, match_the_reference_drawn_again_in_every_clip_with_every_pe
 {
     constexpr int kW = 460, kH = 400;
     const Rop2 rops[] = {Rop2::CopyPen, Rop2::XorPen, Rop2::Not, Rop2::MaskPen, Rop2::MergePenNot};
-    // Clips round an arc's box at (x, y); the last moves the origin too.
+    const Brush brushes[] = {Brush::Solid(Rgb(250, 200, 20)), Brush::Null(),
+                             Brush::Hatch(HatchStyle::Cross, Rgb(0x10, 0x90, 0x44)),
+                             Brush::MonoPattern({0x55, 0xAA, 0x55, 0xAA, 0x0F, 0xF0, 0x33, 0xCC})};
+    // Clips round a shape's box at (x, y); the last moves the origin too.
     using ClipAround = std::function<void(DeviceContext&, int x, int y, int w, int h)>;
     const ClipAround clips[] = {
         [](DeviceContext&, int, int, int, int) {},
@@ -495,35 +500,46 @@ TEST(RasterKeptArcs, match_the_reference_drawn_again_in_every_clip_with_every_pe
         },
     };
     constexpr int kClips = int(std::size(clips));
-    for (const ArcPen& pen : kArcPens)
-        for (Rop2 rop : rops)
-            for (bool mono : {false, true}) {
-                Pair pair(kW, kH, uint32_t(int(rop) * 31 + int(pen.pen.style) * 7 + pen.pen.width), mono);
-                pair.Apply([&](DeviceContext& dc) {
-                    dc.SelectPen(pen.pen);
-                    dc.SelectBrush(Brush::Solid(Rgb(250, 200, 20))); // an arc fills nothing
-                    dc.SetBkColour(Rgb(0xFF, 0xEE, 0x10));
-                    dc.SetBkMode(pen.bkMode);
-                    dc.SetRop2(rop);
-                });
-                for (int a = 0; a < int(std::size(kKeptArcs)); ++a) {
-                    const KeptArcCase& arc = kKeptArcs[a];
-                    for (int k = 0; k < kClips; ++k) {
-                        const int clip = (a + k) % kClips;
-                        // Places inside the surface and past each of its edges.
-                        const int x = (k * 61 + a * 13) % (kW - 40) - (k == 3 ? arc.width / 2 : 0);
-                        const int y = (k * 47 + a * 29) % (kH - 40) + (k == 5 ? kH - 30 : 0);
-                        pair.Apply([&](DeviceContext& dc) {
-                            dc.SaveDC();
-                            clips[clip](dc, x, y, arc.width, arc.height);
-                            dc.Arc({x, y, x + arc.width, y + arc.height},
-                                   {x + arc.start.x, y + arc.start.y}, {x + arc.end.x, y + arc.end.y});
-                            dc.RestoreDC(-1);
-                        });
+    for (int kind = 0; kind < 3; ++kind)
+        for (const ArcPen& pen : kArcPens)
+            for (int r = 0; r < int(std::size(rops)); ++r)
+                for (bool mono : {false, true}) {
+                    const Rop2 rop = rops[r];
+                    Pair pair(kW, kH, uint32_t(int(rop) * 31 + int(pen.pen.style) * 7 + pen.pen.width + kind), mono);
+                    pair.Apply([&](DeviceContext& dc) {
+                        dc.SelectPen(pen.pen);
+                        dc.SelectBrush(brushes[(r + int(mono)) % std::size(brushes)]); // an arc fills nothing
+                        dc.SetBrushOrg({3, 5});
+                        dc.SetBkColour(Rgb(0xFF, 0xEE, 0x10));
+                        dc.SetBkMode(pen.bkMode);
+                        dc.SetRop2(rop);
+                    });
+                    for (int a = 0; a < int(std::size(kKeptArcs)); ++a) {
+                        const KeptArcCase& arc = kKeptArcs[a];
+                        for (int k = 0; k < kClips; ++k) {
+                            const int clip = (a + k) % kClips;
+                            // Places inside the surface and past each of its edges.
+                            const int place = kind == 0 ? k : k % 2 * 3;
+                            const int x = (place * 61 + a * 13) % (kW - 40) - (place == 3 ? arc.width / 2 : 0);
+                            const int y = (place * 47 + a * 29) % (kH - 40) + (place == 5 ? kH - 30 : 0);
+                            pair.Apply([&](DeviceContext& dc) {
+                                dc.SaveDC();
+                                clips[clip](dc, x, y, arc.width, arc.height);
+                                const DevRect box{x, y, x + arc.width, y + arc.height};
+                                const DevPoint start{x + arc.start.x, y + arc.start.y};
+                                const DevPoint end{x + arc.end.x, y + arc.end.y};
+                                switch (kind) {
+                                case 0: dc.Arc(box, start, end); break;
+                                case 1: dc.Pie(box, start, end); break;
+                                default: dc.Chord(box, start, end); break;
+                                }
+                                dc.RestoreDC(-1);
+                            });
+                        }
                     }
+                    ASSERT_EQ(pair.Compare(), "") << "kind " << kind << ", " << pen.name << ", rop " << int(rop)
+                                                  << (mono ? ", monochrome" : "");
                 }
-                ASSERT_EQ(pair.Compare(), "") << pen.name << ", rop " << int(rop) << (mono ? ", monochrome" : "");
-            }
 }
 
 // More arcs than the context keeps, each drawn twice: the kept ones start
