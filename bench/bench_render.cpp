@@ -212,6 +212,20 @@ void BM_DrawArcsOfMixedObjects(benchmark::State& state)
 }
 BENCHMARK(BM_DrawArcsOfMixedObjects)->Arg(1000)->Arg(10000)->ArgName("objects")->Unit(benchmark::kMillisecond);
 
+// The same arcs drawn into a new pane, which keeps none of them yet.
+void BM_FirstDrawArcsOfMixedObjects(benchmark::State& state)
+{
+    Scene scene(static_cast<int>(state.range(0)), true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.NewPane();
+        state.ResumeTiming();
+        scene.DrawAll();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FirstDrawArcsOfMixedObjects)->Arg(1000)->Arg(10000)->ArgName("objects")->Unit(benchmark::kMillisecond);
+
 void BM_FirstDrawMixedObjects(benchmark::State& state)
 {
     const int objects = static_cast<int>(state.range(0));

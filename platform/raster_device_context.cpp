@@ -1810,8 +1810,9 @@ const RasterDeviceContext::KeptCurve* RasterDeviceContext::KeptCurveShape(int ki
 const RasterDeviceContext::KeptCurve* RasterDeviceContext::KeepCurve(const CurveKey& key,
                                                                      std::unique_ptr<KeptCurve> curve) {
   constexpr size_t kEntries = 16384;
-  // About sixty megabytes at most; past that the kept curves start again.
-  constexpr size_t kSpanBudget = size_t(5) << 20;
+  // About twenty-five megabytes at most (ten thousand arcs of a figure);
+  // past that the kept curves start again.
+  constexpr size_t kSpanBudget = size_t(1) << 21;
   const size_t spans = curve ? curve->outline.size() + curve->region.size() + curve->dashes.size() +
                                    curve->gaps.size() + curve->order.size()
                              : 0;
