@@ -1742,8 +1742,8 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
 // pixels depend only on its box's size, its ends relative to the box and the
 // pen (see ArcSweep), and are kept so, wherever they lie; a styled outline
 // keeps its dashes counted round the whole arc, as PaintOutline counts them.
-// Pies and chords are kept where they lie: where the radial lines and the
-// chord meet the curve is not worked out exactly.
+// Pies with a pen and chords are kept where they lie: where the radial lines
+// and the chord meet the curve is not worked out exactly.
 const RasterDeviceContext::KeptCurve* RasterDeviceContext::KeptCurveShape(int kind, const DevRect& d, DevPoint start,
                                                                           DevPoint end) {
   const Pen& pen = s_.pen;
@@ -1766,7 +1766,9 @@ const RasterDeviceContext::KeptCurve* RasterDeviceContext::KeptCurveShape(int ki
   const bool inside = pen.style == PenStyle::InsideFrame && penWidth > 1;
   key.shape = uint64_t(width) | uint64_t(height) << 12 | uint64_t(penWidth) << 24 | uint64_t(inside) << 31 |
               uint64_t(thinStyled ? int(pen.style) + 1 : 0) << 32 | uint64_t(kind) << 36;
-  if (kind != 0) key.place = uint64_t(uint32_t(d.left)) | uint64_t(uint32_t(d.top)) << 32;
+  // A pie without a pen is its sweep of the interior alone, the same wherever it lies.
+  const bool anywhere = kind == 0 || (kind == 1 && pen.IsNull());
+  if (!anywhere) key.place = uint64_t(uint32_t(d.left)) | uint64_t(uint32_t(d.top)) << 32;
   if (auto it = curves_.find(key); it != curves_.end()) return it->second.get();
 
   std::unique_ptr<KeptCurve> curve;

@@ -425,8 +425,8 @@ TEST(RasterSweeps, match_the_reference_for_many_ends_and_sizes)
 }
 
 // Arcs, pies and chords are kept whole, and drawn again from what was kept:
-// arcs by their box's size, their ends and the pen, pies and chords where they
-// lie too. Each shape is drawn several times, an arc each time in another
+// arcs and pies without a pen by their box's size, their ends and the pen,
+// the others where they lie too. Each shape is drawn several times, an arc each time in another
 // place, a pie or chord in one of two, each time in one of the clips below
 // taken round it, starting with a different one for each shape, so that what
 // is kept may come from a drawing cut by the clip and is then painted whole,
