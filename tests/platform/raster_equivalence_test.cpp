@@ -561,6 +561,61 @@ TEST(RasterKeptArcs, still_match_after_the_kept_arcs_start_again)
     ASSERT_EQ(pair.Compare(), "");
 }
 
+// Random arcs, pies and chords, each drawn again and again in random clips,
+// the arcs in random places too, the pies and chords in their own or moved.
+TEST(RasterKeptArcs, match_the_reference_for_random_curves_drawn_again)
+{
+    std::mt19937 rng(4711);
+    auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 40; ++round) {
+        Pair pair(300, 240, uint32_t(round), round % 4 == 3);
+        for (int shape = 0; shape < 10; ++shape) {
+            const int kind = in(0, 2);
+            const int w = in(0, 3) == 0 ? in(100, 400) : in(1, 40), h = in(0, 3) == 0 ? in(100, 400) : in(1, 40);
+            const DevPoint s{in(-w, 2 * w), in(-h, 2 * h)}, e{in(-w, 2 * w), in(-h, 2 * h)};
+            const int penStyle = in(0, 6), penWidth = in(0, 2) == 0 ? in(2, 6) : in(0, 1);
+            const ColourRef ink = Rgb(uint8_t(in(0, 255)), uint8_t(in(0, 255)), uint8_t(in(0, 255)));
+            const Rop2 rop = static_cast<Rop2>(in(1, 16));
+            const int brushKind = in(0, 2);
+            const bool transparent = in(0, 1) != 0;
+            int x = in(-50, 250), y = in(-50, 200);
+            for (int again = 0; again < 6; ++again) {
+                if (kind == 0 || in(0, 2) == 0) {
+                    x = in(-50, 250);
+                    y = in(-50, 200);
+                }
+                const int clipKind = in(0, 2);
+                const DevRect clip{in(-10, 200), in(-10, 160), in(100, 310), in(80, 250)};
+                const DevPoint origin{in(0, 3) == 0 ? in(-20, 20) : 0, 0};
+                pair.Apply([&](DeviceContext& dc) {
+                    dc.SaveDC();
+                    dc.SetWindowOrg(origin);
+                    if (clipKind != 0)
+                        dc.IntersectClipRect(clip);
+                    dc.SetRop2(rop);
+                    dc.SetBkMode(transparent ? BkMode::Transparent : BkMode::Opaque);
+                    dc.SetBkColour(Rgb(0xEE, uint8_t(ink >> 3), 0x11));
+                    dc.SelectPen(penStyle == 5 ? Pen::Null() : Pen{static_cast<PenStyle>(penStyle), penWidth, ink});
+                    switch (brushKind) {
+                    case 0: dc.SelectBrush(Brush::Null()); break;
+                    case 1: dc.SelectBrush(Brush::Solid(ink ^ 0x00FFFFFF)); break;
+                    default: dc.SelectBrush(Brush::Hatch(HatchStyle::DiagCross, ink)); break;
+                    }
+                    const DevRect box{x, y, x + w, y + h};
+                    const DevPoint start{x + s.x, y + s.y}, end{x + e.x, y + e.y};
+                    switch (kind) {
+                    case 0: dc.Arc(box, start, end); break;
+                    case 1: dc.Pie(box, start, end); break;
+                    default: dc.Chord(box, start, end); break;
+                    }
+                    dc.RestoreDC(-1);
+                });
+            }
+        }
+        ASSERT_EQ(pair.Compare(), "") << "round " << round;
+    }
+}
+
 // Dashed and dotted outlines: their dashes follow the pixels' order round the
 // shape, which depends on every pixel's angle, ties and the start included.
 TEST(RasterDashes, match_the_reference_for_outlines_of_every_size)
