@@ -34,7 +34,9 @@ constexpr int kWidth = 1920, kHeight = 1080;
 
 class Scene {
 public:
-    explicit Scene(int objects) : pane_(std::make_unique<BackingImage>(kWidth, kHeight, QtFontEngine())), objects_(objects)
+    // arcsOnly: of the mixed kinds only the arcs, sectors and arc segments.
+    explicit Scene(int objects, bool arcsOnly = false)
+        : pane_(std::make_unique<BackingImage>(kWidth, kHeight, QtFontEngine())), objects_(objects), arcsOnly_(arcsOnly)
     {
         InstallScreenFonts(QtFontEngine());
         CurrentDC = &pane_->WindowDC();
@@ -98,7 +100,10 @@ private:
             const float cx = x(rng), cy = y(rng);
             const uint8_t style = static_cast<uint8_t>((row(rng) << 2) | shade(rng));
             GeoObject* obj = nullptr;
-            switch (kind(rng)) {
+            const int picked = kind(rng);
+            if (arcsOnly_ && picked < 17)
+                continue;
+            switch (picked) {
             case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: {
                 PointObject* p = NewPoint(RealPoint{cx, cy}, tiPoint, ckFree);
                 UpdatePointScreenPosition(*p);
@@ -177,6 +182,7 @@ private:
 
     std::unique_ptr<BackingImage> pane_;
     int objects_ = 0;
+    bool arcsOnly_ = false;
     Dravel dravel_{};
     Dravel* previous_ = nullptr;
 };
@@ -208,6 +214,33 @@ void BM_DrawStraightObjects(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * objects);
 }
 BENCHMARK(BM_DrawStraightObjects)->Arg(1000)->Arg(10000)->ArgName("objects")->Unit(benchmark::kMillisecond);
+
+// The arcs of a mixed figure of this many objects (about three in twenty)
+// drawn again, alone.
+void BM_DrawArcsOfMixedObjects(benchmark::State& state)
+{
+    Scene scene(static_cast<int>(state.range(0)), true);
+    scene.DrawAll();
+    for (auto _ : state) {
+        scene.DrawAll();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DrawArcsOfMixedObjects)->Arg(1000)->Arg(10000)->ArgName("objects")->Unit(benchmark::kMillisecond);
+
+// The same arcs drawn into a new pane, which keeps none of them yet.
+void BM_FirstDrawArcsOfMixedObjects(benchmark::State& state)
+{
+    Scene scene(static_cast<int>(state.range(0)), true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.NewPane();
+        state.ResumeTiming();
+        scene.DrawAll();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FirstDrawArcsOfMixedObjects)->Arg(1000)->Arg(10000)->ArgName("objects")->Unit(benchmark::kMillisecond);
 
 void BM_FirstDrawMixedObjects(benchmark::State& state)
 {

@@ -25,6 +25,8 @@ constexpr uint32_t kOpaqueBits = 0xFF000000u;
 constexpr int kDeviceLimit = 32767;
 // Ellipses up to this width and height are kept by size.
 constexpr int kLargestKeptEllipse = 1024;
+// and drawn with pens up to this width.
+constexpr int kWidestKeptPen = 64;
 
 uint32_t ToPixel(ColourRef c) {
   return kOpaqueBits | (uint32_t(RedOf(c)) << 16) | (uint32_t(GreenOf(c)) << 8) | BlueOf(c);
@@ -1593,6 +1595,105 @@ ShapeCoverage BoxShape(const DevRect& d, double ex, double ey, const Pen& pen, c
   return c;
 }
 
+// Which pixel centres lie in the sweep of an arc, pie or chord round the
+// centre of its box, counter-clockwise from the direction of the start to that
+// of the end. Every quantity is a difference of a pixel centre or an end and
+// the box's centre, a multiple of half a pixel and exact, so the answers do
+// not change when the box and the ends move together.
+class ArcSweep {
+ public:
+  ArcSweep(const DevRect& g, DevPoint start, DevPoint end)
+      : cx_((g.left + g.right) / 2.0), cy_((g.top + g.bottom) / 2.0),
+        as_(ScreenAngle(start.x + 0.5 - cx_, start.y + 0.5 - cy_)),
+        ae_(ScreenAngle(end.x + 0.5 - cx_, end.y + 0.5 - cy_)) {
+    sweep_ = ae_ - as_;
+    while (sweep_ <= 0) sweep_ += 2 * std::numbers::pi;
+    usx_ = std::cos(as_);
+    usy_ = std::sin(as_);
+    uex_ = std::cos(ae_);
+    uey_ = std::sin(ae_);
+    wide_ = sweep_ > std::numbers::pi;
+  }
+  double Cx() const { return cx_; }
+  double Cy() const { return cy_; }
+  double StartAngle() const { return as_; }
+  double EndAngle() const { return ae_; }
+  double Sweep() const { return sweep_; }
+
+  bool AngleIn(double x, double y) const {
+    double t = ScreenAngle(x - cx_, y - cy_) - as_;
+    while (t < 0) t += 2 * std::numbers::pi;
+    return t <= sweep_ + 1e-12;
+  }
+  // A pixel clear of both radial lines is on one side of each, and the sides
+  // decide without its angle: counter-clockwise of the start and clockwise of
+  // the end for a sweep below a half turn, not the other way round for a
+  // larger one. Within 1e-4 pixels of a line (or of the centre) the angle
+  // decides; farther away the angle is more than 1e-9 from either line, far
+  // beyond its rounding, and could not answer otherwise. The lines are those
+  // of the angles as computed, so a sweep of about a half turn needs no care:
+  // its two lines meet at so small an angle that only pixels next to them lie
+  // between them.
+  // `same` tells how many pixels to the right are sure to be decided alike:
+  // each step right changes a side by -u.y, and the sides hold while both
+  // stay clear by twice that. Most runs of an outline are a few pixels long,
+  // where looking at each is cheaper than the divisions: ahead, the pixels of
+  // the run after this one, says whether they are worth it.
+  bool Contains(double x, double y, int ahead, int& same) const {
+    const double vx = x - cx_, vy = cy_ - y;
+    const double fromStart = usx_ * vy - usy_ * vx, fromEnd = uex_ * vy - uey_ * vx;
+    same = 0;
+    if (std::abs(fromStart) <= 1e-4 || std::abs(fromEnd) <= 1e-4) return AngleIn(x, y);
+    if (ahead >= kWorthSkipping) same = std::min(PixelsClear(fromStart, -usy_, 2e-4), PixelsClear(fromEnd, -uey_, 2e-4));
+    return wide_ ? !(fromEnd > 0 && fromStart < 0) : (fromStart > 0 && fromEnd < 0);
+  }
+  static constexpr int kWorthSkipping = 4;
+
+ private:
+  double cx_, cy_, as_, ae_;
+  double sweep_ = 0;
+  double usx_ = 0, usy_ = 0, uex_ = 0, uey_ = 0;
+  bool wide_ = false;
+};
+
+// The pixels of spans (moved by dx, dy) inside clip that keep(x, y, ahead,
+// same) takes, given a pixel centre and how many pixels of its run follow it;
+// keep tells in same how many after it are sure to be decided alike, so a
+// long stretch is passed in one step. Spans sorted by rows give spans so.
+template <class Keep>
+std::vector<Span> FilterSpans(const Span* first, const Span* last, int dx, int dy, const DevRect& clip, Keep&& keep) {
+  std::vector<Span> out;
+  const Span* from = std::lower_bound(first, last, clip.top - dy, [](const Span& s, int y) { return s.y < y; });
+  out.reserve(size_t(last - from) + 8);
+  for (const Span* at = from; at != last; ++at) {
+    const Span s{at->y + dy, at->x0 + dx, at->x1 + dx};
+    if (s.y >= clip.bottom) break;
+    if (s.y < clip.top) continue;
+    const int xa = std::max(s.x0, clip.left), xb = std::min(s.x1, clip.right);
+    // Relative spans reach left of 0: no run is told by a place none can have.
+    constexpr int kNoRun = INT_MIN;
+    int run = kNoRun;
+    for (int x = xa; x < xb;) {
+      int same = 0;
+      const bool k = keep(x + 0.5, s.y + 0.5, xb - x - 1, same);
+      if (k && run == kNoRun) run = x;
+      if (!k && run != kNoRun) {
+        out.push_back({s.y, run, x});
+        run = kNoRun;
+      }
+      x = int(std::min<int64_t>(xb, int64_t(x) + 1 + same));
+    }
+    if (run != kNoRun) out.push_back({s.y, run, xb});
+  }
+  return out;
+}
+
+DevRect BoundsOf(const std::vector<Span>& spans) {
+  Bounds b;
+  for (const Span& s : spans) b.Add(s.x0, s.y, s.x1);
+  return b.Rect();
+}
+
 } // namespace
 
 void RasterDeviceContext::Rectangle(const DevRect& r) {
@@ -1618,10 +1719,9 @@ void RasterDeviceContext::RoundRect(const DevRect& r, int cw, int ch) {
 const RasterDeviceContext::ShapeSpans* RasterDeviceContext::KeptEllipse(int width, int height, bool wholeRows,
                                                                         bool plain) {
   constexpr int kLargest = kLargestKeptEllipse;
-  constexpr int kWidestPen = 64;
   const Pen& pen = s_.pen;
   const bool thinStyled = !plain && !pen.IsNull() && pen.width <= 1 && !DashPattern(pen.style).empty();
-  if (width <= 0 || height <= 0 || width > kLargest || height > kLargest || pen.width > kWidestPen) return nullptr;
+  if (width <= 0 || height <= 0 || width > kLargest || height > kLargest || pen.width > kWidestKeptPen) return nullptr;
   if (thinStyled && !wholeRows) return nullptr;
   const int penWidth = pen.IsNull() ? 0 : std::max(1, pen.width);
   const bool inside = pen.style == PenStyle::InsideFrame && penWidth > 1;
@@ -1795,6 +1895,93 @@ bool RasterDeviceContext::Ellipse(const DevRect& r) {
   return true;
 }
 
+namespace {
+
+// The region and the outline of a pie (kind 1) or a chord (2) of device box d
+// from ds to de with pen, over clip, cut from its ellipse's outline and
+// interior spans (moved by dx, dy). Each pixel is decided by itself, the
+// chord's or radial lines' pixels as the whole lines have them, so over a
+// smaller clip they are the same pixels of it.
+struct CurvePieces {
+  std::vector<Span> region;
+  std::vector<Span> outline;
+};
+
+CurvePieces PieOrChord(int kind, const DevRect& d, DevPoint ds, DevPoint de, const Pen& pen, const Span* outline,
+                       size_t outlineCount, const Span* interior, size_t interiorCount, int dx, int dy,
+                       const DevRect& clip) {
+  // Geometry of the curve the outline follows.
+  const DevRect g = pen.IsNull() ? DevRect{d.left, d.top, d.right - 1, d.bottom - 1} : d;
+  const ArcSweep sweep(g, ds, de);
+  const double cx = sweep.Cx(), cy = sweep.Cy();
+  const double a = std::max(0.5, (g.right - g.left) / 2.0), b = std::max(0.5, (g.bottom - g.top) / 2.0);
+  const double as = sweep.StartAngle(), ae = sweep.EndAngle();
+  auto inSweep = [&](double x, double y, int ahead, int& same) { return sweep.Contains(x, y, ahead, same); };
+  // Where the radial lines meet the curve.
+  auto onCurve = [&](double ang) {
+    double co = std::cos(ang), si = std::sin(ang);
+    double t = 1.0 / std::sqrt(co * co / (a * a) + si * si / (b * b));
+    return std::pair<double, double>{cx + t * co, cy - t * si};
+  };
+  const auto startOnCurve = onCurve(as), endOnCurve = onCurve(ae);
+  const double sx = startOnCurve.first, sy = startOnCurve.second;
+  const double ex = endOnCurve.first, ey = endOnCurve.second;
+  auto pix = [](double x, double y) { return DevPoint{int(std::floor(x)), int(std::floor(y))}; };
+  DevPoint ps = pix(sx, sy), pe = pix(ex, ey), pc = pix(cx, cy);
+
+  CurvePieces pieces;
+  std::vector<Span>& region = pieces.region;
+  if (kind == 1) {
+    region = FilterSpans(interior, interior + interiorCount, dx, dy, clip, inSweep);
+  } else {
+    // The segment lies on the side of the chord where the arc's middle is.
+    const auto middle = onCurve(as + sweep.Sweep() / 2);
+    const double mx = middle.first, my = middle.second;
+    auto side = [&](double x, double y) { return (ex - sx) * (y - sy) - (ey - sy) * (x - sx); };
+    double ms = side(mx, my);
+    region = FilterSpans(interior, interior + interiorCount, dx, dy, clip,
+                         [&](double x, double y, int ahead, int& same) {
+                           double v = side(x, y);
+                           // v is linear along the row; far more than its rounding from 0 it
+                           // keeps its sign for as many pixels as its slope allows.
+                           same = 0;
+                           if (ahead >= ArcSweep::kWorthSkipping) {
+                             const double error = 1e-9 * (std::abs(ex - sx) * (std::abs(y - sy) + 1) +
+                                                          std::abs(ey - sy) * (std::abs(x - sx) + 65536)) + 1e-6;
+                             same = PixelsClear(v, -(ey - sy), error);
+                           }
+                           return ms >= 0 ? v >= 0 : v <= 0;
+                         });
+  }
+  Normalise(region);
+  if (!pen.IsNull()) {
+    std::vector<Span> arc = FilterSpans(outline, outline + outlineCount, dx, dy, clip, inSweep);
+    std::vector<Span> lines;
+    auto addLine = [&](DevPoint p, DevPoint q) {
+      if (pen.width > 1) {
+        auto sp = CapsuleSpans(p, q, pen.width, clip.top, clip.bottom);
+        lines.insert(lines.end(), sp.begin(), sp.end());
+      } else {
+        for (DevPoint v : LinePixels(p, q, &clip)) lines.push_back({v.y, v.x, v.x + 1});
+        lines.push_back({q.y, q.x, q.x + 1});
+      }
+    };
+    if (kind == 1) {
+      addLine(pc, ps);
+      addLine(pc, pe);
+    } else {
+      addLine(ps, pe);
+    }
+    pieces.outline = std::move(arc);
+    pieces.outline.insert(pieces.outline.end(), lines.begin(), lines.end());
+    Normalise(pieces.outline);
+    region = Subtract(region, pieces.outline);
+  }
+  return pieces;
+}
+
+} // namespace
+
 // kind 0 arc, 1 pie, 2 chord.
 bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start, DevPoint end) {
   DevRect n = Normalised(r);
@@ -1808,146 +1995,177 @@ bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start,
   if (IntersectRects(d.Inflate(grow, grow), clip).IsEmpty()) return true;
 
   if (kind == 0 && s_.pen.IsNull()) return true;
+  // A repaint draws the same curves again: their pixels are kept.
+  if (const KeptCurve* kept = KeptCurveShape(kind, d, ds, de))
+    if (PaintKeptCurve(kind, *kept, clip, d.left, d.top)) return true;
   // The ellipse the curve is cut from, kept by size where it can be: only
   // the clip's rows of it are looked at, and those are the same either way.
-  struct Spans {
-    const Span* first = nullptr;
-    const Span* last = nullptr;
-    int dx = 0, dy = 0;
-  };
   ShapeCoverage made;
-  Spans outlineSpans, interiorSpans;
+  const Span *outline = nullptr, *interior = nullptr;
+  size_t outlineCount = 0, interiorCount = 0;
+  int dx = 0, dy = 0;
   if (const ShapeSpans* kept = KeptEllipse(d.Width(), d.Height(), true, true)) {
-    outlineSpans = {kept->outline.data(), kept->outline.data() + kept->outline.size(), d.left, d.top};
-    interiorSpans = {kept->interior.data(), kept->interior.data() + kept->interior.size(), d.left, d.top};
+    outline = kept->outline.data();
+    outlineCount = kept->outline.size();
+    interior = kept->interior.data();
+    interiorCount = kept->interior.size();
+    dx = d.left;
+    dy = d.top;
   } else {
     made = BoxShape(d, -1, -1, s_.pen, clip);
-    outlineSpans = {made.outline.data(), made.outline.data() + made.outline.size()};
-    interiorSpans = {made.interior.data(), made.interior.data() + made.interior.size()};
+    outline = made.outline.data();
+    outlineCount = made.outline.size();
+    interior = made.interior.data();
+    interiorCount = made.interior.size();
   }
-  // Geometry of the curve the outline follows.
-  DevRect g = s_.pen.IsNull() && kind != 0 ? DevRect{d.left, d.top, d.right - 1, d.bottom - 1} : d;
-  const double cx = (g.left + g.right) / 2.0, cy = (g.top + g.bottom) / 2.0;
-  const double a = std::max(0.5, (g.right - g.left) / 2.0), b = std::max(0.5, (g.bottom - g.top) / 2.0);
-  const double as = ScreenAngle(ds.x + 0.5 - cx, ds.y + 0.5 - cy);
-  const double ae = ScreenAngle(de.x + 0.5 - cx, de.y + 0.5 - cy);
-  double sweep = ae - as;
-  while (sweep <= 0) sweep += 2 * std::numbers::pi;
-  auto angleInSweep = [&](double x, double y) {
-    double t = ScreenAngle(x - cx, y - cy) - as;
-    while (t < 0) t += 2 * std::numbers::pi;
-    return t <= sweep + 1e-12;
-  };
-  // A pixel clear of both radial lines is on one side of each, and the sides
-  // decide without its angle: counter-clockwise of the start and clockwise of
-  // the end for a sweep below a half turn, not the other way round for a
-  // larger one. Within 1e-4 pixels of a line (or of the centre) the angle
-  // decides, as it always did; farther away the angle is more than 1e-9 from
-  // either line, far beyond its rounding, and could not answer otherwise.
-  // `same` tells how many pixels to the right are sure to be decided alike:
-  // each step right changes a side by -u.y, and the sides hold while both stay
-  // clear by twice that. The lines are those of the angles as computed, so
-  // a sweep of about a half turn needs no care: its two lines meet at so
-  // small an angle that only pixels next to them lie between them.
-  const double usx = std::cos(as), usy = std::sin(as), uex = std::cos(ae), uey = std::sin(ae);
-  const bool wideSweep = sweep > std::numbers::pi;
-  auto inSweep = [&](double x, double y, int& same) {
-    const double vx = x - cx, vy = cy - y;
-    const double fromStart = usx * vy - usy * vx, fromEnd = uex * vy - uey * vx;
-    same = 0;
-    if (std::abs(fromStart) <= 1e-4 || std::abs(fromEnd) <= 1e-4) return angleInSweep(x, y);
-    same = std::min(PixelsClear(fromStart, -usy, 2e-4), PixelsClear(fromEnd, -uey, 2e-4));
-    return wideSweep ? !(fromEnd > 0 && fromStart < 0) : (fromStart > 0 && fromEnd < 0);
-  };
-  // Where the radial lines meet the curve.
-  auto onCurve = [&](double ang) {
-    double co = std::cos(ang), si = std::sin(ang);
-    double t = 1.0 / std::sqrt(co * co / (a * a) + si * si / (b * b));
-    return std::pair<double, double>{cx + t * co, cy - t * si};
-  };
-  const auto startOnCurve = onCurve(as), endOnCurve = onCurve(ae);
-  const double sx = startOnCurve.first, sy = startOnCurve.second;
-  const double ex = endOnCurve.first, ey = endOnCurve.second;
-  auto pix = [](double x, double y) { return DevPoint{int(std::floor(x)), int(std::floor(y))}; };
-  DevPoint ps = pix(sx, sy), pe = pix(ex, ey), pc = pix(cx, cy);
-
-  // keep(x, y, same) decides a pixel centre and tells how many pixels after
-  // it are decided alike, so a long stretch is taken in one step.
-  auto filterSpans = [&](const Spans& spans, auto&& keep) {
-    std::vector<Span> out;
-    const Span* from = std::lower_bound(spans.first, spans.last, clip.top - spans.dy,
-                                        [](const Span& s, int y) { return s.y < y; });
-    out.reserve(size_t(spans.last - from) + 8);
-    for (const Span* at = from; at != spans.last; ++at) {
-      const Span s{at->y + spans.dy, at->x0 + spans.dx, at->x1 + spans.dx};
-      if (s.y >= clip.bottom) break;
-      if (s.y < clip.top) continue;
-      const int xa = std::max(s.x0, clip.left), xb = std::min(s.x1, clip.right);
-      int run = -1;
-      for (int x = xa; x < xb;) {
-        int same = 0;
-        bool k = keep(x + 0.5, s.y + 0.5, same);
-        if (k && run < 0) run = x;
-        if (!k && run >= 0) { out.push_back({s.y, run, x}); run = -1; }
-        x = int(std::min<int64_t>(xb, int64_t(x) + 1 + same));
-      }
-      if (run >= 0) out.push_back({s.y, run, xb});
-    }
-    return out;
-  };
-
   if (kind == 0) {
-    PaintOutline(filterSpans(outlineSpans, inSweep), cx, cy, as);
+    const ArcSweep sweep(d, ds, de);
+    PaintOutline(FilterSpans(outline, outline + outlineCount, dx, dy, clip,
+                             [&](double x, double y, int ahead, int& same) {
+                               return sweep.Contains(x, y, ahead, same);
+                             }),
+                 sweep.Cx(), sweep.Cy(), sweep.StartAngle());
     return true;
   }
+  const CurvePieces pieces =
+      PieOrChord(kind, d, ds, de, s_.pen, outline, outlineCount, interior, interiorCount, dx, dy, clip);
+  PaintSpansBrush(pieces.region, s_.brush, s_.rop2);
+  PaintSpansPen(pieces.outline);
+  return true;
+}
 
-  // Pie and chord: the region, then the outline pieces.
-  std::vector<Span> region;
-  if (kind == 1) {
-    region = filterSpans(interiorSpans, inSweep);
-  } else {
-    // The segment lies on the side of the chord where the arc's middle is.
-    const auto middle = onCurve(as + sweep / 2);
-    const double mx = middle.first, my = middle.second;
-    auto side = [&](double x, double y) { return (ex - sx) * (y - sy) - (ey - sy) * (x - sx); };
-    double ms = side(mx, my);
-    region = filterSpans(interiorSpans, [&](double x, double y, int& same) {
-      double v = side(x, y);
-      // v is linear along the row; far more than its rounding from 0 it
-      // keeps its sign for as many pixels as its slope allows.
-      const double error = 1e-9 * (std::abs(ex - sx) * (std::abs(y - sy) + 1) +
-                                   std::abs(ey - sy) * (std::abs(x - sx) + 65536)) + 1e-6;
-      same = PixelsClear(v, -(ey - sy), error);
-      return ms >= 0 ? v >= 0 : v <= 0;
-    });
+// The pixels of an arc, pie or chord cut from the kept ellipse of its size
+// are all decided one by one, so those over the clip are the clip's pixels of
+// the whole shape: the whole is kept and painted through the clip. An arc's
+// pixels depend only on its box's size, its ends relative to the box and the
+// pen (see ArcSweep), and are kept so, wherever they lie; a styled outline
+// keeps its dashes counted round the whole arc, as PaintOutline counts them.
+// Pies with a pen and chords are kept where they lie: where the radial lines
+// and the chord meet the curve is not worked out exactly.
+const RasterDeviceContext::KeptCurve* RasterDeviceContext::KeptCurveShape(int kind, const DevRect& d, DevPoint start,
+                                                                          DevPoint end) {
+  const Pen& pen = s_.pen;
+  const int width = d.Width(), height = d.Height();
+  if (width <= 0 || height <= 0 || width > kLargestKeptEllipse || height > kLargestKeptEllipse ||
+      pen.width > kWidestKeptPen)
+    return nullptr;
+  CurveKey key;
+  int shift = 0;
+  for (int64_t v : {int64_t(start.x) - d.left, int64_t(start.y) - d.top, int64_t(end.x) - d.left,
+                    int64_t(end.y) - d.top}) {
+    if (v < INT16_MIN || v > INT16_MAX) return nullptr;
+    key.ends |= uint64_t(uint16_t(int16_t(v))) << shift;
+    shift += 16;
   }
-  Normalise(region);
-  std::vector<Span> outline;
-  if (!s_.pen.IsNull()) {
-    std::vector<Span> arc = filterSpans(outlineSpans, inSweep);
-    std::vector<Span> lines;
-    auto addLine = [&](DevPoint p, DevPoint q) {
-      if (s_.pen.width > 1) {
-        auto sp = CapsuleSpans(p, q, s_.pen.width, clip.top, clip.bottom);
-        lines.insert(lines.end(), sp.begin(), sp.end());
-      } else {
-        for (DevPoint v : LinePixels(p, q, &clip)) lines.push_back({v.y, v.x, v.x + 1});
-        lines.push_back({q.y, q.x, q.x + 1});
+  const Dashes& pattern = DashPattern(pen.style);
+  // Pies and chords paint their outlines solid whatever the pen's style.
+  const bool thinStyled = kind == 0 && !pen.IsNull() && pen.width <= 1 && !pattern.empty();
+  const int penWidth = pen.IsNull() ? 0 : std::max(1, pen.width);
+  const bool inside = pen.style == PenStyle::InsideFrame && penWidth > 1;
+  key.shape = uint64_t(width) | uint64_t(height) << 12 | uint64_t(penWidth) << 24 | uint64_t(inside) << 31 |
+              uint64_t(thinStyled ? int(pen.style) + 1 : 0) << 32 | uint64_t(kind) << 36;
+  // A pie without a pen is its sweep of the interior alone, the same wherever it lies.
+  const bool anywhere = kind == 0 || (kind == 1 && pen.IsNull());
+  if (!anywhere) key.place = uint64_t(uint32_t(d.left)) | uint64_t(uint32_t(d.top)) << 32;
+  if (auto it = curves_.find(key); it != curves_.end()) return it->second.get();
+
+  std::unique_ptr<KeptCurve> curve;
+  if (const ShapeSpans* ellipse = KeptEllipse(width, height, true, true)) {
+    const DevRect everything{-(1 << 20), -(1 << 20), 1 << 20, 1 << 20};
+    curve = std::make_unique<KeptCurve>();
+    if (kind == 0) {
+      const DevPoint relStart{start.x - d.left, start.y - d.top}, relEnd{end.x - d.left, end.y - d.top};
+      const ArcSweep sweep({0, 0, width, height}, relStart, relEnd);
+      curve->outline = FilterSpans(ellipse->outline.data(), ellipse->outline.data() + ellipse->outline.size(), 0, 0,
+                                   everything, [&](double x, double y, int ahead, int& same) {
+                                     return sweep.Contains(x, y, ahead, same);
+                                   });
+      if (thinStyled && !curve->outline.empty()) {
+        OrderOutline(curve->outline, sweep.Cx(), sweep.Cy(), sweep.StartAngle(), curve->order, &curve->orderHasCentre);
+        std::vector<DevPoint> on, off;
+        DashWalk walk(pattern);
+        for (size_t i = 0; i < curve->order.size(); ++i) (walk.On(int(i)) ? on : off).push_back(curve->order[i]);
+        curve->dashes = PixelsToSpans(on);
+        curve->gaps = PixelsToSpans(off);
+        curve->dashesBox = BoundsOf(curve->dashes);
+        curve->gapsBox = BoundsOf(curve->gaps);
       }
-    };
-    if (kind == 1) {
-      addLine(pc, ps);
-      addLine(pc, pe);
     } else {
-      addLine(ps, pe);
+      // Worked out where it lies and kept relative to its box, as the arcs are.
+      CurvePieces pieces = PieOrChord(kind, d, start, end, pen, ellipse->outline.data(), ellipse->outline.size(),
+                                      ellipse->interior.data(), ellipse->interior.size(), d.left, d.top, everything);
+      for (Span& s : pieces.region) s = {s.y - d.top, s.x0 - d.left, s.x1 - d.left};
+      for (Span& s : pieces.outline) s = {s.y - d.top, s.x0 - d.left, s.x1 - d.left};
+      curve->region = std::move(pieces.region);
+      curve->outline = std::move(pieces.outline);
+      curve->region.shrink_to_fit();
+      curve->regionBox = BoundsOf(curve->region);
     }
-    outline = arc;
-    outline.insert(outline.end(), lines.begin(), lines.end());
-    Normalise(outline);
-    region = Subtract(region, outline);
+    curve->outline.shrink_to_fit();
+    curve->outlineBox = BoundsOf(curve->outline);
   }
-  PaintSpansBrush(region, s_.brush, s_.rop2);
-  PaintSpansPen(outline);
+  return KeepCurve(key, std::move(curve));
+}
+
+const RasterDeviceContext::KeptCurve* RasterDeviceContext::KeepCurve(const CurveKey& key,
+                                                                     std::unique_ptr<KeptCurve> curve) {
+  constexpr size_t kEntries = 16384;
+  // About twenty-five megabytes at most (ten thousand arcs of a figure);
+  // past that the kept curves start again.
+  constexpr size_t kSpanBudget = size_t(1) << 21;
+  const size_t spans = curve ? curve->outline.size() + curve->region.size() + curve->dashes.size() +
+                                   curve->gaps.size() + curve->order.size()
+                             : 0;
+  if (curves_.size() >= kEntries || keptCurveSpans_ + spans > kSpanBudget) {
+    curves_.clear();
+    keptCurveSpans_ = 0;
+  }
+  keptCurveSpans_ += spans;
+  return curves_.emplace(key, std::move(curve)).first->second.get();
+}
+
+// The kept curve with its box at (dx, dy). False, with nothing painted, where
+// only the general path can tell: a styled arc cut by the clip whose order
+// round the centre has a pixel on it.
+bool RasterDeviceContext::PaintKeptCurve(int kind, const KeptCurve& curve, const DevRect& clip, int dx, int dy) {
+  if (kind != 0) {
+    if (s_.brush.style == BrushStyle::Solid)
+      PaintShapeSpans(curve.region, curve.regionBox, false, clip, dx, dy);
+    else
+      PaintSpansBrush(curve.region.data(), curve.region.size(), s_.brush, s_.rop2, clip, dx, dy);
+    if (!s_.pen.IsNull()) PaintShapeSpans(curve.outline, curve.outlineBox, true, clip, dx, dy);
+    return true;
+  }
+  if (curve.outline.empty() || s_.pen.IsNull()) return true;
+  if (s_.pen.width > 1 || DashPattern(s_.pen.style).empty()) {
+    PaintShapeSpans(curve.outline, curve.outlineBox, true, clip, dx, dy);
+    return true;
+  }
+  const DevRect at = curve.outlineBox.Offset(dx, dy);
+  if (at.left >= clip.left && at.top >= clip.top && at.right <= clip.right && at.bottom <= clip.bottom) {
+    // Nothing of it is cut, so its dashes are the ones counted round it whole.
+    PaintShapeSpans(curve.dashes, curve.dashesBox, true, clip, dx, dy);
+    if (!curve.gaps.empty() && s_.bkMode == BkMode::Opaque) {
+      const Pen saved = s_.pen;
+      s_.pen = Pen::Solid(s_.bkColour);
+      PaintShapeSpans(curve.gaps, curve.gapsBox, true, clip, dx, dy);
+      s_.pen = saved;
+    }
+    return true;
+  }
+  if (curve.orderHasCentre) return false;
+  // The order of part of an outline is the order of the whole with the rest
+  // left out, the centre aside: the dashes are counted over the clip's pixels.
+  std::vector<DevPoint> px;
+  px.reserve(curve.order.size());
+  for (DevPoint p : curve.order) {
+    const int x = p.x + dx, y = p.y + dy;
+    if (x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom) px.push_back({x, y});
+  }
+  const int saved = s_.styleCounter;
+  s_.styleCounter = 0;
+  PaintPixelsPen(px, true);
+  s_.styleCounter = saved;
   return true;
 }
 

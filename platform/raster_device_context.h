@@ -167,6 +167,38 @@ class RasterDeviceContext final : public DeviceContext {
     bool orderHasCentre = false;
   };
 
+  // An arc, pie or chord cut from its kept ellipse, relative to the box, for
+  // one pen: a repaint draws the same curves again. A pie or chord keeps its
+  // region too; an arc with a styled one-pixel pen the pixels its dashes and
+  // their gaps paint when nothing of it is clipped, and the order the dashes
+  // run over it for when something is.
+  struct KeptCurve {
+    std::vector<Span> outline;
+    DevRect outlineBox;
+    std::vector<Span> region;
+    DevRect regionBox;
+    std::vector<Span> dashes;
+    std::vector<Span> gaps;
+    DevRect dashesBox;
+    DevRect gapsBox;
+    std::vector<DevPoint> order;
+    bool orderHasCentre = false;
+  };
+  struct CurveKey {
+    uint64_t shape = 0; // the kind, the box's size and the pen
+    uint64_t place = 0; // where the box lies, for the shapes kept where they lie
+    uint64_t ends = 0;  // start and end relative to the box
+    bool operator==(const CurveKey&) const = default;
+  };
+  struct CurveKeyHash {
+    size_t operator()(const CurveKey& k) const {
+      uint64_t h = (k.shape * 0x9E3779B97F4A7C15ull) ^ (k.place * 0xC2B2AE3D27D4EB4Full) ^ k.ends;
+      h ^= h >> 31;
+      h *= 0xBF58476D1CE4E5B9ull;
+      return size_t(h ^ (h >> 29));
+    }
+  };
+
   DevRect DeviceClip() const;
   DevRect DeviceRect(const DevRect& logical) const { return LPtoDP(logical); }
   void FillDeviceRect(const DevRect& device, const Brush& brush);
@@ -202,6 +234,11 @@ class RasterDeviceContext final : public DeviceContext {
   void WideSegment(DevPoint a, DevPoint b);
   void PaintGlyphs(DevPoint topLeftDevice, std::string_view gbk, const DevRect* clipDevice);
   bool CurveShape(int kind, const DevRect& r, DevPoint start, DevPoint end);
+  // The kept curve of kind (as CurveShape takes it) in device box d from
+  // start to end with the current pen, or null where it is not kept.
+  const KeptCurve* KeptCurveShape(int kind, const DevRect& d, DevPoint start, DevPoint end);
+  const KeptCurve* KeepCurve(const CurveKey& key, std::unique_ptr<KeptCurve> curve);
+  bool PaintKeptCurve(int kind, const KeptCurve& curve, const DevRect& clip, int dx, int dy);
 
   Bitmap target_;
   std::shared_ptr<FontEngine> fonts_;
@@ -217,6 +254,9 @@ class RasterDeviceContext final : public DeviceContext {
   size_t keptSpans_ = 0;
   uint64_t lastEllipseKey_ = 0;
   const ShapeSpans* lastEllipse_ = nullptr;
+  // Arcs, pies and chords; an entry without spans is one not kept.
+  std::unordered_map<CurveKey, std::unique_ptr<KeptCurve>, CurveKeyHash> curves_;
+  size_t keptCurveSpans_ = 0;
 };
 
 } // namespace vistrel

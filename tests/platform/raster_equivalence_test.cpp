@@ -425,6 +425,198 @@ TEST(RasterSweeps, match_the_reference_for_many_ends_and_sizes)
     }
 }
 
+// Arcs, pies and chords are kept whole, and drawn again from what was kept:
+// arcs and pies without a pen by their box's size, their ends and the pen,
+// the others where they lie too. Each shape is drawn several times, an arc each time in another
+// place, a pie or chord in one of two, each time in one of the clips below
+// taken round it, starting with a different one for each shape, so that what
+// is kept may come from a drawing cut by the clip and is then painted whole,
+// cut across its rows, across its columns, at a corner, to its box and not
+// at all.
+struct ArcPen {
+    const char* name;
+    Pen pen;
+    BkMode bkMode;
+};
+
+const ArcPen kArcPens[] = {
+    {"no pen", Pen::Null(), BkMode::Opaque},
+    {"thin", Pen::Solid(Rgb(9, 9, 200)), BkMode::Opaque},
+    {"one pixel wide", Pen::Solid(Rgb(9, 200, 9), 1), BkMode::Transparent},
+    {"dotted, gaps painted", {PenStyle::Dot, 1, Rgb(0, 0, 0xC1)}, BkMode::Opaque},
+    {"dotted, gaps left", {PenStyle::Dot, 0, Rgb(0, 0, 0xC1)}, BkMode::Transparent},
+    {"dashed, gaps painted", {PenStyle::Dash, 0, Rgb(0x50, 0x11, 0x90)}, BkMode::Opaque},
+    {"dashed, gaps left", {PenStyle::Dash, 1, Rgb(0x50, 0x11, 0x90)}, BkMode::Transparent},
+    {"dash dot, gaps painted", {PenStyle::DashDot, 1, Rgb(0xA0, 0x11, 0x10)}, BkMode::Opaque},
+    {"dash dot, gaps left", {PenStyle::DashDot, 0, Rgb(0xA0, 0x11, 0x10)}, BkMode::Transparent},
+    {"dash dot dot, gaps painted", {PenStyle::DashDotDot, 0, Rgb(0x30, 0xC1, 0)}, BkMode::Opaque},
+    {"dash dot dot, gaps left", {PenStyle::DashDotDot, 1, Rgb(0x30, 0xC1, 0)}, BkMode::Transparent},
+    {"wide 2", Pen::Solid(Rgb(200, 9, 9), 2), BkMode::Opaque},
+    {"wide 3", Pen::Solid(Rgb(200, 90, 9), 3), BkMode::Opaque},
+    {"wide 4", Pen::Solid(Rgb(20, 90, 90), 4), BkMode::Opaque},
+    {"wide 5", Pen::Solid(Rgb(120, 9, 90), 5), BkMode::Opaque},
+    {"inside frame 3", {PenStyle::InsideFrame, 3, Rgb(0x80, 0x80, 0)}, BkMode::Opaque},
+    {"dashed and wide", {PenStyle::Dash, 3, Rgb(0x10, 0x80, 0x80)}, BkMode::Opaque},
+};
+
+struct KeptArcCase {
+    int width, height;
+    DevPoint start, end; // relative to the box's top left
+};
+
+const KeptArcCase kKeptArcs[] = {
+    {1, 1, {1, 0}, {0, 0}},
+    {2, 2, {2, 1}, {0, 1}},
+    {3, 2, {0, 0}, {3, 2}},
+    {5, 5, {5, 2}, {2, 0}},
+    {9, 9, {9, 4}, {9, 4}},        // a whole turn
+    {12, 7, {12, 3}, {0, 3}},      // a half turn
+    {40, 40, {40, 20}, {20, 40}},
+    {41, 40, {41, 0}, {0, 41}},
+    {77, 120, {0, 0}, {77, 120}},
+    {151, 150, {151, 75}, {151, 74}}, // all but a sliver
+    {64, 33, {-500, 16}, {32, 900}},  // ends far outside the box
+    {290, 283, {145, 0}, {0, 283}},
+};
+
+TEST(RasterKeptArcs, match_the_reference_drawn_again_in_every_clip_with_every_pen)
+{
+    constexpr int kW = 460, kH = 400;
+    const Rop2 rops[] = {Rop2::CopyPen, Rop2::XorPen, Rop2::Not, Rop2::MaskPen, Rop2::MergePenNot};
+    const Brush brushes[] = {Brush::Solid(Rgb(250, 200, 20)), Brush::Null(),
+                             Brush::Hatch(HatchStyle::Cross, Rgb(0x10, 0x90, 0x44)),
+                             Brush::MonoPattern({0x55, 0xAA, 0x55, 0xAA, 0x0F, 0xF0, 0x33, 0xCC})};
+    // Clips round a shape's box at (x, y); the last moves the origin too.
+    using ClipAround = std::function<void(DeviceContext&, int x, int y, int w, int h)>;
+    const ClipAround clips[] = {
+        [](DeviceContext&, int, int, int, int) {},
+        [](DeviceContext& dc, int, int y, int, int h) { dc.IntersectClipRect({0, y + h / 3, kW, y + 2 * h / 3 + 1}); },
+        [](DeviceContext& dc, int x, int, int w, int) { dc.IntersectClipRect({x + w / 3, 0, x + 2 * w / 3 + 1, kH}); },
+        [](DeviceContext& dc, int x, int y, int w, int h) { dc.IntersectClipRect({x + w / 2, y + h / 2, kW, kH}); },
+        [](DeviceContext& dc, int x, int y, int w, int h) { dc.IntersectClipRect({x, y, x + w, y + h}); },
+        [](DeviceContext& dc, int x, int y, int, int) { dc.IntersectClipRect({x + 1, y + 1, x + 1, y + 9}); },
+        [](DeviceContext& dc, int x, int y, int w, int) {
+            dc.SetWindowOrg({-7, 5});
+            dc.IntersectClipRect({x - 2, y - 3, x + w / 2 + 7, kH});
+        },
+    };
+    constexpr int kClips = int(std::size(clips));
+    for (int kind = 0; kind < 3; ++kind)
+        for (const ArcPen& pen : kArcPens)
+            for (int r = 0; r < int(std::size(rops)); ++r)
+                for (bool mono : {false, true}) {
+                    const Rop2 rop = rops[r];
+                    Pair pair(kW, kH, uint32_t(int(rop) * 31 + int(pen.pen.style) * 7 + pen.pen.width + kind), mono);
+                    pair.Apply([&](DeviceContext& dc) {
+                        dc.SelectPen(pen.pen);
+                        dc.SelectBrush(brushes[(r + int(mono)) % std::size(brushes)]); // an arc fills nothing
+                        dc.SetBrushOrg({3, 5});
+                        dc.SetBkColour(Rgb(0xFF, 0xEE, 0x10));
+                        dc.SetBkMode(pen.bkMode);
+                        dc.SetRop2(rop);
+                    });
+                    for (int a = 0; a < int(std::size(kKeptArcs)); ++a) {
+                        const KeptArcCase& arc = kKeptArcs[a];
+                        for (int k = 0; k < kClips; ++k) {
+                            const int clip = (a + k) % kClips;
+                            // Places inside the surface and past each of its edges.
+                            const int place = kind == 0 ? k : k % 2 * 3;
+                            const int x = (place * 61 + a * 13) % (kW - 40) - (place == 3 ? arc.width / 2 : 0);
+                            const int y = (place * 47 + a * 29) % (kH - 40) + (place == 5 ? kH - 30 : 0);
+                            pair.Apply([&](DeviceContext& dc) {
+                                dc.SaveDC();
+                                clips[clip](dc, x, y, arc.width, arc.height);
+                                const DevRect box{x, y, x + arc.width, y + arc.height};
+                                const DevPoint start{x + arc.start.x, y + arc.start.y};
+                                const DevPoint end{x + arc.end.x, y + arc.end.y};
+                                switch (kind) {
+                                case 0: dc.Arc(box, start, end); break;
+                                case 1: dc.Pie(box, start, end); break;
+                                default: dc.Chord(box, start, end); break;
+                                }
+                                dc.RestoreDC(-1);
+                            });
+                        }
+                    }
+                    ASSERT_EQ(pair.Compare(), "") << "kind " << kind << ", " << pen.name << ", rop " << int(rop)
+                                                  << (mono ? ", monochrome" : "");
+                }
+}
+
+// More arcs than the context keeps, each drawn twice: the kept ones start
+// again part of the way, and what is drawn after that still matches.
+TEST(RasterKeptArcs, still_match_after_the_kept_arcs_start_again)
+{
+    Pair pair(200, 200, 5);
+    pair.Apply([](DeviceContext& dc) {
+        dc.SetRop2(Rop2::XorPen);
+        dc.SelectPen({PenStyle::Dot, 1, Rgb(0, 0, 0xC1)});
+        for (int round = 0; round < 2; ++round)
+            for (int size = 5; size <= 6; ++size)
+                for (int sx = -45; sx <= 45; ++sx)
+                    for (int ey = -45; ey <= 45; ++ey) {
+                        const int x = (sx * 7 + ey * 3 + 400) % 190, y = (ey * 11 + sx + 400) % 190;
+                        dc.Arc({x, y, x + size, y + size}, {x + sx, y + 2}, {x + 3, y + ey});
+                    }
+    });
+    ASSERT_EQ(pair.Compare(), "");
+}
+
+// Random arcs, pies and chords, each drawn again and again in random clips,
+// the arcs in random places too, the pies and chords in their own or moved.
+TEST(RasterKeptArcs, match_the_reference_for_random_curves_drawn_again)
+{
+    std::mt19937 rng(4711);
+    auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 40; ++round) {
+        Pair pair(300, 240, uint32_t(round), round % 4 == 3);
+        for (int shape = 0; shape < 10; ++shape) {
+            const int kind = in(0, 2);
+            const int w = in(0, 3) == 0 ? in(100, 400) : in(1, 40), h = in(0, 3) == 0 ? in(100, 400) : in(1, 40);
+            const DevPoint s{in(-w, 2 * w), in(-h, 2 * h)}, e{in(-w, 2 * w), in(-h, 2 * h)};
+            const int penStyle = in(0, 6), penWidth = in(0, 2) == 0 ? in(2, 6) : in(0, 1);
+            const ColourRef ink = Rgb(uint8_t(in(0, 255)), uint8_t(in(0, 255)), uint8_t(in(0, 255)));
+            const Rop2 rop = static_cast<Rop2>(in(1, 16));
+            const int brushKind = in(0, 2);
+            const bool transparent = in(0, 1) != 0;
+            int x = in(-50, 250), y = in(-50, 200);
+            for (int again = 0; again < 6; ++again) {
+                if (kind == 0 || in(0, 2) == 0) {
+                    x = in(-50, 250);
+                    y = in(-50, 200);
+                }
+                const int clipKind = in(0, 2);
+                const DevRect clip{in(-10, 200), in(-10, 160), in(100, 310), in(80, 250)};
+                const DevPoint origin{in(0, 3) == 0 ? in(-20, 20) : 0, 0};
+                pair.Apply([&](DeviceContext& dc) {
+                    dc.SaveDC();
+                    dc.SetWindowOrg(origin);
+                    if (clipKind != 0)
+                        dc.IntersectClipRect(clip);
+                    dc.SetRop2(rop);
+                    dc.SetBkMode(transparent ? BkMode::Transparent : BkMode::Opaque);
+                    dc.SetBkColour(Rgb(0xEE, uint8_t(ink >> 3), 0x11));
+                    dc.SelectPen(penStyle == 5 ? Pen::Null() : Pen{static_cast<PenStyle>(penStyle), penWidth, ink});
+                    switch (brushKind) {
+                    case 0: dc.SelectBrush(Brush::Null()); break;
+                    case 1: dc.SelectBrush(Brush::Solid(ink ^ 0x00FFFFFF)); break;
+                    default: dc.SelectBrush(Brush::Hatch(HatchStyle::DiagCross, ink)); break;
+                    }
+                    const DevRect box{x, y, x + w, y + h};
+                    const DevPoint start{x + s.x, y + s.y}, end{x + e.x, y + e.y};
+                    switch (kind) {
+                    case 0: dc.Arc(box, start, end); break;
+                    case 1: dc.Pie(box, start, end); break;
+                    default: dc.Chord(box, start, end); break;
+                    }
+                    dc.RestoreDC(-1);
+                });
+            }
+        }
+        ASSERT_EQ(pair.Compare(), "") << "round " << round;
+    }
+}
+
 // Dashed and dotted outlines: their dashes follow the pixels' order round the
 // shape, which depends on every pixel's angle, ties and the start included.
 TEST(RasterDashes, match_the_reference_for_outlines_of_every_size)
