@@ -137,18 +137,20 @@ std::vector<Span> Subtract(const std::vector<Span>& a, const std::vector<Span>& 
 
 // Pixels of a line in drawing order (each once) as spans, neighbours in a
 // row joined; not sorted.
+void AddToRuns(std::vector<Span>& spans, DevPoint p) {
+  if (!spans.empty() && spans.back().y == p.y && spans.back().x1 == p.x) {
+    ++spans.back().x1;
+  } else if (!spans.empty() && spans.back().y == p.y && spans.back().x0 == p.x + 1) {
+    --spans.back().x0;
+  } else {
+    spans.push_back({p.y, p.x, p.x + 1});
+  }
+}
+
 std::vector<Span> RunsOf(const std::vector<DevPoint>& pixels) {
   std::vector<Span> spans;
   spans.reserve(pixels.size());
-  for (DevPoint p : pixels) {
-    if (!spans.empty() && spans.back().y == p.y && spans.back().x1 == p.x) {
-      ++spans.back().x1;
-    } else if (!spans.empty() && spans.back().y == p.y && spans.back().x0 == p.x + 1) {
-      --spans.back().x0;
-    } else {
-      spans.push_back({p.y, p.x, p.x + 1});
-    }
-  }
+  for (DevPoint p : pixels) AddToRuns(spans, p);
   return spans;
 }
 
@@ -1078,17 +1080,21 @@ void RasterDeviceContext::PaintPixelsPen(const std::vector<DevPoint>& pixels, bo
     }
     return;
   }
-  std::vector<DevPoint> on, off;
+  // The dashes' runs and the gaps' are gathered as the pixels come, as
+  // RunsOf gathers them from each's pixels.
+  std::vector<Span> on, off;
+  on.reserve(pixels.size());
+  off.reserve(pixels.size());
   DashWalk walk(pattern);
   for (DevPoint p : pixels) {
-    (walk.On(s_.styleCounter) ? on : off).push_back(p);
+    AddToRuns(walk.On(s_.styleCounter) ? on : off, p);
     ++s_.styleCounter;
   }
-  PaintSpansPen(RunsOf(on));
+  PaintSpansPen(on);
   if (s_.bkMode == BkMode::Opaque && !off.empty()) {
     Pen saved = s_.pen;
     s_.pen = Pen::Solid(s_.bkColour);
-    PaintSpansPen(RunsOf(off));
+    PaintSpansPen(off);
     s_.pen = saved;
   }
 }
@@ -1404,6 +1410,7 @@ const RasterDeviceContext::ShapeSpans* RasterDeviceContext::Keep(uint64_t key, s
   if (ellipses_.size() >= kEntries || keptSpans_ + spans > kSpanBudget) {
     ellipses_.clear();
     keptSpans_ = 0;
+    ++keptStarts_;
   }
   keptSpans_ += spans;
   lastEllipseKey_ = key;
@@ -1476,10 +1483,11 @@ bool RasterDeviceContext::Ellipse(const DevRect& r) {
     }
     return true;
   }
+  const bool thinStyled = !s_.pen.IsNull() && s_.pen.width <= 1 && !DashPattern(s_.pen.style).empty();
+  if (thinStyled && !wholeRows && CutDashedEllipse(d, clip)) return true;
   ShapeCoverage c = BoxShape(d, -1, -1, s_.pen, clip);
   PaintSpansBrush(c.interior, s_.brush, s_.rop2);
   const double cx = (d.left + d.right) / 2.0, cy = (d.top + d.bottom) / 2.0;
-  const bool thinStyled = !s_.pen.IsNull() && s_.pen.width <= 1 && !DashPattern(s_.pen.style).empty();
   if (thinStyled && !c.outline.empty()) {
     // Cut across its rows by the clip: the dashes are counted over the rows
     // the cut keeps, in the order the whole outline has.
@@ -1494,6 +1502,120 @@ bool RasterDeviceContext::Ellipse(const DevRect& r) {
     }
   }
   PaintOutline(c.outline, cx, cy, 0);
+  return true;
+}
+
+// The cut is what BoxShape makes of the rows the clip meets (and one more on
+// each side): its rows between its first and last are the whole shape's, so
+// they come from the kept shape and the kept order of the whole outline; its
+// first and last rows are edges from end to end, all of whose pixels count.
+// The order is the same for any two pixels whatever else the outline holds,
+// so the rows between stay in the whole's order, and along a row off the
+// centre's it runs one way; where the rows between come in long stretches
+// between two end pixels, the stretch's end is found by galloping, and only
+// the pixels compared are given their directions.
+bool RasterDeviceContext::CutDashedEllipse(const DevRect& d, const DevRect& clip) {
+  const int width = d.Width(), height = d.Height();
+  const ShapeSpans* whole = nullptr;
+  const ShapeSpans* region = nullptr;
+  for (int tries = 0; tries < 2 && !region; ++tries) {
+    const uint64_t starts = keptStarts_;
+    whole = KeptOutlineOrder(width, height);
+    region = KeptEllipse(width, height, true, true);
+    // Keeping the second may have let the first go.
+    if (keptStarts_ != starts) region = nullptr;
+  }
+  if (!whole || !region || whole->orderHasCentre) return false;
+  const std::vector<Span>& ring = region->outline;
+  const std::vector<Span>& inside = region->interior;
+  auto rowBelow = [](const std::vector<Span>& spans, int y) {
+    return std::lower_bound(spans.begin(), spans.end(), y, [](const Span& s, int row) { return s.y < row; });
+  };
+  // Every row of the shape has outline pixels at its ends.
+  const int rowLo = clip.top - 1 - d.top, rowHi = clip.bottom + 1 - d.top;
+  const auto first = rowBelow(ring, rowLo), past = rowBelow(ring, rowHi);
+  if (first == past) return true;
+  const int top = first->y, bottom = (past - 1)->y;
+  const double cx = (d.left + d.right) / 2.0, cy = (d.top + d.bottom) / 2.0;
+  const OutlineOrder order(cx, cy, 0);
+  auto before = [&](OutlinePixel& a, OutlinePixel& b) { return order.Before(a, b); };
+  bool centre = false;
+  // A first or last row in order: above the centre the angle falls from left
+  // to right, below it grows; the centre's own row is sorted as it comes.
+  auto rowInOrder = [&](int y) {
+    std::vector<Span> spans(rowBelow(ring, y), rowBelow(ring, y + 1));
+    spans.insert(spans.end(), rowBelow(inside, y), rowBelow(inside, y + 1));
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.x0 < b.x0; });
+    std::vector<OutlinePixel> row;
+    for (const Span& s : spans)
+      for (int x = s.x0; x < s.x1; ++x) row.push_back(order.Make(x + d.left, y + d.top, centre));
+    const double up = cy - (y + d.top + 0.5);
+    if (up > 0) {
+      std::reverse(row.begin(), row.end());
+    } else if (up == 0 && !std::is_sorted(row.begin(), row.end(), before)) {
+      std::reverse(row.begin(), row.end());
+      if (!std::is_sorted(row.begin(), row.end(), before)) std::sort(row.begin(), row.end(), before);
+    }
+    return row;
+  };
+  std::vector<OutlinePixel> ends = rowInOrder(top);
+  if (bottom != top) {
+    std::vector<OutlinePixel> upper = std::move(ends), lower = rowInOrder(bottom);
+    ends.clear();
+    ends.reserve(upper.size() + lower.size());
+    std::merge(upper.begin(), upper.end(), lower.begin(), lower.end(), std::back_inserter(ends), before);
+  }
+  if (centre) return false;
+  std::vector<DevPoint> between;
+  between.reserve(whole->order.size());
+  for (DevPoint p : whole->order)
+    if (p.y > top && p.y < bottom) between.push_back({p.x + d.left, p.y + d.top});
+  // The end pixels merged in, as std::merge(between, ends) puts them.
+  std::vector<DevPoint> px;
+  px.reserve(between.size() + ends.size());
+  bool unused = false;
+  auto made = [&](size_t k) { return order.Make(between[k].x, between[k].y, unused); };
+  auto endFirst = [&](OutlinePixel& e, size_t k) {
+    OutlinePixel b = made(k);
+    return order.Before(e, b);
+  };
+  constexpr int kStretch = 8;  // pixels between taken in a row before galloping
+  size_t i = 0;
+  for (OutlinePixel& e : ends) {
+    int taken = 0;
+    while (i < between.size() && !endFirst(e, i)) {
+      px.push_back(between[i++]);
+      if (++taken < kStretch) continue;
+      // Past i - 1 and at most hi: the first pixel e goes before.
+      size_t lo = i - 1, hi = between.size(), step = 1;
+      for (;;) {
+        const size_t probe = lo + step;
+        if (probe >= between.size()) break;
+        if (endFirst(e, probe)) {
+          hi = probe;
+          break;
+        }
+        lo = probe;
+        step *= 2;
+      }
+      while (hi - lo > 1) {
+        const size_t mid = lo + (hi - lo) / 2;
+        (endFirst(e, mid) ? hi : lo) = mid;
+      }
+      px.insert(px.end(), between.begin() + ptrdiff_t(i), between.begin() + ptrdiff_t(hi));
+      i = hi;
+      break;
+    }
+    px.push_back({e.x, e.y});
+  }
+  px.insert(px.end(), between.begin() + ptrdiff_t(i), between.end());
+  // The interior of the cut is the whole's in the rows between.
+  const auto from = rowBelow(inside, top + 1), to = rowBelow(inside, bottom);
+  if (from != to) PaintSpansBrush(&*from, size_t(to - from), s_.brush, s_.rop2, clip, d.left, d.top);
+  const int saved = s_.styleCounter;
+  s_.styleCounter = 0;
+  PaintPixelsPen(px, true);
+  s_.styleCounter = saved;
   return true;
 }
 

@@ -188,6 +188,9 @@ class RasterDeviceContext final : public DeviceContext {
   const ShapeSpans* KeptEllipse(int width, int height, bool wholeRows, bool plain = false);
   // The order of the one-pixel outline of an ellipse of this size, or null.
   const ShapeSpans* KeptOutlineOrder(int width, int height);
+  // A dashed one-pixel outline cut across its rows by the clip, drawn from
+  // the shapes kept by size; false, with nothing drawn, where they cannot serve.
+  bool CutDashedEllipse(const DevRect& d, const DevRect& clip);
   const ShapeSpans* FindKept(uint64_t key, bool& found);
   const ShapeSpans* Keep(uint64_t key, std::unique_ptr<ShapeSpans> shape);
   // A kept shape's spans at (dx, dy), with the pen (pen) or the current solid
@@ -215,6 +218,7 @@ class RasterDeviceContext final : public DeviceContext {
   // depend on where it lies (kept so it is not tried again).
   std::unordered_map<uint64_t, std::unique_ptr<ShapeSpans>> ellipses_;
   size_t keptSpans_ = 0;
+  uint64_t keptStarts_ = 0;  // how often the kept shapes started again
   uint64_t lastEllipseKey_ = 0;
   const ShapeSpans* lastEllipse_ = nullptr;
 };

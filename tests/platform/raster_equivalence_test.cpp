@@ -453,6 +453,45 @@ TEST(RasterDashes, match_the_reference_for_outlines_of_every_size)
         }
 }
 
+// A dashed outline cut across its rows counts its dashes over the rows the
+// cut keeps and over the cut's first and last rows whole: cuts through the
+// top, the bottom, both, a band wholly above or below the centre, the
+// centre's own row, a single row; even and odd sizes, flat and tall.
+TEST(RasterDashes, match_the_reference_where_the_clip_cuts_across_the_rows)
+{
+    const PenStyle styles[] = {PenStyle::Dot, PenStyle::Dash, PenStyle::DashDot, PenStyle::DashDotDot};
+    const DevSize sizes[] = {{3, 3}, {4, 7}, {9, 9}, {16, 15}, {31, 31}, {60, 24}, {25, 80}, {101, 100}, {200, 200},
+                             {301, 177}};
+    for (PenStyle style : styles)
+        for (DevSize size : sizes) {
+            const int w = size.cx, h = size.cy;
+            // Bands of rows relative to the shape's top.
+            const int bands[][2] = {{-5, h / 3},        {h / 3, h + 5},     {h / 4, (3 * h) / 4},    {1, h / 2 - 1},
+                                    {h / 2 + 1, h - 1}, {h / 2, h / 2 + 1}, {(h - 1) / 2, h / 2 + 2}, {0, 1},
+                                    {h - 1, h},         {2, 3},             {-3, 2}};
+            int k = 0;
+            for (const auto& band : bands) {
+                Pair pair(w + 12, h + 12, uint32_t(w * 13 + h + int(style) + k));
+                pair.Apply([&](DeviceContext& dc) {
+                    dc.SelectPen({style, 1, Rgb(0, 0, 0xC1)});
+                    dc.SetBkColour(Rgb(0xFF, 0xEE, 0x10));
+                    dc.SetBkMode(k % 2 ? BkMode::Opaque : BkMode::Transparent);
+                    dc.SelectBrush(k % 3 == 0 ? Brush::Solid(Rgb(250, 200, 20)) : Brush::Null());
+                    dc.SetRop2(k % 4 == 1 ? Rop2::XorPen : Rop2::CopyPen);
+                    // Some bands also cut the columns, which changes nothing of the count.
+                    const int left = k % 5 == 2 ? 6 + w / 3 : 0;
+                    dc.IntersectClipRect({left, 6 + band[0], w + 12, 6 + band[1]});
+                    dc.Ellipse({6, 6, 6 + w, 6 + h});
+                    // The same shape again, now kept, a row lower.
+                    dc.Ellipse({5, 7, 5 + w, 7 + h});
+                });
+                ASSERT_EQ(pair.Compare(), "") << "size " << w << " x " << h << ", style " << int(style) << ", band "
+                                              << band[0] << ".." << band[1];
+                ++k;
+            }
+        }
+}
+
 // Lines cut by a clip start their walk where the clip begins: every
 // direction, lines long and short, solid and dotted, in many clips.
 TEST(RasterClippedLines, match_the_reference_in_every_direction_and_clip)
