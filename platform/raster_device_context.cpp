@@ -750,6 +750,16 @@ bool OrderCutOutline(const std::vector<Span>& cut, const std::vector<DevPoint>& 
   for (; i < n; ++i) out[i] = kOpaqueBits | (a[i] & b[i] & 0x00FFFFFFu);
 }
 
+// out := world AND still, opaque, and world := blank, over a short run: the
+// window's row is written through the caches, the run being a few pieces.
+[[gnu::noinline]] void AndBlankRun(uint32_t* __restrict out, uint32_t* __restrict world,
+                                   const uint32_t* __restrict still, int n, uint32_t blank) {
+  for (int i = 0; i < n; ++i) {
+    out[i] = kOpaqueBits | (world[i] & still[i] & 0x00FFFFFFu);
+    world[i] = blank;
+  }
+}
+
 // row := blank, leaving alone the stretches of sixteen that are blank already,
 // so that only the cache lines something was drawn into are written.
 [[gnu::noinline]] void BlankRow(uint32_t* __restrict row, int n, uint32_t blank) {
@@ -950,7 +960,45 @@ PaletteHandle RasterDeviceContext::SelectPalette(PaletteHandle palette, bool) {
 
 int RasterDeviceContext::RealizePalette() { return 0; }
 
+namespace {
+// Bits lo..hi of a word.
+uint64_t PieceMask(int lo, int hi) {
+  return (hi == 63 ? ~uint64_t(0) : (uint64_t(1) << (hi + 1)) - 1) & ~((uint64_t(1) << lo) - 1);
+}
+}  // namespace
+
+// Pieces of eight pixels of each row, a bit each: those drawn into since the
+// last pass, and those where the window may not show the fixed picture alone
+// (where the pass before put moving objects, or where nothing is known).
+struct RasterDeviceContext::MovingMarks {
+  static constexpr int kPiece = 8;
+  int width = 0, height = 0, words = 0;
+  uint64_t worldId = 0, windowId = 0, windowWrites = 0, fixedId = 0, fixedWrites = 0;
+  uint32_t blank = 0;
+  std::vector<uint64_t> drawn, stale;
+
+  // Nothing known: everything may have been drawn and may show.
+  void Forget(int w, int h) {
+    width = w;
+    height = h;
+    words = (w + kPiece * 64 - 1) / (kPiece * 64);
+    drawn.assign(size_t(words) * size_t(h), ~uint64_t(0));
+    stale = drawn;
+  }
+  void Mark(const DevRect& device) {
+    const DevRect r = IntersectRects(device, {0, 0, width, height});
+    if (r.IsEmpty()) return;
+    const int first = r.left / kPiece, last = (r.right - 1) / kPiece;
+    for (int y = r.top; y < r.bottom; ++y) {
+      uint64_t* row = drawn.data() + size_t(y) * size_t(words);
+      for (int w = first / 64; w <= last / 64; ++w)
+        row[w] |= PieceMask(std::max(first, w * 64) - w * 64, std::min(last, w * 64 + 63) - w * 64);
+    }
+  }
+};
+
 void RasterDeviceContext::Damage(const DevRect& device) {
+  if (marks_) marks_->Mark(IntersectRects(device, DeviceClip()));
   if (!onDamage_) return;
   DevRect r = IntersectRects(device, DeviceClip());
   if (!r.IsEmpty()) onDamage_(r);
@@ -2012,22 +2060,87 @@ bool RasterDeviceContext::ComposeMovingArea(DeviceContext& window, DeviceContext
   if (anded != copied || anded != blanked) return false;
   if (anded.IsEmpty()) return true;
   const uint32_t blankPixel = ToPixel(blank.colour);
+  // What the world knows holds only while nothing but its own drawing wrote
+  // to it, nothing wrote to the window or the fixed picture, and the blank
+  // is the same.
+  std::unique_ptr<MovingMarks>& marks = scratch->marks_;
+  if (!marks) marks = std::make_unique<MovingMarks>();
+  const bool known = marks->width == s.Width() && marks->height == s.Height() && marks->worldId == s.Id() &&
+                     s.Unshared() && marks->windowId == w.Id() && marks->windowWrites == w.Writes() &&
+                     marks->fixedId == f.Id() && marks->fixedWrites == f.Writes() && marks->blank == blankPixel;
+  if (!known) marks->Forget(s.Width(), s.Height());
   uint32_t* wp = to->target_.Pixels();
   uint32_t* sp = scratch->target_.Pixels();
   const uint32_t* fp = f.Pixels();
   const size_t stride = size_t(s.Width());
-  const int n = anded.Width();
-  for (int row = anded.top; row < anded.bottom; ++row) {
-    const size_t at = size_t(row) * stride + size_t(anded.left);
-    AndRow(wp + at, sp + at, fp + at, n);
-    BlankRow(sp + at, n, blankPixel);
-  }
+  if (!known) {
+    const int n = anded.Width();
+    for (int row = anded.top; row < anded.bottom; ++row) {
+      const size_t at = size_t(row) * stride + size_t(anded.left);
+      AndRow(wp + at, sp + at, fp + at, n);
+      BlankRow(sp + at, n, blankPixel);
+    }
 #if defined(__SSE2__)
-  _mm_sfence();  // the streamed rows are in memory before anyone reads them
+    _mm_sfence();  // the streamed rows are in memory before anyone reads them
 #endif
+  }
+  // The pieces wholly inside the area; those it only meets keep their marks.
+  constexpr int kPiece = MovingMarks::kPiece;
+  const int inFirst = (anded.left + kPiece - 1) / kPiece, inLast = anded.right / kPiece - 1;
+  const int first = anded.left / kPiece, last = (anded.right - 1) / kPiece;
+  for (int row = anded.top; row < anded.bottom; ++row) {
+    uint64_t* drawn = marks->drawn.data() + size_t(row) * size_t(marks->words);
+    uint64_t* stale = marks->stale.data() + size_t(row) * size_t(marks->words);
+    if (known) {
+      uint32_t* out = wp + size_t(row) * stride;
+      uint32_t* world = sp + size_t(row) * stride;
+      const uint32_t* still = fp + size_t(row) * stride;
+      for (int piece = first; piece <= last;) {
+        const int word = piece / 64;
+        uint64_t bits = (drawn[word] | stale[word]) >> (piece % 64);
+        if (bits == 0) {
+          piece = (word + 1) * 64;
+          continue;
+        }
+        if ((bits & 1) == 0) {
+          piece += __builtin_ctzll(bits);
+          continue;
+        }
+        // A run of marked pieces, cut to the area.
+        int end = piece;
+        // Across words while the marks go on to a word's end.
+        for (;;) {
+          const int w = end / 64;
+          const uint64_t rest = ~((drawn[w] | stale[w]) >> (end % 64));
+          const int more = rest == 0 ? 64 - end % 64 : __builtin_ctzll(rest);
+          end += more;
+          if (more == 0 || end % 64 != 0 || end > last) break;
+        }
+        const int x0 = std::max(anded.left, piece * kPiece), x1 = std::min(anded.right, end * kPiece);
+        if (x1 > x0) AndBlankRun(out + x0, world + x0, still + x0, x1 - x0, blankPixel);
+        piece = end;
+      }
+    }
+    // The window now shows moving objects where something was drawn; the
+    // world is blank.
+    for (int word = inFirst / 64; inFirst <= inLast && word <= inLast / 64; ++word) {
+      const uint64_t m = PieceMask(std::max(inFirst, word * 64) - word * 64, std::min(inLast, word * 64 + 63) - word * 64);
+      stale[word] = (stale[word] & ~m) | (drawn[word] & m);
+      drawn[word] &= ~m;
+    }
+  }
+  marks->worldId = s.Id();
+  marks->windowId = w.Id();
+  marks->windowWrites = w.Writes();
+  marks->fixedId = f.Id();
+  marks->fixedWrites = f.Writes();
+  marks->blank = blankPixel;
+  // What the pass itself changed is not drawing of the world's own.
+  std::unique_ptr<MovingMarks> keep = std::move(marks);
   scratch->Damage(anded);
   to->Damage(anded);
   scratch->Damage(anded);
+  marks = std::move(keep);
   return true;
 }
 

@@ -119,6 +119,9 @@ class RasterDeviceContext final : public DeviceContext {
   // do, damage included. False, with nothing done, unless all three are
   // colour raster contexts of one size that put the rectangle on the same
   // pixels and blank is solid; the caller then makes the three calls.
+  // The world context remembers what it drew since the last such pass, and
+  // the pass leaves alone the pixels that neither it nor the pass before
+  // changed, as long as nothing else wrote to the three images meanwhile.
   static bool ComposeMovingArea(DeviceContext& window, DeviceContext& world, const DeviceContext& fixed, int x, int y,
                                 int width, int height, const Brush& blank);
 
@@ -219,6 +222,10 @@ class RasterDeviceContext final : public DeviceContext {
   std::unordered_map<uint64_t, std::unique_ptr<ShapeSpans>> ellipses_;
   size_t keptSpans_ = 0;
   uint64_t keptStarts_ = 0;  // how often the kept shapes started again
+  // What a world context of moving objects knows of its pixels between two
+  // passes of ComposeMovingArea; made by the first.
+  struct MovingMarks;
+  std::unique_ptr<MovingMarks> marks_;
   uint64_t lastEllipseKey_ = 0;
   const ShapeSpans* lastEllipse_ = nullptr;
 };

@@ -5,6 +5,7 @@
 // unclipped, and for long runs of random drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -760,6 +761,67 @@ TEST(RandomDrawing, matches_the_reference_on_a_monochrome_surface)
     for (int i = 0; i < 800; ++i) {
         pair.Apply(RandomCall(rng));
         ASSERT_EQ(pair.Compare(), "") << "call " << i;
+    }
+}
+
+// Step after step, as a drag shows its moving objects: the pass leaves alone
+// the pixels that neither it nor the pass before changed, and still gives what
+// the three calls give, whatever is drawn into the world, however the area
+// moves, and when something else writes to the window or the fixed picture,
+// the blank changes or another handle shares the world.
+TEST(RasterCompose, step_after_step_gives_what_the_three_calls_give)
+{
+    constexpr int kWidth = 1100, kHeight = 130;
+    std::mt19937 rng(17);
+    auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    Pair window(kWidth, kHeight, 7), world(kWidth, kHeight, 8, false, true), fixed(kWidth, kHeight, 9, false, true);
+    Brush blank = Brush::Solid(Rgb(250, 250, 248));
+    world.Apply([&](DeviceContext& dc) { dc.FillRect({0, 0, kWidth, kHeight}, blank); });
+    // Where the moving objects go: near the words' ends of the marks too.
+    auto somewhere = [&](const Draw& call) {
+        const DevPoint at{in(0, 6) * 150 + in(-9, 9), in(-20, 20)};
+        return [=](DeviceContext& dc) {
+            dc.SaveDC();
+            dc.SetViewportOrg(at);
+            call(dc);
+            dc.RestoreDC(-1);
+        };
+    };
+    DevRect area{0, 0, kWidth, kHeight};
+    for (int step = 0; step < 300; ++step) {
+        for (int k = in(0, 12); k > 0; --k)
+            world.Apply(somewhere(RandomCall(rng)));
+        if (step % 23 == 11)
+            window.Apply(somewhere(RandomCall(rng)));
+        if (step % 31 == 17)
+            fixed.Apply(somewhere(RandomCall(rng)));
+        if (step % 67 == 40)
+            blank = Brush::Solid(Rgb(uint8_t(in(200, 255)), 250, 248));
+        // The area mostly grows or shrinks a little, as a drag's does.
+        if (in(0, 3) == 0)
+            area = {in(-40, 600), in(-20, 60), in(500, kWidth + 40), in(40, kHeight + 20)};
+        else
+            area = {area.left + in(-9, 9), area.top + in(-2, 2), area.right + in(-9, 9), area.bottom + in(-2, 2)};
+        area.right = std::max(area.right, area.left + 1);
+        area.bottom = std::max(area.bottom, area.top + 1);
+        // Another handle to the world writes to it behind its context's back.
+        Bitmap shared, sharedReference;
+        if (step % 41 == 3) {
+            shared = world.program->CurrentBitmap();
+            sharedReference = world.reference->CurrentBitmap();
+            for (int k = 0; k < 40; ++k) {
+                const size_t at = size_t(in(0, kHeight - 1)) * kWidth + size_t(in(0, kWidth - 1));
+                shared.Pixels()[at] = sharedReference.Pixels()[at] = 0xFF102030u;
+            }
+        }
+        const int x = area.left, y = area.top, w = area.right - area.left, h = area.bottom - area.top;
+        ASSERT_TRUE(RasterDeviceContext::ComposeMovingArea(*window.program, *world.program, *fixed.program, x, y, w,
+                                                           h, blank));
+        world.reference->BitBlt(x, y, w, h, *fixed.reference, x, y, kSrcAnd);
+        window.reference->BitBlt(x, y, w, h, *world.reference, x, y, kSrcCopy);
+        world.reference->FillRect({x, y, x + w, y + h}, blank);
+        ASSERT_EQ(window.Compare(), "") << "step " << step;
+        ASSERT_EQ(world.Compare(), "") << "step " << step;
     }
 }
 
