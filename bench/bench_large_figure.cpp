@@ -190,6 +190,9 @@ void BM_FanDragStep(benchmark::State& state)
     BeginDrag(0);
     if (PointerMode != pmSelectionDrag)
         return state.SkipWithError("the drag was refused");
+    // As the drag's own loop does: the moving objects go to the scratch image.
+    if (auto& use = GetDragEngineHooks().useOffWorldDC)
+        use();
     int i = 0;
     for (auto _ : state) {
         const POINT mouse{static_cast<int16_t>(DragDownPoint.x + 1 + i % 40),

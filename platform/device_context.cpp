@@ -1,6 +1,7 @@
 #include "platform/device_context.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/text_encoding.h"
@@ -128,10 +129,16 @@ uint32_t ToPixel(ColourRef c) { return kOpaque | (uint32_t(RedOf(c)) << 16) | (u
 ColourRef FromPixel(uint32_t p) { return Rgb(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)); }
 } // namespace
 
+uint64_t Bitmap::NewId() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 Bitmap Bitmap::Create(int width, int height, bool monochrome, ColourRef fill) {
   Bitmap b;
   if (width <= 0 || height <= 0 || int64_t(width) * height > (int64_t(1) << 28)) return b;
   b.data_ = std::make_shared<Data>();
+  b.data_->id = NewId();
   b.data_->width = width;
   b.data_->height = height;
   b.data_->mono = monochrome;
@@ -164,6 +171,7 @@ ColourRef Bitmap::PixelAt(int x, int y) const {
 void Bitmap::Fill(ColourRef c) {
   if (!data_) return;
   if (data_->mono) c = (RedOf(c) + GreenOf(c) + BlueOf(c)) >= 3 * 128 ? kWhite : kBlack;
+  ++data_->writes;
   std::fill(data_->pixels.begin(), data_->pixels.end(), ToPixel(c));
 }
 
@@ -175,7 +183,11 @@ bool Bitmap::PixelsEqual(const Bitmap& o) const {
 
 Bitmap Bitmap::Clone() const {
   Bitmap b;
-  if (data_) b.data_ = std::make_shared<Data>(*data_);
+  if (data_) {
+    b.data_ = std::make_shared<Data>(*data_);
+    b.data_->id = NewId();
+    b.data_->writes = 0;
+  }
   return b;
 }
 

@@ -354,11 +354,23 @@ class Bitmap {
   int Height() const { return data_ ? data_->height : 0; }
   bool IsMonochrome() const { return data_ && data_->mono; }
   // Width() * Height() values; null for the null bitmap
-  uint32_t* Pixels() { return data_ ? data_->pixels.data() : nullptr; }
+  // Asking for the pixels to change them counts as a change (see Writes).
+  uint32_t* Pixels() {
+    if (!data_) return nullptr;
+    ++data_->writes;
+    return data_->pixels.data();
+  }
   const uint32_t* Pixels() const { return data_ ? data_->pixels.data() : nullptr; }
   ColourRef PixelAt(int x, int y) const; // colour reference; 0xFFFFFFFF outside
   void Fill(ColourRef c);
   bool SameAs(const Bitmap& other) const { return data_ == other.data_; }
+  // Which pixels these are, never the same for two bitmaps made (0 for the
+  // null bitmap), and how often they were asked for to be changed: two
+  // readings alike mean nothing wrote to them in between.
+  uint64_t Id() const { return data_ ? data_->id : 0; }
+  uint64_t Writes() const { return data_ ? data_->writes : 0; }
+  // No other handle shares these pixels.
+  bool Unshared() const { return data_ && data_.use_count() == 1; }
   // Pixel-for-pixel equality (size, mono flag and every pixel).
   bool PixelsEqual(const Bitmap& other) const;
   Bitmap Clone() const;
@@ -368,8 +380,11 @@ class Bitmap {
     int width = 0;
     int height = 0;
     bool mono = false;
+    uint64_t id = 0;
+    uint64_t writes = 0;
     std::vector<uint32_t> pixels;
   };
+  static uint64_t NewId();
   std::shared_ptr<Data> data_;
 };
 

@@ -139,18 +139,20 @@ std::vector<Span> Subtract(const std::vector<Span>& a, const std::vector<Span>& 
 
 // Pixels of a line in drawing order (each once) as spans, neighbours in a
 // row joined; not sorted.
+void AddToRuns(std::vector<Span>& spans, DevPoint p) {
+  if (!spans.empty() && spans.back().y == p.y && spans.back().x1 == p.x) {
+    ++spans.back().x1;
+  } else if (!spans.empty() && spans.back().y == p.y && spans.back().x0 == p.x + 1) {
+    --spans.back().x0;
+  } else {
+    spans.push_back({p.y, p.x, p.x + 1});
+  }
+}
+
 std::vector<Span> RunsOf(const std::vector<DevPoint>& pixels) {
   std::vector<Span> spans;
   spans.reserve(pixels.size());
-  for (DevPoint p : pixels) {
-    if (!spans.empty() && spans.back().y == p.y && spans.back().x1 == p.x) {
-      ++spans.back().x1;
-    } else if (!spans.empty() && spans.back().y == p.y && spans.back().x0 == p.x + 1) {
-      --spans.back().x0;
-    } else {
-      spans.push_back({p.y, p.x, p.x + 1});
-    }
-  }
+  for (DevPoint p : pixels) AddToRuns(spans, p);
   return spans;
 }
 
@@ -949,6 +951,16 @@ bool OrderCutOutline(const std::vector<Span>& cut, const std::vector<DevPoint>& 
   for (; i < n; ++i) out[i] = kOpaqueBits | (a[i] & b[i] & 0x00FFFFFFu);
 }
 
+// out := world AND still, opaque, and world := blank, over a short run: the
+// window's row is written through the caches, the run being a few pieces.
+[[gnu::noinline]] void AndBlankRun(uint32_t* __restrict out, uint32_t* __restrict world,
+                                   const uint32_t* __restrict still, int n, uint32_t blank) {
+  for (int i = 0; i < n; ++i) {
+    out[i] = kOpaqueBits | (world[i] & still[i] & 0x00FFFFFFu);
+    world[i] = blank;
+  }
+}
+
 // row := blank, leaving alone the stretches of sixteen that are blank already,
 // so that only the cache lines something was drawn into are written.
 [[gnu::noinline]] void BlankRow(uint32_t* __restrict row, int n, uint32_t blank) {
@@ -1194,7 +1206,45 @@ PaletteHandle RasterDeviceContext::SelectPalette(PaletteHandle palette, bool) {
 
 int RasterDeviceContext::RealizePalette() { return 0; }
 
+namespace {
+// Bits lo..hi of a word.
+uint64_t PieceMask(int lo, int hi) {
+  return (hi == 63 ? ~uint64_t(0) : (uint64_t(1) << (hi + 1)) - 1) & ~((uint64_t(1) << lo) - 1);
+}
+}  // namespace
+
+// Pieces of eight pixels of each row, a bit each: those drawn into since the
+// last pass, and those where the window may not show the fixed picture alone
+// (where the pass before put moving objects, or where nothing is known).
+struct RasterDeviceContext::MovingMarks {
+  static constexpr int kPiece = 8;
+  int width = 0, height = 0, words = 0;
+  uint64_t worldId = 0, windowId = 0, windowWrites = 0, fixedId = 0, fixedWrites = 0;
+  uint32_t blank = 0;
+  std::vector<uint64_t> drawn, stale;
+
+  // Nothing known: everything may have been drawn and may show.
+  void Forget(int w, int h) {
+    width = w;
+    height = h;
+    words = (w + kPiece * 64 - 1) / (kPiece * 64);
+    drawn.assign(size_t(words) * size_t(h), ~uint64_t(0));
+    stale = drawn;
+  }
+  void Mark(const DevRect& device) {
+    const DevRect r = IntersectRects(device, {0, 0, width, height});
+    if (r.IsEmpty()) return;
+    const int first = r.left / kPiece, last = (r.right - 1) / kPiece;
+    for (int y = r.top; y < r.bottom; ++y) {
+      uint64_t* row = drawn.data() + size_t(y) * size_t(words);
+      for (int w = first / 64; w <= last / 64; ++w)
+        row[w] |= PieceMask(std::max(first, w * 64) - w * 64, std::min(last, w * 64 + 63) - w * 64);
+    }
+  }
+};
+
 void RasterDeviceContext::Damage(const DevRect& device) {
+  if (marks_) marks_->Mark(IntersectRects(device, DeviceClip()));
   if (!onDamage_) return;
   DevRect r = IntersectRects(device, DeviceClip());
   if (!r.IsEmpty()) onDamage_(r);
@@ -1324,17 +1374,21 @@ void RasterDeviceContext::PaintPixelsPen(const std::vector<DevPoint>& pixels, bo
     }
     return;
   }
-  std::vector<DevPoint> on, off;
+  // The dashes' runs and the gaps' are gathered as the pixels come, as
+  // RunsOf gathers them from each's pixels.
+  std::vector<Span> on, off;
+  on.reserve(pixels.size());
+  off.reserve(pixels.size());
   DashWalk walk(pattern);
   for (DevPoint p : pixels) {
-    (walk.On(s_.styleCounter) ? on : off).push_back(p);
+    AddToRuns(walk.On(s_.styleCounter) ? on : off, p);
     ++s_.styleCounter;
   }
-  PaintSpansPen(RunsOf(on));
+  PaintSpansPen(on);
   if (s_.bkMode == BkMode::Opaque && !off.empty()) {
     Pen saved = s_.pen;
     s_.pen = Pen::Solid(s_.bkColour);
-    PaintSpansPen(RunsOf(off));
+    PaintSpansPen(off);
     s_.pen = saved;
   }
 }
@@ -1802,6 +1856,7 @@ const RasterDeviceContext::ShapeSpans* RasterDeviceContext::Keep(uint64_t key, s
   if (ellipses_.size() >= kEntries || keptSpans_ + spans > kSpanBudget) {
     ellipses_.clear();
     keptSpans_ = 0;
+    ++keptStarts_;
   }
   keptSpans_ += spans;
   lastEllipseKey_ = key;
@@ -1874,10 +1929,11 @@ bool RasterDeviceContext::Ellipse(const DevRect& r) {
     }
     return true;
   }
+  const bool thinStyled = !s_.pen.IsNull() && s_.pen.width <= 1 && !DashPattern(s_.pen.style).empty();
+  if (thinStyled && !wholeRows && CutDashedEllipse(d, clip)) return true;
   ShapeCoverage c = BoxShape(d, -1, -1, s_.pen, clip);
   PaintSpansBrush(c.interior, s_.brush, s_.rop2);
   const double cx = (d.left + d.right) / 2.0, cy = (d.top + d.bottom) / 2.0;
-  const bool thinStyled = !s_.pen.IsNull() && s_.pen.width <= 1 && !DashPattern(s_.pen.style).empty();
   if (thinStyled && !c.outline.empty()) {
     // Cut across its rows by the clip: the dashes are counted over the rows
     // the cut keeps, in the order the whole outline has.
@@ -1981,6 +2037,120 @@ CurvePieces PieOrChord(int kind, const DevRect& d, DevPoint ds, DevPoint de, con
 }
 
 } // namespace
+
+// The cut is what BoxShape makes of the rows the clip meets (and one more on
+// each side): its rows between its first and last are the whole shape's, so
+// they come from the kept shape and the kept order of the whole outline; its
+// first and last rows are edges from end to end, all of whose pixels count.
+// The order is the same for any two pixels whatever else the outline holds,
+// so the rows between stay in the whole's order, and along a row off the
+// centre's it runs one way; where the rows between come in long stretches
+// between two end pixels, the stretch's end is found by galloping, and only
+// the pixels compared are given their directions.
+bool RasterDeviceContext::CutDashedEllipse(const DevRect& d, const DevRect& clip) {
+  const int width = d.Width(), height = d.Height();
+  const ShapeSpans* whole = nullptr;
+  const ShapeSpans* region = nullptr;
+  for (int tries = 0; tries < 2 && !region; ++tries) {
+    const uint64_t starts = keptStarts_;
+    whole = KeptOutlineOrder(width, height);
+    region = KeptEllipse(width, height, true, true);
+    // Keeping the second may have let the first go.
+    if (keptStarts_ != starts) region = nullptr;
+  }
+  if (!whole || !region || whole->orderHasCentre) return false;
+  const std::vector<Span>& ring = region->outline;
+  const std::vector<Span>& inside = region->interior;
+  auto rowBelow = [](const std::vector<Span>& spans, int y) {
+    return std::lower_bound(spans.begin(), spans.end(), y, [](const Span& s, int row) { return s.y < row; });
+  };
+  // Every row of the shape has outline pixels at its ends.
+  const int rowLo = clip.top - 1 - d.top, rowHi = clip.bottom + 1 - d.top;
+  const auto first = rowBelow(ring, rowLo), past = rowBelow(ring, rowHi);
+  if (first == past) return true;
+  const int top = first->y, bottom = (past - 1)->y;
+  const double cx = (d.left + d.right) / 2.0, cy = (d.top + d.bottom) / 2.0;
+  const OutlineOrder order(cx, cy, 0);
+  auto before = [&](OutlinePixel& a, OutlinePixel& b) { return order.Before(a, b); };
+  bool centre = false;
+  // A first or last row in order: above the centre the angle falls from left
+  // to right, below it grows; the centre's own row is sorted as it comes.
+  auto rowInOrder = [&](int y) {
+    std::vector<Span> spans(rowBelow(ring, y), rowBelow(ring, y + 1));
+    spans.insert(spans.end(), rowBelow(inside, y), rowBelow(inside, y + 1));
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.x0 < b.x0; });
+    std::vector<OutlinePixel> row;
+    for (const Span& s : spans)
+      for (int x = s.x0; x < s.x1; ++x) row.push_back(order.Make(x + d.left, y + d.top, centre));
+    const double up = cy - (y + d.top + 0.5);
+    if (up > 0) {
+      std::reverse(row.begin(), row.end());
+    } else if (up == 0 && !std::is_sorted(row.begin(), row.end(), before)) {
+      std::reverse(row.begin(), row.end());
+      if (!std::is_sorted(row.begin(), row.end(), before)) std::sort(row.begin(), row.end(), before);
+    }
+    return row;
+  };
+  std::vector<OutlinePixel> ends = rowInOrder(top);
+  if (bottom != top) {
+    std::vector<OutlinePixel> upper = std::move(ends), lower = rowInOrder(bottom);
+    ends.clear();
+    ends.reserve(upper.size() + lower.size());
+    std::merge(upper.begin(), upper.end(), lower.begin(), lower.end(), std::back_inserter(ends), before);
+  }
+  if (centre) return false;
+  std::vector<DevPoint> between;
+  between.reserve(whole->order.size());
+  for (DevPoint p : whole->order)
+    if (p.y > top && p.y < bottom) between.push_back({p.x + d.left, p.y + d.top});
+  // The end pixels merged in, as std::merge(between, ends) puts them.
+  std::vector<DevPoint> px;
+  px.reserve(between.size() + ends.size());
+  bool unused = false;
+  auto made = [&](size_t k) { return order.Make(between[k].x, between[k].y, unused); };
+  auto endFirst = [&](OutlinePixel& e, size_t k) {
+    OutlinePixel b = made(k);
+    return order.Before(e, b);
+  };
+  constexpr int kStretch = 8;  // pixels between taken in a row before galloping
+  size_t i = 0;
+  for (OutlinePixel& e : ends) {
+    int taken = 0;
+    while (i < between.size() && !endFirst(e, i)) {
+      px.push_back(between[i++]);
+      if (++taken < kStretch) continue;
+      // Past i - 1 and at most hi: the first pixel e goes before.
+      size_t lo = i - 1, hi = between.size(), step = 1;
+      for (;;) {
+        const size_t probe = lo + step;
+        if (probe >= between.size()) break;
+        if (endFirst(e, probe)) {
+          hi = probe;
+          break;
+        }
+        lo = probe;
+        step *= 2;
+      }
+      while (hi - lo > 1) {
+        const size_t mid = lo + (hi - lo) / 2;
+        (endFirst(e, mid) ? hi : lo) = mid;
+      }
+      px.insert(px.end(), between.begin() + ptrdiff_t(i), between.begin() + ptrdiff_t(hi));
+      i = hi;
+      break;
+    }
+    px.push_back({e.x, e.y});
+  }
+  px.insert(px.end(), between.begin() + ptrdiff_t(i), between.end());
+  // The interior of the cut is the whole's in the rows between.
+  const auto from = rowBelow(inside, top + 1), to = rowBelow(inside, bottom);
+  if (from != to) PaintSpansBrush(&*from, size_t(to - from), s_.brush, s_.rop2, clip, d.left, d.top);
+  const int saved = s_.styleCounter;
+  s_.styleCounter = 0;
+  PaintPixelsPen(px, true);
+  s_.styleCounter = saved;
+  return true;
+}
 
 // kind 0 arc, 1 pie, 2 chord.
 bool RasterDeviceContext::CurveShape(int kind, const DevRect& r, DevPoint start, DevPoint end) {
@@ -2406,22 +2576,87 @@ bool RasterDeviceContext::ComposeMovingArea(DeviceContext& window, DeviceContext
   if (anded != copied || anded != blanked) return false;
   if (anded.IsEmpty()) return true;
   const uint32_t blankPixel = ToPixel(blank.colour);
+  // What the world knows holds only while nothing but its own drawing wrote
+  // to it, nothing wrote to the window or the fixed picture, and the blank
+  // is the same.
+  std::unique_ptr<MovingMarks>& marks = scratch->marks_;
+  if (!marks) marks = std::make_unique<MovingMarks>();
+  const bool known = marks->width == s.Width() && marks->height == s.Height() && marks->worldId == s.Id() &&
+                     s.Unshared() && marks->windowId == w.Id() && marks->windowWrites == w.Writes() &&
+                     marks->fixedId == f.Id() && marks->fixedWrites == f.Writes() && marks->blank == blankPixel;
+  if (!known) marks->Forget(s.Width(), s.Height());
   uint32_t* wp = to->target_.Pixels();
   uint32_t* sp = scratch->target_.Pixels();
   const uint32_t* fp = f.Pixels();
   const size_t stride = size_t(s.Width());
-  const int n = anded.Width();
-  for (int row = anded.top; row < anded.bottom; ++row) {
-    const size_t at = size_t(row) * stride + size_t(anded.left);
-    AndRow(wp + at, sp + at, fp + at, n);
-    BlankRow(sp + at, n, blankPixel);
-  }
+  if (!known) {
+    const int n = anded.Width();
+    for (int row = anded.top; row < anded.bottom; ++row) {
+      const size_t at = size_t(row) * stride + size_t(anded.left);
+      AndRow(wp + at, sp + at, fp + at, n);
+      BlankRow(sp + at, n, blankPixel);
+    }
 #if defined(__SSE2__)
-  _mm_sfence();  // the streamed rows are in memory before anyone reads them
+    _mm_sfence();  // the streamed rows are in memory before anyone reads them
 #endif
+  }
+  // The pieces wholly inside the area; those it only meets keep their marks.
+  constexpr int kPiece = MovingMarks::kPiece;
+  const int inFirst = (anded.left + kPiece - 1) / kPiece, inLast = anded.right / kPiece - 1;
+  const int first = anded.left / kPiece, last = (anded.right - 1) / kPiece;
+  for (int row = anded.top; row < anded.bottom; ++row) {
+    uint64_t* drawn = marks->drawn.data() + size_t(row) * size_t(marks->words);
+    uint64_t* stale = marks->stale.data() + size_t(row) * size_t(marks->words);
+    if (known) {
+      uint32_t* out = wp + size_t(row) * stride;
+      uint32_t* world = sp + size_t(row) * stride;
+      const uint32_t* still = fp + size_t(row) * stride;
+      for (int piece = first; piece <= last;) {
+        const int word = piece / 64;
+        uint64_t bits = (drawn[word] | stale[word]) >> (piece % 64);
+        if (bits == 0) {
+          piece = (word + 1) * 64;
+          continue;
+        }
+        if ((bits & 1) == 0) {
+          piece += __builtin_ctzll(bits);
+          continue;
+        }
+        // A run of marked pieces, cut to the area.
+        int end = piece;
+        // Across words while the marks go on to a word's end.
+        for (;;) {
+          const int w = end / 64;
+          const uint64_t rest = ~((drawn[w] | stale[w]) >> (end % 64));
+          const int more = rest == 0 ? 64 - end % 64 : __builtin_ctzll(rest);
+          end += more;
+          if (more == 0 || end % 64 != 0 || end > last) break;
+        }
+        const int x0 = std::max(anded.left, piece * kPiece), x1 = std::min(anded.right, end * kPiece);
+        if (x1 > x0) AndBlankRun(out + x0, world + x0, still + x0, x1 - x0, blankPixel);
+        piece = end;
+      }
+    }
+    // The window now shows moving objects where something was drawn; the
+    // world is blank.
+    for (int word = inFirst / 64; inFirst <= inLast && word <= inLast / 64; ++word) {
+      const uint64_t m = PieceMask(std::max(inFirst, word * 64) - word * 64, std::min(inLast, word * 64 + 63) - word * 64);
+      stale[word] = (stale[word] & ~m) | (drawn[word] & m);
+      drawn[word] &= ~m;
+    }
+  }
+  marks->worldId = s.Id();
+  marks->windowId = w.Id();
+  marks->windowWrites = w.Writes();
+  marks->fixedId = f.Id();
+  marks->fixedWrites = f.Writes();
+  marks->blank = blankPixel;
+  // What the pass itself changed is not drawing of the world's own.
+  std::unique_ptr<MovingMarks> keep = std::move(marks);
   scratch->Damage(anded);
   to->Damage(anded);
   scratch->Damage(anded);
+  marks = std::move(keep);
   return true;
 }
 

@@ -119,6 +119,9 @@ class RasterDeviceContext final : public DeviceContext {
   // do, damage included. False, with nothing done, unless all three are
   // colour raster contexts of one size that put the rectangle on the same
   // pixels and blank is solid; the caller then makes the three calls.
+  // The world context remembers what it drew since the last such pass, and
+  // the pass leaves alone the pixels that neither it nor the pass before
+  // changed, as long as nothing else wrote to the three images meanwhile.
   static bool ComposeMovingArea(DeviceContext& window, DeviceContext& world, const DeviceContext& fixed, int x, int y,
                                 int width, int height, const Brush& blank);
 
@@ -220,6 +223,9 @@ class RasterDeviceContext final : public DeviceContext {
   const ShapeSpans* KeptEllipse(int width, int height, bool wholeRows, bool plain = false);
   // The order of the one-pixel outline of an ellipse of this size, or null.
   const ShapeSpans* KeptOutlineOrder(int width, int height);
+  // A dashed one-pixel outline cut across its rows by the clip, drawn from
+  // the shapes kept by size; false, with nothing drawn, where they cannot serve.
+  bool CutDashedEllipse(const DevRect& d, const DevRect& clip);
   const ShapeSpans* FindKept(uint64_t key, bool& found);
   const ShapeSpans* Keep(uint64_t key, std::unique_ptr<ShapeSpans> shape);
   // A kept shape's spans at (dx, dy), with the pen (pen) or the current solid
@@ -252,6 +258,11 @@ class RasterDeviceContext final : public DeviceContext {
   // depend on where it lies (kept so it is not tried again).
   std::unordered_map<uint64_t, std::unique_ptr<ShapeSpans>> ellipses_;
   size_t keptSpans_ = 0;
+  uint64_t keptStarts_ = 0;  // how often the kept shapes started again
+  // What a world context of moving objects knows of its pixels between two
+  // passes of ComposeMovingArea; made by the first.
+  struct MovingMarks;
+  std::unique_ptr<MovingMarks> marks_;
   uint64_t lastEllipseKey_ = 0;
   const ShapeSpans* lastEllipse_ = nullptr;
   // Arcs, pies and chords; an entry without spans is one not kept.

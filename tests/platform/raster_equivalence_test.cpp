@@ -5,6 +5,7 @@
 // unclipped, and for long runs of random drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -646,6 +647,45 @@ TEST(RasterDashes, match_the_reference_for_outlines_of_every_size)
         }
 }
 
+// A dashed outline cut across its rows counts its dashes over the rows the
+// cut keeps and over the cut's first and last rows whole: cuts through the
+// top, the bottom, both, a band wholly above or below the centre, the
+// centre's own row, a single row; even and odd sizes, flat and tall.
+TEST(RasterDashes, match_the_reference_where_the_clip_cuts_across_the_rows)
+{
+    const PenStyle styles[] = {PenStyle::Dot, PenStyle::Dash, PenStyle::DashDot, PenStyle::DashDotDot};
+    const DevSize sizes[] = {{3, 3}, {4, 7}, {9, 9}, {16, 15}, {31, 31}, {60, 24}, {25, 80}, {101, 100}, {200, 200},
+                             {301, 177}};
+    for (PenStyle style : styles)
+        for (DevSize size : sizes) {
+            const int w = size.cx, h = size.cy;
+            // Bands of rows relative to the shape's top.
+            const int bands[][2] = {{-5, h / 3},        {h / 3, h + 5},     {h / 4, (3 * h) / 4},    {1, h / 2 - 1},
+                                    {h / 2 + 1, h - 1}, {h / 2, h / 2 + 1}, {(h - 1) / 2, h / 2 + 2}, {0, 1},
+                                    {h - 1, h},         {2, 3},             {-3, 2}};
+            int k = 0;
+            for (const auto& band : bands) {
+                Pair pair(w + 12, h + 12, uint32_t(w * 13 + h + int(style) + k));
+                pair.Apply([&](DeviceContext& dc) {
+                    dc.SelectPen({style, 1, Rgb(0, 0, 0xC1)});
+                    dc.SetBkColour(Rgb(0xFF, 0xEE, 0x10));
+                    dc.SetBkMode(k % 2 ? BkMode::Opaque : BkMode::Transparent);
+                    dc.SelectBrush(k % 3 == 0 ? Brush::Solid(Rgb(250, 200, 20)) : Brush::Null());
+                    dc.SetRop2(k % 4 == 1 ? Rop2::XorPen : Rop2::CopyPen);
+                    // Some bands also cut the columns, which changes nothing of the count.
+                    const int left = k % 5 == 2 ? 6 + w / 3 : 0;
+                    dc.IntersectClipRect({left, 6 + band[0], w + 12, 6 + band[1]});
+                    dc.Ellipse({6, 6, 6 + w, 6 + h});
+                    // The same shape again, now kept, a row lower.
+                    dc.Ellipse({5, 7, 5 + w, 7 + h});
+                });
+                ASSERT_EQ(pair.Compare(), "") << "size " << w << " x " << h << ", style " << int(style) << ", band "
+                                              << band[0] << ".." << band[1];
+                ++k;
+            }
+        }
+}
+
 // Lines cut by a clip start their walk where the clip begins: every
 // direction, lines long and short, solid and dotted, in many clips.
 TEST(RasterClippedLines, match_the_reference_in_every_direction_and_clip)
@@ -1089,6 +1129,67 @@ TEST(RandomDrawing, matches_the_reference_on_a_monochrome_surface)
     for (int i = 0; i < 800; ++i) {
         pair.Apply(RandomCall(rng));
         ASSERT_EQ(pair.Compare(), "") << "call " << i;
+    }
+}
+
+// Step after step, as a drag shows its moving objects: the pass leaves alone
+// the pixels that neither it nor the pass before changed, and still gives what
+// the three calls give, whatever is drawn into the world, however the area
+// moves, and when something else writes to the window or the fixed picture,
+// the blank changes or another handle shares the world.
+TEST(RasterCompose, step_after_step_gives_what_the_three_calls_give)
+{
+    constexpr int kWidth = 1100, kHeight = 130;
+    std::mt19937 rng(17);
+    auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    Pair window(kWidth, kHeight, 7), world(kWidth, kHeight, 8, false, true), fixed(kWidth, kHeight, 9, false, true);
+    Brush blank = Brush::Solid(Rgb(250, 250, 248));
+    world.Apply([&](DeviceContext& dc) { dc.FillRect({0, 0, kWidth, kHeight}, blank); });
+    // Where the moving objects go: near the words' ends of the marks too.
+    auto somewhere = [&](const Draw& call) {
+        const DevPoint at{in(0, 6) * 150 + in(-9, 9), in(-20, 20)};
+        return [=](DeviceContext& dc) {
+            dc.SaveDC();
+            dc.SetViewportOrg(at);
+            call(dc);
+            dc.RestoreDC(-1);
+        };
+    };
+    DevRect area{0, 0, kWidth, kHeight};
+    for (int step = 0; step < 300; ++step) {
+        for (int k = in(0, 12); k > 0; --k)
+            world.Apply(somewhere(RandomCall(rng)));
+        if (step % 23 == 11)
+            window.Apply(somewhere(RandomCall(rng)));
+        if (step % 31 == 17)
+            fixed.Apply(somewhere(RandomCall(rng)));
+        if (step % 67 == 40)
+            blank = Brush::Solid(Rgb(uint8_t(in(200, 255)), 250, 248));
+        // The area mostly grows or shrinks a little, as a drag's does.
+        if (in(0, 3) == 0)
+            area = {in(-40, 600), in(-20, 60), in(500, kWidth + 40), in(40, kHeight + 20)};
+        else
+            area = {area.left + in(-9, 9), area.top + in(-2, 2), area.right + in(-9, 9), area.bottom + in(-2, 2)};
+        area.right = std::max(area.right, area.left + 1);
+        area.bottom = std::max(area.bottom, area.top + 1);
+        // Another handle to the world writes to it behind its context's back.
+        Bitmap shared, sharedReference;
+        if (step % 41 == 3) {
+            shared = world.program->CurrentBitmap();
+            sharedReference = world.reference->CurrentBitmap();
+            for (int k = 0; k < 40; ++k) {
+                const size_t at = size_t(in(0, kHeight - 1)) * kWidth + size_t(in(0, kWidth - 1));
+                shared.Pixels()[at] = sharedReference.Pixels()[at] = 0xFF102030u;
+            }
+        }
+        const int x = area.left, y = area.top, w = area.right - area.left, h = area.bottom - area.top;
+        ASSERT_TRUE(RasterDeviceContext::ComposeMovingArea(*window.program, *world.program, *fixed.program, x, y, w,
+                                                           h, blank));
+        world.reference->BitBlt(x, y, w, h, *fixed.reference, x, y, kSrcAnd);
+        window.reference->BitBlt(x, y, w, h, *world.reference, x, y, kSrcCopy);
+        world.reference->FillRect({x, y, x + w, y + h}, blank);
+        ASSERT_EQ(window.Compare(), "") << "step " << step;
+        ASSERT_EQ(world.Compare(), "") << "step " << step;
     }
 }
 
