@@ -187,6 +187,18 @@ private:
     Dravel* previous_ = nullptr;
 };
 
+// Each drawing into a pane just made, as a window's first paint is.
+void DrawIntoNewPanes(benchmark::State& state, Scene& scene)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.NewPane();
+        state.ResumeTiming();
+        scene.DrawAll();
+        benchmark::ClobberMemory();
+    }
+}
+
 void BM_DrawMixedObjects(benchmark::State& state)
 {
     const int objects = static_cast<int>(state.range(0));
@@ -232,13 +244,7 @@ BENCHMARK(BM_DrawArcsOfMixedObjects)->Arg(1000)->Arg(10000)->ArgName("objects")-
 void BM_FirstDrawArcsOfMixedObjects(benchmark::State& state)
 {
     Scene scene(static_cast<int>(state.range(0)), true);
-    for (auto _ : state) {
-        state.PauseTiming();
-        scene.NewPane();
-        state.ResumeTiming();
-        scene.DrawAll();
-        benchmark::ClobberMemory();
-    }
+    DrawIntoNewPanes(state, scene);
 }
 BENCHMARK(BM_FirstDrawArcsOfMixedObjects)->Arg(1000)->Arg(10000)->ArgName("objects")->Unit(benchmark::kMillisecond);
 
@@ -246,13 +252,7 @@ void BM_FirstDrawMixedObjects(benchmark::State& state)
 {
     const int objects = static_cast<int>(state.range(0));
     Scene scene(objects);
-    for (auto _ : state) {
-        state.PauseTiming();
-        scene.NewPane();
-        state.ResumeTiming();
-        scene.DrawAll();
-        benchmark::ClobberMemory();
-    }
+    DrawIntoNewPanes(state, scene);
     state.SetItemsProcessed(state.iterations() * objects);
 }
 BENCHMARK(BM_FirstDrawMixedObjects)->Arg(1000)->Arg(10000)->ArgName("objects")->Unit(benchmark::kMillisecond);

@@ -287,13 +287,18 @@ TEST_P(RasterTable, matches_the_reference_with_every_ink_operation_and_clip)
             }
 }
 
-std::string ShapeName(const ::testing::TestParamInfo<int>& info)
+// A table entry's name as a test's: letters and digits, the rest '_'.
+std::string TestNameOf(std::string name)
 {
-    std::string n = kShapes[info.param].name;
-    for (char& c : n)
+    for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = '_';
-    return n;
+    return name;
+}
+
+std::string ShapeName(const ::testing::TestParamInfo<int>& info)
+{
+    return TestNameOf(kShapes[info.param].name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, RasterTable, ::testing::Range(0, int(std::size(kShapes))), ShapeName);
@@ -850,11 +855,7 @@ TEST_P(RasterLines, match_the_reference_with_every_pen_operation_and_clip)
 
 std::string LineShapeName(const ::testing::TestParamInfo<int>& info)
 {
-    std::string n = kLineShapes[info.param].name;
-    for (char& c : n)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return n;
+    return TestNameOf(kLineShapes[info.param].name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, RasterLines, ::testing::Range(0, int(std::size(kLineShapes))), LineShapeName);
@@ -940,11 +941,7 @@ TEST_P(RasterBlits, match_the_reference_with_every_operation_and_clip)
 
 std::string BlitName(const ::testing::TestParamInfo<int>& info)
 {
-    std::string n = kBlits[info.param].name;
-    for (char& c : n)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return n;
+    return TestNameOf(kBlits[info.param].name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blits, RasterBlits, ::testing::Range(0, int(std::size(kBlits))), BlitName);
@@ -1008,11 +1005,7 @@ TEST_P(RasterCompose, does_what_the_three_calls_do_or_nothing)
 
 std::string ComposeName(const ::testing::TestParamInfo<int>& info)
 {
-    std::string n = kComposes[info.param].name;
-    for (char& c : n)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return n;
+    return TestNameOf(kComposes[info.param].name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Areas, RasterCompose, ::testing::Range(0, int(std::size(kComposes))), ComposeName);
