@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <numbers>
 
 #if defined(__SSE2__)
@@ -1224,12 +1225,17 @@ struct RasterDeviceContext::MovingMarks {
   std::vector<uint64_t> drawn, stale;
 
   // Nothing known: everything may have been drawn and may show.
+  // Until it has its marks it marks nothing (should memory run short).
   void Forget(int w, int h) {
+    width = height = words = 0;
+    const int perRow = (w + kPiece * 64 - 1) / (kPiece * 64);
+    std::vector<uint64_t> all(size_t(perRow) * size_t(h), ~uint64_t(0));
+    std::vector<uint64_t> also = all;
+    drawn = std::move(all);
+    stale = std::move(also);
     width = w;
     height = h;
-    words = (w + kPiece * 64 - 1) / (kPiece * 64);
-    drawn.assign(size_t(words) * size_t(h), ~uint64_t(0));
-    stale = drawn;
+    words = perRow;
   }
   void Mark(const DevRect& device) {
     const DevRect r = IntersectRects(device, {0, 0, width, height});
@@ -2579,12 +2585,20 @@ bool RasterDeviceContext::ComposeMovingArea(DeviceContext& window, DeviceContext
   // What the world knows holds only while nothing but its own drawing wrote
   // to it, nothing wrote to the window or the fixed picture, and the blank
   // is the same.
-  std::unique_ptr<MovingMarks>& marks = scratch->marks_;
-  if (!marks) marks = std::make_unique<MovingMarks>();
-  const bool known = marks->width == s.Width() && marks->height == s.Height() && marks->worldId == s.Id() &&
-                     s.Unshared() && marks->windowId == w.Id() && marks->windowWrites == w.Writes() &&
-                     marks->fixedId == f.Id() && marks->fixedWrites == f.Writes() && marks->blank == blankPixel;
-  if (!known) marks->Forget(s.Width(), s.Height());
+  std::unique_ptr<MovingMarks>& kept = scratch->marks_;
+  bool known = false;
+  try {
+    if (!kept) kept = std::make_unique<MovingMarks>();
+    known = kept->width == s.Width() && kept->height == s.Height() && kept->worldId == s.Id() && s.Unshared() &&
+            kept->windowId == w.Id() && kept->windowWrites == w.Writes() && kept->fixedId == f.Id() &&
+            kept->fixedWrites == f.Writes() && kept->blank == blankPixel;
+    if (!known) kept->Forget(s.Width(), s.Height());
+  } catch (const std::bad_alloc&) {
+    // Short of memory the pass is made whole, and nothing is remembered.
+    kept.reset();
+    known = false;
+  }
+  MovingMarks* const marks = kept.get();
   uint32_t* wp = to->target_.Pixels();
   uint32_t* sp = scratch->target_.Pixels();
   const uint32_t* fp = f.Pixels();
@@ -2604,7 +2618,7 @@ bool RasterDeviceContext::ComposeMovingArea(DeviceContext& window, DeviceContext
   constexpr int kPiece = MovingMarks::kPiece;
   const int inFirst = (anded.left + kPiece - 1) / kPiece, inLast = anded.right / kPiece - 1;
   const int first = anded.left / kPiece, last = (anded.right - 1) / kPiece;
-  for (int row = anded.top; row < anded.bottom; ++row) {
+  for (int row = anded.top; marks && row < anded.bottom; ++row) {
     uint64_t* drawn = marks->drawn.data() + size_t(row) * size_t(marks->words);
     uint64_t* stale = marks->stale.data() + size_t(row) * size_t(marks->words);
     if (known) {
@@ -2645,18 +2659,20 @@ bool RasterDeviceContext::ComposeMovingArea(DeviceContext& window, DeviceContext
       drawn[word] &= ~m;
     }
   }
-  marks->worldId = s.Id();
-  marks->windowId = w.Id();
-  marks->windowWrites = w.Writes();
-  marks->fixedId = f.Id();
-  marks->fixedWrites = f.Writes();
-  marks->blank = blankPixel;
+  if (marks) {
+    marks->worldId = s.Id();
+    marks->windowId = w.Id();
+    marks->windowWrites = w.Writes();
+    marks->fixedId = f.Id();
+    marks->fixedWrites = f.Writes();
+    marks->blank = blankPixel;
+  }
   // What the pass itself changed is not drawing of the world's own.
-  std::unique_ptr<MovingMarks> keep = std::move(marks);
+  std::unique_ptr<MovingMarks> keep = std::move(kept);
   scratch->Damage(anded);
   to->Damage(anded);
   scratch->Damage(anded);
-  marks = std::move(keep);
+  kept = std::move(keep);
   return true;
 }
 
