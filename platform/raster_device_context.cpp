@@ -2618,6 +2618,8 @@ bool RasterDeviceContext::ComposeMovingArea(DeviceContext& window, DeviceContext
   constexpr int kPiece = MovingMarks::kPiece;
   const int inFirst = (anded.left + kPiece - 1) / kPiece, inLast = anded.right / kPiece - 1;
   const int first = anded.left / kPiece, last = (anded.right - 1) / kPiece;
+  constexpr int kStreamedRun = 64;
+  bool streamed = false;
   for (int row = anded.top; marks && row < anded.bottom; ++row) {
     uint64_t* drawn = marks->drawn.data() + size_t(row) * size_t(marks->words);
     uint64_t* stale = marks->stale.data() + size_t(row) * size_t(marks->words);
@@ -2647,7 +2649,14 @@ bool RasterDeviceContext::ComposeMovingArea(DeviceContext& window, DeviceContext
           if (more == 0 || end % 64 != 0 || end > last) break;
         }
         const int x0 = std::max(anded.left, piece * kPiece), x1 = std::min(anded.right, end * kPiece);
-        if (x1 > x0) AndBlankRun(out + x0, world + x0, still + x0, x1 - x0, blankPixel);
+        // A long run goes past the caches as a whole pass does.
+        if (x1 - x0 >= kStreamedRun) {
+          AndRow(out + x0, world + x0, still + x0, x1 - x0);
+          BlankRow(world + x0, x1 - x0, blankPixel);
+          streamed = true;
+        } else if (x1 > x0) {
+          AndBlankRun(out + x0, world + x0, still + x0, x1 - x0, blankPixel);
+        }
         piece = end;
       }
     }
@@ -2659,6 +2668,9 @@ bool RasterDeviceContext::ComposeMovingArea(DeviceContext& window, DeviceContext
       drawn[word] &= ~m;
     }
   }
+#if defined(__SSE2__)
+  if (streamed) _mm_sfence();
+#endif
   if (marks) {
     marks->worldId = s.Id();
     marks->windowId = w.Id();
