@@ -1250,10 +1250,10 @@ struct RasterDeviceContext::MovingMarks {
 };
 
 void RasterDeviceContext::Damage(const DevRect& device) {
-  if (marks_) marks_->Mark(IntersectRects(device, DeviceClip()));
-  if (!onDamage_) return;
-  DevRect r = IntersectRects(device, DeviceClip());
-  if (!r.IsEmpty()) onDamage_(r);
+  if (!marks_ && !onDamage_) return;
+  const DevRect r = IntersectRects(device, DeviceClip());
+  if (marks_) marks_->Mark(r);
+  if (onDamage_ && !r.IsEmpty()) onDamage_(r);
 }
 
 // --- painting helpers -------------------------------------------------------

@@ -83,6 +83,15 @@ protected:
         SelectCurrentDravel(nullptr);
     }
 
+    // The drawing emptied and made current again, for a test's next round.
+    void OpenAgain()
+    {
+        CloseDrawing();
+        InitDravel(dravel, 1);
+        SelectCurrentDravel(&dravel);
+        open = true;
+    }
+
     // A new, empty drawing made current, to read a file into.
     Dravel& OpenSecond()
     {

@@ -104,10 +104,7 @@ TEST_F(DrawingWriterTest, NumberingMatchesThePassesOnRandomDrawings)
 {
     for (unsigned seed = 1; seed <= 30; ++seed) {
         SCOPED_TRACE(seed);
-        CloseDrawing();
-        InitDravel(dravel, 1);
-        SelectCurrentDravel(&dravel);
-        open = true;
+        OpenAgain();
         std::mt19937 rng(seed);
         RandomDrawing(rng, 60, seed % 3 == 0 ? 0.3 : 0.05);
         int16_t leftOut = 0;
@@ -129,10 +126,7 @@ TEST_F(DrawingWriterTest, RandomDrawingsRoundTrip)
 {
     for (unsigned seed = 100; seed < 112; ++seed) {
         SCOPED_TRACE(seed);
-        CloseDrawing();
-        InitDravel(dravel, 1);
-        SelectCurrentDravel(&dravel);
-        open = true;
+        OpenAgain();
         std::mt19937 rng(seed);
         RandomDrawing(rng, 80, 0);
         std::string name = dir.File("round.qdv");
@@ -270,10 +264,7 @@ TEST_F(DrawingWriterTest, ASaveAfterObjectsCameAndWentWritesWhatAFreshSaveWrites
 {
     for (unsigned seed = 200; seed < 206; ++seed) {
         SCOPED_TRACE(seed);
-        CloseDrawing();
-        InitDravel(dravel, 1);
-        SelectCurrentDravel(&dravel);
-        open = true;
+        OpenAgain();
         std::mt19937 rng(seed);
         RandomDrawing(rng, 80, 0.05);
         std::string first = dir.File("first.qdv");
