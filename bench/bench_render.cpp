@@ -213,6 +213,22 @@ void BM_DrawMixedObjects(benchmark::State& state)
 }
 BENCHMARK(BM_DrawMixedObjects)->Arg(1000)->Arg(10000)->ArgName("objects")->Unit(benchmark::kMillisecond);
 
+// A repaint of the whole pane as the pane does it: clipped to what is invalid,
+// filled with the window colour and the objects meeting it drawn.
+void BM_RepaintWholePane(benchmark::State& state)
+{
+    const int objects = static_cast<int>(state.range(0));
+    Scene scene(objects);
+    const RECT pane{0, 0, kWidth, kHeight};
+    scene.RepairRect(pane, true);
+    for (auto _ : state) {
+        scene.RepairRect(pane, true);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * objects);
+}
+BENCHMARK(BM_RepaintWholePane)->Arg(1000)->Arg(10000)->ArgName("objects")->Unit(benchmark::kMillisecond);
+
 // The lines, rays and segments of the mixed figure alone.
 void BM_DrawStraightObjects(benchmark::State& state)
 {
