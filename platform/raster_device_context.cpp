@@ -1527,9 +1527,115 @@ bool RasterDeviceContext::ThinSolidSegment(DevPoint a, DevPoint b, const DevRect
   return true;
 }
 
+// --- shapes kept where they lie ----------------------------------------------
+
+namespace {
+
+// Hashes of descriptions seen lately, and how many shapes and spans the
+// store holds at most (about twenty-five megabytes: the wide lines and
+// polygon fills of a figure of ten thousand objects); past that it starts
+// again.
+constexpr size_t kPlacedSeen = 8192;
+constexpr size_t kPlacedEntries = 16384;
+constexpr size_t kPlacedSpanBudget = size_t(1) << 21;
+// Shapes whose rows or coordinates go past these are drawn as ever.
+constexpr int kTallestPlaced = 4096;
+constexpr int kFarthestPlaced = 1 << 16;
+constexpr int kMostPlacedVertices = 16;
+enum PlacedKind { kPlacedCapsule = 1, kPlacedPolygon = 2 };
+
+uint64_t HashInts(const int* v, size_t n) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  for (size_t i = 0; i < n; ++i) {
+    h ^= uint32_t(v[i]);
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+  }
+  return h | 1;  // never the empty mark of the seen table
+}
+
+bool NearEnough(DevPoint p) { return std::abs(p.x) <= kFarthestPlaced && std::abs(p.y) <= kFarthestPlaced; }
+
+// The spans of rows [top, bottom) of a list sorted by row.
+std::pair<const Span*, const Span*> RowsOf(const std::vector<Span>& spans, int top, int bottom) {
+  auto first = std::lower_bound(spans.begin(), spans.end(), top, [](const Span& s, int y) { return s.y < y; });
+  auto last = std::lower_bound(first, spans.end(), bottom, [](const Span& s, int y) { return s.y < y; });
+  if (first == last) return {nullptr, nullptr};
+  return {&*first, &*first + (last - first)};
+}
+
+} // namespace
+
+template <class Make>
+const RasterDeviceContext::PlacedShape* RasterDeviceContext::FindPlaced(const int* description, size_t size,
+                                                                       Make&& make) {
+  if (size > kPlacedDescription) return nullptr;
+  auto same = [&](const PlacedShape& shape) {
+    return shape.size == size && std::equal(description, description + size, shape.description);
+  };
+  // The one asked for next after the last time, and the one after it on its way.
+  auto found = [&](PlacedShape* shape) {
+    if (lastPlaced_ && lastPlaced_->next != shape) {
+      lastPlaced_->next = shape;
+      lastPlaced_->nextSpans = shape->spans.data();
+    }
+    lastPlaced_ = shape;
+    if (shape->next) {
+      __builtin_prefetch(shape->next);
+      __builtin_prefetch(reinterpret_cast<const char*>(shape->next) + 64);
+      __builtin_prefetch(shape->nextSpans);
+    }
+    return shape;
+  };
+  if (lastPlaced_ && lastPlaced_->next && same(*lastPlaced_->next)) return found(lastPlaced_->next);
+  const uint64_t hash = HashInts(description, size);
+  if (auto it = placed_.find(hash); it != placed_.end()) {
+    if (same(it->second)) return found(&it->second);
+    return nullptr;  // another shape under the same hash is drawn as ever
+  }
+  try {
+    if (placedSeen_.empty()) placedSeen_.assign(kPlacedSeen, 0);
+    uint64_t& seen = placedSeen_[hash & (kPlacedSeen - 1)];
+    if (seen != hash) {
+      seen = hash;
+      return nullptr;
+    }
+    PlacedShape shape;
+    shape.size = size;
+    std::copy(description, description + size, shape.description);
+    make(shape.spans);
+    shape.spans.shrink_to_fit();
+    Bounds bounds;
+    for (const Span& s : shape.spans) bounds.Add(s.x0, s.y, s.x1);
+    shape.box = bounds.Rect();
+    const size_t spans = shape.spans.size();
+    if (placed_.size() >= kPlacedEntries || placedSpans_ + spans > kPlacedSpanBudget) {
+      placed_.clear();
+      lastPlaced_ = nullptr;
+      placedSpans_ = 0;
+      ++placedStarts_;
+    }
+    PlacedShape& kept = placed_.emplace(hash, std::move(shape)).first->second;
+    placedSpans_ += spans;
+    return found(&kept);
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // short of memory the shape is drawn as ever
+  }
+}
+
+// A kept fill painted with the current brush, as PaintSpansBrush paints the
+// rows of it the clip holds.
+void RasterDeviceContext::PaintPlacedBrush(const PlacedShape& shape, const DevRect& clip) {
+  if (s_.brush.IsNull() || shape.spans.empty()) return;
+  const auto [from, to] = RowsOf(shape.spans, clip.top, clip.bottom);
+  if (from) PaintSpansBrush(from, size_t(to - from), s_.brush, s_.rop2, clip);
+}
+
 // Each row of a wide line is painted as it is found: the rows are distinct,
 // so this is what painting the list of them does. The rows come top to
 // bottom inside the clip's rows; what changed is bounded as they are.
+// A line drawn again where it was is painted from its kept rows: each row
+// is what it is whichever rows around it are asked for.
 void RasterDeviceContext::WideSegment(DevPoint a, DevPoint b) {
   if (s_.pen.IsNull() || target_.IsNull()) return;
   const DevRect clip = DeviceClip();
@@ -1540,7 +1646,7 @@ void RasterDeviceContext::WideSegment(DevPoint a, DevPoint b) {
   const uint32_t copied = (pen & 0x00FFFFFFu) | kOpaqueBits;
   const Rop2 rop = s_.rop2;
   int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN;
-  ForCapsuleSpans(a, b, s_.pen.width, clip.top, clip.bottom, clip.left, clip.right, [&](int y, int x0, int x1) {
+  auto paint = [&](int y, int x0, int x1) {
     x0 = std::max(x0, clip.left);
     x1 = std::min(x1, clip.right);
     if (x1 <= x0) return;
@@ -1556,7 +1662,29 @@ void RasterDeviceContext::WideSegment(DevPoint a, DevPoint b) {
     right = std::max(right, x1);
     top = std::min(top, y);
     bottom = y + 1;
-  });
+  };
+  const int penWidth = s_.pen.width;
+  const PlacedShape* kept = nullptr;
+  if (!clip.IsEmpty() && penWidth <= kWidestKeptPen && NearEnough(a) && NearEnough(b) &&
+      std::abs(a.y - b.y) + penWidth + 3 <= kTallestPlaced) {
+    const int description[] = {kPlacedCapsule, penWidth, a.x, a.y, b.x, b.y};
+    kept = FindPlaced(description, std::size(description), [&](std::vector<Span>& spans) {
+      spans = CapsuleSpans(a, b, penWidth, INT_MIN, INT_MAX);
+    });
+  }
+  if (kept) {
+    const auto [from, to] = RowsOf(kept->spans, clip.top, clip.bottom);
+    for (const Span* s = from; s != to; ++s) {
+      // The rows lie a whole image row apart: ask for the coming ones early.
+      if (to - s > 8) {
+        const Span& ahead = s[8];
+        if (ahead.x0 >= clip.left && ahead.x0 < clip.right) __builtin_prefetch(px + size_t(ahead.y) * width + ahead.x0, 1);
+      }
+      paint(s->y, s->x0, s->x1);
+    }
+  } else {
+    ForCapsuleSpans(a, b, penWidth, clip.top, clip.bottom, clip.left, clip.right, paint);
+  }
   if (right > left && bottom > top) Damage({left, top, right, bottom});
 }
 
@@ -2351,13 +2479,53 @@ bool RasterDeviceContext::Chord(const DevRect& r, DevPoint start, DevPoint end) 
 
 void RasterDeviceContext::Polygon(const DevPoint* points, int count) {
   if (!points || count < 2) return;
-  std::vector<DevPoint> d(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) d[size_t(i)] = LPtoDP(points[i]);
+  // A polygon of a few vertices (the usual interior) takes no memory of its own.
+  DevPoint few[kMostPlacedVertices];
+  std::vector<DevPoint> many;
+  DevPoint* d = few;
+  if (count > kMostPlacedVertices) {
+    many.resize(size_t(count));
+    d = many.data();
+  }
+  for (int i = 0; i < count; ++i) d[i] = LPtoDP(points[i]);
   const DevRect clip = DeviceClip();
-  std::vector<Span> fill = PolygonSpans(d.data(), count, s_.fillMode, clip.top, clip.bottom);
+  // A fill drawn again where it was is painted from its kept rows: each row
+  // is what it is whichever rows around it are asked for.
+  const PlacedShape* kept = nullptr;
+  if (count >= 3 && count <= kMostPlacedVertices && !clip.IsEmpty()) {
+    int description[3 + 2 * kMostPlacedVertices];
+    description[0] = kPlacedPolygon;
+    description[1] = int(s_.fillMode);
+    description[2] = count;
+    int ymin = d[0].y, ymax = d[0].y;
+    bool near = true;
+    for (int i = 0; i < count; ++i) {
+      description[3 + 2 * i] = d[i].x;
+      description[4 + 2 * i] = d[i].y;
+      ymin = std::min(ymin, d[i].y);
+      ymax = std::max(ymax, d[i].y);
+      near = near && NearEnough(d[i]);
+    }
+    if (near && ymax - ymin <= kTallestPlaced) {
+      const PolyFillMode mode = s_.fillMode;
+      kept = FindPlaced(description, size_t(3 + 2 * count), [&](std::vector<Span>& spans) {
+        spans = PolygonSpans(d, count, mode, INT_MIN, INT_MAX);
+      });
+    }
+  }
   if (s_.pen.IsNull()) {
-    PaintSpansBrush(fill, s_.brush, s_.rop2);
+    if (kept)
+      PaintPlacedBrush(*kept, clip);
+    else
+      PaintSpansBrush(PolygonSpans(d, count, s_.fillMode, clip.top, clip.bottom), s_.brush, s_.rop2);
     return;
+  }
+  std::vector<Span> fill;
+  if (kept) {
+    const auto [from, to] = RowsOf(kept->spans, clip.top, clip.bottom);
+    fill.assign(from, to);
+  } else {
+    fill = PolygonSpans(d, count, s_.fillMode, clip.top, clip.bottom);
   }
   std::vector<Span> outline;
   if (s_.pen.width > 1) {

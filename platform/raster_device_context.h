@@ -202,6 +202,33 @@ class RasterDeviceContext final : public DeviceContext {
     }
   };
 
+  // Wide lines and polygon fills kept where they lie, for a repaint of an
+  // unchanged figure: the spans of the whole shape, top to bottom, with the
+  // exact description it was made from. A shape is kept only the second time
+  // it is drawn at one place, so that moving objects, drawn somewhere new at
+  // every step, do not churn the store.
+  static constexpr size_t kPlacedDescription = 3 + 2 * 16;
+  struct PlacedShape {
+    std::vector<Span> spans;
+    DevRect box;  // the bounds of the spans
+    // The shape asked for after this one the last time: a repaint asks for
+    // them in the same order, so it is looked at first, and fetched early.
+    PlacedShape* next = nullptr;
+    const Span* nextSpans = nullptr;
+    size_t size = 0;
+    int description[kPlacedDescription];
+  };
+  // The kept shape of this description, or null; made with make (which
+  // fills the spans of the whole shape) when it was seen just before.
+  template <class Make>
+  const PlacedShape* FindPlaced(const int* description, size_t size, Make&& make);
+  void PaintPlacedBrush(const PlacedShape& shape, const DevRect& clip);
+  std::unordered_map<uint64_t, PlacedShape> placed_;
+  PlacedShape* lastPlaced_ = nullptr;
+  std::vector<uint64_t> placedSeen_;  // hashes of descriptions seen lately, by their low bits
+  size_t placedSpans_ = 0;
+  uint64_t placedStarts_ = 0;  // how often the placed shapes started again
+
   DevRect DeviceClip() const;
   DevRect DeviceRect(const DevRect& logical) const { return LPtoDP(logical); }
   void FillDeviceRect(const DevRect& device, const Brush& brush);
