@@ -891,6 +891,244 @@ TEST(RasterWideLines, match_the_reference_for_many_random_lines)
     }
 }
 
+// --- wide lines and polygon fills drawn again where they were -------------------
+
+// A figure drawn again and again, as repaints draw it: its wide lines and
+// polygon fills are kept where they lie the second time and painted from
+// what was kept after that. Each figure is drawn several times, each time in
+// the next of the clips round it, starting with a different one for each
+// ink, so that what is kept may come from a drawing the clip cut and is then
+// painted whole, cut across its rows or columns, at a corner and not at all.
+const Shape kPlacedFigures[] = {
+    {"wide lines",
+     [](DeviceContext& dc) {
+         const int ends[][4] = {{10, 10, 150, 40}, {20, 110, 60, 5},   {80, 3, 81, 117},  {5, 60, 155, 60},
+                                {70, 70, 70, 70},  {-30, -20, 190, 140}, {150, 5, -900, 1900}, {40, 40, 43, 45},
+                                {-30000, 50, 30000, 57}, {100, -2000, 120, 2000}};
+         for (const auto& e : ends) {
+             dc.MoveTo({e[0], e[1]});
+             dc.LineTo({e[2], e[3]});
+         }
+     }},
+    {"polygons",
+     [](DeviceContext& dc) {
+         dc.Polygon({{5, 5}, {100, 20}, {60, 95}, {20, 60}});
+         dc.Polygon({{110, 10}, {150, 80}, {150, 10}, {110, 80}});
+         // A star whose middle is inside by winding only, in both modes at one place.
+         const std::vector<DevPoint> star{{80, 15}, {106, 95}, {38, 45}, {122, 45}, {54, 95}};
+         dc.SetPolyFillMode(PolyFillMode::Winding);
+         dc.Polygon(star);
+         dc.SetPolyFillMode(PolyFillMode::Alternate);
+         dc.Polygon(star);
+         dc.Polygon({{30, 100}, {130, 100}, {80, 100}});                     // no rows
+         dc.Polygon({{-400, -900}, {120, 50}, {500, 3000}});                 // past every edge
+         dc.Polygon({{140, 100}, {141, 101}, {139, 118}});                   // a sliver
+         std::vector<DevPoint> many;
+         for (int k = 0; k < 20; ++k)
+             many.push_back({80 + int(std::lround(30 * std::cos(k * 0.9))), 60 + int(std::lround(30 * std::sin(k * 0.9)))});
+         dc.Polygon(many);                                                   // more vertices than are kept
+     }},
+    {"interiors of a figure",
+     [](DeviceContext& dc) {
+         for (int i = 0; i < 12; ++i) {
+             const int x = (i * 37) % 140, y = (i * 23) % 100;
+             dc.Polygon({{x, y}, {x + 20 + i, y + 3}, {x + 17, y + 25 - i}, {x - 4, y + 14}});
+             dc.MoveTo({x - 5, y + 20});
+             dc.LineTo({x + 30, y - 8 + i});
+         }
+     }},
+};
+
+struct PlacedInk {
+    const char* name;
+    Pen pen;
+    Brush brush;
+    BkMode bkMode;
+};
+
+const PlacedInk kPlacedInks[] = {
+    {"no pen, solid brush", Pen::Null(), Brush::Solid(Rgb(0x5A, 0xC3, 0x33)), BkMode::Opaque},
+    {"no pen, hatch, transparent", Pen::Null(), Brush::Hatch(HatchStyle::Cross, Rgb(0x10, 0x90, 0x44)),
+     BkMode::Transparent},
+    {"no pen, pattern", Pen::Null(), Brush::MonoPattern({0x55, 0xAA, 0x55, 0xAA, 0x0F, 0xF0, 0x33, 0xCC}),
+     BkMode::Opaque},
+    {"no pen, no brush", Pen::Null(), Brush::Null(), BkMode::Opaque},
+    {"thin pen, solid brush", Pen::Solid(Rgb(0xC1, 0x20, 0x5A)), Brush::Solid(Rgb(250, 200, 20)), BkMode::Opaque},
+    {"dotted pen, hatch", {PenStyle::Dot, 1, Rgb(0, 0, 0xC1)}, Brush::Hatch(HatchStyle::FDiagonal, Rgb(0x99, 0x11, 0x44)),
+     BkMode::Opaque},
+    {"wide 2, pattern", Pen::Solid(Rgb(0x20, 0x40, 0xF0), 2),
+     Brush::MonoPattern({0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}), BkMode::Opaque},
+    {"wide 3, no brush", Pen::Solid(Rgb(0x60, 0x00, 0xA0), 3), Brush::Null(), BkMode::Opaque},
+    {"wide 7, solid brush", Pen::Solid(Rgb(0xF0, 0x80, 0x00), 7), Brush::Solid(Rgb(40, 90, 200)), BkMode::Opaque},
+    {"inside frame 4", {PenStyle::InsideFrame, 4, Rgb(0x80, 0x80, 0)}, Brush::Solid(Rgb(9, 200, 9)), BkMode::Opaque},
+    {"dashed and wide", {PenStyle::Dash, 3, Rgb(0x10, 0x80, 0x80)}, Brush::Hatch(HatchStyle::Vertical, Rgb(1, 2, 3)),
+     BkMode::Transparent},
+};
+
+const Clip kPlacedClips[] = {
+    {"whole surface", [](DeviceContext&) {}},
+    {"rows", [](DeviceContext& dc) { dc.IntersectClipRect({0, 41, 160, 58}); }},
+    {"columns", [](DeviceContext& dc) { dc.IntersectClipRect({37, 0, 52, 120}); }},
+    {"box", [](DeviceContext& dc) { dc.IntersectClipRect({23, 17, 81, 66}); }},
+    {"corner", [](DeviceContext& dc) { dc.IntersectClipRect({90, 70, 400, 400}); }},
+    {"empty", [](DeviceContext& dc) { dc.IntersectClipRect({50, 50, 50, 60}); }},
+    {"one row", [](DeviceContext& dc) { dc.IntersectClipRect({0, 60, 160, 61}); }},
+    {"moved origin", [](DeviceContext& dc) {
+         dc.SetWindowOrg({-7, 5});
+         dc.IntersectClipRect({-3, 0, 70, 200});
+     }},
+};
+
+class RasterPlacedShapes : public ::testing::TestWithParam<int> {};
+
+TEST_P(RasterPlacedShapes, match_the_reference_drawn_again_in_every_clip)
+{
+    const int figure = GetParam();
+    constexpr int kClips = int(std::size(kPlacedClips));
+    const Rop2 rops[] = {Rop2::CopyPen, Rop2::XorPen, Rop2::MaskPen, Rop2::Not, Rop2::MergePenNot};
+    for (int ink = 0; ink < int(std::size(kPlacedInks)); ++ink)
+        for (Rop2 rop : rops)
+            for (bool mono : {false, true}) {
+                Pair pair(160, 120, uint32_t(figure * 53 + ink * 11 + int(rop)), mono);
+                pair.Apply([&](DeviceContext& dc) {
+                    dc.SelectPen(kPlacedInks[ink].pen);
+                    dc.SelectBrush(kPlacedInks[ink].brush);
+                    dc.SetBkMode(kPlacedInks[ink].bkMode);
+                    dc.SetBkColour(Rgb(0xEE, 0x33, 0x99));
+                    dc.SetBrushOrg({3, 5});
+                    dc.SetRop2(rop);
+                });
+                for (int k = 0; k <= kClips; ++k) {
+                    const int clip = (ink + k) % kClips;
+                    pair.Apply([&](DeviceContext& dc) {
+                        dc.SaveDC();
+                        kPlacedClips[clip].set(dc);
+                        kPlacedFigures[figure].draw(dc);
+                        dc.RestoreDC(-1);
+                    });
+                    ASSERT_EQ(pair.Compare(), "") << kPlacedInks[ink].name << ", rop " << int(rop)
+                                                  << (mono ? ", monochrome" : "") << ", drawing " << k << " in "
+                                                  << kPlacedClips[clip].name;
+                }
+            }
+}
+
+std::string PlacedFigureName(const ::testing::TestParamInfo<int>& info)
+{
+    return TestNameOf(kPlacedFigures[info.param].name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Figures, RasterPlacedShapes, ::testing::Range(0, int(std::size(kPlacedFigures))),
+                         PlacedFigureName);
+
+// A wide line or polygon of a pool, drawn with the context's pen and brush.
+struct PoolShape {
+    bool polygon;
+    std::vector<DevPoint> points;
+    int penWidth;
+    void Draw(DeviceContext& dc) const
+    {
+        if (polygon) {
+            dc.Polygon(points);
+        } else {
+            dc.MoveTo(points[0]);
+            dc.LineTo(points[1]);
+        }
+    }
+};
+
+PoolShape RandomPoolShape(std::mt19937& rng)
+{
+    auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto point = [&]() { return DevPoint{in(-40, 200), in(-40, 160)}; };
+    PoolShape shape;
+    shape.polygon = in(0, 1) != 0;
+    const int count = shape.polygon ? in(3, 6) : 2;
+    for (int k = 0; k < count; ++k)
+        shape.points.push_back(point());
+    if (!shape.polygon && in(0, 3) == 0)
+        shape.points[1] = {shape.points[0].x + in(-2, 2), shape.points[0].y + in(-2, 2)};
+    shape.penWidth = in(0, 3) == 0 ? in(0, 1) : in(2, 9);
+    return shape;
+}
+
+// Shapes drawn from a small pool in random order, some once, some again and
+// again, some seen once and moved on as a drag moves them, each in a random
+// clip and with a random pen, brush and raster operation: whichever way a
+// shape comes back (next after the one before it, or not), it matches.
+TEST(RasterPlacedShapes, match_the_reference_for_shapes_coming_back_in_any_order)
+{
+    std::mt19937 rng(31337);
+    auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 24; ++round) {
+        Pair pair(160, 120, uint32_t(round), round % 5 == 4);
+        std::vector<PoolShape> pool;
+        for (int k = 0; k < 30; ++k)
+            pool.push_back(RandomPoolShape(rng));
+        for (int step = 0; step < 300; ++step) {
+            PoolShape shape;
+            switch (in(0, 5)) {
+            case 0: shape = RandomPoolShape(rng); break;                      // seen once
+            case 1: shape = pool[size_t(in(0, 29))];                          // moved a little, as dragged
+                for (DevPoint& p : shape.points)
+                    p.x += 1 + step % 3;
+                pool[size_t(in(0, 29))] = shape;
+                break;
+            default: shape = pool[size_t(step % 4 == 0 ? in(0, 29) : step % 30)]; break;
+            }
+            const int clipKind = in(0, 3);
+            const DevRect clip{in(-10, 120), in(-10, 90), in(40, 170), in(30, 130)};
+            const Rop2 rop = in(0, 1) ? Rop2::XorPen : static_cast<Rop2>(in(1, 16));
+            const ColourRef ink = Rgb(uint8_t(in(0, 255)), uint8_t(in(0, 255)), uint8_t(in(0, 255)));
+            const int brush = in(0, 3);
+            const bool winding = in(0, 1) != 0;
+            pair.Apply([&](DeviceContext& dc) {
+                dc.SaveDC();
+                if (clipKind == 1)
+                    dc.IntersectClipRect(clip);
+                if (clipKind == 2)
+                    dc.SetWindowOrg({-3, 2});
+                dc.SelectPen(shape.penWidth == 0 && brush == 0 ? Pen::Null() : Pen::Solid(ink, shape.penWidth));
+                switch (brush) {
+                case 0: dc.SelectBrush(Brush::Solid(ink ^ 0x00FFFFFF)); break;
+                case 1: dc.SelectBrush(Brush::Hatch(HatchStyle::DiagCross, ink)); break;
+                case 2: dc.SelectBrush(Brush::Null()); break;
+                default: dc.SelectBrush(Brush::Solid(Rgb(200, 10, 90))); break;
+                }
+                dc.SetPolyFillMode(winding ? PolyFillMode::Winding : PolyFillMode::Alternate);
+                dc.SetRop2(rop);
+                shape.Draw(dc);
+                dc.RestoreDC(-1);
+            });
+            ASSERT_EQ(pair.Compare(), "") << "round " << round << ", step " << step;
+        }
+    }
+}
+
+// More tall shapes than the context keeps, each drawn three times: the kept
+// shapes start again part of the way, and the ones drawn after that, those
+// kept before and new ones, still match.
+TEST(RasterPlacedShapes, still_match_after_the_kept_shapes_start_again)
+{
+    Pair pair(120, 90, 41);
+    pair.Apply([](DeviceContext& dc) {
+        dc.SetRop2(Rop2::XorPen);
+        dc.SelectBrush(Brush::Solid(Rgb(30, 160, 220)));
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < 700; ++i) {
+                const int x = (i * 7) % 110, y = (i * 5) % 80;
+                for (int again = 0; again < 3; ++again) {
+                    dc.SelectPen(Pen::Null());
+                    dc.Polygon({{x, -1900}, {x + 9, y}, {x + 2, 2000}});
+                    dc.SelectPen(Pen::Solid(Rgb(uint8_t(i), 9, 90), 2 + i % 5));
+                    dc.MoveTo({x + 3, -1800});
+                    dc.LineTo({x - 4 + i % 9, 1900});
+                }
+            }
+    });
+    ASSERT_EQ(pair.Compare(), "");
+}
+
 // --- block transfers ------------------------------------------------------------
 
 struct BlitCase {
