@@ -1531,10 +1531,10 @@ bool RasterDeviceContext::ThinSolidSegment(DevPoint a, DevPoint b, const DevRect
 
 namespace {
 
-// Hashes of descriptions seen lately, and how many shapes and spans the
-// store holds at most (about twenty-five megabytes: the wide lines and
-// polygon fills of a figure of ten thousand objects); past that it starts
-// again.
+// Places for the hashes of descriptions seen lately, and how many shapes and
+// spans the store holds at most (about twenty-five megabytes: the wide lines
+// and polygon fills of a figure of ten thousand objects); past that it
+// starts again.
 constexpr size_t kPlacedSeen = 8192;
 constexpr size_t kPlacedEntries = 16384;
 constexpr size_t kPlacedSpanBudget = size_t(1) << 21;
@@ -1594,10 +1594,16 @@ const RasterDeviceContext::PlacedShape* RasterDeviceContext::FindPlaced(const in
     return nullptr;  // another shape under the same hash is drawn as ever
   }
   try {
-    if (placedSeen_.empty()) placedSeen_.assign(kPlacedSeen, 0);
-    uint64_t& seen = placedSeen_[hash & (kPlacedSeen - 1)];
-    if (seen != hash) {
-      seen = hash;
+    // A shape seen before is kept now. One not seen takes the place that
+    // was written longer ago of its two, so two shapes sharing one place
+    // cannot keep each other out of the store for ever.
+    if (placedSeen_.empty()) placedSeen_.assign(2 * kPlacedSeen, 0);
+    size_t one = hash & (kPlacedSeen - 1), other = (hash >> 32) & (kPlacedSeen - 1);
+    if (other == one) other ^= 1;
+    if (placedSeen_[2 * one] != hash && placedSeen_[2 * other] != hash) {
+      const size_t older = placedSeen_[2 * other + 1] < placedSeen_[2 * one + 1] ? other : one;
+      placedSeen_[2 * older] = hash;
+      placedSeen_[2 * older + 1] = ++placedClock_;
       return nullptr;
     }
     PlacedShape shape;

@@ -225,7 +225,10 @@ class RasterDeviceContext final : public DeviceContext {
   void PaintPlacedBrush(const PlacedShape& shape, const DevRect& clip);
   std::unordered_map<uint64_t, PlacedShape> placed_;
   PlacedShape* lastPlaced_ = nullptr;
-  std::vector<uint64_t> placedSeen_;  // hashes of descriptions seen lately, by their low bits
+  // Hashes of descriptions seen lately, each with when it was seen, in one
+  // of two places its hash names.
+  std::vector<uint64_t> placedSeen_;
+  uint64_t placedClock_ = 0;
   size_t placedSpans_ = 0;
   uint64_t placedStarts_ = 0;  // how often the placed shapes started again
 
