@@ -609,34 +609,47 @@ std::vector<Span> PolygonSpans(const DevPoint* pts, int count, PolyFillMode mode
   // The edges that cross rows, worked out once; each row's crossings with
   // the same sums as ever.
   struct Edge { int px, py; double dx, dy; double lo, hi; int dir; };
-  std::vector<Edge> edges;
-  edges.reserve(size_t(count));
+  struct Cross { double x; int dir; };
+  // A polygon of a few vertices keeps its edges and crossings on the stack.
+  constexpr int kFewEdges = 16;
+  Edge fewEdges[kFewEdges];
+  Cross fewCrossings[kFewEdges];
+  std::vector<Edge> manyEdges;
+  std::vector<Cross> manyCrossings;
+  Edge* edges = fewEdges;
+  Cross* xs = fewCrossings;
+  if (count > kFewEdges) {
+    manyEdges.resize(size_t(count));
+    manyCrossings.resize(size_t(count));
+    edges = manyEdges.data();
+    xs = manyCrossings.data();
+  }
+  size_t edgeCount = 0;
   for (int i = 0; i < count; ++i) {
     DevPoint p = pts[i], q = pts[(i + 1) % count];
     if (p.y == q.y) continue;
-    edges.push_back({p.x, p.y, double(q.x - p.x), double(q.y - p.y), double(std::min(p.y, q.y)),
-                     double(std::max(p.y, q.y)), q.y > p.y ? 1 : -1});
+    edges[edgeCount++] = {p.x, p.y, double(q.x - p.x), double(q.y - p.y), double(std::min(p.y, q.y)),
+                          double(std::max(p.y, q.y)), q.y > p.y ? 1 : -1};
   }
-  struct Cross { double x; int dir; };
-  std::vector<Cross> xs;
-  xs.reserve(edges.size());
+  if (ymax > ymin) spans.reserve(size_t(std::min<int64_t>(int64_t(ymax) - ymin, 1 << 16)));
   for (int y = ymin; y < ymax; ++y) {
     const double yc = y + 0.5;
-    xs.clear();
-    for (const Edge& e : edges) {
+    size_t crossings = 0;
+    for (size_t i = 0; i < edgeCount; ++i) {
+      const Edge& e = edges[i];
       if (yc < e.lo || yc >= e.hi) continue;
-      xs.push_back({e.px + (yc - e.py) * e.dx / e.dy, e.dir});
+      xs[crossings++] = {e.px + (yc - e.py) * e.dx / e.dy, e.dir};
     }
     // Crossings at one x bound only empty spans, so their order among
     // themselves changes nothing; a few are put in order by insertion.
-    if (xs.size() <= 16) {
-      for (size_t k = 1; k < xs.size(); ++k)
+    if (crossings <= 16) {
+      for (size_t k = 1; k < crossings; ++k)
         for (size_t m = k; m > 0 && xs[m].x < xs[m - 1].x; --m) std::swap(xs[m], xs[m - 1]);
     } else {
-      std::sort(xs.begin(), xs.end(), [](const Cross& a, const Cross& b) { return a.x < b.x; });
+      std::sort(xs, xs + crossings, [](const Cross& a, const Cross& b) { return a.x < b.x; });
     }
     int wind = 0;
-    for (size_t k = 0; k + 1 <= xs.size(); ++k) {
+    for (size_t k = 0; k + 1 <= crossings; ++k) {
       bool in;
       if (mode == PolyFillMode::Alternate) {
         in = (k % 2) == 0;
@@ -644,7 +657,7 @@ std::vector<Span> PolygonSpans(const DevPoint* pts, int count, PolyFillMode mode
         wind += xs[k].dir;
         in = wind != 0;
       }
-      if (!in || k + 1 >= xs.size()) continue;
+      if (!in || k + 1 >= crossings) continue;
       int x0 = int(std::ceil(xs[k].x - 0.5));
       int x1 = int(std::ceil(xs[k + 1].x - 0.5));
       if (x1 > x0) spans.push_back({y, x0, x1});
@@ -1556,8 +1569,10 @@ uint64_t HashInts(const int* v, size_t n) {
 
 bool NearEnough(DevPoint p) { return std::abs(p.x) <= kFarthestPlaced && std::abs(p.y) <= kFarthestPlaced; }
 
-// The spans of rows [top, bottom) of a list sorted by row.
-std::pair<const Span*, const Span*> RowsOf(const std::vector<Span>& spans, int top, int bottom) {
+// The spans of rows [top, bottom) of a list sorted by row, within box.
+std::pair<const Span*, const Span*> RowsOf(const std::vector<Span>& spans, const DevRect& box, int top, int bottom) {
+  if (spans.empty()) return {nullptr, nullptr};
+  if (box.top >= top && box.bottom <= bottom) return {spans.data(), spans.data() + spans.size()};
   auto first = std::lower_bound(spans.begin(), spans.end(), top, [](const Span& s, int y) { return s.y < y; });
   auto last = std::lower_bound(first, spans.end(), bottom, [](const Span& s, int y) { return s.y < y; });
   if (first == last) return {nullptr, nullptr};
@@ -1583,7 +1598,7 @@ const RasterDeviceContext::PlacedShape* RasterDeviceContext::FindPlaced(const in
     if (shape->next) {
       __builtin_prefetch(shape->next);
       __builtin_prefetch(reinterpret_cast<const char*>(shape->next) + 64);
-      __builtin_prefetch(shape->nextSpans);
+      for (int line = 0; line < 4; ++line) __builtin_prefetch(reinterpret_cast<const char*>(shape->nextSpans) + 64 * line);
     }
     return shape;
   };
@@ -1633,7 +1648,7 @@ const RasterDeviceContext::PlacedShape* RasterDeviceContext::FindPlaced(const in
 // rows of it the clip holds.
 void RasterDeviceContext::PaintPlacedBrush(const PlacedShape& shape, const DevRect& clip) {
   if (s_.brush.IsNull() || shape.spans.empty()) return;
-  const auto [from, to] = RowsOf(shape.spans, clip.top, clip.bottom);
+  const auto [from, to] = RowsOf(shape.spans, shape.box, clip.top, clip.bottom);
   if (from) PaintSpansBrush(from, size_t(to - from), s_.brush, s_.rop2, clip);
 }
 
@@ -1679,7 +1694,7 @@ void RasterDeviceContext::WideSegment(DevPoint a, DevPoint b) {
     });
   }
   if (kept) {
-    const auto [from, to] = RowsOf(kept->spans, clip.top, clip.bottom);
+    const auto [from, to] = RowsOf(kept->spans, kept->box, clip.top, clip.bottom);
     for (const Span* s = from; s != to; ++s) {
       // The rows lie a whole image row apart: ask for the coming ones early.
       if (to - s > 8) {
@@ -2528,7 +2543,7 @@ void RasterDeviceContext::Polygon(const DevPoint* points, int count) {
   }
   std::vector<Span> fill;
   if (kept) {
-    const auto [from, to] = RowsOf(kept->spans, clip.top, clip.bottom);
+    const auto [from, to] = RowsOf(kept->spans, kept->box, clip.top, clip.bottom);
     fill.assign(from, to);
   } else {
     fill = PolygonSpans(d, count, s_.fillMode, clip.top, clip.bottom);
