@@ -1554,6 +1554,7 @@ constexpr size_t kPlacedSpanBudget = size_t(1) << 21;
 // Shapes whose rows or coordinates go past these are drawn as ever.
 constexpr int kTallestPlaced = 4096;
 constexpr int kFarthestPlaced = 1 << 16;
+constexpr int kWidestPlaced = 0xFFFF;  // a wide line's row ends are kept in 16 bits
 constexpr int kMostPlacedVertices = 16;
 enum PlacedKind { kPlacedCapsule = 1, kPlacedPolygon = 2 };
 
@@ -1592,13 +1593,13 @@ const RasterDeviceContext::PlacedShape* RasterDeviceContext::FindPlaced(const in
   auto found = [&](PlacedShape* shape) {
     if (lastPlaced_ && lastPlaced_->next != shape) {
       lastPlaced_->next = shape;
-      lastPlaced_->nextSpans = shape->spans.data();
+      lastPlaced_->nextRows = shape->rows.empty() ? static_cast<const void*>(shape->spans.data()) : shape->rows.data();
     }
     lastPlaced_ = shape;
     if (shape->next) {
       __builtin_prefetch(shape->next);
       __builtin_prefetch(reinterpret_cast<const char*>(shape->next) + 64);
-      for (int line = 0; line < 4; ++line) __builtin_prefetch(reinterpret_cast<const char*>(shape->nextSpans) + 64 * line);
+      for (int line = 0; line < 4; ++line) __builtin_prefetch(static_cast<const char*>(shape->nextRows) + 64 * line);
     }
     return shape;
   };
@@ -1624,12 +1625,14 @@ const RasterDeviceContext::PlacedShape* RasterDeviceContext::FindPlaced(const in
     PlacedShape shape;
     shape.size = size;
     std::copy(description, description + size, shape.description);
-    make(shape.spans);
-    shape.spans.shrink_to_fit();
-    Bounds bounds;
-    for (const Span& s : shape.spans) bounds.Add(s.x0, s.y, s.x1);
-    shape.box = bounds.Rect();
-    const size_t spans = shape.spans.size();
+    make(shape);
+    if (shape.rows.empty()) {
+      shape.spans.shrink_to_fit();
+      Bounds bounds;
+      for (const Span& s : shape.spans) bounds.Add(s.x0, s.y, s.x1);
+      shape.box = bounds.Rect();
+    }
+    const size_t spans = shape.spans.size() + shape.rows.size();
     if (placed_.size() >= kPlacedEntries || placedSpans_ + spans > kPlacedSpanBudget) {
       placed_.clear();
       lastPlaced_ = nullptr;
@@ -1687,21 +1690,32 @@ void RasterDeviceContext::WideSegment(DevPoint a, DevPoint b) {
   const int penWidth = s_.pen.width;
   const PlacedShape* kept = nullptr;
   if (!clip.IsEmpty() && penWidth <= kWidestKeptPen && NearEnough(a) && NearEnough(b) &&
-      std::abs(a.y - b.y) + penWidth + 3 <= kTallestPlaced) {
+      std::abs(a.y - b.y) + penWidth + 3 <= kTallestPlaced && std::abs(a.x - b.x) + penWidth + 3 <= kWidestPlaced) {
     const int description[] = {kPlacedCapsule, penWidth, a.x, a.y, b.x, b.y};
-    kept = FindPlaced(description, std::size(description), [&](std::vector<Span>& spans) {
-      spans = CapsuleSpans(a, b, penWidth, INT_MIN, INT_MAX);
+    kept = FindPlaced(description, std::size(description), [&](PlacedShape& shape) {
+      const std::vector<Span> spans = CapsuleSpans(a, b, penWidth, INT_MIN, INT_MAX);
+      Bounds bounds;
+      for (const Span& s : spans) bounds.Add(s.x0, s.y, s.x1);
+      shape.box = bounds.Rect();
+      if (spans.empty()) return;
+      // Rows of the box without a pixel (a thin pen between pixel centres) are empty.
+      shape.rows.assign(size_t(shape.box.Height()), 0);
+      for (const Span& s : spans)
+        shape.rows[size_t(s.y - shape.box.top)] = uint32_t(s.x0 - shape.box.left) | uint32_t(s.x1 - shape.box.left) << 16;
     });
   }
   if (kept) {
-    const auto [from, to] = RowsOf(kept->spans, kept->box, clip.top, clip.bottom);
-    for (const Span* s = from; s != to; ++s) {
+    const DevRect& box = kept->box;
+    const uint32_t* rows = kept->rows.data();
+    const int from = std::max(box.top, clip.top), to = std::min(box.bottom, clip.bottom);
+    for (int y = from; y < to; ++y) {
       // The rows lie a whole image row apart: ask for the coming ones early.
-      if (to - s > 8) {
-        const Span& ahead = s[8];
-        if (ahead.x0 >= clip.left && ahead.x0 < clip.right) __builtin_prefetch(px + size_t(ahead.y) * width + ahead.x0, 1);
+      if (to - y > 8) {
+        const int ahead = box.left + int(rows[y + 8 - box.top] & 0xFFFFu);
+        if (ahead >= clip.left && ahead < clip.right) __builtin_prefetch(px + size_t(y + 8) * width + ahead, 1);
       }
-      paint(s->y, s->x0, s->x1);
+      const uint32_t row = rows[y - box.top];
+      paint(y, box.left + int(row & 0xFFFFu), box.left + int(row >> 16));
     }
   } else {
     ForCapsuleSpans(a, b, penWidth, clip.top, clip.bottom, clip.left, clip.right, paint);
@@ -2529,8 +2543,8 @@ void RasterDeviceContext::Polygon(const DevPoint* points, int count) {
     }
     if (near && ymax - ymin <= kTallestPlaced) {
       const PolyFillMode mode = s_.fillMode;
-      kept = FindPlaced(description, size_t(3 + 2 * count), [&](std::vector<Span>& spans) {
-        spans = PolygonSpans(d, count, mode, INT_MIN, INT_MAX);
+      kept = FindPlaced(description, size_t(3 + 2 * count), [&](PlacedShape& shape) {
+        shape.spans = PolygonSpans(d, count, mode, INT_MIN, INT_MAX);
       });
     }
   }

@@ -210,16 +210,19 @@ class RasterDeviceContext final : public DeviceContext {
   static constexpr size_t kPlacedDescription = 3 + 2 * 16;
   struct PlacedShape {
     std::vector<Span> spans;
-    DevRect box;  // the bounds of the spans
+    // A wide line's rows instead, one for each row of its box from the top,
+    // the ends less the box's left packed in the low and high half.
+    std::vector<uint32_t> rows;
+    DevRect box;  // the bounds of the spans or rows
     // The shape asked for after this one the last time: a repaint asks for
     // them in the same order, so it is looked at first, and fetched early.
     PlacedShape* next = nullptr;
-    const Span* nextSpans = nullptr;
+    const void* nextRows = nullptr;
     size_t size = 0;
     int description[kPlacedDescription];
   };
   // The kept shape of this description, or null; made with make (which
-  // fills the spans of the whole shape) when it was seen just before.
+  // fills the spans or rows of the whole shape) when it was seen just before.
   template <class Make>
   const PlacedShape* FindPlaced(const int* description, size_t size, Make&& make);
   void PaintPlacedBrush(const PlacedShape& shape, const DevRect& clip);
