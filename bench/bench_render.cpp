@@ -213,6 +213,26 @@ void BM_DrawMixedObjects(benchmark::State& state)
 }
 BENCHMARK(BM_DrawMixedObjects)->Arg(1000)->Arg(10000)->ArgName("objects")->Unit(benchmark::kMillisecond);
 
+// The figure drawn each time a little further on, as moving objects are
+// drawn at every step of a drag: none of its shapes lies where one was drawn
+// lately, so what is kept where it lies serves none of them.
+void BM_DrawMixedObjectsMovedEachTime(benchmark::State& state)
+{
+    const int objects = static_cast<int>(state.range(0));
+    Scene scene(objects);
+    scene.DrawAll();
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        CurrentDC->SetViewportOrg({step % 64 - 32, step / 64 % 64 - 32});
+        scene.DrawAll();
+        benchmark::ClobberMemory();
+    }
+    CurrentDC->SetViewportOrg({0, 0});
+    state.SetItemsProcessed(state.iterations() * objects);
+}
+BENCHMARK(BM_DrawMixedObjectsMovedEachTime)->Arg(10000)->ArgName("objects")->Unit(benchmark::kMillisecond);
+
 // A repaint of the whole pane as the pane does it: clipped to what is invalid,
 // filled with the window colour and the objects meeting it drawn.
 void BM_RepaintWholePane(benchmark::State& state)
