@@ -219,7 +219,7 @@ class RasterDeviceContext final : public DeviceContext {
     PlacedShape* next = nullptr;
     const void* nextRows = nullptr;
     size_t size = 0;
-    int description[kPlacedDescription];
+    int description[kPlacedDescription] = {};
   };
   // The kept shape of this description, or null; made with make (which
   // fills the spans or rows of the whole shape) when it was seen just before.
