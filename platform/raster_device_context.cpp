@@ -1064,40 +1064,49 @@ class CountingRun {
 // (from the whole's order and its index) and those of each end row (each in
 // order along its row). `ring` and `inside` are the kept shape's spans,
 // relative as the order; the rows top and bottom are the cut's ends, neither
-// the centre's. On and off get the dashes' and the gaps' pixels of the clip.
-void CountCutDashes(const std::vector<DevPoint>& whole, const OutlineOrderIndex& index, const std::vector<Span>& ring,
+// the centre's. On and off get the dashes' and the gaps' pixels of the clip;
+// false, with nothing given, where a row is not one stretch.
+bool CountCutDashes(const std::vector<DevPoint>& whole, const OutlineOrderIndex& index, const std::vector<Span>& ring,
                     const std::vector<Span>& inside, const DevRect& d, const DevRect& clip, int top, int bottom,
                     const OutlineOrder& by, const Dashes& pattern, std::vector<Span>& on, std::vector<Span>& off) {
   // The end rows' pixels in order: above the centre from right to left,
-  // below it from left to right.
-  auto endRow = [&](int y) {
-    Span pieces[8];
+  // below it from left to right. A row of a shape is one stretch from end
+  // to end, its outline's pixels at both ends and the interior's between.
+  struct EndRow {
+    int y = 0, from = 0, count = 0, step = 1;
+    int X(size_t i) const { return from + step * int(i); }
+  };
+  auto endRow = [&](int y, EndRow& row) {
+    row.y = y;
+    Span pieces[3];
     size_t count = 0;
-    std::vector<Span> more;
     for (const std::vector<Span>* spans : {&ring, &inside}) {
-      auto at = std::lower_bound(spans->begin(), spans->end(), y, [](const Span& s, int row) { return s.y < row; });
+      auto at = std::lower_bound(spans->begin(), spans->end(), y, [](const Span& s, int r) { return s.y < r; });
       for (; at != spans->end() && at->y == y; ++at) {
-        if (count < std::size(pieces))
-          pieces[count++] = *at;
-        else
-          more.push_back(*at);
+        if (count == std::size(pieces)) return false;
+        pieces[count++] = *at;
       }
     }
-    more.insert(more.begin(), pieces, pieces + count);
-    std::sort(more.begin(), more.end(), [](const Span& a, const Span& b) { return a.x0 < b.x0; });
-    std::vector<int> xs;
-    for (const Span& s : more)
-      for (int x = s.x0; x < s.x1; ++x) xs.push_back(x);
-    if (by.Above(y + d.top)) std::reverse(xs.begin(), xs.end());
-    return xs;
+    std::sort(pieces, pieces + count, [](const Span& a, const Span& b) { return a.x0 < b.x0; });
+    for (size_t k = 1; k < count; ++k)
+      if (pieces[k].x0 != pieces[k - 1].x1) return false;
+    if (count == 0) return true;
+    const int x0 = pieces[0].x0, x1 = pieces[count - 1].x1;
+    row.count = x1 - x0;
+    if (by.Above(y + d.top)) {
+      row.from = x1 - 1;
+      row.step = -1;
+    } else {
+      row.from = x0;
+    }
+    return true;
   };
-  const std::vector<int> upper = endRow(top);
-  const std::vector<int> lower = bottom != top ? endRow(bottom) : std::vector<int>();
+  EndRow upper, lower;
+  if (!endRow(top, upper) || (bottom != top && !endRow(bottom, lower))) return false;
   bool unused = false;
-  auto rowRun = [&](const std::vector<int>& xs, int y) {
-    const int* row = xs.data();
-    return CountingRun(by, xs.size(), [&by, &d, &unused, row, y](size_t i) {
-      return by.Make(row[i] + d.left, y + d.top, unused);
+  auto rowRun = [&](const EndRow& row) {
+    return CountingRun(by, size_t(row.count), [&by, &d, &unused, row](size_t i) {
+      return by.Make(row.X(i) + d.left, row.y + d.top, unused);
     });
   };
   // Pixels of the order before place p in the rows between.
@@ -1126,39 +1135,57 @@ void CountCutDashes(const std::vector<DevPoint>& whole, const OutlineOrderIndex&
   };
   const int left = clip.left - d.left, right = clip.right - d.left;
   const int clipTop = clip.top - d.top, clipBottom = clip.bottom - d.top;
-  // The rows between's pixels of the clip, in the order's places.
-  std::vector<uint64_t> seen;
+  // The rows between's pixels of the clip, marked by their places in the
+  // order and so taken in it.
+  const size_t words = (whole.size() + 63) / 64;
+  uint64_t few[64];
+  std::vector<uint64_t> many;
+  uint64_t* marks = few;
+  if (words > std::size(few)) {
+    many.assign(words, 0);
+    marks = many.data();
+  } else {
+    std::fill(few, few + words, 0);
+  }
+  bool any = false;
   for (int y = std::max({lo, clipTop, 0}); y <= std::min({hi, clipBottom - 1, index.rows - 1}); ++y) {
     const auto first = index.xs.begin() + index.rowStart[size_t(y)];
     const auto last = index.xs.begin() + index.rowStart[size_t(y) + 1];
-    for (auto at = std::lower_bound(first, last, left); at != last && *at < right; ++at)
-      seen.push_back(uint64_t(index.places[size_t(at - index.xs.begin())]) << 32 | uint32_t(at - index.xs.begin()));
-  }
-  std::sort(seen.begin(), seen.end());
-  {
-    auto inUpper = rowRun(upper, top), inLower = rowRun(lower, bottom);
-    for (uint64_t s : seen) {
-      const size_t place = size_t(s >> 32), at = size_t(uint32_t(s));
-      const int x = index.xs[at], y = whole[place].y;
-      OutlinePixel q = by.Make(x + d.left, y + d.top, unused);
-      paint(x, y, betweenBefore(place) + inUpper.Before(q) + inLower.Before(q));
+    for (auto at = std::lower_bound(first, last, left); at != last && *at < right; ++at) {
+      const size_t place = size_t(index.places[size_t(at - index.xs.begin())]);
+      marks[place / 64] |= uint64_t(1) << (place % 64);
+      any = true;
     }
+  }
+  if (any) {
+    auto inUpper = rowRun(upper), inLower = rowRun(lower);
+    for (size_t w = 0; w < words; ++w)
+      for (uint64_t bits = marks[w]; bits != 0; bits &= bits - 1) {
+        const size_t place = w * 64 + size_t(__builtin_ctzll(bits));
+        const int x = whole[place].x, y = whole[place].y;
+        OutlinePixel q = by.Make(x + d.left, y + d.top, unused);
+        paint(x, y, betweenBefore(place) + inUpper.Before(q) + inLower.Before(q));
+      }
   }
   // Each end row's pixels of the clip: their place in their own row, the
   // other row's pixels before them and the rows between's.
-  auto ends = [&](const std::vector<int>& xs, int y, const std::vector<int>& other, int otherY) {
-    if (y < clipTop || y >= clipBottom) return;
-    auto inOther = rowRun(other, otherY);
-    auto inWhole = CountingRun(by, whole.size(), [&](size_t p) { return by.Make(whole[p].x + d.left, whole[p].y + d.top, unused); });
+  auto ends = [&](const EndRow& row, const EndRow& other) {
+    if (row.y < clipTop || row.y >= clipBottom) return;
+    auto inOther = rowRun(other);
+    auto inWhole = CountingRun(by, whole.size(), [&](size_t p) {
+      return by.Make(whole[p].x + d.left, whole[p].y + d.top, unused);
+    });
     lastPlace = lastCount = 0;
-    for (size_t i = 0; i < xs.size(); ++i) {
-      if (xs[i] < left || xs[i] >= right) continue;
-      OutlinePixel q = by.Make(xs[i] + d.left, y + d.top, unused);
-      paint(xs[i], y, i + inOther.Before(q) + betweenBefore(inWhole.Before(q, true)));
+    for (size_t i = 0; i < size_t(row.count); ++i) {
+      const int x = row.X(i);
+      if (x < left || x >= right) continue;
+      OutlinePixel q = by.Make(x + d.left, row.y + d.top, unused);
+      paint(x, row.y, i + inOther.Before(q) + betweenBefore(inWhole.Before(q, true)));
     }
   };
-  ends(upper, top, lower, bottom);
-  ends(lower, bottom, upper, top);
+  ends(upper, lower);
+  if (bottom != top) ends(lower, upper);
+  return true;
 }
 
 // out := a AND b, opaque; the three rows are different images' rows. Kept
@@ -2311,8 +2338,9 @@ bool RasterDeviceContext::CutDashedEllipse(const DevRect& d, const DevRect& clip
   if (whole->orderIndex && order.Up(top + d.top) != 0 && order.Up(bottom + d.top) != 0) {
     // Only the clip's pixels are given their places (see CountCutDashes).
     std::vector<Span> on, off;
-    CountCutDashes(whole->order, *whole->orderIndex, ring, inside, d, clip, top, bottom, order,
-                   DashPattern(s_.pen.style), on, off);
+    if (!CountCutDashes(whole->order, *whole->orderIndex, ring, inside, d, clip, top, bottom, order,
+                        DashPattern(s_.pen.style), on, off))
+      return false;
     const auto from = rowBelow(inside, top + 1), to = rowBelow(inside, bottom);
     if (from != to) PaintSpansBrush(&*from, size_t(to - from), s_.brush, s_.rop2, clip, d.left, d.top);
     PaintSpansPen(on);
