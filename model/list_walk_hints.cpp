@@ -40,7 +40,8 @@ void ForgetListOrder(const Dravel& dravel)
     r.placeOfNumber.shrink_to_fit();
 }
 
-HintedListWalk::HintedListWalk(const Dravel& dravel, size_t from, size_t to) : from_(from), to_(to)
+HintedListWalk::HintedListWalk(const Dravel& dravel, size_t from, size_t to, size_t from2, size_t to2)
+    : from_(from), to_(to), from2_(from2), to2_(to2)
 {
     const RememberedOrder& r = Remembered();
     if (r.dravel == &dravel) {

@@ -347,7 +347,13 @@ void RedrawObjectsInRect(const RECT& rect, bool withMarks)
     // Each record waits for the link of the one before: the records further
     // on are asked for along the order the last walk found, and a walk that
     // found another order leaves its own for the next.
-    HintedListWalk hints(*d, offsetof(GeoObject, next), offsetof(GeoObject, defined) + sizeof(GeoObject::defined));
+    // Of each record the walk reads the link and the bounds, and the flags far
+    // after them: only the lines of those are asked for.
+    static_assert(offsetof(GeoObject, labelShown) < offsetof(GeoObject, defined) &&
+                  offsetof(GeoObject, hidden) < offsetof(GeoObject, defined) &&
+                  offsetof(GeoObject, next) < offsetof(GeoObject, bounds));
+    HintedListWalk hints(*d, offsetof(GeoObject, next), offsetof(GeoObject, bounds) + sizeof(GeoObject::bounds),
+                         offsetof(GeoObject, labelShown), offsetof(GeoObject, defined) + sizeof(GeoObject::defined));
     // Only a walk that leaves the remembered order writes down its own: up to
     // there the objects were the remembered ones.
     static std::vector<GeoObject*> walked;

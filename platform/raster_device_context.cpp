@@ -1147,17 +1147,19 @@ bool CountCutDashes(const std::vector<DevPoint>& whole, const OutlineOrderIndex&
   } else {
     std::fill(few, few + words, 0);
   }
-  bool any = false;
+  size_t marked = 0;
   for (int y = std::max({lo, clipTop, 0}); y <= std::min({hi, clipBottom - 1, index.rows - 1}); ++y) {
     const auto first = index.xs.begin() + index.rowStart[size_t(y)];
     const auto last = index.xs.begin() + index.rowStart[size_t(y) + 1];
     for (auto at = std::lower_bound(first, last, left); at != last && *at < right; ++at) {
       const size_t place = size_t(index.places[size_t(at - index.xs.begin())]);
       marks[place / 64] |= uint64_t(1) << (place % 64);
-      any = true;
+      ++marked;
     }
   }
-  if (any) {
+  on.reserve(marked / 2 + 16);
+  off.reserve(marked / 2 + 16);
+  if (marked > 0) {
     auto inUpper = rowRun(upper), inLower = rowRun(lower);
     for (size_t w = 0; w < words; ++w)
       for (uint64_t bits = marks[w]; bits != 0; bits &= bits - 1) {
