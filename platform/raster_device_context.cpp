@@ -1568,8 +1568,9 @@ void RasterDeviceContext::PaintSpansPen(const Span* spans, size_t count, const D
     if (x1 <= x0) continue;
     uint32_t* row = px + size_t(y) * w;
     if (rop == Rop2::CopyPen && x1 - x0 <= 8) {
-      // Most runs of an outline or a steep line are short; a copy need not read them.
-      for (int x = x0; x < x1; ++x) row[x] = copied;
+      // Most runs of an outline or a steep line are short; a copy need not
+      // read them, and their lengths vary from row to row.
+      CopyShortRun(row + x0, x1 - x0, copied);
     } else if (x1 - x0 == 1) {
       row[x0] = CombinePixel(row[x0], pen, rop);
     } else {
