@@ -1149,10 +1149,17 @@ bool CountCutDashes(const std::vector<DevPoint>& whole, const OutlineOrderIndex&
   }
   size_t marked = 0;
   for (int y = std::max({lo, clipTop, 0}); y <= std::min({hi, clipBottom - 1, index.rows - 1}); ++y) {
-    const auto first = index.xs.begin() + index.rowStart[size_t(y)];
-    const auto last = index.xs.begin() + index.rowStart[size_t(y) + 1];
-    for (auto at = std::lower_bound(first, last, left); at != last && *at < right; ++at) {
-      const size_t place = size_t(index.places[size_t(at - index.xs.begin())]);
+    const int32_t* const xs = index.xs.data();
+    const int32_t* at = xs + index.rowStart[size_t(y)];
+    const int32_t* const last = xs + index.rowStart[size_t(y) + 1];
+    // Most rows hold a few pixels at each side, often all outside the clip.
+    if (at == last || *at >= right || last[-1] < left) continue;
+    if (last - at > 16)
+      at = std::lower_bound(at, last, left);
+    else
+      while (*at < left) ++at;
+    for (; at != last && *at < right; ++at) {
+      const size_t place = size_t(index.places[size_t(at - xs)]);
       marks[place / 64] |= uint64_t(1) << (place % 64);
       ++marked;
     }
