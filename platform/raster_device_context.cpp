@@ -20,6 +20,18 @@ namespace vistrel {
 
 using Span = RasterDeviceContext::Span;
 
+// The pixels of a kept outline order by row, each with its place in the
+// order, and for every block of places the count of the pixels before the
+// block's start lying above each row: how many of the order before a place
+// lie in a band of rows is a difference of two counts and a short walk.
+struct OutlineOrderIndex {
+  static constexpr int kBlock = 128;
+  int rows = 0;                   // the order's rows are 0 .. rows - 1
+  std::vector<int32_t> rowStart;  // rows + 1 entries into the two below
+  std::vector<int32_t> xs, places;
+  std::vector<uint16_t> above;    // (places / kBlock + 1) x (rows + 1)
+};
+
 namespace {
 
 constexpr uint32_t kOpaqueBits = 0xFF000000u;
@@ -818,6 +830,9 @@ class OutlineOrder {
     return a.part == 1 ? RoundBefore(a, b) : ByAngle(a, b);
   }
   double Angle(int x, int y) const { return AngleFrom(x, y, cx_, cy_, from_); }
+  // How far the centre lies below the centre of row y's pixels.
+  double Up(int y) const { return cy_ - (y + 0.5); }
+  bool Above(int y) const { return Up(y) > 0; }
 
  private:
   double cx_, cy_, from_, fx_, fy_;
@@ -928,6 +943,257 @@ bool OrderCutOutline(const std::vector<Span>& cut, const std::vector<DevPoint>& 
     const OutlinePixel& p = takeEnd ? ends[j++] : between[i++];
     out.push_back({p.x, p.y});
   }
+  return true;
+}
+
+// The index of an outline order made round (cx, cy) from the angle 0, or null
+// where a cut cannot be counted with it: a pixel on the centre, an order that
+// is not strictly in the order OutlineOrder::Before gives (every count below
+// rests on it), or too many pixels for its counts.
+std::shared_ptr<const OutlineOrderIndex> IndexOrder(const std::vector<DevPoint>& order, double cx, double cy) {
+  constexpr size_t kMost = std::numeric_limits<uint16_t>::max();
+  if (order.empty() || order.size() > kMost) return nullptr;
+  const OutlineOrder by(cx, cy, 0);
+  bool centre = false;
+  int rows = 0;
+  for (DevPoint p : order) {
+    if (p.y < 0 || p.x < 0) return nullptr;
+    rows = std::max(rows, p.y + 1);
+  }
+  OutlinePixel last = by.Make(order[0].x, order[0].y, centre);
+  for (size_t i = 1; i < order.size(); ++i) {
+    OutlinePixel next = by.Make(order[i].x, order[i].y, centre);
+    if (!by.Before(last, next)) return nullptr;
+    last = next;
+  }
+  if (centre) return nullptr;
+  auto index = std::make_shared<OutlineOrderIndex>();
+  index->rows = rows;
+  std::vector<int32_t> places(order.size());
+  for (size_t i = 0; i < order.size(); ++i) places[i] = int32_t(i);
+  std::sort(places.begin(), places.end(), [&](int32_t a, int32_t b) {
+    const DevPoint p = order[size_t(a)], q = order[size_t(b)];
+    return p.y != q.y ? p.y < q.y : p.x < q.x;
+  });
+  index->rowStart.assign(size_t(rows) + 1, 0);
+  index->xs.reserve(order.size());
+  for (int32_t at : places) {
+    index->xs.push_back(order[size_t(at)].x);
+    ++index->rowStart[size_t(order[size_t(at)].y) + 1];
+  }
+  for (int y = 0; y < rows; ++y) index->rowStart[size_t(y) + 1] += index->rowStart[size_t(y)];
+  index->places = std::move(places);
+  const size_t blocks = order.size() / OutlineOrderIndex::kBlock + 1, stride = size_t(rows) + 1;
+  index->above.assign(blocks * stride, 0);
+  std::vector<uint16_t> inRow(stride, 0);
+  for (size_t b = 0; b < blocks; ++b) {
+    // above[b][y] = pixels of the first b blocks in rows < y.
+    uint16_t sum = 0;
+    for (size_t y = 0; y < stride; ++y) {
+      index->above[b * stride + y] = sum;
+      if (y < size_t(rows)) sum = uint16_t(sum + inRow[y]);
+    }
+    const size_t from = b * OutlineOrderIndex::kBlock, to = std::min(order.size(), from + OutlineOrderIndex::kBlock);
+    for (size_t i = from; i < to; ++i) ++inRow[size_t(order[i].y)];
+  }
+  return index;
+}
+
+// How many pixels of a run in order come before a pixel, for pixels asked
+// for in their order: the count only grows, so each search starts where the
+// last ended, galloping; the run's pixel at the count is kept, being the one
+// the next pixel is most often compared with.
+template <class Make>
+class CountingRun {
+ public:
+  CountingRun(const OutlineOrder& by, size_t n, Make make) : by_(by), n_(n), make_(std::move(make)) {}
+  // Of the run's pixels, how many come before q (counting: those q does not
+  // come before, q among them).
+  size_t Before(OutlinePixel& q, bool counting = false) {
+    if (k_ >= n_) return k_;
+    if (!known_) {
+      at_ = make_(k_);
+      known_ = true;
+    }
+    auto counts = [&](OutlinePixel& e) { return counting ? !by_.Before(q, e) : by_.Before(e, q); };
+    if (!counts(at_)) return k_;
+    size_t lo = k_, hi = n_, step = 1;
+    for (;;) {
+      const size_t probe = lo + step;
+      if (probe >= n_) break;
+      OutlinePixel e = make_(probe);
+      if (!counts(e)) {
+        hi = probe;
+        at_ = e;
+        break;
+      }
+      lo = probe;
+      step *= 2;
+    }
+    while (hi - lo > 1) {
+      const size_t mid = lo + (hi - lo) / 2;
+      OutlinePixel e = make_(mid);
+      if (counts(e)) {
+        lo = mid;
+      } else {
+        hi = mid;
+        at_ = e;
+      }
+    }
+    k_ = hi;
+    known_ = hi < n_;
+    return k_;
+  }
+  void Restart() {
+    k_ = 0;
+    known_ = false;
+  }
+
+ private:
+  const OutlineOrder& by_;
+  size_t n_;
+  Make make_;
+  size_t k_ = 0;
+  OutlinePixel at_{};
+  bool known_ = false;
+};
+
+// The dashes over the clip's pixels of a cut outline (see CutDashedEllipse),
+// without putting the whole cut in order: a pixel's place in the cut's order
+// is the number of its pixels that come before it, those of the rows between
+// (from the whole's order and its index) and those of each end row (each in
+// order along its row). `ring` and `inside` are the kept shape's spans,
+// relative as the order; the rows top and bottom are the cut's ends, neither
+// the centre's. On and off get the dashes' and the gaps' pixels of the clip;
+// false, with nothing given, where a row is not one stretch.
+bool CountCutDashes(const std::vector<DevPoint>& whole, const OutlineOrderIndex& index, const std::vector<Span>& ring,
+                    const std::vector<Span>& inside, const DevRect& d, const DevRect& clip, int top, int bottom,
+                    const OutlineOrder& by, const Dashes& pattern, std::vector<Span>& on, std::vector<Span>& off) {
+  // The end rows' pixels in order: above the centre from right to left,
+  // below it from left to right. A row of a shape is one stretch from end
+  // to end, its outline's pixels at both ends and the interior's between.
+  struct EndRow {
+    int y = 0, from = 0, count = 0, step = 1;
+    int X(size_t i) const { return from + step * int(i); }
+  };
+  auto endRow = [&](int y, EndRow& row) {
+    row.y = y;
+    Span pieces[3];
+    size_t count = 0;
+    for (const std::vector<Span>* spans : {&ring, &inside}) {
+      auto at = std::lower_bound(spans->begin(), spans->end(), y, [](const Span& s, int r) { return s.y < r; });
+      for (; at != spans->end() && at->y == y; ++at) {
+        if (count == std::size(pieces)) return false;
+        pieces[count++] = *at;
+      }
+    }
+    std::sort(pieces, pieces + count, [](const Span& a, const Span& b) { return a.x0 < b.x0; });
+    for (size_t k = 1; k < count; ++k)
+      if (pieces[k].x0 != pieces[k - 1].x1) return false;
+    if (count == 0) return true;
+    const int x0 = pieces[0].x0, x1 = pieces[count - 1].x1;
+    row.count = x1 - x0;
+    if (by.Above(y + d.top)) {
+      row.from = x1 - 1;
+      row.step = -1;
+    } else {
+      row.from = x0;
+    }
+    return true;
+  };
+  EndRow upper, lower;
+  if (!endRow(top, upper) || (bottom != top && !endRow(bottom, lower))) return false;
+  bool unused = false;
+  auto rowRun = [&](const EndRow& row) {
+    return CountingRun(by, size_t(row.count), [&by, &d, &unused, row](size_t i) {
+      return by.Make(row.X(i) + d.left, row.y + d.top, unused);
+    });
+  };
+  // Pixels of the order before place p in the rows between.
+  const int lo = top + 1, hi = bottom - 1;
+  const size_t stride = size_t(index.rows) + 1;
+  auto rowsBelow = [&](size_t block, int y) {
+    return int(index.above[block * stride + size_t(std::clamp(y, 0, index.rows))]);
+  };
+  size_t lastPlace = 0, lastCount = 0;
+  auto betweenBefore = [&](size_t p) {
+    if (lo > hi) return size_t(0);
+    size_t from = lastPlace, count = lastCount;
+    if (p < lastPlace || p - lastPlace > size_t(OutlineOrderIndex::kBlock)) {
+      const size_t block = p / OutlineOrderIndex::kBlock;
+      from = block * OutlineOrderIndex::kBlock;
+      count = size_t(rowsBelow(block, hi + 1) - rowsBelow(block, lo));
+    }
+    for (size_t i = from; i < p; ++i) count += whole[i].y >= lo && whole[i].y <= hi;
+    lastPlace = p;
+    lastCount = count;
+    return count;
+  };
+  DashWalk walk(pattern);
+  auto paint = [&](int x, int y, size_t place) {
+    AddToRuns(walk.On(int(place)) ? on : off, {x + d.left, y + d.top});
+  };
+  const int left = clip.left - d.left, right = clip.right - d.left;
+  const int clipTop = clip.top - d.top, clipBottom = clip.bottom - d.top;
+  // The rows between's pixels of the clip, marked by their places in the
+  // order and so taken in it.
+  const size_t words = (whole.size() + 63) / 64;
+  uint64_t few[64];
+  std::vector<uint64_t> many;
+  uint64_t* marks = few;
+  if (words > std::size(few)) {
+    many.assign(words, 0);
+    marks = many.data();
+  } else {
+    std::fill(few, few + words, 0);
+  }
+  size_t marked = 0;
+  for (int y = std::max({lo, clipTop, 0}); y <= std::min({hi, clipBottom - 1, index.rows - 1}); ++y) {
+    const int32_t* const xs = index.xs.data();
+    const int32_t* at = xs + index.rowStart[size_t(y)];
+    const int32_t* const last = xs + index.rowStart[size_t(y) + 1];
+    // Most rows hold a few pixels at each side, often all outside the clip.
+    if (at == last || *at >= right || last[-1] < left) continue;
+    if (last - at > 16)
+      at = std::lower_bound(at, last, left);
+    else
+      while (*at < left) ++at;
+    for (; at != last && *at < right; ++at) {
+      const size_t place = size_t(index.places[size_t(at - xs)]);
+      marks[place / 64] |= uint64_t(1) << (place % 64);
+      ++marked;
+    }
+  }
+  on.reserve(marked / 2 + 16);
+  off.reserve(marked / 2 + 16);
+  if (marked > 0) {
+    auto inUpper = rowRun(upper), inLower = rowRun(lower);
+    for (size_t w = 0; w < words; ++w)
+      for (uint64_t bits = marks[w]; bits != 0; bits &= bits - 1) {
+        const size_t place = w * 64 + size_t(__builtin_ctzll(bits));
+        const int x = whole[place].x, y = whole[place].y;
+        OutlinePixel q = by.Make(x + d.left, y + d.top, unused);
+        paint(x, y, betweenBefore(place) + inUpper.Before(q) + inLower.Before(q));
+      }
+  }
+  // Each end row's pixels of the clip: their place in their own row, the
+  // other row's pixels before them and the rows between's.
+  auto ends = [&](const EndRow& row, const EndRow& other) {
+    if (row.y < clipTop || row.y >= clipBottom) return;
+    auto inOther = rowRun(other);
+    auto inWhole = CountingRun(by, whole.size(), [&](size_t p) {
+      return by.Make(whole[p].x + d.left, whole[p].y + d.top, unused);
+    });
+    lastPlace = lastCount = 0;
+    for (size_t i = 0; i < size_t(row.count); ++i) {
+      const int x = row.X(i);
+      if (x < left || x >= right) continue;
+      OutlinePixel q = by.Make(x + d.left, row.y + d.top, unused);
+      paint(x, row.y, i + inOther.Before(q) + betweenBefore(inWhole.Before(q, true)));
+    }
+  };
+  ends(upper, lower);
+  if (bottom != top) ends(lower, upper);
   return true;
 }
 
@@ -1309,8 +1575,9 @@ void RasterDeviceContext::PaintSpansPen(const Span* spans, size_t count, const D
     if (x1 <= x0) continue;
     uint32_t* row = px + size_t(y) * w;
     if (rop == Rop2::CopyPen && x1 - x0 <= 8) {
-      // Most runs of an outline or a steep line are short; a copy need not read them.
-      for (int x = x0; x < x1; ++x) row[x] = copied;
+      // Most runs of an outline or a steep line are short; a copy need not
+      // read them, and their lengths vary from row to row.
+      CopyShortRun(row + x0, x1 - x0, copied);
     } else if (x1 - x0 == 1) {
       row[x0] = CombinePixel(row[x0], pen, rop);
     } else {
@@ -1836,6 +2103,7 @@ const RasterDeviceContext::ShapeSpans* RasterDeviceContext::KeptOutlineOrder(int
   if (shiftSafe) {
     shape = std::make_unique<ShapeSpans>();
     OrderOutline(c.outline, width / 2.0, height / 2.0, 0, shape->order, &shape->orderHasCentre);
+    if (!shape->orderHasCentre) shape->orderIndex = IndexOrder(shape->order, width / 2.0, height / 2.0);
   }
   return Keep(key, std::move(shape));
 }
@@ -2077,6 +2345,23 @@ bool RasterDeviceContext::CutDashedEllipse(const DevRect& d, const DevRect& clip
   const int top = first->y, bottom = (past - 1)->y;
   const double cx = (d.left + d.right) / 2.0, cy = (d.top + d.bottom) / 2.0;
   const OutlineOrder order(cx, cy, 0);
+  if (whole->orderIndex && order.Up(top + d.top) != 0 && order.Up(bottom + d.top) != 0) {
+    // Only the clip's pixels are given their places (see CountCutDashes).
+    std::vector<Span> on, off;
+    if (!CountCutDashes(whole->order, *whole->orderIndex, ring, inside, d, clip, top, bottom, order,
+                        DashPattern(s_.pen.style), on, off))
+      return false;
+    const auto from = rowBelow(inside, top + 1), to = rowBelow(inside, bottom);
+    if (from != to) PaintSpansBrush(&*from, size_t(to - from), s_.brush, s_.rop2, clip, d.left, d.top);
+    PaintSpansPen(on);
+    if (s_.bkMode == BkMode::Opaque && !off.empty()) {
+      const Pen saved = s_.pen;
+      s_.pen = Pen::Solid(s_.bkColour);
+      PaintSpansPen(off);
+      s_.pen = saved;
+    }
+    return true;
+  }
   auto before = [&](OutlinePixel& a, OutlinePixel& b) { return order.Before(a, b); };
   bool centre = false;
   // A first or last row in order: above the centre the angle falls from left

@@ -13,6 +13,8 @@
 
 namespace vistrel {
 
+struct OutlineOrderIndex;
+
 class RasterDeviceContext final : public DeviceContext {
  public:
   // A context drawing into target (a window context when memory is false:
@@ -168,6 +170,9 @@ class RasterDeviceContext final : public DeviceContext {
     // outlines cut by the clip; and whether one lies on the centre.
     std::vector<DevPoint> order;
     bool orderHasCentre = false;
+    // Where each pixel of the order lies in it, by row (null where the order
+    // cannot be searched so), for a cut to count the pixels before its own.
+    std::shared_ptr<const OutlineOrderIndex> orderIndex;
   };
 
   // An arc, pie or chord cut from its kept ellipse, relative to the box, for

@@ -691,6 +691,44 @@ TEST(RasterDashes, match_the_reference_where_the_clip_cuts_across_the_rows)
         }
 }
 
+// A dashed outline cut across its rows and its columns: only the clip's
+// pixels are painted, but their dashes are still counted over the rows the
+// cut keeps and its first and last rows whole, in pieces of the outline far
+// from one another in its order. Small clips in every part of large shapes,
+// the end rows inside the clip and outside it, both on one side of the centre
+// or on either, and the same shape again at other places.
+TEST(RasterDashes, match_the_reference_where_a_small_clip_cuts_a_large_outline)
+{
+    const PenStyle styles[] = {PenStyle::Dot, PenStyle::Dash, PenStyle::DashDot, PenStyle::DashDotDot};
+    const DevSize sizes[] = {{41, 41}, {130, 129}, {257, 256}, {300, 120}, {90, 310}};
+    std::mt19937 rng(43);
+    for (DevSize size : sizes) {
+        const int w = size.cx, h = size.cy;
+        Pair pair(w + 40, h + 40, uint32_t(w * 7 + h));
+        for (int round = 0; round < 24; ++round) {
+            const PenStyle style = styles[round % 4];
+            // Clip corners anywhere over the shape and a little past it.
+            std::uniform_int_distribution<int> cx(0, w + 40), cy(0, h + 40), len(1, 80);
+            const int left = cx(rng), top = cy(rng);
+            const DevRect clip{left, top, left + len(rng), top + len(rng)};
+            const int dx = round % 3, dy = (round / 3) % 3;
+            pair.Apply([&](DeviceContext& dc) {
+                int saved = dc.SaveDC();
+                dc.SelectPen({style, 1, Rgb(0, 0, 0xC1)});
+                dc.SetBkColour(Rgb(0xFF, 0xEE, 0x10));
+                dc.SetBkMode(round % 2 ? BkMode::Opaque : BkMode::Transparent);
+                dc.SelectBrush(round % 3 == 0 ? Brush::Solid(Rgb(250, 200, 20)) : Brush::Null());
+                dc.SetRop2(round % 4 == 1 ? Rop2::XorPen : Rop2::CopyPen);
+                dc.IntersectClipRect(clip);
+                dc.Ellipse({18 + dx, 18 + dy, 18 + dx + w, 18 + dy + h});
+                dc.RestoreDC(saved);
+            });
+            ASSERT_EQ(pair.Compare(), "") << "size " << w << " x " << h << ", round " << round << ", clip "
+                                          << clip.left << "," << clip.top << " " << clip.right << "," << clip.bottom;
+        }
+    }
+}
+
 // Lines cut by a clip start their walk where the clip begins: every
 // direction, lines long and short, solid and dotted, in many clips.
 TEST(RasterClippedLines, match_the_reference_in_every_direction_and_clip)
