@@ -1033,6 +1033,33 @@ TEST(RasterCompose, a_mostly_blank_world_ends_blank)
     EXPECT_EQ(world.Compare(), "");
 }
 
+// A blank world with one pixel drawn, at every place of a long run combined
+// whole, for runs starting at every place of a vector and ending at every
+// place of a stretch of sixteen: the pixel shows in the window and is
+// blanked, and the rest of the world stays blank.
+TEST(RasterCompose, one_pixel_anywhere_in_a_long_run_shows_and_is_blanked)
+{
+    const Brush blank = Brush::Solid(Rgb(250, 250, 248));
+    for (int left = 0; left < 4; ++left)
+        for (int width = 64; width < 64 + 16; ++width) {
+            Pair window(90, 3, 11), world(90, 3, 12, false, true), fixed(90, 3, 13, false, true);
+            world.Apply([&](DeviceContext& dc) { dc.FillRect({0, 0, 90, 3}, blank); });
+            for (int x = left - 1; x <= left + width; ++x) {
+                world.Apply([&](DeviceContext& dc) { dc.SetPixel({x, 1}, Rgb(20, uint8_t(x), 40)); });
+                // A write to the fixed picture outside the area: nothing is
+                // known, and the whole run is combined.
+                fixed.Apply([&](DeviceContext& dc) { dc.SetPixel({89, 2}, Rgb(uint8_t(x), 0, 0)); });
+                ASSERT_TRUE(RasterDeviceContext::ComposeMovingArea(*window.program, *world.program, *fixed.program,
+                                                                   left, 0, width, 3, blank));
+                world.reference->BitBlt(left, 0, width, 3, *fixed.reference, left, 0, kSrcAnd);
+                window.reference->BitBlt(left, 0, width, 3, *world.reference, left, 0, kSrcCopy);
+                world.reference->FillRect({left, 0, left + width, 3}, blank);
+                ASSERT_EQ(window.Compare(), "") << "from " << left << ", " << width << " wide, pixel " << x;
+                ASSERT_EQ(world.Compare(), "") << "from " << left << ", " << width << " wide, pixel " << x;
+            }
+        }
+}
+
 // --- random drawing ---------------------------------------------------------------
 
 // One random drawing call with random state, over a 160 x 120 surface seen
