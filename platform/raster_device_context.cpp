@@ -959,6 +959,8 @@ bool OrderCutOutline(const std::vector<Span>& cut, const std::vector<DevPoint>& 
   const __m128i opaque = _mm_set1_epi32(int(kOpaqueBits));
   const __m128i blanks = _mm_set1_epi32(int(blank));
   for (; i + 16 <= n; i += 16) {
+    _mm_prefetch(reinterpret_cast<const char*>(world + i + 64), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(still + i + 64), _MM_HINT_T0);
     __m128i* const w = reinterpret_cast<__m128i*>(world + i);
     const __m128i* const f = reinterpret_cast<const __m128i*>(still + i);
     __m128i* const o = reinterpret_cast<__m128i*>(out + i);
@@ -1953,9 +1955,10 @@ bool RasterDeviceContext::Ellipse(const DevRect& r) {
   if (!Meet(d.Inflate(grow, grow), clip)) return true;
   const bool wholeRows = clip.top - 1 <= d.top && d.bottom <= clip.bottom + 1;
   if (const ShapeSpans* shape = KeptEllipse(d.Width(), d.Height(), wholeRows)) {
+    // A hollow shape (the points of a drag) paints no interior.
     if (s_.brush.style == BrushStyle::Solid)
       PaintShapeSpans(shape->interior, shape->interiorBox, false, clip, d.left, d.top);
-    else
+    else if (!s_.brush.IsNull())
       PaintSpansBrush(shape->interior.data(), shape->interior.size(), s_.brush, s_.rop2, clip, d.left, d.top);
     if (s_.pen.IsNull()) return true;
     PaintShapeSpans(shape->outline, shape->outlineBox, true, clip, d.left, d.top);

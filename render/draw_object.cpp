@@ -75,6 +75,11 @@ int ThickPenWidthNow()
 
 bool PointsHollowNow() { return motiondisplay::SelectionDragging(); }
 
+// The null brush, read from memory where it has long been: one made on the
+// spot is stored field by field just before the device copies it whole, and
+// that copy waits for the stores (thousands of points at every drag step).
+const Brush kNullBrush = Brush::Null();
+
 DevRect ToDev(const RECT& r)
 {
     return {r.left, r.top, r.right, r.bottom};
@@ -164,12 +169,12 @@ void DrawPoint(DeviceContext& dc, GeoObject* obj, bool hollow, bool& labelAllowe
     }
     dc.SelectBrush(BackgroundBrush);
     dc.Ellipse(box);
-    dc.SelectBrush(Brush::Null());
+    dc.SelectBrush(kNullBrush);
 }
 
 void DrawArc(DeviceContext& dc, GeoObject* obj)
 {
-    dc.SelectBrush(Brush::Null());
+    dc.SelectBrush(kNullBrush);
     const ArcObject& arc = *AsArc(obj);
     // (Not greater also refuses an arc whose geometry is not a number.)
     if (!((arc.startAngle - arc.endAngle) * arc.radius > kShortestArc))
@@ -213,7 +218,7 @@ static void DrawObjectAsked(GeoObject* obj)
     // are drawn at every step of a drag).
     const bool filledPoint = kind == okPoint && !PointsHollowNow();
     if (!filledPoint)
-        dc.SelectBrush(Brush::Null());
+        dc.SelectBrush(kNullBrush);
 
     int width = 0;
     PenStyle style = PenStyle::Solid;
@@ -254,7 +259,7 @@ static void DrawObjectAsked(GeoObject* obj)
         break;
     }
     case okCircle:
-        dc.SelectBrush(Brush::Null());
+        dc.SelectBrush(kNullBrush);
         if (!dc.Ellipse(ToDev(obj->bounds)) && GetDrawServices().drawLargeCurve)
             GetDrawServices().drawLargeCurve(obj, false);
         break;
@@ -303,7 +308,7 @@ static void DrawObjectAsked(GeoObject* obj)
     // hollow point outside erasing selected none after the one above.
     const bool brushStillNull = kind == okPoint && !filledPoint && !EraseMode;
     if ((!filledPoint || !labelAllowed) && !brushStillNull)
-        dc.SelectBrush(Brush::Null());
+        dc.SelectBrush(kNullBrush);
     if (obj->labelShown && labelAllowed)
         DrawLabel(obj);
 }
