@@ -1,7 +1,9 @@
 #include "platform/raster_device_context.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -1108,10 +1110,20 @@ void RasterDeviceContext::SetDamageCallback(std::function<void(const DevRect&)> 
 // field by field, they are put together in pieces that the caller then reads
 // at once, and that read waits (pens and brushes are selected twice for each
 // of thousands of points in a drag).
+// The pen given, though, is read field by field, a caller having just made
+// it one field at a time (a read of two fields at once would wait for those
+// stores to reach the cache), and is kept in the two stores the next call's
+// copy of the old pen reads.
+static_assert(sizeof(Pen) == 12 && offsetof(Pen, width) == 4 && offsetof(Pen, colour) == 8 &&
+              sizeof(PenStyle) == 2 && std::endian::native == std::endian::little);
 Pen RasterDeviceContext::SelectPen(const Pen& pen) {
   Pen old;
   std::memcpy(&old, &s_.pen, sizeof old);
-  s_.pen = pen;
+  const uint64_t styleAndWidth =
+      uint64_t(uint16_t(pen.style)) | uint64_t(uint32_t(pen.width)) << 32;
+  const uint32_t colour = pen.colour;
+  std::memcpy(reinterpret_cast<char*>(&s_.pen), &styleAndWidth, sizeof styleAndWidth);
+  std::memcpy(reinterpret_cast<char*>(&s_.pen) + 8, &colour, sizeof colour);
   // Beyond the device range a width means nothing more, and keeps sums in
   // range; only such a width is written again, so the pen stays whole.
   if (pen.width < 0 || pen.width > kDeviceLimit) s_.pen.width = std::clamp(pen.width, 0, kDeviceLimit);
