@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -1057,6 +1058,30 @@ TEST(RasterCompose, one_pixel_anywhere_in_a_long_run_shows_and_is_blanked)
                 ASSERT_EQ(window.Compare(), "") << "from " << left << ", " << width << " wide, pixel " << x;
                 ASSERT_EQ(world.Compare(), "") << "from " << left << ", " << width << " wide, pixel " << x;
             }
+        }
+}
+
+// Pens selected one after another are handed back and held as the reference
+// holds them, widths past the device's range brought into it.
+TEST(RasterPens, are_handed_back_and_held_as_the_reference_holds_them)
+{
+    const Pen pens[] = {Pen::BlackPen(),
+                        Pen{PenStyle::Dash, 1, Rgb(1, 2, 3)},
+                        Pen{PenStyle::Dot, 0, Rgb(250, 0, 7)},
+                        Pen{PenStyle::InsideFrame, 5, Rgb(9, 8, 7)},
+                        Pen{PenStyle::Solid, -4, kWhite},
+                        Pen{PenStyle::Solid, 40000, Rgb(0, 0, 255)},
+                        Pen{PenStyle::Solid, std::numeric_limits<int>::max(), kBlack},
+                        Pen{PenStyle::Solid, std::numeric_limits<int>::min(), kBlack},
+                        Pen::Null(),
+                        Pen{PenStyle::DashDotDot, 1, 0x00FFFFFFu}};
+    Pair pair(8, 8, 1);
+    for (const Pen& first : pens)
+        for (const Pen& second : pens) {
+            pair.program->SelectPen(first);
+            pair.reference->SelectPen(first);
+            EXPECT_EQ(pair.program->SelectPen(second), pair.reference->SelectPen(second));
+            EXPECT_EQ(pair.program->CurrentPen(), pair.reference->CurrentPen());
         }
 }
 
