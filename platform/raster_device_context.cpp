@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -1108,12 +1108,11 @@ void RasterDeviceContext::SetDamageCallback(std::function<void(const DevRect&)> 
 
 // The pen and brush handed back are copied whole, padding and all: copied
 // field by field, they are put together in pieces that the caller then reads
-// at once, and that read waits (pens and brushes are selected twice for each
-// of thousands of points in a drag).
-// The pen given, though, is read field by field, a caller having just made
-// it one field at a time (a read of two fields at once would wait for those
-// stores to reach the cache), and is kept in the two stores the next call's
-// copy of the old pen reads.
+// at once, and that read waits (a pen and a brush are selected for each of
+// thousands of points at every step of a drag). The pen given, though, is
+// read field by field, a caller having just made it one field at a time (a
+// read of two fields at once would wait for those stores), and is kept in
+// the two stores that the next call's copy of the old pen reads.
 static_assert(sizeof(Pen) == 12 && offsetof(Pen, width) == 4 && offsetof(Pen, colour) == 8 &&
               sizeof(PenStyle) == 2 && std::endian::native == std::endian::little);
 Pen RasterDeviceContext::SelectPen(const Pen& pen) {
