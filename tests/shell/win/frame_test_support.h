@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -188,6 +189,15 @@ protected:
         IniNameFromSwitch = false;
         UntitledCounter = 1;
         DravelWindow::CascadeOffset = 0;
+        // The application takes the modifiers held from each key press it
+        // delivers, so a test that ends on a press with Shift would leave
+        // Shift held for the next test in the same process.
+        {
+            QWidget nobody;
+            nobody.winId();   // a key reaches the shortcuts only through a window
+            QKeyEvent letGo(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+            QApplication::sendEvent(&nobody, &letGo);
+        }
         InstallSaveFileChooser([this](QWidget*, const SaveAsRequest&, bool& exportChosen) {
             exportChosen = false;
             return chosenName;
