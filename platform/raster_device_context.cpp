@@ -1,8 +1,10 @@
 #include "platform/raster_device_context.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -1197,27 +1199,6 @@ bool CountCutDashes(const std::vector<DevPoint>& whole, const OutlineOrderIndex&
   return true;
 }
 
-// out := a AND b, opaque; the three rows are different images' rows. Kept
-// out of line so that the compiler, knowing they do not overlap, uses vectors.
-// The window's row is written past the caches: it is not read again before
-// the screen copies it, and its old contents need not be fetched first.
-[[gnu::noinline]] void AndRow(uint32_t* __restrict out, const uint32_t* __restrict a, const uint32_t* __restrict b, int n) {
-  int i = 0;
-#if defined(__SSE2__)
-  while (i < n && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0) {
-    out[i] = kOpaqueBits | (a[i] & b[i] & 0x00FFFFFFu);
-    ++i;
-  }
-  const __m128i opaque = _mm_set1_epi32(int(kOpaqueBits));
-  for (; i + 4 <= n; i += 4) {
-    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_and_si128(va, vb), opaque));
-  }
-#endif
-  for (; i < n; ++i) out[i] = kOpaqueBits | (a[i] & b[i] & 0x00FFFFFFu);
-}
-
 // out := world AND still, opaque, and world := blank, over a short run: the
 // window's row is written through the caches, the run being a few pieces.
 [[gnu::noinline]] void AndBlankRun(uint32_t* __restrict out, uint32_t* __restrict world,
@@ -1228,15 +1209,48 @@ bool CountCutDashes(const std::vector<DevPoint>& whole, const OutlineOrderIndex&
   }
 }
 
-// row := blank, leaving alone the stretches of sixteen that are blank already,
-// so that only the cache lines something was drawn into are written.
-[[gnu::noinline]] void BlankRow(uint32_t* __restrict row, int n, uint32_t blank) {
-  for (int i = 0; i < n; i += 16) {
-    const int e = std::min(n, i + 16);
-    uint32_t any = 0;
-    for (int k = i; k < e; ++k) any |= row[k] ^ blank;
-    if (any)
-      for (int k = i; k < e; ++k) row[k] = blank;
+// The same over a long run, in one pass: the window's row is written past the
+// caches (it is not read again before the screen copies it, and its old
+// contents need not be fetched first), and of the world only the stretches
+// of sixteen not blank already are written, so that only the cache lines
+// something was drawn into are dirtied. The three rows are different
+// images' rows.
+[[gnu::noinline]] void AndBlankRow(uint32_t* __restrict out, uint32_t* __restrict world,
+                                   const uint32_t* __restrict still, int n, uint32_t blank) {
+  int i = 0;
+#if defined(__SSE2__)
+  while (i < n && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0) {
+    out[i] = kOpaqueBits | (world[i] & still[i] & 0x00FFFFFFu);
+    if (world[i] != blank) world[i] = blank;
+    ++i;
+  }
+  const __m128i opaque = _mm_set1_epi32(int(kOpaqueBits));
+  const __m128i blanks = _mm_set1_epi32(int(blank));
+  for (; i + 16 <= n; i += 16) {
+    _mm_prefetch(reinterpret_cast<const char*>(world + i + 64), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(still + i + 64), _MM_HINT_T0);
+    __m128i* const w = reinterpret_cast<__m128i*>(world + i);
+    const __m128i* const f = reinterpret_cast<const __m128i*>(still + i);
+    __m128i* const o = reinterpret_cast<__m128i*>(out + i);
+    const __m128i w0 = _mm_loadu_si128(w), w1 = _mm_loadu_si128(w + 1);
+    const __m128i w2 = _mm_loadu_si128(w + 2), w3 = _mm_loadu_si128(w + 3);
+    _mm_stream_si128(o, _mm_or_si128(_mm_and_si128(w0, _mm_loadu_si128(f)), opaque));
+    _mm_stream_si128(o + 1, _mm_or_si128(_mm_and_si128(w1, _mm_loadu_si128(f + 1)), opaque));
+    _mm_stream_si128(o + 2, _mm_or_si128(_mm_and_si128(w2, _mm_loadu_si128(f + 2)), opaque));
+    _mm_stream_si128(o + 3, _mm_or_si128(_mm_and_si128(w3, _mm_loadu_si128(f + 3)), opaque));
+    const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(w0, blanks), _mm_cmpeq_epi32(w1, blanks)),
+                                       _mm_and_si128(_mm_cmpeq_epi32(w2, blanks), _mm_cmpeq_epi32(w3, blanks)));
+    if (_mm_movemask_epi8(same) != 0xFFFF) {
+      _mm_storeu_si128(w, blanks);
+      _mm_storeu_si128(w + 1, blanks);
+      _mm_storeu_si128(w + 2, blanks);
+      _mm_storeu_si128(w + 3, blanks);
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    out[i] = kOpaqueBits | (world[i] & still[i] & 0x00FFFFFFu);
+    if (world[i] != blank) world[i] = blank;
   }
 }
 
@@ -1360,12 +1374,21 @@ void RasterDeviceContext::SetDamageCallback(std::function<void(const DevRect&)> 
 
 // The pen and brush handed back are copied whole, padding and all: copied
 // field by field, they are put together in pieces that the caller then reads
-// at once, and that read waits (pens and brushes are selected twice for each
-// of thousands of points in a drag).
+// at once, and that read waits (a pen and a brush are selected for each of
+// thousands of points at every step of a drag). The pen given, though, is
+// read field by field, a caller having just made it one field at a time (a
+// read of two fields at once would wait for those stores), and is kept in
+// the two stores that the next call's copy of the old pen reads.
+static_assert(sizeof(Pen) == 12 && offsetof(Pen, width) == 4 && offsetof(Pen, colour) == 8 &&
+              sizeof(PenStyle) == 2 && std::endian::native == std::endian::little);
 Pen RasterDeviceContext::SelectPen(const Pen& pen) {
   Pen old;
   std::memcpy(&old, &s_.pen, sizeof old);
-  s_.pen = pen;
+  const uint64_t styleAndWidth =
+      uint64_t(uint16_t(pen.style)) | uint64_t(uint32_t(pen.width)) << 32;
+  const uint32_t colour = pen.colour;
+  std::memcpy(reinterpret_cast<char*>(&s_.pen), &styleAndWidth, sizeof styleAndWidth);
+  std::memcpy(reinterpret_cast<char*>(&s_.pen) + 8, &colour, sizeof colour);
   // Beyond the device range a width means nothing more, and keeps sums in
   // range; only such a width is written again, so the pen stays whole.
   if (pen.width < 0 || pen.width > kDeviceLimit) s_.pen.width = std::clamp(pen.width, 0, kDeviceLimit);
@@ -1504,14 +1527,21 @@ struct RasterDeviceContext::MovingMarks {
     words = perRow;
   }
   void Mark(const DevRect& device) {
-    const DevRect r = IntersectRects(device, {0, 0, width, height});
-    if (r.IsEmpty()) return;
-    const int first = r.left / kPiece, last = (r.right - 1) / kPiece;
-    for (int y = r.top; y < r.bottom; ++y) {
-      uint64_t* row = drawn.data() + size_t(y) * size_t(words);
+    const int left = std::max(device.left, 0), top = std::max(device.top, 0);
+    const int right = std::min(device.right, width), bottom = std::min(device.bottom, height);
+    if (right <= left || bottom <= top) return;
+    const int first = left / kPiece, last = (right - 1) / kPiece;
+    uint64_t* row = drawn.data() + size_t(top) * size_t(words);
+    if (first / 64 == last / 64) {
+      // A point or a short piece of a line: one word a row, its mask made once.
+      const int w = first / 64;
+      const uint64_t m = PieceMask(first - w * 64, last - w * 64);
+      for (int y = top; y < bottom; ++y, row += words) row[w] |= m;
+      return;
+    }
+    for (int y = top; y < bottom; ++y, row += words)
       for (int w = first / 64; w <= last / 64; ++w)
         row[w] |= PieceMask(std::max(first, w * 64) - w * 64, std::min(last, w * 64 + 63) - w * 64);
-    }
   }
 };
 
@@ -1520,6 +1550,13 @@ void RasterDeviceContext::Damage(const DevRect& device) {
   const DevRect r = IntersectRects(device, DeviceClip());
   if (marks_) marks_->Mark(r);
   if (onDamage_ && !r.IsEmpty()) onDamage_(r);
+}
+
+// Damage of a rectangle already inside the device clip, as Damage reports it.
+inline void RasterDeviceContext::DamageInside(const DevRect& device) {
+  if (device.IsEmpty()) return;
+  if (marks_) marks_->Mark(device);
+  if (onDamage_) onDamage_(device);
 }
 
 // --- painting helpers -------------------------------------------------------
@@ -2156,7 +2193,8 @@ void RasterDeviceContext::PaintShapeSpans(const std::vector<Span>& spans, const 
       PaintSpansBrush(from, count, s_.brush, s_.rop2, clip, dx, dy);
     return;
   }
-  // Every span is painted whole, so the damage is the shape's box.
+  // Every span is painted whole, so the damage is the shape's box, which
+  // lies inside the clip.
   const uint32_t colour = pen ? PenPixel() : ToPixel(s_.brush.colour);
   const Rop2 rop = s_.rop2;
   uint32_t* px = target_.Pixels();
@@ -2164,15 +2202,23 @@ void RasterDeviceContext::PaintShapeSpans(const std::vector<Span>& spans, const 
   const uint32_t copied = (colour & 0x00FFFFFFu) | kOpaqueBits;
   for (const Span& s : spans) {
     uint32_t* row = px + size_t(s.y + dy) * w;
-    if (rop == Rop2::CopyPen && s.x1 - s.x0 <= 8)
-      for (int x = s.x0 + dx; x < s.x1 + dx; ++x) row[x] = copied;
-    else if (s.x1 - s.x0 == 1)
+    const int n = s.x1 - s.x0;
+    if (rop == Rop2::CopyPen && n <= 8) {
+      if (n > 0) CopyShortRun(row + s.x0 + dx, n, copied);
+    } else if (s.x1 - s.x0 == 1)
       row[s.x0 + dx] = CombinePixel(row[s.x0 + dx], colour, rop);
     else
       CombineRun(row, s.x0 + dx, s.x1 + dx, colour, rop);
   }
-  Damage(at);
+  DamageInside(at);
 }
+
+namespace {
+// Whether the two rectangles have a pixel in common: IntersectRects not empty.
+inline bool Meet(const DevRect& a, const DevRect& b) {
+  return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
+}  // namespace
 
 bool RasterDeviceContext::Ellipse(const DevRect& r) {
   DevRect n = Normalised(r);
@@ -2183,14 +2229,15 @@ bool RasterDeviceContext::Ellipse(const DevRect& r) {
                         ? n.Offset(s_.viewportOrg.x - s_.windowOrg.x, s_.viewportOrg.y - s_.windowOrg.y)
                         : DeviceRect(n);
   // Nothing of it can show: skip the work (a huge circle far off the view).
-  DevRect clip = DeviceClip();
-  int grow = std::max(1, s_.pen.width);
-  if (IntersectRects(d.Inflate(grow, grow), clip).IsEmpty()) return true;
+  const DevRect clip = DeviceClip();
+  const int grow = std::max(1, s_.pen.width);
+  if (!Meet(d.Inflate(grow, grow), clip)) return true;
   const bool wholeRows = clip.top - 1 <= d.top && d.bottom <= clip.bottom + 1;
   if (const ShapeSpans* shape = KeptEllipse(d.Width(), d.Height(), wholeRows)) {
+    // A hollow shape (the points of a drag) paints no interior.
     if (s_.brush.style == BrushStyle::Solid)
       PaintShapeSpans(shape->interior, shape->interiorBox, false, clip, d.left, d.top);
-    else
+    else if (!s_.brush.IsNull())
       PaintSpansBrush(shape->interior.data(), shape->interior.size(), s_.brush, s_.rop2, clip, d.left, d.top);
     if (s_.pen.IsNull()) return true;
     PaintShapeSpans(shape->outline, shape->outlineBox, true, clip, d.left, d.top);
@@ -2892,8 +2939,7 @@ bool RasterDeviceContext::ComposeMovingArea(DeviceContext& window, DeviceContext
     const int n = anded.Width();
     for (int row = anded.top; row < anded.bottom; ++row) {
       const size_t at = size_t(row) * stride + size_t(anded.left);
-      AndRow(wp + at, sp + at, fp + at, n);
-      BlankRow(sp + at, n, blankPixel);
+      AndBlankRow(wp + at, sp + at, fp + at, n, blankPixel);
     }
 #if defined(__SSE2__)
     _mm_sfence();  // the streamed rows are in memory before anyone reads them
@@ -2936,8 +2982,7 @@ bool RasterDeviceContext::ComposeMovingArea(DeviceContext& window, DeviceContext
         const int x0 = std::max(anded.left, piece * kPiece), x1 = std::min(anded.right, end * kPiece);
         // A long run goes past the caches as a whole pass does.
         if (x1 - x0 >= kStreamedRun) {
-          AndRow(out + x0, world + x0, still + x0, x1 - x0);
-          BlankRow(world + x0, x1 - x0, blankPixel);
+          AndBlankRow(out + x0, world + x0, still + x0, x1 - x0, blankPixel);
           streamed = true;
         } else if (x1 > x0) {
           AndBlankRun(out + x0, world + x0, still + x0, x1 - x0, blankPixel);

@@ -211,6 +211,7 @@ class RasterDeviceContext final : public DeviceContext {
   DevRect DeviceRect(const DevRect& logical) const { return LPtoDP(logical); }
   void FillDeviceRect(const DevRect& device, const Brush& brush);
   void Damage(const DevRect& device);
+  void DamageInside(const DevRect& device);
   uint32_t PenPixel() const;
   uint32_t BrushPixel(int dx, int dy, bool* paint) const;
   // Spans moved by (dx, dy) device pixels, cut to clip (the device clip).
