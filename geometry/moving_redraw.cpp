@@ -1,5 +1,6 @@
 #include "geometry/moving_redraw.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -64,7 +65,11 @@ void Include(RECT& u, bool& empty, const RECT& r)
         u = r;
         empty = false;
     } else {
-        IncludeRect(r, u);
+        // IncludeRect, here without a call: every drawn moving object comes by.
+        u.left = std::min(u.left, r.left);
+        u.top = std::min(u.top, r.top);
+        u.right = std::max(u.right, r.right);
+        u.bottom = std::max(u.bottom, r.bottom);
     }
 }
 

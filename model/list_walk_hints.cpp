@@ -2,15 +2,9 @@
 
 #include <utility>
 
-#include "model/record_prefetch.h"
-
 namespace vistrel {
 
 namespace {
-
-// How many records ahead are asked for: enough to cover the time memory
-// takes to answer while the records before are handled.
-constexpr size_t kAhead = 12;
 
 struct RememberedOrder {
     const Dravel* dravel = nullptr;
@@ -46,7 +40,8 @@ void ForgetListOrder(const Dravel& dravel)
     r.placeOfNumber.shrink_to_fit();
 }
 
-HintedListWalk::HintedListWalk(const Dravel& dravel, size_t from, size_t to) : from_(from), to_(to)
+HintedListWalk::HintedListWalk(const Dravel& dravel, size_t from, size_t to, size_t from2, size_t to2)
+    : from_(from), to_(to), from2_(from2), to2_(to2)
 {
     const RememberedOrder& r = Remembered();
     if (r.dravel == &dravel) {
@@ -55,24 +50,17 @@ HintedListWalk::HintedListWalk(const Dravel& dravel, size_t from, size_t to) : f
     }
 }
 
-void HintedListWalk::At(const GeoObject* object, int32_t fileNumber)
+// Objects made or deleted since shift the places: an object's number of the
+// last save finds its place again.
+void HintedListWalk::FindPlace(const GeoObject* object, int32_t fileNumber)
 {
-    if (!order_)
-        return;
     const std::vector<GeoObject*>& order = *order_;
     const std::vector<int32_t>& places = *placeOfNumber_;
-    // Objects made or deleted since shift the places: an object's number of
-    // the last save finds its place again.
-    if (fileNumber >= 1 && static_cast<size_t>(fileNumber) < places.size()) {
+    if (static_cast<size_t>(fileNumber) < places.size()) {
         const int32_t at = places[static_cast<size_t>(fileNumber)];
         if (at >= 0 && static_cast<size_t>(at) < order.size() && order[static_cast<size_t>(at)] == object)
             place_ = static_cast<size_t>(at);
     }
-    if (place_ >= order.size() || order[place_] != object)
-        missed_ = true;
-    if (place_ + kAhead < order.size())
-        PrefetchRecordBytes(order[place_ + kAhead], from_, to_);
-    ++place_;
 }
 
 } // namespace vistrel

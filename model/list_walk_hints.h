@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/record_prefetch.h"
+
 namespace vistrel {
 
 struct Dravel;
@@ -26,19 +28,46 @@ void ForgetListOrder(const Dravel& dravel);
 // of the records a few places ahead of the one it is at.
 class HintedListWalk {
 public:
-    HintedListWalk(const Dravel& dravel, size_t from, size_t to);
+    // [from2, to2): a second stretch of bytes, where the walk reads two far
+    // apart and the lines between are not wanted.
+    HintedListWalk(const Dravel& dravel, size_t from, size_t to, size_t from2 = 0, size_t to2 = 0);
     // Called for each object in turn before its record is read; fileNumber is
-    // the number the object carried before this walk changed it.
-    void At(const GeoObject* object, int32_t fileNumber);
+    // the number the object carried before this walk changed it. Inline: a
+    // redraw walks every object of the drawing.
+    void At(const GeoObject* object, int32_t fileNumber)
+    {
+        if (!order_)
+            return;
+        if (fileNumber >= 1)
+            FindPlace(object, fileNumber);
+        const std::vector<GeoObject*>& order = *order_;
+        if (place_ >= order.size() || order[place_] != object)
+            missed_ = true;
+        if (place_ + kAhead < order.size()) {
+            PrefetchRecordBytes(order[place_ + kAhead], from_, to_);
+            if (to2_ > from2_)
+                PrefetchRecordBytes(order[place_ + kAhead], from2_, to2_);
+        }
+        ++place_;
+    }
     // After the walk: the remembered order was the list, object for object.
     bool Followed() const { return order_ && !missed_ && place_ == order_->size(); }
+    // So far: every object was the remembered order's, from its start.
+    bool Following() const { return order_ && !missed_; }
+    // The remembered order, or null.
+    const std::vector<GeoObject*>* Order() const { return order_; }
 
 private:
+    // How many records ahead are asked for: enough to cover the time memory
+    // takes to answer while the records before are handled.
+    static constexpr size_t kAhead = 12;
+    void FindPlace(const GeoObject* object, int32_t fileNumber);
+
     const std::vector<GeoObject*>* order_ = nullptr;
     const std::vector<int32_t>* placeOfNumber_ = nullptr;
     size_t place_ = 0;
     bool missed_ = false;
-    size_t from_, to_;
+    size_t from_, to_, from2_, to2_;
 };
 
 } // namespace vistrel

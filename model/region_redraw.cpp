@@ -347,10 +347,20 @@ void RedrawObjectsInRect(const RECT& rect, bool withMarks)
     // Each record waits for the link of the one before: the records further
     // on are asked for along the order the last walk found, and a walk that
     // found another order leaves its own for the next.
-    HintedListWalk hints(*d, offsetof(GeoObject, next), offsetof(GeoObject, defined) + sizeof(GeoObject::defined));
+    // Of each record the walk reads the link and the bounds, and the flags far
+    // after them: only the lines of those are asked for.
+    static_assert(offsetof(GeoObject, labelShown) < offsetof(GeoObject, defined) &&
+                  offsetof(GeoObject, hidden) < offsetof(GeoObject, defined) &&
+                  offsetof(GeoObject, next) < offsetof(GeoObject, bounds));
+    HintedListWalk hints(*d, offsetof(GeoObject, next), offsetof(GeoObject, bounds) + sizeof(GeoObject::bounds),
+                         offsetof(GeoObject, labelShown), offsetof(GeoObject, defined) + sizeof(GeoObject::defined));
+    // Only a walk that leaves the remembered order writes down its own: up to
+    // there the objects were the remembered ones.
     static std::vector<GeoObject*> walked;
     walked.clear();
-    for (GeoObject* obj = d->objects; obj != nullptr; obj = obj->next) {
+    bool writing = !hints.Following();
+    size_t count = 0;
+    for (GeoObject* obj = d->objects; obj != nullptr; obj = obj->next, ++count) {
         // The walk's flags and its link lie in different parts of a record:
         // the next record's are asked for together, while this one is tested.
         if (const GeoObject* n = obj->next) {
@@ -358,14 +368,22 @@ void RedrawObjectsInRect(const RECT& rect, bool withMarks)
             __builtin_prefetch(&n->defined);
         }
         hints.At(obj, 0);
-        walked.push_back(obj);
+        if (!writing && !hints.Following()) {
+            walked.assign(hints.Order()->begin(), hints.Order()->begin() + static_cast<std::ptrdiff_t>(count));
+            writing = true;
+        }
+        if (writing)
+            walked.push_back(obj);
         if (!obj->defined || obj->hidden)
             continue;
         if (RectsMeet(obj->bounds, r) || LabelMeets(*obj, r))
             render::DrawObject(obj);
     }
-    if (!hints.Followed())
+    if (!hints.Followed()) {
+        if (!writing)
+            walked.assign(hints.Order()->begin(), hints.Order()->begin() + static_cast<std::ptrdiff_t>(count));
         RememberListOrder(*d, walked);
+    }
     if (underlay)
         geometry::EndCoordinateSystemUnderlay();
     if (hooks.redrawTracesInRect)

@@ -1,8 +1,10 @@
 #include "platform/raster_device_context.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -19,6 +21,18 @@
 namespace vistrel {
 
 using Span = RasterDeviceContext::Span;
+
+// The pixels of a kept outline order by row, each with its place in the
+// order, and for every block of places the count of the pixels before the
+// block's start lying above each row: how many of the order before a place
+// lie in a band of rows is a difference of two counts and a short walk.
+struct OutlineOrderIndex {
+  static constexpr int kBlock = 128;
+  int rows = 0;                   // the order's rows are 0 .. rows - 1
+  std::vector<int32_t> rowStart;  // rows + 1 entries into the two below
+  std::vector<int32_t> xs, places;
+  std::vector<uint16_t> above;    // (places / kBlock + 1) x (rows + 1)
+};
 
 namespace {
 
@@ -831,6 +845,9 @@ class OutlineOrder {
     return a.part == 1 ? RoundBefore(a, b) : ByAngle(a, b);
   }
   double Angle(int x, int y) const { return AngleFrom(x, y, cx_, cy_, from_); }
+  // How far the centre lies below the centre of row y's pixels.
+  double Up(int y) const { return cy_ - (y + 0.5); }
+  bool Above(int y) const { return Up(y) > 0; }
 
  private:
   double cx_, cy_, from_, fx_, fy_;
@@ -944,25 +961,255 @@ bool OrderCutOutline(const std::vector<Span>& cut, const std::vector<DevPoint>& 
   return true;
 }
 
-// out := a AND b, opaque; the three rows are different images' rows. Kept
-// out of line so that the compiler, knowing they do not overlap, uses vectors.
-// The window's row is written past the caches: it is not read again before
-// the screen copies it, and its old contents need not be fetched first.
-[[gnu::noinline]] void AndRow(uint32_t* __restrict out, const uint32_t* __restrict a, const uint32_t* __restrict b, int n) {
-  int i = 0;
-#if defined(__SSE2__)
-  while (i < n && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0) {
-    out[i] = kOpaqueBits | (a[i] & b[i] & 0x00FFFFFFu);
-    ++i;
+// The index of an outline order made round (cx, cy) from the angle 0, or null
+// where a cut cannot be counted with it: a pixel on the centre, an order that
+// is not strictly in the order OutlineOrder::Before gives (every count below
+// rests on it), or too many pixels for its counts.
+std::shared_ptr<const OutlineOrderIndex> IndexOrder(const std::vector<DevPoint>& order, double cx, double cy) {
+  constexpr size_t kMost = std::numeric_limits<uint16_t>::max();
+  if (order.empty() || order.size() > kMost) return nullptr;
+  const OutlineOrder by(cx, cy, 0);
+  bool centre = false;
+  int rows = 0;
+  for (DevPoint p : order) {
+    if (p.y < 0 || p.x < 0) return nullptr;
+    rows = std::max(rows, p.y + 1);
   }
-  const __m128i opaque = _mm_set1_epi32(int(kOpaqueBits));
-  for (; i + 4 <= n; i += 4) {
-    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_and_si128(va, vb), opaque));
+  OutlinePixel last = by.Make(order[0].x, order[0].y, centre);
+  for (size_t i = 1; i < order.size(); ++i) {
+    OutlinePixel next = by.Make(order[i].x, order[i].y, centre);
+    if (!by.Before(last, next)) return nullptr;
+    last = next;
   }
-#endif
-  for (; i < n; ++i) out[i] = kOpaqueBits | (a[i] & b[i] & 0x00FFFFFFu);
+  if (centre) return nullptr;
+  auto index = std::make_shared<OutlineOrderIndex>();
+  index->rows = rows;
+  std::vector<int32_t> places(order.size());
+  for (size_t i = 0; i < order.size(); ++i) places[i] = int32_t(i);
+  std::sort(places.begin(), places.end(), [&](int32_t a, int32_t b) {
+    const DevPoint p = order[size_t(a)], q = order[size_t(b)];
+    return p.y != q.y ? p.y < q.y : p.x < q.x;
+  });
+  index->rowStart.assign(size_t(rows) + 1, 0);
+  index->xs.reserve(order.size());
+  for (int32_t at : places) {
+    index->xs.push_back(order[size_t(at)].x);
+    ++index->rowStart[size_t(order[size_t(at)].y) + 1];
+  }
+  for (int y = 0; y < rows; ++y) index->rowStart[size_t(y) + 1] += index->rowStart[size_t(y)];
+  index->places = std::move(places);
+  const size_t blocks = order.size() / OutlineOrderIndex::kBlock + 1, stride = size_t(rows) + 1;
+  index->above.assign(blocks * stride, 0);
+  std::vector<uint16_t> inRow(stride, 0);
+  for (size_t b = 0; b < blocks; ++b) {
+    // above[b][y] = pixels of the first b blocks in rows < y.
+    uint16_t sum = 0;
+    for (size_t y = 0; y < stride; ++y) {
+      index->above[b * stride + y] = sum;
+      if (y < size_t(rows)) sum = uint16_t(sum + inRow[y]);
+    }
+    const size_t from = b * OutlineOrderIndex::kBlock, to = std::min(order.size(), from + OutlineOrderIndex::kBlock);
+    for (size_t i = from; i < to; ++i) ++inRow[size_t(order[i].y)];
+  }
+  return index;
+}
+
+// How many pixels of a run in order come before a pixel, for pixels asked
+// for in their order: the count only grows, so each search starts where the
+// last ended, galloping; the run's pixel at the count is kept, being the one
+// the next pixel is most often compared with.
+template <class Make>
+class CountingRun {
+ public:
+  CountingRun(const OutlineOrder& by, size_t n, Make make) : by_(by), n_(n), make_(std::move(make)) {}
+  // Of the run's pixels, how many come before q (counting: those q does not
+  // come before, q among them).
+  size_t Before(OutlinePixel& q, bool counting = false) {
+    if (k_ >= n_) return k_;
+    if (!known_) {
+      at_ = make_(k_);
+      known_ = true;
+    }
+    auto counts = [&](OutlinePixel& e) { return counting ? !by_.Before(q, e) : by_.Before(e, q); };
+    if (!counts(at_)) return k_;
+    size_t lo = k_, hi = n_, step = 1;
+    for (;;) {
+      const size_t probe = lo + step;
+      if (probe >= n_) break;
+      OutlinePixel e = make_(probe);
+      if (!counts(e)) {
+        hi = probe;
+        at_ = e;
+        break;
+      }
+      lo = probe;
+      step *= 2;
+    }
+    while (hi - lo > 1) {
+      const size_t mid = lo + (hi - lo) / 2;
+      OutlinePixel e = make_(mid);
+      if (counts(e)) {
+        lo = mid;
+      } else {
+        hi = mid;
+        at_ = e;
+      }
+    }
+    k_ = hi;
+    known_ = hi < n_;
+    return k_;
+  }
+  void Restart() {
+    k_ = 0;
+    known_ = false;
+  }
+
+ private:
+  const OutlineOrder& by_;
+  size_t n_;
+  Make make_;
+  size_t k_ = 0;
+  OutlinePixel at_{};
+  bool known_ = false;
+};
+
+// The dashes over the clip's pixels of a cut outline (see CutDashedEllipse),
+// without putting the whole cut in order: a pixel's place in the cut's order
+// is the number of its pixels that come before it, those of the rows between
+// (from the whole's order and its index) and those of each end row (each in
+// order along its row). `ring` and `inside` are the kept shape's spans,
+// relative as the order; the rows top and bottom are the cut's ends, neither
+// the centre's. On and off get the dashes' and the gaps' pixels of the clip;
+// false, with nothing given, where a row is not one stretch.
+bool CountCutDashes(const std::vector<DevPoint>& whole, const OutlineOrderIndex& index, const std::vector<Span>& ring,
+                    const std::vector<Span>& inside, const DevRect& d, const DevRect& clip, int top, int bottom,
+                    const OutlineOrder& by, const Dashes& pattern, std::vector<Span>& on, std::vector<Span>& off) {
+  // The end rows' pixels in order: above the centre from right to left,
+  // below it from left to right. A row of a shape is one stretch from end
+  // to end, its outline's pixels at both ends and the interior's between.
+  struct EndRow {
+    int y = 0, from = 0, count = 0, step = 1;
+    int X(size_t i) const { return from + step * int(i); }
+  };
+  auto endRow = [&](int y, EndRow& row) {
+    row.y = y;
+    Span pieces[3];
+    size_t count = 0;
+    for (const std::vector<Span>* spans : {&ring, &inside}) {
+      auto at = std::lower_bound(spans->begin(), spans->end(), y, [](const Span& s, int r) { return s.y < r; });
+      for (; at != spans->end() && at->y == y; ++at) {
+        if (count == std::size(pieces)) return false;
+        pieces[count++] = *at;
+      }
+    }
+    std::sort(pieces, pieces + count, [](const Span& a, const Span& b) { return a.x0 < b.x0; });
+    for (size_t k = 1; k < count; ++k)
+      if (pieces[k].x0 != pieces[k - 1].x1) return false;
+    if (count == 0) return true;
+    const int x0 = pieces[0].x0, x1 = pieces[count - 1].x1;
+    row.count = x1 - x0;
+    if (by.Above(y + d.top)) {
+      row.from = x1 - 1;
+      row.step = -1;
+    } else {
+      row.from = x0;
+    }
+    return true;
+  };
+  EndRow upper, lower;
+  if (!endRow(top, upper) || (bottom != top && !endRow(bottom, lower))) return false;
+  bool unused = false;
+  auto rowRun = [&](const EndRow& row) {
+    return CountingRun(by, size_t(row.count), [&by, &d, &unused, row](size_t i) {
+      return by.Make(row.X(i) + d.left, row.y + d.top, unused);
+    });
+  };
+  // Pixels of the order before place p in the rows between.
+  const int lo = top + 1, hi = bottom - 1;
+  const size_t stride = size_t(index.rows) + 1;
+  auto rowsBelow = [&](size_t block, int y) {
+    return int(index.above[block * stride + size_t(std::clamp(y, 0, index.rows))]);
+  };
+  size_t lastPlace = 0, lastCount = 0;
+  auto betweenBefore = [&](size_t p) {
+    if (lo > hi) return size_t(0);
+    size_t from = lastPlace, count = lastCount;
+    if (p < lastPlace || p - lastPlace > size_t(OutlineOrderIndex::kBlock)) {
+      const size_t block = p / OutlineOrderIndex::kBlock;
+      from = block * OutlineOrderIndex::kBlock;
+      count = size_t(rowsBelow(block, hi + 1) - rowsBelow(block, lo));
+    }
+    for (size_t i = from; i < p; ++i) count += whole[i].y >= lo && whole[i].y <= hi;
+    lastPlace = p;
+    lastCount = count;
+    return count;
+  };
+  DashWalk walk(pattern);
+  auto paint = [&](int x, int y, size_t place) {
+    AddToRuns(walk.On(int(place)) ? on : off, {x + d.left, y + d.top});
+  };
+  const int left = clip.left - d.left, right = clip.right - d.left;
+  const int clipTop = clip.top - d.top, clipBottom = clip.bottom - d.top;
+  // The rows between's pixels of the clip, marked by their places in the
+  // order and so taken in it.
+  const size_t words = (whole.size() + 63) / 64;
+  uint64_t few[64];
+  std::vector<uint64_t> many;
+  uint64_t* marks = few;
+  if (words > std::size(few)) {
+    many.assign(words, 0);
+    marks = many.data();
+  } else {
+    std::fill(few, few + words, 0);
+  }
+  size_t marked = 0;
+  for (int y = std::max({lo, clipTop, 0}); y <= std::min({hi, clipBottom - 1, index.rows - 1}); ++y) {
+    const int32_t* const xs = index.xs.data();
+    const int32_t* at = xs + index.rowStart[size_t(y)];
+    const int32_t* const last = xs + index.rowStart[size_t(y) + 1];
+    // Most rows hold a few pixels at each side, often all outside the clip.
+    if (at == last || *at >= right || last[-1] < left) continue;
+    if (last - at > 16)
+      at = std::lower_bound(at, last, left);
+    else
+      while (*at < left) ++at;
+    for (; at != last && *at < right; ++at) {
+      const size_t place = size_t(index.places[size_t(at - xs)]);
+      marks[place / 64] |= uint64_t(1) << (place % 64);
+      ++marked;
+    }
+  }
+  on.reserve(marked / 2 + 16);
+  off.reserve(marked / 2 + 16);
+  if (marked > 0) {
+    auto inUpper = rowRun(upper), inLower = rowRun(lower);
+    for (size_t w = 0; w < words; ++w)
+      for (uint64_t bits = marks[w]; bits != 0; bits &= bits - 1) {
+        const size_t place = w * 64 + size_t(__builtin_ctzll(bits));
+        const int x = whole[place].x, y = whole[place].y;
+        OutlinePixel q = by.Make(x + d.left, y + d.top, unused);
+        paint(x, y, betweenBefore(place) + inUpper.Before(q) + inLower.Before(q));
+      }
+  }
+  // Each end row's pixels of the clip: their place in their own row, the
+  // other row's pixels before them and the rows between's.
+  auto ends = [&](const EndRow& row, const EndRow& other) {
+    if (row.y < clipTop || row.y >= clipBottom) return;
+    auto inOther = rowRun(other);
+    auto inWhole = CountingRun(by, whole.size(), [&](size_t p) {
+      return by.Make(whole[p].x + d.left, whole[p].y + d.top, unused);
+    });
+    lastPlace = lastCount = 0;
+    for (size_t i = 0; i < size_t(row.count); ++i) {
+      const int x = row.X(i);
+      if (x < left || x >= right) continue;
+      OutlinePixel q = by.Make(x + d.left, row.y + d.top, unused);
+      paint(x, row.y, i + inOther.Before(q) + betweenBefore(inWhole.Before(q, true)));
+    }
+  };
+  ends(upper, lower);
+  if (bottom != top) ends(lower, upper);
+  return true;
 }
 
 // out := world AND still, opaque, and world := blank, over a short run: the
@@ -975,15 +1222,48 @@ bool OrderCutOutline(const std::vector<Span>& cut, const std::vector<DevPoint>& 
   }
 }
 
-// row := blank, leaving alone the stretches of sixteen that are blank already,
-// so that only the cache lines something was drawn into are written.
-[[gnu::noinline]] void BlankRow(uint32_t* __restrict row, int n, uint32_t blank) {
-  for (int i = 0; i < n; i += 16) {
-    const int e = std::min(n, i + 16);
-    uint32_t any = 0;
-    for (int k = i; k < e; ++k) any |= row[k] ^ blank;
-    if (any)
-      for (int k = i; k < e; ++k) row[k] = blank;
+// The same over a long run, in one pass: the window's row is written past the
+// caches (it is not read again before the screen copies it, and its old
+// contents need not be fetched first), and of the world only the stretches
+// of sixteen not blank already are written, so that only the cache lines
+// something was drawn into are dirtied. The three rows are different
+// images' rows.
+[[gnu::noinline]] void AndBlankRow(uint32_t* __restrict out, uint32_t* __restrict world,
+                                   const uint32_t* __restrict still, int n, uint32_t blank) {
+  int i = 0;
+#if defined(__SSE2__)
+  while (i < n && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0) {
+    out[i] = kOpaqueBits | (world[i] & still[i] & 0x00FFFFFFu);
+    if (world[i] != blank) world[i] = blank;
+    ++i;
+  }
+  const __m128i opaque = _mm_set1_epi32(int(kOpaqueBits));
+  const __m128i blanks = _mm_set1_epi32(int(blank));
+  for (; i + 16 <= n; i += 16) {
+    _mm_prefetch(reinterpret_cast<const char*>(world + i + 64), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(still + i + 64), _MM_HINT_T0);
+    __m128i* const w = reinterpret_cast<__m128i*>(world + i);
+    const __m128i* const f = reinterpret_cast<const __m128i*>(still + i);
+    __m128i* const o = reinterpret_cast<__m128i*>(out + i);
+    const __m128i w0 = _mm_loadu_si128(w), w1 = _mm_loadu_si128(w + 1);
+    const __m128i w2 = _mm_loadu_si128(w + 2), w3 = _mm_loadu_si128(w + 3);
+    _mm_stream_si128(o, _mm_or_si128(_mm_and_si128(w0, _mm_loadu_si128(f)), opaque));
+    _mm_stream_si128(o + 1, _mm_or_si128(_mm_and_si128(w1, _mm_loadu_si128(f + 1)), opaque));
+    _mm_stream_si128(o + 2, _mm_or_si128(_mm_and_si128(w2, _mm_loadu_si128(f + 2)), opaque));
+    _mm_stream_si128(o + 3, _mm_or_si128(_mm_and_si128(w3, _mm_loadu_si128(f + 3)), opaque));
+    const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(w0, blanks), _mm_cmpeq_epi32(w1, blanks)),
+                                       _mm_and_si128(_mm_cmpeq_epi32(w2, blanks), _mm_cmpeq_epi32(w3, blanks)));
+    if (_mm_movemask_epi8(same) != 0xFFFF) {
+      _mm_storeu_si128(w, blanks);
+      _mm_storeu_si128(w + 1, blanks);
+      _mm_storeu_si128(w + 2, blanks);
+      _mm_storeu_si128(w + 3, blanks);
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    out[i] = kOpaqueBits | (world[i] & still[i] & 0x00FFFFFFu);
+    if (world[i] != blank) world[i] = blank;
   }
 }
 
@@ -1107,12 +1387,21 @@ void RasterDeviceContext::SetDamageCallback(std::function<void(const DevRect&)> 
 
 // The pen and brush handed back are copied whole, padding and all: copied
 // field by field, they are put together in pieces that the caller then reads
-// at once, and that read waits (pens and brushes are selected twice for each
-// of thousands of points in a drag).
+// at once, and that read waits (a pen and a brush are selected for each of
+// thousands of points at every step of a drag). The pen given, though, is
+// read field by field, a caller having just made it one field at a time (a
+// read of two fields at once would wait for those stores), and is kept in
+// the two stores that the next call's copy of the old pen reads.
+static_assert(sizeof(Pen) == 12 && offsetof(Pen, width) == 4 && offsetof(Pen, colour) == 8 &&
+              sizeof(PenStyle) == 2 && std::endian::native == std::endian::little);
 Pen RasterDeviceContext::SelectPen(const Pen& pen) {
   Pen old;
   std::memcpy(&old, &s_.pen, sizeof old);
-  s_.pen = pen;
+  const uint64_t styleAndWidth =
+      uint64_t(uint16_t(pen.style)) | uint64_t(uint32_t(pen.width)) << 32;
+  const uint32_t colour = pen.colour;
+  std::memcpy(reinterpret_cast<char*>(&s_.pen), &styleAndWidth, sizeof styleAndWidth);
+  std::memcpy(reinterpret_cast<char*>(&s_.pen) + 8, &colour, sizeof colour);
   // Beyond the device range a width means nothing more, and keeps sums in
   // range; only such a width is written again, so the pen stays whole.
   if (pen.width < 0 || pen.width > kDeviceLimit) s_.pen.width = std::clamp(pen.width, 0, kDeviceLimit);
@@ -1251,14 +1540,21 @@ struct RasterDeviceContext::MovingMarks {
     words = perRow;
   }
   void Mark(const DevRect& device) {
-    const DevRect r = IntersectRects(device, {0, 0, width, height});
-    if (r.IsEmpty()) return;
-    const int first = r.left / kPiece, last = (r.right - 1) / kPiece;
-    for (int y = r.top; y < r.bottom; ++y) {
-      uint64_t* row = drawn.data() + size_t(y) * size_t(words);
+    const int left = std::max(device.left, 0), top = std::max(device.top, 0);
+    const int right = std::min(device.right, width), bottom = std::min(device.bottom, height);
+    if (right <= left || bottom <= top) return;
+    const int first = left / kPiece, last = (right - 1) / kPiece;
+    uint64_t* row = drawn.data() + size_t(top) * size_t(words);
+    if (first / 64 == last / 64) {
+      // A point or a short piece of a line: one word a row, its mask made once.
+      const int w = first / 64;
+      const uint64_t m = PieceMask(first - w * 64, last - w * 64);
+      for (int y = top; y < bottom; ++y, row += words) row[w] |= m;
+      return;
+    }
+    for (int y = top; y < bottom; ++y, row += words)
       for (int w = first / 64; w <= last / 64; ++w)
         row[w] |= PieceMask(std::max(first, w * 64) - w * 64, std::min(last, w * 64 + 63) - w * 64);
-    }
   }
 };
 
@@ -1267,6 +1563,13 @@ void RasterDeviceContext::Damage(const DevRect& device) {
   const DevRect r = IntersectRects(device, DeviceClip());
   if (marks_) marks_->Mark(r);
   if (onDamage_ && !r.IsEmpty()) onDamage_(r);
+}
+
+// Damage of a rectangle already inside the device clip, as Damage reports it.
+inline void RasterDeviceContext::DamageInside(const DevRect& device) {
+  if (device.IsEmpty()) return;
+  if (marks_) marks_->Mark(device);
+  if (onDamage_) onDamage_(device);
 }
 
 // --- painting helpers -------------------------------------------------------
@@ -1322,8 +1625,9 @@ void RasterDeviceContext::PaintSpansPen(const Span* spans, size_t count, const D
     if (x1 <= x0) continue;
     uint32_t* row = px + size_t(y) * w;
     if (rop == Rop2::CopyPen && x1 - x0 <= 8) {
-      // Most runs of an outline or a steep line are short; a copy need not read them.
-      for (int x = x0; x < x1; ++x) row[x] = copied;
+      // Most runs of an outline or a steep line are short; a copy need not
+      // read them, and their lengths vary from row to row.
+      CopyShortRun(row + x0, x1 - x0, copied);
     } else if (x1 - x0 == 1) {
       row[x0] = CombinePixel(row[x0], pen, rop);
     } else {
@@ -1999,6 +2303,7 @@ const RasterDeviceContext::ShapeSpans* RasterDeviceContext::KeptOutlineOrder(int
   if (shiftSafe) {
     shape = std::make_unique<ShapeSpans>();
     OrderOutline(c.outline, width / 2.0, height / 2.0, 0, shape->order, &shape->orderHasCentre);
+    if (!shape->orderHasCentre) shape->orderIndex = IndexOrder(shape->order, width / 2.0, height / 2.0);
   }
   return Keep(key, std::move(shape));
 }
@@ -2051,7 +2356,8 @@ void RasterDeviceContext::PaintShapeSpans(const std::vector<Span>& spans, const 
       PaintSpansBrush(from, count, s_.brush, s_.rop2, clip, dx, dy);
     return;
   }
-  // Every span is painted whole, so the damage is the shape's box.
+  // Every span is painted whole, so the damage is the shape's box, which
+  // lies inside the clip.
   const uint32_t colour = pen ? PenPixel() : ToPixel(s_.brush.colour);
   const Rop2 rop = s_.rop2;
   uint32_t* px = target_.Pixels();
@@ -2059,15 +2365,23 @@ void RasterDeviceContext::PaintShapeSpans(const std::vector<Span>& spans, const 
   const uint32_t copied = (colour & 0x00FFFFFFu) | kOpaqueBits;
   for (const Span& s : spans) {
     uint32_t* row = px + size_t(s.y + dy) * w;
-    if (rop == Rop2::CopyPen && s.x1 - s.x0 <= 8)
-      for (int x = s.x0 + dx; x < s.x1 + dx; ++x) row[x] = copied;
-    else if (s.x1 - s.x0 == 1)
+    const int n = s.x1 - s.x0;
+    if (rop == Rop2::CopyPen && n <= 8) {
+      if (n > 0) CopyShortRun(row + s.x0 + dx, n, copied);
+    } else if (s.x1 - s.x0 == 1)
       row[s.x0 + dx] = CombinePixel(row[s.x0 + dx], colour, rop);
     else
       CombineRun(row, s.x0 + dx, s.x1 + dx, colour, rop);
   }
-  Damage(at);
+  DamageInside(at);
 }
+
+namespace {
+// Whether the two rectangles have a pixel in common: IntersectRects not empty.
+inline bool Meet(const DevRect& a, const DevRect& b) {
+  return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
+}  // namespace
 
 bool RasterDeviceContext::Ellipse(const DevRect& r) {
   DevRect n = Normalised(r);
@@ -2078,14 +2392,15 @@ bool RasterDeviceContext::Ellipse(const DevRect& r) {
                         ? n.Offset(s_.viewportOrg.x - s_.windowOrg.x, s_.viewportOrg.y - s_.windowOrg.y)
                         : DeviceRect(n);
   // Nothing of it can show: skip the work (a huge circle far off the view).
-  DevRect clip = DeviceClip();
-  int grow = std::max(1, s_.pen.width);
-  if (IntersectRects(d.Inflate(grow, grow), clip).IsEmpty()) return true;
+  const DevRect clip = DeviceClip();
+  const int grow = std::max(1, s_.pen.width);
+  if (!Meet(d.Inflate(grow, grow), clip)) return true;
   const bool wholeRows = clip.top - 1 <= d.top && d.bottom <= clip.bottom + 1;
   if (const ShapeSpans* shape = KeptEllipse(d.Width(), d.Height(), wholeRows)) {
+    // A hollow shape (the points of a drag) paints no interior.
     if (s_.brush.style == BrushStyle::Solid)
       PaintShapeSpans(shape->interior, shape->interiorBox, false, clip, d.left, d.top);
-    else
+    else if (!s_.brush.IsNull())
       PaintSpansBrush(shape->interior.data(), shape->interior.size(), s_.brush, s_.rop2, clip, d.left, d.top);
     if (s_.pen.IsNull()) return true;
     PaintShapeSpans(shape->outline, shape->outlineBox, true, clip, d.left, d.top);
@@ -2240,6 +2555,23 @@ bool RasterDeviceContext::CutDashedEllipse(const DevRect& d, const DevRect& clip
   const int top = first->y, bottom = (past - 1)->y;
   const double cx = (d.left + d.right) / 2.0, cy = (d.top + d.bottom) / 2.0;
   const OutlineOrder order(cx, cy, 0);
+  if (whole->orderIndex && order.Up(top + d.top) != 0 && order.Up(bottom + d.top) != 0) {
+    // Only the clip's pixels are given their places (see CountCutDashes).
+    std::vector<Span> on, off;
+    if (!CountCutDashes(whole->order, *whole->orderIndex, ring, inside, d, clip, top, bottom, order,
+                        DashPattern(s_.pen.style), on, off))
+      return false;
+    const auto from = rowBelow(inside, top + 1), to = rowBelow(inside, bottom);
+    if (from != to) PaintSpansBrush(&*from, size_t(to - from), s_.brush, s_.rop2, clip, d.left, d.top);
+    PaintSpansPen(on);
+    if (s_.bkMode == BkMode::Opaque && !off.empty()) {
+      const Pen saved = s_.pen;
+      s_.pen = Pen::Solid(s_.bkColour);
+      PaintSpansPen(off);
+      s_.pen = saved;
+    }
+    return true;
+  }
   auto before = [&](OutlinePixel& a, OutlinePixel& b) { return order.Before(a, b); };
   bool centre = false;
   // A first or last row in order: above the centre the angle falls from left
@@ -2810,8 +3142,7 @@ bool RasterDeviceContext::ComposeMovingArea(DeviceContext& window, DeviceContext
     const int n = anded.Width();
     for (int row = anded.top; row < anded.bottom; ++row) {
       const size_t at = size_t(row) * stride + size_t(anded.left);
-      AndRow(wp + at, sp + at, fp + at, n);
-      BlankRow(sp + at, n, blankPixel);
+      AndBlankRow(wp + at, sp + at, fp + at, n, blankPixel);
     }
 #if defined(__SSE2__)
     _mm_sfence();  // the streamed rows are in memory before anyone reads them
@@ -2854,8 +3185,7 @@ bool RasterDeviceContext::ComposeMovingArea(DeviceContext& window, DeviceContext
         const int x0 = std::max(anded.left, piece * kPiece), x1 = std::min(anded.right, end * kPiece);
         // A long run goes past the caches as a whole pass does.
         if (x1 - x0 >= kStreamedRun) {
-          AndRow(out + x0, world + x0, still + x0, x1 - x0);
-          BlankRow(world + x0, x1 - x0, blankPixel);
+          AndBlankRow(out + x0, world + x0, still + x0, x1 - x0, blankPixel);
           streamed = true;
         } else if (x1 > x0) {
           AndBlankRun(out + x0, world + x0, still + x0, x1 - x0, blankPixel);

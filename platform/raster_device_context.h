@@ -13,6 +13,8 @@
 
 namespace vistrel {
 
+struct OutlineOrderIndex;
+
 class RasterDeviceContext final : public DeviceContext {
  public:
   // A context drawing into target (a window context when memory is false:
@@ -168,6 +170,9 @@ class RasterDeviceContext final : public DeviceContext {
     // outlines cut by the clip; and whether one lies on the centre.
     std::vector<DevPoint> order;
     bool orderHasCentre = false;
+    // Where each pixel of the order lies in it, by row (null where the order
+    // cannot be searched so), for a cut to count the pixels before its own.
+    std::shared_ptr<const OutlineOrderIndex> orderIndex;
   };
 
   // An arc, pie or chord cut from its kept ellipse, relative to the box, for
@@ -239,6 +244,7 @@ class RasterDeviceContext final : public DeviceContext {
   DevRect DeviceRect(const DevRect& logical) const { return LPtoDP(logical); }
   void FillDeviceRect(const DevRect& device, const Brush& brush);
   void Damage(const DevRect& device);
+  void DamageInside(const DevRect& device);
   uint32_t PenPixel() const;
   uint32_t BrushPixel(int dx, int dy, bool* paint) const;
   // Spans moved by (dx, dy) device pixels, cut to clip (the device clip).

@@ -75,6 +75,11 @@ int ThickPenWidthNow()
 
 bool PointsHollowNow() { return motiondisplay::SelectionDragging(); }
 
+// The null brush, read from memory where it has long been: one made on the
+// spot is stored field by field just before the device copies it whole, and
+// that copy waits for the stores (thousands of points at every drag step).
+const Brush kNullBrush = Brush::Null();
+
 DevRect ToDev(const RECT& r)
 {
     return {r.left, r.top, r.right, r.bottom};
@@ -164,12 +169,12 @@ void DrawPoint(DeviceContext& dc, GeoObject* obj, bool hollow, bool& labelAllowe
     }
     dc.SelectBrush(BackgroundBrush);
     dc.Ellipse(box);
-    dc.SelectBrush(Brush::Null());
+    dc.SelectBrush(kNullBrush);
 }
 
 void DrawArc(DeviceContext& dc, GeoObject* obj)
 {
-    dc.SelectBrush(Brush::Null());
+    dc.SelectBrush(kNullBrush);
     const ArcObject& arc = *AsArc(obj);
     // (Not greater also refuses an arc whose geometry is not a number.)
     if (!((arc.startAngle - arc.endAngle) * arc.radius > kShortestArc))
@@ -206,7 +211,6 @@ static void DrawObjectAsked(GeoObject* obj)
     if (!obj->defined || obj->hidden)
         return;
     DeviceContext& dc = *CurrentDC;
-    const DrawServices& services = GetDrawServices();
     bool labelAllowed = true;
     const uint8_t kind = obj->kind;
     // A filled point selects its own brush and leaves the null brush behind:
@@ -214,7 +218,7 @@ static void DrawObjectAsked(GeoObject* obj)
     // are drawn at every step of a drag).
     const bool filledPoint = kind == okPoint && !PointsHollowNow();
     if (!filledPoint)
-        dc.SelectBrush(Brush::Null());
+        dc.SelectBrush(kNullBrush);
 
     int width = 0;
     PenStyle style = PenStyle::Solid;
@@ -226,8 +230,8 @@ static void DrawObjectAsked(GeoObject* obj)
     }
 
     ColourRef colour = kBlack;
-    const ColourRef window = GetSysColour(SysColour::Window);
     if (EraseMode) {
+        const ColourRef window = GetSysColour(SysColour::Window);
         colour = window;
         dc.SelectBrush(BackgroundBrush);
         dc.SetTextColour(window);
@@ -236,8 +240,11 @@ static void DrawObjectAsked(GeoObject* obj)
             colour = ObjectLineColour(obj->styleByte);
         dc.SetTextColour(kBlack);
     }
-    const Pen previousPen = dc.SelectPen(Pen{style, width, colour});
+    const Pen pen{style, width, colour};
+    const Pen previousPen = dc.SelectPen(pen);
 
+    // The services are asked for only by the kinds that call them: the
+    // points of a drag need none.
     switch (kind) {
     case okText:
         DrawCaption(obj);
@@ -252,12 +259,12 @@ static void DrawObjectAsked(GeoObject* obj)
         break;
     }
     case okCircle:
-        dc.SelectBrush(Brush::Null());
-        if (!dc.Ellipse(ToDev(obj->bounds)) && services.drawLargeCurve)
-            services.drawLargeCurve(obj, false);
+        dc.SelectBrush(kNullBrush);
+        if (!dc.Ellipse(ToDev(obj->bounds)) && GetDrawServices().drawLargeCurve)
+            GetDrawServices().drawLargeCurve(obj, false);
         break;
     case okTable:
-        Call(services.drawTableCells, obj);
+        Call(GetDrawServices().drawTableCells, obj);
         break;
     case okInterior:
         DrawInterior(obj, false);
@@ -266,7 +273,7 @@ static void DrawObjectAsked(GeoObject* obj)
         DrawActionButton(obj, kButtonIconSize, kButtonIconSize);
         break;
     case okPicture:
-        Call(services.drawOleObject, obj);
+        Call(GetDrawServices().drawOleObject, obj);
         break;
     case okArc:
         DrawArc(dc, obj);
@@ -275,29 +282,33 @@ static void DrawObjectAsked(GeoObject* obj)
         DrawArcInterior(obj, false);
         break;
     case okCoordSystem:
-        if (services.drawGrid && CurrentDravel != nullptr)
-            services.drawGrid(obj, CurrentDravel->visibleRect, true);
+        if (CurrentDravel != nullptr && GetDrawServices().drawGrid)
+            GetDrawServices().drawGrid(obj, CurrentDravel->visibleRect, true);
         break;
     case okAxis:
-        if (services.drawAxis && CurrentDravel != nullptr)
-            services.drawAxis(obj, CurrentDravel->visibleRect);
+        if (CurrentDravel != nullptr && GetDrawServices().drawAxis)
+            GetDrawServices().drawAxis(obj, CurrentDravel->visibleRect);
         break;
     case okCurveLocus:
     case okPointLocus:
-        Call(services.drawLocusSamples, obj);
+        Call(GetDrawServices().drawLocusSamples, obj);
         break;
     default:
         break;
     }
 
-    dc.SelectPen(previousPen);
+    // The pen held before is put back, but a point's drawing leaves the pen
+    // alone and the points of a drag are drawn one after another with the
+    // same pen: where the pen held before is ours, it is still selected.
+    if (kind != okPoint || !(previousPen == pen))
+        dc.SelectPen(previousPen);
     if (EraseMode)
         dc.SetTextColour(kBlack);
     // Whatever a kind's drawing selected, callers find the null brush. A
     // hollow point outside erasing selected none after the one above.
     const bool brushStillNull = kind == okPoint && !filledPoint && !EraseMode;
     if ((!filledPoint || !labelAllowed) && !brushStillNull)
-        dc.SelectBrush(Brush::Null());
+        dc.SelectBrush(kNullBrush);
     if (obj->labelShown && labelAllowed)
         DrawLabel(obj);
 }

@@ -123,7 +123,13 @@ bool Modifier(Qt::KeyboardModifier m) { return (QGuiApplication::queryKeyboardMo
 
 void InstallQtKeyState()
 {
-    Watcher();
+    // A start knows of no key held: the watcher outlives a program started
+    // again in the same process, and a press whose release went to a closed
+    // window would otherwise still count.
+    if (KeyWatcher* w = Watcher()) {
+        w->tab = w->up = w->down = w->left = w->right = false;
+        w->escape = w->escapePressed = w->pressDropped = false;
+    }
     KeyStateServices& k = GetKeyStateServices();
     k.shiftHeld = [] { return Modifier(Qt::ShiftModifier); };
     k.ctrlHeld = [] { return Modifier(Qt::ControlModifier); };

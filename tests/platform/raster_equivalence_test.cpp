@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -691,6 +692,44 @@ TEST(RasterDashes, match_the_reference_where_the_clip_cuts_across_the_rows)
         }
 }
 
+// A dashed outline cut across its rows and its columns: only the clip's
+// pixels are painted, but their dashes are still counted over the rows the
+// cut keeps and its first and last rows whole, in pieces of the outline far
+// from one another in its order. Small clips in every part of large shapes,
+// the end rows inside the clip and outside it, both on one side of the centre
+// or on either, and the same shape again at other places.
+TEST(RasterDashes, match_the_reference_where_a_small_clip_cuts_a_large_outline)
+{
+    const PenStyle styles[] = {PenStyle::Dot, PenStyle::Dash, PenStyle::DashDot, PenStyle::DashDotDot};
+    const DevSize sizes[] = {{41, 41}, {130, 129}, {257, 256}, {300, 120}, {90, 310}};
+    std::mt19937 rng(43);
+    for (DevSize size : sizes) {
+        const int w = size.cx, h = size.cy;
+        Pair pair(w + 40, h + 40, uint32_t(w * 7 + h));
+        for (int round = 0; round < 24; ++round) {
+            const PenStyle style = styles[round % 4];
+            // Clip corners anywhere over the shape and a little past it.
+            std::uniform_int_distribution<int> cx(0, w + 40), cy(0, h + 40), len(1, 80);
+            const int left = cx(rng), top = cy(rng);
+            const DevRect clip{left, top, left + len(rng), top + len(rng)};
+            const int dx = round % 3, dy = (round / 3) % 3;
+            pair.Apply([&](DeviceContext& dc) {
+                int saved = dc.SaveDC();
+                dc.SelectPen({style, 1, Rgb(0, 0, 0xC1)});
+                dc.SetBkColour(Rgb(0xFF, 0xEE, 0x10));
+                dc.SetBkMode(round % 2 ? BkMode::Opaque : BkMode::Transparent);
+                dc.SelectBrush(round % 3 == 0 ? Brush::Solid(Rgb(250, 200, 20)) : Brush::Null());
+                dc.SetRop2(round % 4 == 1 ? Rop2::XorPen : Rop2::CopyPen);
+                dc.IntersectClipRect(clip);
+                dc.Ellipse({18 + dx, 18 + dy, 18 + dx + w, 18 + dy + h});
+                dc.RestoreDC(saved);
+            });
+            ASSERT_EQ(pair.Compare(), "") << "size " << w << " x " << h << ", round " << round << ", clip "
+                                          << clip.left << "," << clip.top << " " << clip.right << "," << clip.bottom;
+        }
+    }
+}
+
 // Lines cut by a clip start their walk where the clip begins: every
 // direction, lines long and short, solid and dotted, in many clips.
 TEST(RasterClippedLines, match_the_reference_in_every_direction_and_clip)
@@ -1269,6 +1308,57 @@ TEST(RasterCompose, a_mostly_blank_world_ends_blank)
     world.reference->FillRect({1, 1, 191, 46}, blank);
     EXPECT_EQ(window.Compare(), "");
     EXPECT_EQ(world.Compare(), "");
+}
+
+// A blank world with one pixel drawn, at every place of a long run combined
+// whole, for runs starting at every place of a vector and ending at every
+// place of a stretch of sixteen: the pixel shows in the window and is
+// blanked, and the rest of the world stays blank.
+TEST(RasterCompose, one_pixel_anywhere_in_a_long_run_shows_and_is_blanked)
+{
+    const Brush blank = Brush::Solid(Rgb(250, 250, 248));
+    for (int left = 0; left < 4; ++left)
+        for (int width = 64; width < 64 + 16; ++width) {
+            Pair window(90, 3, 11), world(90, 3, 12, false, true), fixed(90, 3, 13, false, true);
+            world.Apply([&](DeviceContext& dc) { dc.FillRect({0, 0, 90, 3}, blank); });
+            for (int x = left - 1; x <= left + width; ++x) {
+                world.Apply([&](DeviceContext& dc) { dc.SetPixel({x, 1}, Rgb(20, uint8_t(x), 40)); });
+                // A write to the fixed picture outside the area: nothing is
+                // known, and the whole run is combined.
+                fixed.Apply([&](DeviceContext& dc) { dc.SetPixel({89, 2}, Rgb(uint8_t(x), 0, 0)); });
+                ASSERT_TRUE(RasterDeviceContext::ComposeMovingArea(*window.program, *world.program, *fixed.program,
+                                                                   left, 0, width, 3, blank));
+                world.reference->BitBlt(left, 0, width, 3, *fixed.reference, left, 0, kSrcAnd);
+                window.reference->BitBlt(left, 0, width, 3, *world.reference, left, 0, kSrcCopy);
+                world.reference->FillRect({left, 0, left + width, 3}, blank);
+                ASSERT_EQ(window.Compare(), "") << "from " << left << ", " << width << " wide, pixel " << x;
+                ASSERT_EQ(world.Compare(), "") << "from " << left << ", " << width << " wide, pixel " << x;
+            }
+        }
+}
+
+// Pens selected one after another are handed back and held as the reference
+// holds them, widths past the device's range brought into it.
+TEST(RasterPens, are_handed_back_and_held_as_the_reference_holds_them)
+{
+    const Pen pens[] = {Pen::BlackPen(),
+                        Pen{PenStyle::Dash, 1, Rgb(1, 2, 3)},
+                        Pen{PenStyle::Dot, 0, Rgb(250, 0, 7)},
+                        Pen{PenStyle::InsideFrame, 5, Rgb(9, 8, 7)},
+                        Pen{PenStyle::Solid, -4, kWhite},
+                        Pen{PenStyle::Solid, 40000, Rgb(0, 0, 255)},
+                        Pen{PenStyle::Solid, std::numeric_limits<int>::max(), kBlack},
+                        Pen{PenStyle::Solid, std::numeric_limits<int>::min(), kBlack},
+                        Pen::Null(),
+                        Pen{PenStyle::DashDotDot, 1, 0x00FFFFFFu}};
+    Pair pair(8, 8, 1);
+    for (const Pen& first : pens)
+        for (const Pen& second : pens) {
+            pair.program->SelectPen(first);
+            pair.reference->SelectPen(first);
+            EXPECT_EQ(pair.program->SelectPen(second), pair.reference->SelectPen(second));
+            EXPECT_EQ(pair.program->CurrentPen(), pair.reference->CurrentPen());
+        }
 }
 
 // --- random drawing ---------------------------------------------------------------

@@ -348,6 +348,36 @@ TEST_F(DrawObjectTest, the_null_brush_is_selected_afterwards_whatever_the_kind)
     GetDragEngineHooks().selectionDragging = nullptr;
 }
 
+// Whatever the kind, and whether or not the pen held before is the one the
+// object draws with (the points of a drag, one after another), the caller
+// finds its own pen again.
+TEST_F(DrawObjectTest, the_pen_held_before_is_selected_afterwards_whatever_the_kind)
+{
+    std::vector<GeoObject*> objects = {
+        AddPoint(50, 50), AddPoint(15000, 50), AddStraight({20, 100}, {120, 100}, strSegment),
+        AddCircle({200, 150}, 40), AddArc({300, 80}, 40, 0, 2), AddPolygon({{20, 150}, {80, 150}, {80, 210}}),
+        AddCircleInterior({300, 220}, 30), AddArc({150, 240}, 40, 0, 2, tiSector),
+        AddButton({330, 20, 380, 50}, abShow), AddButton({330, 60, 380, 90}, abAnimate)};
+    const Pen pens[] = {Pen{PenStyle::Dash, 3, Rgb(1, 2, 3)}, Pen::Solid(LineColour(crBlue)), Pen::Solid(kBlack),
+                        Pen::Solid(kWhite), Pen::Null()};
+    for (bool hollow : {false, true}) {
+        GetDragEngineHooks().selectionDragging = [hollow] { return hollow; };
+        for (uint8_t erase : {0, 1}) {
+            for (GeoObject* obj : objects) {
+                for (const Pen& pen : pens) {
+                    dc_->SelectPen(pen);
+                    EraseMode = erase;
+                    DrawObject(obj);
+                    DrawObject(obj);
+                    EraseMode = 0;
+                    EXPECT_EQ(dc_->CurrentPen(), pen) << int(obj->kind) << (hollow ? " hollow" : "") << int(erase);
+                }
+            }
+        }
+    }
+    GetDragEngineHooks().selectionDragging = nullptr;
+}
+
 TEST_F(DrawObjectTest, an_arc_shorter_than_two_pixels_is_not_drawn_but_its_label_is)
 {
     ArcObject* a = AddArc({200, 150}, 100, 1, 1.025f);

@@ -90,6 +90,30 @@ TEST_F(RegionRedrawTest, a_list_changed_since_the_last_redraw_is_walked_along_it
                  inside.push_back(head);
              }
          }},
+        {"the last object taken out",
+         [&](std::vector<GeoObject*>& inside) {
+             GeoObject* last = dravel_.objects;
+             while (last->next)
+                 last = last->next;
+             RECT area{0, 0, -1, -1};
+             UnlinkObject(last, area);
+             if (std::find(inside.begin(), inside.end(), last) != inside.end())
+                 inside.erase(std::find(inside.begin(), inside.end(), last));
+             DisposeObject(last, false);
+         }},
+        {"an object added at the end",
+         [&](std::vector<GeoObject*>& inside) {
+             GeoObject* last = dravel_.objects;
+             while (last->next)
+                 last = last->next;
+             GeoObject* added = AddPoint(300, 300);
+             // Moved from the head, where it was added, to the end.
+             dravel_.objects = added->next;
+             added->next->prev = ListHeadMark;
+             last->next = added;
+             added->prev = last;
+             added->next = nullptr;
+         }},
         {"every object taken out",
          [&](std::vector<GeoObject*>& inside) {
              while (GeoObject* o = dravel_.objects) {

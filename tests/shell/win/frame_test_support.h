@@ -25,6 +25,7 @@
 #include "model/dravel.h"
 #include "model/geo_object.h"
 #include "model/payload_records.h"
+#include "model/shell_hooks.h"
 #include "shell/document_names.h"
 #include "shell/preferences.h"
 #include "shell/shell_services.h"
@@ -189,9 +190,11 @@ protected:
         IniNameFromSwitch = false;
         UntitledCounter = 1;
         DravelWindow::CascadeOffset = 0;
-        // The application takes the modifiers held from each key press it
-        // delivers, so a test that ends on a press with Shift would leave
-        // Shift held for the next test in the same process.
+        // A test that ends on a key press with Shift would leave Shift held
+        // for the next test in the same process: the application takes the
+        // modifiers from each press it delivers, and an accelerator's Shift
+        // lasts until a menu opens.
+        ShiftDown = 0;
         {
             QWidget nobody;
             nobody.winId();   // a key reaches the shortcuts only through a window
