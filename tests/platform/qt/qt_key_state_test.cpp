@@ -8,20 +8,10 @@
 
 #include "platform/key_state.h"
 #include "platform/qt/qt_key_state.h"
+#include "tests/platform/qt/test_application.h"
 
 namespace vistrel {
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "qt_key_state_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = qobject_cast<QApplication*>(QApplication::instance());
-    if (!app)
-        app = new QApplication(argc, argv);
-    return *app;
-}
 
 void Press(QWidget& to, int key)
 {

@@ -12,20 +12,10 @@
 #include <functional>
 
 #include "platform/text_encoding.h"
+#include "tests/platform/qt/test_application.h"
 
 namespace vistrel {
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "platform_qt_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = qobject_cast<QApplication*>(QApplication::instance());
-    if (!app)
-        app = new QApplication(argc, argv);
-    return *app;
-}
 
 // Runs check on the modal dialog once it is up; check closes it.
 void WhenModalShows(std::function<void(QWidget*)> check)

@@ -9,20 +9,10 @@
 #include <vector>
 
 #include "platform/qt/qt_motion_loop.h"
+#include "tests/platform/qt/test_application.h"
 
 namespace vistrel {
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "qt_motion_loop_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = qobject_cast<QApplication*>(QApplication::instance());
-    if (!app)
-        app = new QApplication(argc, argv);
-    return *app;
-}
 
 class CountingPane : public QWidget {
 public:

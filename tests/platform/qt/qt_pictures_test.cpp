@@ -16,20 +16,10 @@
 #include "platform/metafile_device_context.h"
 #include "platform/qt/metafile_painter.h"
 #include "platform/qt/qt_clipboard.h"
+#include "tests/platform/qt/test_application.h"
 
 namespace vistrel {
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "qt_pictures_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = qobject_cast<QApplication*>(QApplication::instance());
-    if (!app)
-        app = new QApplication(argc, argv);
-    return *app;
-}
 
 std::vector<uint8_t> Png(const QImage& image)
 {
