@@ -1874,6 +1874,12 @@ uint64_t HashInts(const int* v, size_t n) {
 
 bool NearEnough(DevPoint p) { return std::abs(p.x) <= kFarthestPlaced && std::abs(p.y) <= kFarthestPlaced; }
 
+// A kept wide line's rows are led by one word for each run of rows: the
+// least left and the most right end of its rows, packed as a row is.
+constexpr size_t kRowsPerBlock = 16;
+constexpr uint32_t kEmptyRowBlock = 0xFFFFu;  // no pixel: left past right
+size_t RowBlocks(size_t rows) { return (rows + kRowsPerBlock - 1) / kRowsPerBlock; }
+
 // The spans of rows [top, bottom) of a list sorted by row, within box.
 std::pair<const Span*, const Span*> RowsOf(const std::vector<Span>& spans, const DevRect& box, int top, int bottom) {
   if (spans.empty()) return {nullptr, nullptr};
@@ -2003,23 +2009,45 @@ void RasterDeviceContext::WideSegment(DevPoint a, DevPoint b) {
       shape.box = bounds.Rect();
       if (spans.empty()) return;
       // Rows of the box without a pixel (a thin pen between pixel centres) are empty.
-      shape.rows.assign(size_t(shape.box.Height()), 0);
-      for (const Span& s : spans)
-        shape.rows[size_t(s.y - shape.box.top)] = uint32_t(s.x0 - shape.box.left) | uint32_t(s.x1 - shape.box.left) << 16;
+      const size_t height = size_t(shape.box.Height()), blocks = RowBlocks(height);
+      shape.rows.assign(blocks + height, 0);
+      for (size_t b = 0; b < blocks; ++b) shape.rows[b] = kEmptyRowBlock;
+      for (const Span& s : spans) {
+        const uint32_t x0 = uint32_t(s.x0 - shape.box.left), x1 = uint32_t(s.x1 - shape.box.left);
+        const size_t at = size_t(s.y - shape.box.top);
+        shape.rows[blocks + at] = x0 | x1 << 16;
+        uint32_t& block = shape.rows[at / kRowsPerBlock];
+        block = std::min(block & 0xFFFFu, x0) | std::max(block >> 16, x1) << 16;
+      }
     });
   }
   if (kept) {
     const DevRect& box = kept->box;
-    const uint32_t* rows = kept->rows.data();
+    const uint32_t* blocks = kept->rows.data();
+    const uint32_t* rows = blocks + RowBlocks(size_t(box.Height()));
+    // A line crossing the clip's rows mostly lies beside its columns: the
+    // blocks of rows whose stretch misses the columns paint nothing and are
+    // passed over without reading their rows.
     const int from = std::max(box.top, clip.top), to = std::min(box.bottom, clip.bottom);
-    for (int y = from; y < to; ++y) {
-      // The rows lie a whole image row apart: ask for the coming ones early.
-      if (to - y > 8) {
-        const int ahead = box.left + int(rows[y + 8 - box.top] & 0xFFFFu);
-        if (ahead >= clip.left && ahead < clip.right) __builtin_prefetch(px + size_t(y + 8) * width + ahead, 1);
+    const uint32_t left = uint32_t(std::max(clip.left - box.left, 0));
+    const int64_t right = int64_t(clip.right) - box.left;
+    for (int y = from; y < to;) {
+      const size_t block = size_t(y - box.top) / kRowsPerBlock;
+      const int blockEnd = std::min(to, box.top + int((block + 1) * kRowsPerBlock));
+      const uint32_t stretch = blocks[block];
+      if (int64_t(stretch & 0xFFFFu) >= right || (stretch >> 16) <= left) {
+        y = blockEnd;
+        continue;
       }
-      const uint32_t row = rows[y - box.top];
-      paint(y, box.left + int(row & 0xFFFFu), box.left + int(row >> 16));
+      for (; y < blockEnd; ++y) {
+        // The rows lie a whole image row apart: ask for the coming ones early.
+        if (to - y > 8) {
+          const int ahead = box.left + int(rows[y + 8 - box.top] & 0xFFFFu);
+          if (ahead >= clip.left && ahead < clip.right) __builtin_prefetch(px + size_t(y + 8) * width + ahead, 1);
+        }
+        const uint32_t row = rows[y - box.top];
+        paint(y, box.left + int(row & 0xFFFFu), box.left + int(row >> 16));
+      }
     }
   } else {
     ForCapsuleSpans(a, b, penWidth, clip.top, clip.bottom, clip.left, clip.right, paint);

@@ -216,7 +216,8 @@ class RasterDeviceContext final : public DeviceContext {
   struct PlacedShape {
     std::vector<Span> spans;
     // A wide line's rows instead, one for each row of its box from the top,
-    // the ends less the box's left packed in the low and high half.
+    // the ends less the box's left packed in the low and high half; before
+    // them the ends that bound each sixteen rows, packed the same way.
     std::vector<uint32_t> rows;
     DevRect box;  // the bounds of the spans or rows
     // The shape asked for after this one the last time: a repaint asks for

@@ -1144,6 +1144,66 @@ TEST(RasterPlacedShapes, match_the_reference_for_shapes_coming_back_in_any_order
     }
 }
 
+// Long wide lines of every slope drawn again where they were, through narrow
+// clips beside them, across them and at each side of them, and clips that
+// hold none of their pixels: a repaint of a small hole in a large figure
+// meets many lines whose rows cross the hole's rows beside its columns.
+TEST(RasterPlacedShapes, match_the_reference_for_long_lines_drawn_again_through_narrow_clips)
+{
+    constexpr int kW = 320, kH = 300;
+    const DevRect clips[] = {
+        {150, 0, 170, kH},   // a column strip through the middle
+        {0, 0, 12, kH},      // at the left edge
+        {300, 0, kW, kH},    // at the right edge
+        {120, 120, 200, 180}, // a box round the middle
+        {0, 0, 60, 50},      // the corners
+        {260, 250, kW, kH},
+        {0, 250, 60, kH},
+        {260, 0, kW, 50},
+        {-40, 100, 5, 140},  // past the surface
+        {159, 40, 160, 260}, // one column
+        {40, 149, 280, 150}, // one row
+        {100, 100, 100, 200}, // empty
+    };
+    const int widths[] = {2, 3, 5, 9, 16};
+    const Rop2 rops[] = {Rop2::CopyPen, Rop2::XorPen, Rop2::MaskPen};
+    int seed = 0;
+    for (bool mono : {false, true})
+        for (int width : widths) {
+            Pair pair(kW, kH, uint32_t(++seed), mono);
+            for (int angle = 0; angle < 360; angle += 7) {
+                const double t = angle * 3.14159265358979 / 180;
+                // Through the middle, and beside it, long enough for many rows.
+                const int off = angle % 3 == 0 ? 0 : (angle % 3 == 1 ? 37 : -61);
+                const DevPoint a{int(160 - 200 * std::cos(t)) + off, int(150 - 190 * std::sin(t))};
+                const DevPoint b{int(160 + 170 * std::cos(t)) + off, int(150 + 210 * std::sin(t))};
+                const Rop2 rop = rops[size_t(angle / 7) % std::size(rops)];
+                auto draw = [&](const DevRect* clip) {
+                    pair.Apply([&](DeviceContext& dc) {
+                        dc.SaveDC();
+                        if (clip != nullptr)
+                            dc.IntersectClipRect(*clip);
+                        dc.SelectPen(Pen::Solid(Rgb(uint8_t(angle), 0x50, uint8_t(width * 13)), width));
+                        dc.SetRop2(rop);
+                        dc.MoveTo(a);
+                        dc.LineTo(b);
+                        dc.RestoreDC(-1);
+                    });
+                };
+                // Kept the second time it is drawn there; the clips are then
+                // painted from what was kept.
+                draw(nullptr);
+                draw(&clips[size_t(angle) % std::size(clips)]);
+                for (const DevRect& clip : clips) {
+                    draw(&clip);
+                    ASSERT_EQ(pair.Compare(), "") << "width " << width << ", angle " << angle
+                                                  << (mono ? ", monochrome" : "") << ", clip " << clip.left << ","
+                                                  << clip.top << "," << clip.right << "," << clip.bottom;
+                }
+            }
+        }
+}
+
 // More tall shapes than the context keeps, each drawn three times: the kept
 // shapes start again part of the way, and the ones drawn after that, those
 // kept before and new ones, still match.
