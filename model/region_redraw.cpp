@@ -363,11 +363,12 @@ void RedrawObjectsInRect(const RECT& rect, bool withMarks)
     for (GeoObject* obj = d->objects; obj != nullptr; obj = obj->next, ++count) {
         // The walk's flags and its link lie in different parts of a record:
         // the next record's are asked for together, while this one is tested.
-        if (const GeoObject* n = obj->next) {
+        hints.At(obj, 0);
+        // Followed, the hints asked for it long since.
+        if (const GeoObject* n = obj->next; n != nullptr && !hints.Following()) {
             __builtin_prefetch(n);
             __builtin_prefetch(&n->defined);
         }
-        hints.At(obj, 0);
         if (!writing && !hints.Following()) {
             walked.assign(hints.Order()->begin(), hints.Order()->begin() + static_cast<std::ptrdiff_t>(count));
             writing = true;

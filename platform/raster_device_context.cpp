@@ -1880,6 +1880,26 @@ constexpr size_t kRowsPerBlock = 16;
 constexpr uint32_t kEmptyRowBlock = 0xFFFFu;  // no pixel: left past right
 size_t RowBlocks(size_t rows) { return (rows + kRowsPerBlock - 1) / kRowsPerBlock; }
 
+// Whether the segment a-b lies wholly beside the rectangle r, its edges
+// included: past one of its sides, or with all four corners strictly on one
+// side of its line. False where the ends are too far out to be sure.
+bool SegmentPassesBeside(DevPoint a, DevPoint b, const DevRect& r) {
+  constexpr int kFar = 1 << 28;  // the cross products below stay within 64 bits
+  if (std::abs(a.x) > kFar || std::abs(a.y) > kFar || std::abs(b.x) > kFar || std::abs(b.y) > kFar) return false;
+  if (std::max(a.x, b.x) < r.left || std::min(a.x, b.x) > r.right || std::max(a.y, b.y) < r.top ||
+      std::min(a.y, b.y) > r.bottom)
+    return true;
+  const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
+  int above = 0, below = 0;
+  for (DevPoint c : {DevPoint{r.left, r.top}, DevPoint{r.right, r.top}, DevPoint{r.left, r.bottom},
+                     DevPoint{r.right, r.bottom}}) {
+    const int64_t side = dx * (int64_t(c.y) - a.y) - dy * (int64_t(c.x) - a.x);
+    above += side > 0;
+    below += side < 0;
+  }
+  return above == 4 || below == 4;
+}
+
 // The spans of rows [top, bottom) of a list sorted by row, within box.
 std::pair<const Span*, const Span*> RowsOf(const std::vector<Span>& spans, const DevRect& box, int top, int bottom) {
   if (spans.empty()) return {nullptr, nullptr};
@@ -1973,6 +1993,11 @@ void RasterDeviceContext::PaintPlacedBrush(const PlacedShape& shape, const DevRe
 void RasterDeviceContext::WideSegment(DevPoint a, DevPoint b) {
   if (s_.pen.IsNull() || target_.IsNull()) return;
   const DevRect clip = DeviceClip();
+  // Its pixels' centres lie within half the pen of the line, moved half a
+  // pixel at most: a line passing the clip further off paints nothing. A
+  // small repaint meets many lines whose box holds it.
+  const int margin = s_.pen.width + 2;
+  if (clip.IsEmpty() || SegmentPassesBeside(a, b, clip.Inflate(margin, margin))) return;
   uint32_t* px = target_.Pixels();
   const size_t width = size_t(target_.Width());
   uint32_t pen = PenPixel();

@@ -1204,6 +1204,45 @@ TEST(RasterPlacedShapes, match_the_reference_for_long_lines_drawn_again_through_
         }
 }
 
+// Lines of every slope passing just beside a clip, at each of its corners and
+// a pixel or so further off each time, drawn and drawn again: what they paint
+// of it, if anything, and the damage are the reference's.
+TEST(RasterWideLines, match_the_reference_passing_just_beside_the_clip)
+{
+    const DevRect clip{140, 120, 181, 161};
+    const DevPoint corners[] = {{140, 120}, {181, 120}, {140, 161}, {181, 161}};
+    for (int width : {2, 3, 4, 7, 12}) {
+        Pair pair(320, 280, uint32_t(width));
+        for (int angle = 0; angle < 180; angle += 6) {
+            const double t = angle * 3.14159265358979 / 180, ux = std::cos(t), uy = std::sin(t);
+            for (size_t c = 0; c < std::size(corners); ++c)
+                for (int off = -2; off <= width + 3; ++off) {
+                    // Moved off along the normal that leads away from the clip.
+                    const double nx = -uy, ny = ux;
+                    const double cx = corners[c].x - (clip.left + clip.right) / 2.0;
+                    const double cy = corners[c].y - (clip.top + clip.bottom) / 2.0;
+                    const double away = nx * cx + ny * cy >= 0 ? 1 : -1;
+                    const double px = corners[c].x + away * nx * off, py = corners[c].y + away * ny * off;
+                    const DevPoint a{int(std::lround(px - 150 * ux)), int(std::lround(py - 150 * uy))};
+                    const DevPoint b{int(std::lround(px + 130 * ux)), int(std::lround(py + 130 * uy))};
+                    for (int again = 0; again < 3; ++again) {
+                        pair.Apply([&](DeviceContext& dc) {
+                            dc.SaveDC();
+                            dc.IntersectClipRect(clip);
+                            dc.SelectPen(Pen::Solid(Rgb(uint8_t(angle), uint8_t(off * 9), 0x70), width));
+                            dc.SetRop2(again == 1 ? Rop2::XorPen : Rop2::CopyPen);
+                            dc.MoveTo(a);
+                            dc.LineTo(b);
+                            dc.RestoreDC(-1);
+                        });
+                        ASSERT_EQ(pair.Compare(), "") << "width " << width << ", angle " << angle << ", corner " << c
+                                                      << ", " << off << " off, drawing " << again;
+                    }
+                }
+        }
+    }
+}
+
 // More tall shapes than the context keeps, each drawn three times: the kept
 // shapes start again part of the way, and the ones drawn after that, those
 // kept before and new ones, still match.
