@@ -1610,8 +1610,14 @@ void RasterDeviceContext::PaintSpansPen(const Span* spans, size_t count, const D
   if (mono) pen = MonoPixel(pen);
   const Rop2 rop = s_.rop2;
   const uint32_t copied = (pen & 0x00FFFFFFu) | kOpaqueBits;
+  // Of an outline cut by a small clip most runs lie beside it: they are
+  // passed over first, in the runs' own places.
+  const int64_t left = int64_t(clip.left) - dx, right = int64_t(clip.right) - dx;
+  const int64_t top = int64_t(clip.top) - dy, bottom = int64_t(clip.bottom) - dy;
   Bounds bounds;
   for (size_t i = 0; i < count; ++i) {
+    const Span& s = spans[i];
+    if (s.x1 <= left || s.x0 >= right || s.y < top || s.y >= bottom) continue;
     // An outline's runs lie rows apart: ask for the coming ones early.
     if (i + 8 < count) {
       const Span& ahead = spans[i + 8];
@@ -1619,9 +1625,8 @@ void RasterDeviceContext::PaintSpansPen(const Span* spans, size_t count, const D
       if (ay >= clip.top && ay < clip.bottom && ax >= clip.left && ax < clip.right)
         __builtin_prefetch(px + size_t(ay) * w + ax, 1);
     }
-    const int y = spans[i].y + dy;
-    if (y < clip.top || y >= clip.bottom) continue;
-    int x0 = std::max(spans[i].x0 + dx, clip.left), x1 = std::min(spans[i].x1 + dx, clip.right);
+    const int y = s.y + dy;
+    int x0 = std::max(s.x0 + dx, clip.left), x1 = std::min(s.x1 + dx, clip.right);
     if (x1 <= x0) continue;
     uint32_t* row = px + size_t(y) * w;
     if (rop == Rop2::CopyPen && x1 - x0 <= 8) {
