@@ -32,6 +32,18 @@ struct OutlineOrderIndex {
   std::vector<int32_t> rowStart;  // rows + 1 entries into the two below
   std::vector<int32_t> xs, places;
   std::vector<uint16_t> above;    // (places / kBlock + 1) x (rows + 1)
+  // For each kRowBlock rows, the least and most x of the pixels left of
+  // split and of those from it on: a clip between the two sides of a ring
+  // holds none of the rows' pixels, which is seen without reading them.
+  static constexpr int kRowBlock = 16;
+  struct RowBlock {
+    int32_t leftLo = INT32_MAX, leftHi = INT32_MIN, rightLo = INT32_MAX, rightHi = INT32_MIN;
+    bool Misses(int left, int right) const {
+      return (leftHi < left || leftLo >= right) && (rightHi < left || rightLo >= right);
+    }
+  };
+  int split = 0;
+  std::vector<RowBlock> rowBlocks;
 };
 
 namespace {
@@ -997,6 +1009,20 @@ std::shared_ptr<const OutlineOrderIndex> IndexOrder(const std::vector<DevPoint>&
     ++index->rowStart[size_t(order[size_t(at)].y) + 1];
   }
   for (int y = 0; y < rows; ++y) index->rowStart[size_t(y) + 1] += index->rowStart[size_t(y)];
+  int widest = 0;
+  for (int32_t x : index->xs) widest = std::max(widest, x + 1);
+  index->split = widest / 2;
+  index->rowBlocks.assign(size_t(rows + OutlineOrderIndex::kRowBlock - 1) / OutlineOrderIndex::kRowBlock, {});
+  for (int y = 0; y < rows; ++y) {
+    OutlineOrderIndex::RowBlock& block = index->rowBlocks[size_t(y / OutlineOrderIndex::kRowBlock)];
+    for (int32_t i = index->rowStart[size_t(y)]; i < index->rowStart[size_t(y) + 1]; ++i) {
+      const int32_t x = index->xs[size_t(i)];
+      int32_t& lo = x < index->split ? block.leftLo : block.rightLo;
+      int32_t& hi = x < index->split ? block.leftHi : block.rightHi;
+      lo = std::min(lo, x);
+      hi = std::max(hi, x);
+    }
+  }
   index->places = std::move(places);
   const size_t blocks = order.size() / OutlineOrderIndex::kBlock + 1, stride = size_t(rows) + 1;
   index->above.assign(blocks * stride, 0);
@@ -1163,20 +1189,29 @@ bool CountCutDashes(const std::vector<DevPoint>& whole, const OutlineOrderIndex&
     std::fill(few, few + words, 0);
   }
   size_t marked = 0;
-  for (int y = std::max({lo, clipTop, 0}); y <= std::min({hi, clipBottom - 1, index.rows - 1}); ++y) {
-    const int32_t* const xs = index.xs.data();
-    const int32_t* at = xs + index.rowStart[size_t(y)];
-    const int32_t* const last = xs + index.rowStart[size_t(y) + 1];
-    // Most rows hold a few pixels at each side, often all outside the clip.
-    if (at == last || *at >= right || last[-1] < left) continue;
-    if (last - at > 16)
-      at = std::lower_bound(at, last, left);
-    else
-      while (*at < left) ++at;
-    for (; at != last && *at < right; ++at) {
-      const size_t place = size_t(index.places[size_t(at - xs)]);
-      marks[place / 64] |= uint64_t(1) << (place % 64);
-      ++marked;
+  const int rowTo = std::min({hi, clipBottom - 1, index.rows - 1});
+  for (int y = std::max({lo, clipTop, 0}); y <= rowTo;) {
+    const int block = y / OutlineOrderIndex::kRowBlock;
+    const int blockEnd = std::min(rowTo + 1, (block + 1) * OutlineOrderIndex::kRowBlock);
+    if (index.rowBlocks[size_t(block)].Misses(left, right)) {
+      y = blockEnd;
+      continue;
+    }
+    for (; y < blockEnd; ++y) {
+      const int32_t* const xs = index.xs.data();
+      const int32_t* at = xs + index.rowStart[size_t(y)];
+      const int32_t* const last = xs + index.rowStart[size_t(y) + 1];
+      // Most rows hold a few pixels at each side, often all outside the clip.
+      if (at == last || *at >= right || last[-1] < left) continue;
+      if (last - at > 16)
+        at = std::lower_bound(at, last, left);
+      else
+        while (*at < left) ++at;
+      for (; at != last && *at < right; ++at) {
+        const size_t place = size_t(index.places[size_t(at - xs)]);
+        marks[place / 64] |= uint64_t(1) << (place % 64);
+        ++marked;
+      }
     }
   }
   on.reserve(marked / 2 + 16);

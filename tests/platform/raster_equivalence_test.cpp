@@ -730,6 +730,44 @@ TEST(RasterDashes, match_the_reference_where_a_small_clip_cuts_a_large_outline)
     }
 }
 
+// Narrow clips swept across a large dashed outline, cutting its rows: strips
+// through its sides, strips between its sides that hold none of its pixels,
+// strips just at its left and right ends, and boxes at its corners.
+TEST(RasterDashes, match_the_reference_for_strips_swept_across_a_cut_outline)
+{
+    const DevSize sizes[] = {{201, 199}, {150, 260}, {280, 90}};
+    for (DevSize size : sizes) {
+        const int w = size.cx, h = size.cy;
+        Pair pair(w + 40, h + 40, uint32_t(w + h));
+        std::vector<DevRect> clips;
+        for (int x = 12; x < w + 26; x += 5) {
+            clips.push_back({x, 18 + h / 5, x + 1 + x % 3, 18 + h - h / 4});  // rows of both halves cut
+            clips.push_back({x, 30, x + 4, 18 + h / 2 - 3});                  // the upper half alone
+        }
+        for (int y = 12; y < h + 26; y += 7)
+            clips.push_back({18 + w / 6, y, 18 + w - w / 5, y + 1 + y % 4});  // rows swept down
+        clips.push_back({18, 18, 18 + w / 5, 18 + h / 5});
+        clips.push_back({18 + w - w / 5, 18 + h - h / 5, 18 + w, 18 + h});
+        clips.push_back({18 + w / 3, 18 + h / 3, 18 + 2 * w / 3, 18 + 2 * h / 3});  // inside the ring
+        for (size_t k = 0; k < clips.size(); ++k) {
+            const PenStyle style = k % 2 ? PenStyle::Dot : PenStyle::DashDot;
+            pair.Apply([&](DeviceContext& dc) {
+                int saved = dc.SaveDC();
+                dc.SelectPen({style, 1, Rgb(0, uint8_t(k * 3), 0xC1)});
+                dc.SetBkColour(Rgb(0xFF, 0xEE, 0x10));
+                dc.SetBkMode(k % 3 ? BkMode::Opaque : BkMode::Transparent);
+                dc.SelectBrush(k % 4 == 0 ? Brush::Solid(Rgb(250, 200, 20)) : Brush::Null());
+                dc.SetRop2(k % 5 == 1 ? Rop2::XorPen : Rop2::CopyPen);
+                dc.IntersectClipRect(clips[k]);
+                dc.Ellipse({18, 18, 18 + w, 18 + h});
+                dc.RestoreDC(saved);
+            });
+            ASSERT_EQ(pair.Compare(), "") << "size " << w << " x " << h << ", clip " << clips[k].left << ","
+                                          << clips[k].top << " " << clips[k].right << "," << clips[k].bottom;
+        }
+    }
+}
+
 // Lines cut by a clip start their walk where the clip begins: every
 // direction, lines long and short, solid and dotted, in many clips.
 TEST(RasterClippedLines, match_the_reference_in_every_direction_and_clip)
