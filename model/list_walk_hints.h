@@ -60,7 +60,7 @@ public:
 private:
     // How many records ahead are asked for: enough to cover the time memory
     // takes to answer while the records before are handled.
-    static constexpr size_t kAhead = 24;
+    static constexpr size_t kAhead = 12;
     void FindPlace(const GeoObject* object, int32_t fileNumber);
 
     const std::vector<GeoObject*>* order_ = nullptr;

@@ -358,17 +358,21 @@ void RedrawObjectsInRect(const RECT& rect, bool withMarks)
     // there the objects were the remembered ones.
     static std::vector<GeoObject*> walked;
     walked.clear();
+    // The objects to draw are found first and drawn after, in the same order:
+    // drawing one reads lines of its record the walk does not, which can then
+    // be asked for a few objects ahead. Drawing changes no other record.
+    std::vector<GeoObject*> drawn;
+    drawn.reserve(256);
     bool writing = !hints.Following();
     size_t count = 0;
     for (GeoObject* obj = d->objects; obj != nullptr; obj = obj->next, ++count) {
         // The walk's flags and its link lie in different parts of a record:
         // the next record's are asked for together, while this one is tested.
-        hints.At(obj, 0);
-        // Followed, the hints asked for it long since.
-        if (const GeoObject* n = obj->next; n != nullptr && !hints.Following()) {
+        if (const GeoObject* n = obj->next) {
             __builtin_prefetch(n);
             __builtin_prefetch(&n->defined);
         }
+        hints.At(obj, 0);
         if (!writing && !hints.Following()) {
             walked.assign(hints.Order()->begin(), hints.Order()->begin() + static_cast<std::ptrdiff_t>(count));
             writing = true;
@@ -378,7 +382,13 @@ void RedrawObjectsInRect(const RECT& rect, bool withMarks)
         if (!obj->defined || obj->hidden)
             continue;
         if (RectsMeet(obj->bounds, r) || LabelMeets(*obj, r))
-            render::DrawObject(obj);
+            drawn.push_back(obj);
+    }
+    constexpr size_t kDrawAhead = 4;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        if (i + kDrawAhead < drawn.size())
+            PrefetchRecordBytes(drawn[i + kDrawAhead], 0, sizeof(GeoObject) + 64);
+        render::DrawObject(drawn[i]);
     }
     if (!hints.Followed()) {
         if (!writing)

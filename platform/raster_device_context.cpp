@@ -2404,13 +2404,26 @@ const RasterDeviceContext::ShapeSpans* RasterDeviceContext::KeptOutlineOrder(int
 const RasterDeviceContext::ShapeSpans* RasterDeviceContext::FindKept(uint64_t key, bool& found) {
   found = true;
   if (key == lastEllipseKey_) return lastEllipse_;
-  auto it = ellipses_.find(key);
-  if (it != ellipses_.end()) {
-    lastEllipseKey_ = key;
-    return lastEllipse_ = it->second.get();
+  // A repaint asks for the shapes in the order it asked last time.
+  ShapeSpans* const before = lastEllipse_;
+  ShapeSpans* shape = nullptr;
+  if (before && before->next && before->nextKey == key) {
+    shape = before->next;
+  } else {
+    auto it = ellipses_.find(key);
+    if (it == ellipses_.end()) {
+      found = false;
+      return nullptr;
+    }
+    shape = it->second.get();
+    if (before && shape) {
+      before->next = shape;
+      before->nextKey = key;
+    }
   }
-  found = false;
-  return nullptr;
+  if (shape && shape->next) __builtin_prefetch(shape->next);
+  lastEllipseKey_ = key;
+  return lastEllipse_ = shape;
 }
 
 const RasterDeviceContext::ShapeSpans* RasterDeviceContext::Keep(uint64_t key, std::unique_ptr<ShapeSpans> shape) {
@@ -2831,7 +2844,8 @@ const RasterDeviceContext::KeptCurve* RasterDeviceContext::KeptCurveShape(int ki
   // A pie without a pen is its sweep of the interior alone, the same wherever it lies.
   const bool anywhere = kind == 0 || (kind == 1 && pen.IsNull());
   if (!anywhere) key.place = uint64_t(uint32_t(d.left)) | uint64_t(uint32_t(d.top)) << 32;
-  if (auto it = curves_.find(key); it != curves_.end()) return it->second.get();
+  bool found = false;
+  if (const KeptCurve* kept = FindCurve(key, found); found) return kept;
 
   std::unique_ptr<KeptCurve> curve;
   if (const ShapeSpans* ellipse = KeptEllipse(width, height, true, true)) {
@@ -2871,6 +2885,31 @@ const RasterDeviceContext::KeptCurve* RasterDeviceContext::KeptCurveShape(int ki
   return KeepCurve(key, std::move(curve));
 }
 
+const RasterDeviceContext::KeptCurve* RasterDeviceContext::FindCurve(const CurveKey& key, bool& found) {
+  found = true;
+  // A repaint asks for the curves in the order it asked last time.
+  KeptCurve* curve = nullptr;
+  if (lastCurve_ && lastCurve_->next && lastCurve_->nextKey == key) {
+    curve = lastCurve_->next;
+  } else {
+    auto it = curves_.find(key);
+    if (it == curves_.end()) {
+      found = false;
+      return nullptr;
+    }
+    curve = it->second.get();
+    if (lastCurve_ && curve) {
+      lastCurve_->next = curve;
+      lastCurve_->nextKey = key;
+    }
+  }
+  if (curve) {
+    lastCurve_ = curve;
+    if (curve->next) __builtin_prefetch(curve->next);
+  }
+  return curve;
+}
+
 const RasterDeviceContext::KeptCurve* RasterDeviceContext::KeepCurve(const CurveKey& key,
                                                                      std::unique_ptr<KeptCurve> curve) {
   constexpr size_t kEntries = 16384;
@@ -2882,6 +2921,7 @@ const RasterDeviceContext::KeptCurve* RasterDeviceContext::KeepCurve(const Curve
                              : 0;
   if (curves_.size() >= kEntries || keptCurveSpans_ + spans > kSpanBudget) {
     curves_.clear();
+    lastCurve_ = nullptr;
     keptCurveSpans_ = 0;
   }
   keptCurveSpans_ += spans;

@@ -173,8 +173,17 @@ class RasterDeviceContext final : public DeviceContext {
     // Where each pixel of the order lies in it, by row (null where the order
     // cannot be searched so), for a cut to count the pixels before its own.
     std::shared_ptr<const OutlineOrderIndex> orderIndex;
+    // The shape asked for after this one the last time, and its key.
+    ShapeSpans* next = nullptr;
+    uint64_t nextKey = 0;
   };
 
+  struct CurveKey {
+    uint64_t shape = 0; // the kind, the box's size and the pen
+    uint64_t place = 0; // where the box lies, for the shapes kept where they lie
+    uint64_t ends = 0;  // start and end relative to the box
+    bool operator==(const CurveKey&) const = default;
+  };
   // An arc, pie or chord cut from its kept ellipse, relative to the box, for
   // one pen: a repaint draws the same curves again. A pie or chord keeps its
   // region too; an arc with a styled one-pixel pen the pixels its dashes and
@@ -191,12 +200,10 @@ class RasterDeviceContext final : public DeviceContext {
     DevRect gapsBox;
     std::vector<DevPoint> order;
     bool orderHasCentre = false;
-  };
-  struct CurveKey {
-    uint64_t shape = 0; // the kind, the box's size and the pen
-    uint64_t place = 0; // where the box lies, for the shapes kept where they lie
-    uint64_t ends = 0;  // start and end relative to the box
-    bool operator==(const CurveKey&) const = default;
+    // The curve asked for after this one the last time, and its key: a
+    // repaint asks for them in the same order.
+    KeptCurve* next = nullptr;
+    CurveKey nextKey;
   };
   struct CurveKeyHash {
     size_t operator()(const CurveKey& k) const {
@@ -304,10 +311,13 @@ class RasterDeviceContext final : public DeviceContext {
   struct MovingMarks;
   std::unique_ptr<MovingMarks> marks_;
   uint64_t lastEllipseKey_ = 0;
-  const ShapeSpans* lastEllipse_ = nullptr;
+  ShapeSpans* lastEllipse_ = nullptr;
   // Arcs, pies and chords; an entry without spans is one not kept.
   std::unordered_map<CurveKey, std::unique_ptr<KeptCurve>, CurveKeyHash> curves_;
   size_t keptCurveSpans_ = 0;
+  KeptCurve* lastCurve_ = nullptr;
+  // The curve of key, or null where none is kept or it is kept as not kept.
+  const KeptCurve* FindCurve(const CurveKey& key, bool& found);
 };
 
 } // namespace vistrel
