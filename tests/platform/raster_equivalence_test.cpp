@@ -571,6 +571,65 @@ TEST(RasterKeptArcs, still_match_after_the_kept_arcs_start_again)
 
 // Random arcs, pies and chords, each drawn again and again in random clips,
 // the arcs in random places too, the pies and chords in their own or moved.
+// A repaint draws its curves in the order of the last one; here curves of one
+// box size and pen, told apart only by their ends or their place, come back
+// in that order, then reversed, with some left out and with new ones between.
+TEST(RasterKeptArcs, match_the_reference_for_like_curves_coming_back_in_other_orders)
+{
+    struct Curve {
+        int kind;
+        DevRect box;
+        DevPoint start, end;
+    };
+    std::vector<Curve> curves;
+    for (int i = 0; i < 12; ++i) {
+        const int x = 20 + (i % 4) * 9, y = 15 + (i / 4) * 7;
+        const DevRect box{x, y, x + 150, y + 120};
+        curves.push_back({i % 3, box, {x + 10 * i, y - 5}, {x + 150, y + 10 + 8 * i}});
+        curves.push_back({i % 3, box, {x - 5, y + 9 * i}, {x + 15 * i, y + 125}});
+    }
+    std::vector<std::vector<size_t>> orders;
+    std::vector<size_t> forward(curves.size());
+    for (size_t i = 0; i < forward.size(); ++i)
+        forward[i] = i;
+    orders.push_back(forward);
+    orders.push_back(forward);
+    orders.push_back(forward);
+    orders.push_back(std::vector<size_t>(forward.rbegin(), forward.rend()));
+    std::vector<size_t> someOut;
+    for (size_t i = 0; i < forward.size(); ++i)
+        if (i % 3 != 1)
+            someOut.push_back(i);
+    orders.push_back(someOut);
+    std::vector<size_t> shuffled = forward;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(99));
+    orders.push_back(shuffled);
+    orders.push_back(forward);
+    for (const Pen& pen : {Pen{PenStyle::Dot, 1, Rgb(0, 0, 0xC1)}, Pen::Solid(Rgb(0x90, 0x10, 0x20), 3)}) {
+        Pair pair(260, 240, uint32_t(pen.width));
+        for (size_t o = 0; o < orders.size(); ++o) {
+            for (size_t at : orders[o]) {
+                const Curve& c = curves[at];
+                pair.Apply([&](DeviceContext& dc) {
+                    dc.SaveDC();
+                    if (o % 2 == 1)
+                        dc.IntersectClipRect({40, 30, 190, 170});
+                    dc.SelectPen(pen);
+                    dc.SelectBrush(Brush::Solid(Rgb(uint8_t(at * 9), 0xA0, 0x40)));
+                    dc.SetRop2(at % 2 ? Rop2::XorPen : Rop2::CopyPen);
+                    switch (c.kind) {
+                    case 0: dc.Arc(c.box, c.start, c.end); break;
+                    case 1: dc.Pie(c.box, c.start, c.end); break;
+                    default: dc.Chord(c.box, c.start, c.end); break;
+                    }
+                    dc.RestoreDC(-1);
+                });
+                ASSERT_EQ(pair.Compare(), "") << "pen width " << pen.width << ", order " << o << ", curve " << at;
+            }
+        }
+    }
+}
+
 TEST(RasterKeptArcs, match_the_reference_for_random_curves_drawn_again)
 {
     std::mt19937 rng(4711);
