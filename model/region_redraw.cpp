@@ -358,11 +358,12 @@ void RedrawObjectsInRect(const RECT& rect, bool withMarks)
     // there the objects were the remembered ones.
     static std::vector<GeoObject*> walked;
     walked.clear();
-    // The objects to draw are found first and drawn after, in the same order:
-    // drawing one reads lines of its record the walk does not, which can then
-    // be asked for a few objects ahead. Drawing changes no other record.
-    std::vector<GeoObject*> drawn;
-    drawn.reserve(256);
+    // An object to draw is drawn a few objects after it was found, in the same
+    // order: drawing reads lines of its record the walk does not, which are
+    // asked for when it is found. Drawing changes no other record.
+    constexpr size_t kDrawBehind = 4;
+    GeoObject* pending[kDrawBehind] = {};
+    size_t pendingFrom = 0, pendingCount = 0;
     bool writing = !hints.Following();
     size_t count = 0;
     for (GeoObject* obj = d->objects; obj != nullptr; obj = obj->next, ++count) {
@@ -381,15 +382,20 @@ void RedrawObjectsInRect(const RECT& rect, bool withMarks)
             walked.push_back(obj);
         if (!obj->defined || obj->hidden)
             continue;
-        if (RectsMeet(obj->bounds, r) || LabelMeets(*obj, r))
-            drawn.push_back(obj);
+        if (!RectsMeet(obj->bounds, r) && !LabelMeets(*obj, r))
+            continue;
+        PrefetchRecordBytes(obj, offsetof(GeoObject, kind), offsetof(GeoObject, kind) + 1);
+        PrefetchRecordBytes(obj, sizeof(GeoObject), sizeof(GeoObject) + 64);
+        if (pendingCount == kDrawBehind) {
+            render::DrawObject(pending[pendingFrom]);
+            pending[pendingFrom] = obj;
+            pendingFrom = (pendingFrom + 1) % kDrawBehind;
+        } else {
+            pending[(pendingFrom + pendingCount++) % kDrawBehind] = obj;
+        }
     }
-    constexpr size_t kDrawAhead = 4;
-    for (size_t i = 0; i < drawn.size(); ++i) {
-        if (i + kDrawAhead < drawn.size())
-            PrefetchRecordBytes(drawn[i + kDrawAhead], 0, sizeof(GeoObject) + 64);
-        render::DrawObject(drawn[i]);
-    }
+    for (size_t i = 0; i < pendingCount; ++i)
+        render::DrawObject(pending[(pendingFrom + i) % kDrawBehind]);
     if (!hints.Followed()) {
         if (!writing)
             walked.assign(hints.Order()->begin(), hints.Order()->begin() + static_cast<std::ptrdiff_t>(count));
