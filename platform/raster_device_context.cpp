@@ -399,6 +399,46 @@ struct ImageWalk {
   }
 };
 
+// A walk a few steps ahead of one painting a line, asking for the pixel it
+// reaches: a steep line's every pixel is a new cache line, and a line
+// crossing the pane meets thousands of them. It stops at the line's last
+// pixel (steps: the pixels after the one it starts on).
+class WalkAhead {
+ public:
+  static constexpr int64_t kSteps = 16;
+  WalkAhead(const ImageWalk& image, const uint32_t* px, ptrdiff_t at, int64_t err, int64_t steps)
+      : image_(image), px_(px), at_(at), err_(err), left_(steps) {
+    for (int64_t i = 0; i < kSteps && left_ > 0; ++i) Step();
+  }
+  [[gnu::always_inline]] void Step() {
+    if (left_ <= 0) return;
+    image_.Step(at_, err_);
+    --left_;
+    __builtin_prefetch(px_ + at_, 1);
+  }
+  void Steps(int64_t n) {
+    for (int64_t i = 0; i < n && left_ > 0; ++i) Step();
+  }
+
+ private:
+  const ImageWalk& image_;
+  const uint32_t* px_;
+  ptrdiff_t at_;
+  int64_t err_;
+  int64_t left_;
+};
+
+// ink(pixel) for count pixels of the walk, with the walk ahead kept ahead.
+template <class Ink>
+[[gnu::always_inline]] inline void PaintWalking(const ImageWalk& image, WalkAhead& ahead, uint32_t* px, ptrdiff_t& at,
+                                                int64_t& err, int64_t count, Ink&& ink) {
+  for (int64_t i = 0; i < count; ++i) {
+    ahead.Step();
+    ink(px[at]);
+    image.Step(at, err);
+  }
+}
+
 // The pixels of a line inside keep (all of them without keep).
 std::vector<DevPoint> LinePixels(DevPoint a, DevPoint b, const DevRect* keep = nullptr) {
   std::vector<DevPoint> out;
@@ -1282,6 +1322,16 @@ bool CountCutDashes(const std::vector<DevPoint>& whole, const OutlineOrderIndex&
 // Writes a run of 1 to 8 pixels with two stores that may overlap: a wide
 // line's rows change their length from one to the next, which a loop over
 // the pixels would mispredict at every row.
+// A shape's rows lie a whole image row apart, each a new page to the
+// processor: the rows a few ahead are asked for, every cache line of them,
+// so that their memory is on its way while this one is combined.
+constexpr size_t kAheadRows = 4;
+[[gnu::always_inline]] inline void PrefetchRun(const uint32_t* row, int x0, int x1) {
+  const uintptr_t first = reinterpret_cast<uintptr_t>(row + x0) & ~uintptr_t(63);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(row + x1);
+  for (uintptr_t at = first; at < end; at += 64) __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
+}
+
 [[gnu::always_inline]] inline void CopyShortRun(uint32_t* p, int n, uint32_t v) {
 #if defined(__SSE2__)
   if (n >= 4) {
@@ -1656,13 +1706,11 @@ void RasterDeviceContext::PaintSpansBrush(const Span* spans, size_t count, const
   if (mono) solidPixel = MonoPixel(solidPixel);
   for (size_t i = 0; i < count; ++i) {
     const Span s{spans[i].y + dy, spans[i].x0 + dx, spans[i].x1 + dx};
-    // The rows of a shape lie a whole image row apart: ask for the coming
-    // ones early, so their memory is on its way while this one is filled.
-    if (i + 4 < count) {
-      const Span& ahead = spans[i + 4];
-      const int ay = ahead.y + dy, ax = ahead.x0 + dx;
-      if (ay >= clip.top && ay < clip.bottom && ax >= clip.left && ax < clip.right)
-        __builtin_prefetch(px + size_t(ay) * w + ax, 1);
+    if (i + kAheadRows < count) {
+      const Span& ahead = spans[i + kAheadRows];
+      const int ay = ahead.y + dy;
+      const int ax0 = std::max(ahead.x0 + dx, clip.left), ax1 = std::min(ahead.x1 + dx, clip.right);
+      if (ay >= clip.top && ay < clip.bottom && ax0 < ax1) PrefetchRun(px + size_t(ay) * w, ax0, ax1);
     }
     if (s.y < clip.top || s.y >= clip.bottom) continue;
     int x0 = std::max(s.x0, clip.left), x1 = std::min(s.x1, clip.right);
@@ -1786,6 +1834,7 @@ void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b) {
     gapPixel = MonoPixel(gapPixel);
   }
   const Rop2 rop = s_.rop2;
+  WalkAhead ahead(image, px, at, err, walk.last - walk.first - 1);
   int64_t dashFirst = -1, dashLast = -1, gapFirst = -1, gapLast = -1;
   int pos = int((int64_t(base) + walk.first) % pattern.period);
   for (int64_t i = walk.first; i < walk.last;) {
@@ -1795,14 +1844,15 @@ void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b) {
       const uint32_t pixel = on ? dashPixel : gapPixel;
       if (rop == Rop2::CopyPen) {
         const uint32_t copied = (pixel & 0x00FFFFFFu) | kOpaqueBits;
-        image.Paint(px, at, err, run, [copied](uint32_t& d) { d = copied; });
+        PaintWalking(image, ahead, px, at, err, run, [copied](uint32_t& d) { d = copied; });
       } else {
-        image.Paint(px, at, err, run, [pixel, rop](uint32_t& d) { d = CombinePixel(d, pixel, rop); });
+        PaintWalking(image, ahead, px, at, err, run, [pixel, rop](uint32_t& d) { d = CombinePixel(d, pixel, rop); });
       }
       int64_t& firstOfKind = on ? dashFirst : gapFirst;
       if (firstOfKind < 0) firstOfKind = i;
       (on ? dashLast : gapLast) = i + run - 1;
     } else {
+      ahead.Steps(run);
       image.Skip(at, err, run);
     }
     i += run;
@@ -1830,15 +1880,15 @@ bool RasterDeviceContext::ThinSolidSegment(DevPoint a, DevPoint b, const DevRect
   ptrdiff_t at = ptrdiff_t(start.y) * target_.Width() + start.x;
   int64_t err = walk.ErrorAt(walk.first);
   const int64_t count = walk.last - walk.first;
+  WalkAhead ahead(image, px, at, err, count - 1);
   if (rop == Rop2::CopyPen) {
-    // A copy writes without reading, so a steep line's misses do not wait.
     const uint32_t copied = (pen & 0x00FFFFFFu) | kOpaqueBits;
-    image.Paint(px, at, err, count, [copied](uint32_t& d) { d = copied; });
+    PaintWalking(image, ahead, px, at, err, count, [copied](uint32_t& d) { d = copied; });
   } else if (rop == Rop2::XorPen) {
     const uint32_t bits = pen & 0x00FFFFFFu;
-    image.Paint(px, at, err, count, [bits](uint32_t& d) { d ^= bits; });
+    PaintWalking(image, ahead, px, at, err, count, [bits](uint32_t& d) { d ^= bits; });
   } else {
-    image.Paint(px, at, err, count, [pen, rop](uint32_t& d) { d = CombinePixel(d, pen, rop); });
+    PaintWalking(image, ahead, px, at, err, count, [pen, rop](uint32_t& d) { d = CombinePixel(d, pen, rop); });
   }
   Damage(walk.Box(walk.first, walk.last - 1));
   return true;
@@ -2363,7 +2413,16 @@ void RasterDeviceContext::PaintShapeSpans(const std::vector<Span>& spans, const 
   uint32_t* px = target_.Pixels();
   const int w = target_.Width();
   const uint32_t copied = (colour & 0x00FFFFFFu) | kOpaqueBits;
-  for (const Span& s : spans) {
+  const size_t count = spans.size();
+  const Span* all = spans.data();
+  for (size_t i = 0; i < std::min(count, kAheadRows); ++i)
+    PrefetchRun(px + size_t(all[i].y + dy) * w, all[i].x0 + dx, all[i].x1 + dx);
+  for (size_t i = 0; i < count; ++i) {
+    const Span& s = all[i];
+    if (i + kAheadRows < count) {
+      const Span& a = all[i + kAheadRows];
+      PrefetchRun(px + size_t(a.y + dy) * w, a.x0 + dx, a.x1 + dx);
+    }
     uint32_t* row = px + size_t(s.y + dy) * w;
     const int n = s.x1 - s.x0;
     if (rop == Rop2::CopyPen && n <= 8) {

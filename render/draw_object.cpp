@@ -198,6 +198,14 @@ static void DrawObjectAsked(GeoObject* obj);
 // failure is counted, shell/operation_guard.h).
 void DrawObject(GeoObject* obj)
 {
+    // A figure is drawn object after object down its list, and each object
+    // lies somewhere else in memory: the next one is asked for while this
+    // one is drawn (its kind, flags and screen geometry span these lines).
+    if (obj != nullptr && obj->next != nullptr) {
+        const char* next = reinterpret_cast<const char*>(obj->next);
+        for (int line = 0; line < 5; ++line)
+            __builtin_prefetch(next + 64 * line);
+    }
     try {
         DrawObjectAsked(obj);
     } catch (const std::bad_alloc&) {
