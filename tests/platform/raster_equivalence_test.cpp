@@ -759,6 +759,92 @@ TEST(RasterClippedLines, match_the_reference_in_every_direction_and_clip)
         }
 }
 
+// Kept shapes drawn again wholly inside the clip are combined row by row
+// with the rows ahead asked for early: ellipses, pies, chords and fills of
+// the sizes a figure has, their boxes against every edge of the surface
+// (the last rows and columns, where asking ahead stops), with every raster
+// operation, on colour and monochrome, drawn three times so the later ones
+// come from the kept shapes.
+TEST(RasterKeptShapesInside, match_the_reference_against_every_edge_with_every_operation)
+{
+    constexpr int kW = 260, kH = 200;
+    struct Ink {
+        Pen pen;
+        Brush brush;
+    };
+    const Ink inks[] = {{Pen::Null(), Brush::Solid(Rgb(0x5A, 0xC3, 0x33))},
+                        {Pen::Solid(Rgb(0xC1, 0x20, 0x5A)), Brush::Solid(Rgb(250, 200, 20))},
+                        {Pen::Solid(Rgb(0x20, 0x40, 0xF0), 3), Brush::Null()},
+                        {{PenStyle::Dot, 1, Rgb(0, 0, 0xC1)}, Brush::Solid(Rgb(40, 90, 200))}};
+    const int sizes[] = {1, 2, 5, 17, 64, 151};
+    for (const Ink& ink : inks)
+        for (int rop = 1; rop <= 16; ++rop)
+            for (bool mono : {false, true}) {
+                Pair pair(kW, kH, uint32_t(rop * 7 + ink.pen.width), mono);
+                pair.Apply([&](DeviceContext& dc) {
+                    dc.SelectPen(ink.pen);
+                    dc.SelectBrush(ink.brush);
+                    dc.SetBkColour(Rgb(0xEE, 0x33, 0x99));
+                    dc.SetRop2(static_cast<Rop2>(rop));
+                });
+                for (int time = 0; time < 3; ++time)
+                    for (int size : sizes) {
+                        const int h = std::min(size + 3, kH - 8);
+                        // Boxes at the top left, the bottom right and each other corner.
+                        const DevRect boxes[] = {{0, 0, size, h},
+                                                 {kW - size, kH - h, kW, kH},
+                                                 {kW - size, 0, kW, h},
+                                                 {0, kH - h, size, kH},
+                                                 {kW / 3, kH / 4, kW / 3 + size, kH / 4 + h}};
+                        pair.Apply([&](DeviceContext& dc) {
+                            for (const DevRect& b : boxes) {
+                                dc.Ellipse(b);
+                                dc.Pie(b, {b.right, b.top + h / 2}, {b.left + size / 2, b.top});
+                                dc.Chord(b, {b.left, b.bottom}, {b.right, b.top});
+                                dc.Polygon({{b.left, b.top}, {b.right, b.top + h / 3}, {b.right - size / 4, b.bottom},
+                                            {b.left, b.bottom - 1}});
+                            }
+                        });
+                    }
+                ASSERT_EQ(pair.Compare(), "") << "pen width " << ink.pen.width << ", style " << int(ink.pen.style)
+                                              << ", rop " << rop << (mono ? ", monochrome" : "");
+            }
+}
+
+// Thin lines ask for the pixels some steps ahead of the one they paint: lines
+// of every length about that many steps, in every direction, ending on the
+// surface's corners and edges, solid and dashed, with every raster operation.
+TEST(RasterLinesLookingAhead, match_the_reference_for_every_length_to_the_surface_edges)
+{
+    constexpr int kW = 90, kH = 70;
+    const Pen pens[] = {Pen::Solid(Rgb(0xC1, 0x20, 0x5A)), {PenStyle::Dot, 1, Rgb(0x10, 0x80, 0x33)},
+                        {PenStyle::DashDotDot, 0, Rgb(0x30, 0xC1, 0)}};
+    const DevPoint corners[] = {{0, 0}, {kW - 1, 0}, {0, kH - 1}, {kW - 1, kH - 1}, {kW / 2, kH - 1}, {kW - 1, kH / 2}};
+    for (const Pen& pen : pens)
+        for (int rop = 1; rop <= 16; ++rop)
+            for (bool mono : {false, true}) {
+                Pair pair(kW, kH, uint32_t(rop * 3 + int(pen.style)), mono);
+                pair.Apply([&](DeviceContext& dc) {
+                    dc.SelectPen(pen);
+                    dc.SetBkColour(Rgb(0xEE, 0x33, 0x99));
+                    dc.SetBkMode(rop % 2 ? BkMode::Opaque : BkMode::Transparent);
+                    dc.SetRop2(static_cast<Rop2>(rop));
+                    for (DevPoint c : corners)
+                        for (int length : {1, 2, 15, 16, 17, 18, 33, 60})
+                            for (int slope = -2; slope <= 2; ++slope) {
+                                const int sx = c.x < kW / 2 ? 1 : -1, sy = c.y < kH / 2 ? 1 : -1;
+                                // Towards the corner, so the line ends on it, and steep both ways.
+                                dc.MoveTo({c.x + sx * length, c.y + sy * length * (slope + 3) / 4});
+                                dc.LineTo(c);
+                                dc.MoveTo({c.x + sx * length * (slope + 3) / 5, c.y + sy * length});
+                                dc.LineTo(c);
+                            }
+                });
+                ASSERT_EQ(pair.Compare(), "") << "pen style " << int(pen.style) << ", rop " << rop
+                                              << (mono ? ", monochrome" : "");
+            }
+}
+
 // --- lines: shapes x pens x raster operations x clips, colour and monochrome --
 
 const Shape kLineShapes[] = {
