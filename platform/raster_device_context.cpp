@@ -1326,6 +1326,14 @@ bool CountCutDashes(const std::vector<DevPoint>& whole, const OutlineOrderIndex&
 // processor: the rows a few ahead are asked for, every cache line of them,
 // so that their memory is on its way while this one is combined.
 constexpr size_t kAheadRows = 4;
+// The first spans of a list, and how far ahead of the one painted the list
+// is asked for: a row's span is needed rows before its pixels are.
+constexpr size_t kAheadSpans = 32;
+[[gnu::always_inline]] inline void PrefetchSpans(const Span* spans, size_t count) {
+  const char* from = reinterpret_cast<const char*>(spans);
+  const size_t bytes = std::min(count, kAheadSpans) * sizeof(Span);
+  for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(from + at);
+}
 [[gnu::always_inline]] inline void PrefetchRun(const uint32_t* row, int x0, int x1) {
   const uintptr_t first = reinterpret_cast<uintptr_t>(row + x0) & ~uintptr_t(63);
   const uintptr_t end = reinterpret_cast<uintptr_t>(row + x1);
@@ -1704,14 +1712,17 @@ void RasterDeviceContext::PaintSpansBrush(const Span* spans, size_t count, const
   Bounds bounds;
   uint32_t solidPixel = ToPixel(brush.colour);
   if (mono) solidPixel = MonoPixel(solidPixel);
+  auto ask = [&](const Span& ahead) {
+    const int ay = ahead.y + dy;
+    const int ax0 = std::max(ahead.x0 + dx, clip.left), ax1 = std::min(ahead.x1 + dx, clip.right);
+    if (ay >= clip.top && ay < clip.bottom && ax0 < ax1) PrefetchRun(px + size_t(ay) * w, ax0, ax1);
+  };
+  PrefetchSpans(spans, count);
+  for (size_t i = 0; i < std::min(count, kAheadRows); ++i) ask(spans[i]);
   for (size_t i = 0; i < count; ++i) {
     const Span s{spans[i].y + dy, spans[i].x0 + dx, spans[i].x1 + dx};
-    if (i + kAheadRows < count) {
-      const Span& ahead = spans[i + kAheadRows];
-      const int ay = ahead.y + dy;
-      const int ax0 = std::max(ahead.x0 + dx, clip.left), ax1 = std::min(ahead.x1 + dx, clip.right);
-      if (ay >= clip.top && ay < clip.bottom && ax0 < ax1) PrefetchRun(px + size_t(ay) * w, ax0, ax1);
-    }
+    if (i + kAheadSpans < count) __builtin_prefetch(spans + i + kAheadSpans);
+    if (i + kAheadRows < count) ask(spans[i + kAheadRows]);
     if (s.y < clip.top || s.y >= clip.bottom) continue;
     int x0 = std::max(s.x0, clip.left), x1 = std::min(s.x1, clip.right);
     if (x1 <= x0) continue;
@@ -2415,10 +2426,13 @@ void RasterDeviceContext::PaintShapeSpans(const std::vector<Span>& spans, const 
   const uint32_t copied = (colour & 0x00FFFFFFu) | kOpaqueBits;
   const size_t count = spans.size();
   const Span* all = spans.data();
+  // The spans of a figure's many kept shapes are far apart in memory too.
+  PrefetchSpans(all, count);
   for (size_t i = 0; i < std::min(count, kAheadRows); ++i)
     PrefetchRun(px + size_t(all[i].y + dy) * w, all[i].x0 + dx, all[i].x1 + dx);
   for (size_t i = 0; i < count; ++i) {
     const Span& s = all[i];
+    if (i + kAheadSpans < count) __builtin_prefetch(all + i + kAheadSpans);
     if (i + kAheadRows < count) {
       const Span& a = all[i + kAheadRows];
       PrefetchRun(px + size_t(a.y + dy) * w, a.x0 + dx, a.x1 + dx);
