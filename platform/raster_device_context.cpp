@@ -54,6 +54,27 @@ uint32_t MonoPixel(uint32_t p) {
   return lum >= 3 * 128 ? 0xFFFFFFFFu : kOpaqueBits;
 }
 
+// The pixels of a run and-ed with p, four at a time: and-ing twice gives
+// what and-ing once does, so the last four may overlap the ones before them
+// and no pixel is left for one at a time (the interiors of a figure are
+// drawn so, in runs of every length).
+[[gnu::always_inline]] inline void MaskRun(uint32_t* run, int n, uint32_t p) {
+#if defined(__SSE2__)
+  if (n >= 4) {
+    const __m128i mask = _mm_set1_epi32(int(p));
+    auto four = [mask](uint32_t* at) {
+      __m128i* v = reinterpret_cast<__m128i*>(at);
+      _mm_storeu_si128(v, _mm_and_si128(_mm_loadu_si128(v), mask));
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) four(run + i);
+    if (i < n) four(run + n - 4);
+    return;
+  }
+#endif
+  for (int i = 0; i < n; ++i) run[i] &= p;
+}
+
 // Combines one colour with a run of pixels; the frequent operations are
 // spelled out because they run for every pixel drawn.
 void CombineRun(uint32_t* row, int x0, int x1, uint32_t p, Rop2 rop) {
@@ -63,7 +84,7 @@ void CombineRun(uint32_t* row, int x0, int x1, uint32_t p, Rop2 rop) {
     case Rop2::Not: for (int x = x0; x < x1; ++x) row[x] = ~row[x] | kOpaqueBits; return;
     case Rop2::XorPen: for (int x = x0; x < x1; ++x) row[x] ^= p; return;
     case Rop2::NotXorPen: for (int x = x0; x < x1; ++x) row[x] = ~(row[x] ^ p) | kOpaqueBits; return;
-    case Rop2::MaskPen: for (int x = x0; x < x1; ++x) row[x] &= p | kOpaqueBits; return;
+    case Rop2::MaskPen: MaskRun(row + x0, x1 - x0, p | kOpaqueBits); return;
     case Rop2::Nop: return;
     default:
       for (int x = x0; x < x1; ++x) row[x] = kOpaqueBits | ApplyRop2(rop, p, row[x]);
@@ -1729,7 +1750,10 @@ void RasterDeviceContext::PaintSpansBrush(const Span* spans, size_t count, const
     uint32_t* row = px + size_t(s.y) * w;
     bounds.Add(x0, s.y, x1);
     if (solid) {
-      CombineRun(row, x0, x1, solidPixel, rop);
+      if (rop == Rop2::MaskPen)
+        MaskRun(row + x0, x1 - x0, solidPixel | kOpaqueBits);
+      else
+        CombineRun(row, x0, x1, solidPixel, rop);
       continue;
     }
     for (int x = x0; x < x1; ++x) {
@@ -2441,6 +2465,8 @@ void RasterDeviceContext::PaintShapeSpans(const std::vector<Span>& spans, const 
     const int n = s.x1 - s.x0;
     if (rop == Rop2::CopyPen && n <= 8) {
       if (n > 0) CopyShortRun(row + s.x0 + dx, n, copied);
+    } else if (rop == Rop2::MaskPen) {
+      MaskRun(row + s.x0 + dx, n, colour | kOpaqueBits);
     } else if (s.x1 - s.x0 == 1)
       row[s.x0 + dx] = CombinePixel(row[s.x0 + dx], colour, rop);
     else

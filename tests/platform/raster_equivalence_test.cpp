@@ -811,6 +811,36 @@ TEST(RasterKeptShapesInside, match_the_reference_against_every_edge_with_every_o
             }
 }
 
+// The interiors of a figure are and-ed into the image four pixels at a time,
+// the last four overlapping the ones before: runs of every length from one
+// pixel up, starting at every place of four, from fills made on the spot and
+// from kept ones, solid and through a clip, so that each run is and-ed once
+// and no pixel past its ends is touched.
+TEST(RasterMaskedRuns, match_the_reference_for_every_length_and_start)
+{
+    constexpr int kW = 200, kH = 180;
+    for (bool mono : {false, true})
+        for (bool clipped : {false, true}) {
+            Pair pair(kW, kH, uint32_t(mono * 2 + clipped), mono);
+            pair.Apply([&](DeviceContext& dc) {
+                dc.SelectPen(Pen::Null());
+                dc.SelectBrush(Brush::Solid(Rgb(0x7A, 0xD3, 0x5C)));
+                dc.SetRop2(Rop2::MaskPen);
+                if (clipped)
+                    dc.IntersectClipRect({3, 2, kW - 5, kH - 1});
+                for (int time = 0; time < 3; ++time)
+                    for (int length = 1; length <= 41; ++length)
+                        for (int start = 0; start < 4; ++start) {
+                            const int x = start + (length % 4) * 47 + (length > 20 ? 1 : 0), y = length * 4 + start;
+                            // A rectangle as a polygon: one run of length on each of its rows.
+                            dc.Polygon({{x, y}, {x + length, y}, {x + length, y + 3}, {x, y + 3}});
+                            dc.Ellipse({x + 100 - length / 2, y, x + 100 + length / 2 + 1, y + 4});
+                        }
+            });
+            ASSERT_EQ(pair.Compare(), "") << (mono ? "monochrome" : "colour") << (clipped ? ", clipped" : "");
+        }
+}
+
 // Thin lines ask for the pixels some steps ahead of the one they paint: lines
 // of every length about that many steps, in every direction, ending on the
 // surface's corners and edges, solid and dashed, with every raster operation.
