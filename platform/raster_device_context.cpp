@@ -1340,9 +1340,6 @@ bool CountCutDashes(const std::vector<DevPoint>& whole, const OutlineOrderIndex&
   }
 }
 
-// Writes a run of 1 to 8 pixels with two stores that may overlap: a wide
-// line's rows change their length from one to the next, which a loop over
-// the pixels would mispredict at every row.
 // A shape's rows lie a whole image row apart, each a new page to the
 // processor: the rows a few ahead are asked for, every cache line of them,
 // so that their memory is on its way while this one is combined.
@@ -1361,6 +1358,9 @@ constexpr size_t kAheadSpans = 32;
   for (uintptr_t at = first; at < end; at += 64) __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
 }
 
+// Writes a run of 1 to 8 pixels with two stores that may overlap: a wide
+// line's rows change their length from one to the next, which a loop over
+// the pixels would mispredict at every row.
 [[gnu::always_inline]] inline void CopyShortRun(uint32_t* p, int n, uint32_t v) {
 #if defined(__SSE2__)
   if (n >= 4) {
@@ -1917,6 +1917,7 @@ bool RasterDeviceContext::ThinSolidSegment(DevPoint a, DevPoint b, const DevRect
   const int64_t count = walk.last - walk.first;
   WalkAhead ahead(image, px, at, err, count - 1);
   if (rop == Rop2::CopyPen) {
+    // A copy writes without reading, so a steep line's misses do not wait.
     const uint32_t copied = (pen & 0x00FFFFFFu) | kOpaqueBits;
     PaintWalking(image, ahead, px, at, err, count, [copied](uint32_t& d) { d = copied; });
   } else if (rop == Rop2::XorPen) {
