@@ -2396,7 +2396,16 @@ bool RasterDeviceContext::Ellipse(const DevRect& r) {
   const int grow = std::max(1, s_.pen.width);
   if (!Meet(d.Inflate(grow, grow), clip)) return true;
   const bool wholeRows = clip.top - 1 <= d.top && d.bottom <= clip.bottom + 1;
-  if (const ShapeSpans* shape = KeptEllipse(d.Width(), d.Height(), wholeRows)) {
+  EllipseMemo& memo = ellipseMemo_;
+  const ShapeSpans* shape = nullptr;
+  if (memo.shape && memo.width == d.Width() && memo.height == d.Height() && memo.penWidth == s_.pen.width &&
+      memo.penStyle == s_.pen.style && memo.wholeRows == wholeRows && memo.starts == keptStarts_) {
+    shape = memo.shape;
+  } else {
+    shape = KeptEllipse(d.Width(), d.Height(), wholeRows);
+    if (shape) memo = {d.Width(), d.Height(), s_.pen.width, s_.pen.style, wholeRows, keptStarts_, shape};
+  }
+  if (shape) {
     // A hollow shape (the points of a drag) paints no interior.
     if (s_.brush.style == BrushStyle::Solid)
       PaintShapeSpans(shape->interior, shape->interiorBox, false, clip, d.left, d.top);
@@ -2413,6 +2422,12 @@ bool RasterDeviceContext::Ellipse(const DevRect& r) {
     }
     return true;
   }
+  return EllipseNotKept(d, clip, wholeRows);
+}
+
+// An ellipse without a kept shape, apart so that the kept ones (the points
+// of a drag) are drawn without its large frame.
+[[gnu::noinline]] bool RasterDeviceContext::EllipseNotKept(const DevRect& d, const DevRect& clip, bool wholeRows) {
   const bool thinStyled = !s_.pen.IsNull() && s_.pen.width <= 1 && !DashPattern(s_.pen.style).empty();
   if (thinStyled && !wholeRows && CutDashedEllipse(d, clip)) return true;
   ShapeCoverage c = BoxShape(d, -1, -1, s_.pen, clip);
