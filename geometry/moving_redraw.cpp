@@ -150,7 +150,7 @@ void PrefetchAhead(const LinkCellTable& cells, const std::vector<GeoObject*>& ob
         if (const LinkCell* c = LinkCellIn(cells, objects[i + kCell]->parentChain))
             __builtin_prefetch(c);
     if (i + kParents < objects.size())
-        if (const LinkCell* c = LinkCellIn(cells, objects[i + kParents]->parentChain)) {
+        if (const LinkCell* c = LinkCellAt(objects[i + kParents]->parentChain)) {
             if (c->first)
                 PrefetchRecordBytes(c->first, kParentFrom, kParentTo);
             if (c->second)
