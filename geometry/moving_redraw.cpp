@@ -149,6 +149,8 @@ void PrefetchAhead(const LinkCellTable& cells, const std::vector<GeoObject*>& ob
     if (i + kCell < objects.size())
         if (const LinkCell* c = LinkCellIn(cells, objects[i + kCell]->parentChain))
             __builtin_prefetch(c);
+    // Through the call: with the cell read inline here the compiler has been
+    // seen to drop every prefetch of the walk.
     if (i + kParents < objects.size())
         if (const LinkCell* c = LinkCellAt(objects[i + kParents]->parentChain)) {
             if (c->first)

@@ -3176,6 +3176,22 @@ bool RasterDeviceContext::ComposeMovingArea(DeviceContext& window, DeviceContext
       uint32_t* out = wp + size_t(row) * stride;
       uint32_t* world = sp + size_t(row) * stride;
       const uint32_t* still = fp + size_t(row) * stride;
+      // The next row's first marked pixels are asked for now: a row's run
+      // starts where no stream of reads has led the caches.
+      if (row + 1 < anded.bottom) {
+        const uint64_t* nextDrawn = drawn + marks->words;
+        const uint64_t* nextStale = stale + marks->words;
+        for (int word = first / 64; word <= last / 64; ++word) {
+          const uint64_t bits = nextDrawn[word] | nextStale[word];
+          if (bits == 0) continue;
+          const int x = std::max(anded.left, (word * 64 + __builtin_ctzll(bits)) * kPiece);
+          for (int ahead = 0; ahead < std::min(64, anded.right - x); ahead += 16) {
+            __builtin_prefetch(world + stride + x + ahead);
+            __builtin_prefetch(still + stride + x + ahead);
+          }
+          break;
+        }
+      }
       for (int piece = first; piece <= last;) {
         const int word = piece / 64;
         uint64_t bits = (drawn[word] | stale[word]) >> (piece % 64);

@@ -1383,6 +1383,48 @@ TEST(RasterCompose, a_mostly_blank_world_ends_blank)
     EXPECT_EQ(world.Compare(), "");
 }
 
+// Points moved step by step as a drag moves them, into and out of the
+// surface's last rows and columns and its first ones, the area reaching the
+// edges or stopping short of them, some points standing still: each pass
+// gives what the three calls give.
+TEST(RasterCompose, points_moving_at_the_edges_give_what_the_three_calls_give)
+{
+    constexpr int kWidth = 150, kHeight = 40;
+    struct Area {
+        const char* name;
+        DevRect rect;
+    } const areas[] = {{"the whole surface", {0, 0, kWidth, kHeight}},
+                       {"past every edge", {-7, -5, kWidth + 9, kHeight + 6}},
+                       {"short of the right and bottom edges", {3, 2, kWidth - 5, kHeight - 1}},
+                       {"one row, the last", {0, kHeight - 1, kWidth, kHeight}}};
+    const Brush blank = Brush::Solid(kWhite);
+    for (const Area& a : areas) {
+        Pair window(kWidth, kHeight, 21), world(kWidth, kHeight, 22, false, true),
+            fixed(kWidth, kHeight, 23, false, true);
+        world.Apply([&](DeviceContext& dc) { dc.FillRect({0, 0, kWidth, kHeight}, blank); });
+        const DevRect& r = a.rect;
+        for (int step = 0; step < 24; ++step) {
+            world.Apply([&](DeviceContext& dc) {
+                dc.SelectBrush(Brush::Null());
+                for (int i = 0; i < 12; ++i) {
+                    // Every third point stands still; the others run off an edge.
+                    const int dx = i % 3 == 0 ? 0 : step * (i % 2 ? 1 : -1), dy = i % 3 == 0 ? 0 : step / 2;
+                    const int x = (i * 13 + dx) % (kWidth + 10) - 5, y = kHeight - 6 + dy - (i % 4) * 9;
+                    dc.Ellipse({x - 2, y - 2, x + 3, y + 3});
+                }
+            });
+            const int x = r.left, y = r.top, w = r.right - r.left, h = r.bottom - r.top;
+            ASSERT_TRUE(RasterDeviceContext::ComposeMovingArea(*window.program, *world.program, *fixed.program, x, y,
+                                                               w, h, blank));
+            world.reference->BitBlt(x, y, w, h, *fixed.reference, x, y, kSrcAnd);
+            window.reference->BitBlt(x, y, w, h, *world.reference, x, y, kSrcCopy);
+            world.reference->FillRect({x, y, x + w, y + h}, blank);
+            ASSERT_EQ(window.Compare(), "") << a.name << ", step " << step;
+            ASSERT_EQ(world.Compare(), "") << a.name << ", step " << step;
+        }
+    }
+}
+
 // A blank world with one pixel drawn, at every place of a long run combined
 // whole, for runs starting at every place of a vector and ending at every
 // place of a stretch of sixteen: the pixel shows in the window and is
