@@ -2496,7 +2496,16 @@ bool RasterDeviceContext::Ellipse(const DevRect& r) {
   const int grow = std::max(1, s_.pen.width);
   if (!Meet(d.Inflate(grow, grow), clip)) return true;
   const bool wholeRows = clip.top - 1 <= d.top && d.bottom <= clip.bottom + 1;
-  if (const ShapeSpans* shape = KeptEllipse(d.Width(), d.Height(), wholeRows)) {
+  EllipseMemo& memo = ellipseMemo_;
+  const ShapeSpans* shape = nullptr;
+  if (memo.shape && memo.width == d.Width() && memo.height == d.Height() && memo.penWidth == s_.pen.width &&
+      memo.penStyle == s_.pen.style && memo.wholeRows == wholeRows && memo.starts == keptStarts_) {
+    shape = memo.shape;
+  } else {
+    shape = KeptEllipse(d.Width(), d.Height(), wholeRows);
+    if (shape) memo = {d.Width(), d.Height(), s_.pen.width, s_.pen.style, wholeRows, keptStarts_, shape};
+  }
+  if (shape) {
     // A hollow shape (the points of a drag) paints no interior.
     if (s_.brush.style == BrushStyle::Solid)
       PaintShapeSpans(shape->interior, shape->interiorBox, false, clip, d.left, d.top);
@@ -2513,6 +2522,12 @@ bool RasterDeviceContext::Ellipse(const DevRect& r) {
     }
     return true;
   }
+  return EllipseNotKept(d, clip, wholeRows);
+}
+
+// An ellipse without a kept shape, apart so that the kept ones (the points
+// of a drag) are drawn without its large frame.
+[[gnu::noinline]] bool RasterDeviceContext::EllipseNotKept(const DevRect& d, const DevRect& clip, bool wholeRows) {
   const bool thinStyled = !s_.pen.IsNull() && s_.pen.width <= 1 && !DashPattern(s_.pen.style).empty();
   if (thinStyled && !wholeRows && CutDashedEllipse(d, clip)) return true;
   ShapeCoverage c = BoxShape(d, -1, -1, s_.pen, clip);
@@ -3261,6 +3276,22 @@ bool RasterDeviceContext::ComposeMovingArea(DeviceContext& window, DeviceContext
       uint32_t* out = wp + size_t(row) * stride;
       uint32_t* world = sp + size_t(row) * stride;
       const uint32_t* still = fp + size_t(row) * stride;
+      // The next row's first marked pixels are asked for now: a row's run
+      // starts where no stream of reads has led the caches.
+      if (row + 1 < anded.bottom) {
+        const uint64_t* nextDrawn = drawn + marks->words;
+        const uint64_t* nextStale = stale + marks->words;
+        for (int word = first / 64; word <= last / 64; ++word) {
+          const uint64_t bits = nextDrawn[word] | nextStale[word];
+          if (bits == 0) continue;
+          const int x = std::max(anded.left, (word * 64 + __builtin_ctzll(bits)) * kPiece);
+          for (int ahead = 0; ahead < std::min(64, anded.right - x); ahead += 16) {
+            __builtin_prefetch(world + stride + x + ahead);
+            __builtin_prefetch(still + stride + x + ahead);
+          }
+          break;
+        }
+      }
       for (int piece = first; piece <= last;) {
         const int word = piece / 64;
         uint64_t bits = (drawn[word] | stale[word]) >> (piece % 64);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -327,6 +328,78 @@ TEST(RasterSmallEllipses, match_the_reference_in_every_size_and_place)
             });
             ASSERT_EQ(pair.Compare(), "") << "width " << w << ", pen width " << pen.width;
         }
+}
+
+// The points of a drag: small circles one after another, most of them like
+// the one before, while the pen, the brush, the raster operation and the clip
+// change between some of them, with larger shapes drawn in between and, half
+// way, more sizes than the context keeps, so that the kept shapes start again
+// and the circles after that are of sizes met before.
+TEST(RasterSmallEllipses, match_the_reference_drawn_one_after_another_with_changes_between)
+{
+    const Pen pens[] = {Pen::Solid(Rgb(0, 0, 0)),
+                        Pen::Solid(Rgb(0, 0, 0), 1),
+                        Pen::Solid(Rgb(200, 9, 9), 2),
+                        {PenStyle::Dot, 1, Rgb(0, 0, 0xC1)},
+                        {PenStyle::Dash, 0, Rgb(0x50, 0x11, 0x90)},
+                        {PenStyle::InsideFrame, 3, Rgb(90, 90, 0)},
+                        {PenStyle::InsideFrame, 1, Rgb(90, 0, 90)},
+                        Pen::Null()};
+    const Brush brushes[] = {Brush::Null(), Brush::Solid(Rgb(250, 200, 20)), Brush::Solid(kWhite)};
+    const std::optional<DevRect> clips[] = {std::nullopt, DevRect{20, 30, 380, 270}, DevRect{0, 101, 400, 104},
+                                            DevRect{0, 0, 400, 300}};
+    const Rop2 rops[] = {Rop2::CopyPen, Rop2::CopyPen, Rop2::XorPen, Rop2::MaskPen};
+    struct Step {
+        int pen = -1, brush = -1, clip = -1, rop = -1;  // -1: as before
+        DevRect box;
+    };
+    std::mt19937 rng(29);
+    auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    std::vector<Step> steps;
+    for (int i = 0; i < 2400; ++i) {
+        Step s;
+        if (in(0, 5) == 0)
+            s.pen = in(0, int(std::size(pens)) - 1);
+        if (in(0, 9) == 0)
+            s.brush = in(0, int(std::size(brushes)) - 1);
+        if (in(0, 13) == 0)
+            s.clip = in(0, int(std::size(clips)) - 1);
+        if (in(0, 17) == 0)
+            s.rop = in(0, int(std::size(rops)) - 1);
+        // Mostly the five pixels of a point, near and past the edges and
+        // across the thin clip's rows; now and then another size.
+        const int w = in(0, 7) == 0 ? in(1, 90) : 5, h = in(0, 7) == 0 ? in(1, 90) : w;
+        const int x = in(-8, 404), y = in(0, 3) == 0 ? in(96, 106) : in(-8, 304);
+        s.box = {x, y, x + w, y + h};
+        steps.push_back(s);
+    }
+    Pair pair(400, 300, 31);
+    pair.Apply([&](DeviceContext& dc) {
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const Step& s = steps[i];
+            if (s.pen >= 0)
+                dc.SelectPen(pens[s.pen]);
+            if (s.brush >= 0)
+                dc.SelectBrush(brushes[s.brush]);
+            if (s.clip >= 0)
+                dc.SelectClipRect(clips[s.clip]);
+            if (s.rop >= 0)
+                dc.SetRop2(rops[s.rop]);
+            dc.Ellipse(s.box);
+            if (i == steps.size() / 2) {
+                // More sizes than are kept, out of sight of the compare: the
+                // kept shapes start again.
+                dc.SaveDC();
+                dc.SelectClipRect(DevRect{0, 0, 400, 300});
+                dc.SetRop2(Rop2::Nop);
+                for (int w = 1; w <= 70; ++w)
+                    for (int h = 1; h <= 70; ++h)
+                        dc.Ellipse({0, 0, w, h});
+                dc.RestoreDC(-1);
+            }
+        }
+    });
+    ASSERT_EQ(pair.Compare(), "");
 }
 
 // Ellipses are kept by size and pen up to large sizes, dashed outlines too:
@@ -1424,6 +1497,48 @@ TEST(RasterCompose, a_mostly_blank_world_ends_blank)
     world.reference->FillRect({1, 1, 191, 46}, blank);
     EXPECT_EQ(window.Compare(), "");
     EXPECT_EQ(world.Compare(), "");
+}
+
+// Points moved step by step as a drag moves them, into and out of the
+// surface's last rows and columns and its first ones, the area reaching the
+// edges or stopping short of them, some points standing still: each pass
+// gives what the three calls give.
+TEST(RasterCompose, points_moving_at_the_edges_give_what_the_three_calls_give)
+{
+    constexpr int kWidth = 150, kHeight = 40;
+    struct Area {
+        const char* name;
+        DevRect rect;
+    } const areas[] = {{"the whole surface", {0, 0, kWidth, kHeight}},
+                       {"past every edge", {-7, -5, kWidth + 9, kHeight + 6}},
+                       {"short of the right and bottom edges", {3, 2, kWidth - 5, kHeight - 1}},
+                       {"one row, the last", {0, kHeight - 1, kWidth, kHeight}}};
+    const Brush blank = Brush::Solid(kWhite);
+    for (const Area& a : areas) {
+        Pair window(kWidth, kHeight, 21), world(kWidth, kHeight, 22, false, true),
+            fixed(kWidth, kHeight, 23, false, true);
+        world.Apply([&](DeviceContext& dc) { dc.FillRect({0, 0, kWidth, kHeight}, blank); });
+        const DevRect& r = a.rect;
+        for (int step = 0; step < 24; ++step) {
+            world.Apply([&](DeviceContext& dc) {
+                dc.SelectBrush(Brush::Null());
+                for (int i = 0; i < 12; ++i) {
+                    // Every third point stands still; the others run off an edge.
+                    const int dx = i % 3 == 0 ? 0 : step * (i % 2 ? 1 : -1), dy = i % 3 == 0 ? 0 : step / 2;
+                    const int x = (i * 13 + dx) % (kWidth + 10) - 5, y = kHeight - 6 + dy - (i % 4) * 9;
+                    dc.Ellipse({x - 2, y - 2, x + 3, y + 3});
+                }
+            });
+            const int x = r.left, y = r.top, w = r.right - r.left, h = r.bottom - r.top;
+            ASSERT_TRUE(RasterDeviceContext::ComposeMovingArea(*window.program, *world.program, *fixed.program, x, y,
+                                                               w, h, blank));
+            world.reference->BitBlt(x, y, w, h, *fixed.reference, x, y, kSrcAnd);
+            window.reference->BitBlt(x, y, w, h, *world.reference, x, y, kSrcCopy);
+            world.reference->FillRect({x, y, x + w, y + h}, blank);
+            ASSERT_EQ(window.Compare(), "") << a.name << ", step " << step;
+            ASSERT_EQ(world.Compare(), "") << a.name << ", step " << step;
+        }
+    }
 }
 
 // A blank world with one pixel drawn, at every place of a long run combined
