@@ -135,7 +135,7 @@ const std::vector<GeoObject*>& MovingObjects(const Dravel& d)
     return known.objects;
 }
 
-void PrefetchAhead(const std::vector<GeoObject*>& objects, size_t i)
+void PrefetchAhead(const LinkCellTable& cells, const std::vector<GeoObject*>& objects, size_t i)
 {
     constexpr size_t kObject = 12, kCell = 8, kParents = 4;
     // A record spans several lines: the head's links and chains, its flags
@@ -147,8 +147,10 @@ void PrefetchAhead(const std::vector<GeoObject*>& objects, size_t i)
     if (i + kObject < objects.size())
         PrefetchRecordBytes(objects[i + kObject], 0, kRecordBytes);
     if (i + kCell < objects.size())
-        if (const LinkCell* c = LinkCellAt(objects[i + kCell]->parentChain))
+        if (const LinkCell* c = LinkCellIn(cells, objects[i + kCell]->parentChain))
             __builtin_prefetch(c);
+    // Through the call: with the cell read inline here the compiler has been
+    // seen to drop every prefetch of the walk.
     if (i + kParents < objects.size())
         if (const LinkCell* c = LinkCellAt(objects[i + kParents]->parentChain)) {
             if (c->first)
@@ -190,9 +192,10 @@ void RedrawMovingObjects(int traceFlag)
     bool uEmpty = true;
     uint32_t due = 0;
     const std::vector<GeoObject*>& moving = MovingObjects(*CurrentDravel);
+    const LinkCellTable& cells = CurrentDravel->linkCells;
     for (size_t i = 0; i < moving.size(); ++i) {
         GeoObject* o = moving[i];
-        PrefetchAhead(moving, i);
+        PrefetchAhead(cells, moving, i);
         if (GetVisitState(o) != vsSelfMoving) {
             // The clock is asked every few dozen objects: recomputing one
             // takes far less than a step of the busy cursor.

@@ -202,9 +202,17 @@ void RecomputeObject(GeoObject& object)
 namespace {
 
 // GetNthParent without a call per parent: every recomputation asks for them.
+// The first two are in the chain's first cell, and nearly every ask is for one.
 GeoObject* NthParent(const GeoObject& object, int n)
 {
-    return CurrentDravel ? NthInChain(CurrentDravel->linkCells, object.parentChain, n) : nullptr;
+    if (!CurrentDravel)
+        return nullptr;
+    const LinkCellTable& cells = CurrentDravel->linkCells;
+    if (n == 1 || n == 2) {
+        const LinkCell* cell = LinkCellIn(cells, object.parentChain);
+        return cell == nullptr ? nullptr : n == 1 ? cell->first : cell->second;
+    }
+    return NthInChain(cells, object.parentChain, n);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "geometry/screen_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -37,7 +38,8 @@ int16_t LimitPointCoordinate(float c, bool& limited)
     return RoundToInt16Clamped(c);
 }
 
-int16_t Clamp16(int32_t v) { return ClampLongToInt16(v, false); }
+// ClampLongToInt16(v, false) without a call: two for every moving line.
+int16_t Clamp16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32767, 32767)); }
 
 RECT GrownBox(POINT a, POINT b, int16_t by)
 {

@@ -66,6 +66,27 @@ uint32_t MonoPixel(uint32_t p) {
   return lum >= 3 * 128 ? 0xFFFFFFFFu : kOpaqueBits;
 }
 
+// The pixels of a run and-ed with p, four at a time: and-ing twice gives
+// what and-ing once does, so the last four may overlap the ones before them
+// and no pixel is left for one at a time (the interiors of a figure are
+// drawn so, in runs of every length).
+[[gnu::always_inline]] inline void MaskRun(uint32_t* run, int n, uint32_t p) {
+#if defined(__SSE2__)
+  if (n >= 4) {
+    const __m128i mask = _mm_set1_epi32(int(p));
+    auto four = [mask](uint32_t* at) {
+      __m128i* v = reinterpret_cast<__m128i*>(at);
+      _mm_storeu_si128(v, _mm_and_si128(_mm_loadu_si128(v), mask));
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) four(run + i);
+    if (i < n) four(run + n - 4);
+    return;
+  }
+#endif
+  for (int i = 0; i < n; ++i) run[i] &= p;
+}
+
 // Combines one colour with a run of pixels; the frequent operations are
 // spelled out because they run for every pixel drawn.
 void CombineRun(uint32_t* row, int x0, int x1, uint32_t p, Rop2 rop) {
@@ -75,7 +96,7 @@ void CombineRun(uint32_t* row, int x0, int x1, uint32_t p, Rop2 rop) {
     case Rop2::Not: for (int x = x0; x < x1; ++x) row[x] = ~row[x] | kOpaqueBits; return;
     case Rop2::XorPen: for (int x = x0; x < x1; ++x) row[x] ^= p; return;
     case Rop2::NotXorPen: for (int x = x0; x < x1; ++x) row[x] = ~(row[x] ^ p) | kOpaqueBits; return;
-    case Rop2::MaskPen: for (int x = x0; x < x1; ++x) row[x] &= p | kOpaqueBits; return;
+    case Rop2::MaskPen: MaskRun(row + x0, x1 - x0, p | kOpaqueBits); return;
     case Rop2::Nop: return;
     default:
       for (int x = x0; x < x1; ++x) row[x] = kOpaqueBits | ApplyRop2(rop, p, row[x]);
@@ -410,6 +431,46 @@ struct ImageWalk {
     at += majorStride;
   }
 };
+
+// A walk a few steps ahead of one painting a line, asking for the pixel it
+// reaches: a steep line's every pixel is a new cache line, and a line
+// crossing the pane meets thousands of them. It stops at the line's last
+// pixel (steps: the pixels after the one it starts on).
+class WalkAhead {
+ public:
+  static constexpr int64_t kSteps = 16;
+  WalkAhead(const ImageWalk& image, const uint32_t* px, ptrdiff_t at, int64_t err, int64_t steps)
+      : image_(image), px_(px), at_(at), err_(err), left_(steps) {
+    for (int64_t i = 0; i < kSteps && left_ > 0; ++i) Step();
+  }
+  [[gnu::always_inline]] void Step() {
+    if (left_ <= 0) return;
+    image_.Step(at_, err_);
+    --left_;
+    __builtin_prefetch(px_ + at_, 1);
+  }
+  void Steps(int64_t n) {
+    for (int64_t i = 0; i < n && left_ > 0; ++i) Step();
+  }
+
+ private:
+  const ImageWalk& image_;
+  const uint32_t* px_;
+  ptrdiff_t at_;
+  int64_t err_;
+  int64_t left_;
+};
+
+// ink(pixel) for count pixels of the walk, with the walk ahead kept ahead.
+template <class Ink>
+[[gnu::always_inline]] inline void PaintWalking(const ImageWalk& image, WalkAhead& ahead, uint32_t* px, ptrdiff_t& at,
+                                                int64_t& err, int64_t count, Ink&& ink) {
+  for (int64_t i = 0; i < count; ++i) {
+    ahead.Step();
+    ink(px[at]);
+    image.Step(at, err);
+  }
+}
 
 // The pixels of a line inside keep (all of them without keep).
 std::vector<DevPoint> LinePixels(DevPoint a, DevPoint b, const DevRect* keep = nullptr) {
@@ -1314,6 +1375,24 @@ bool CountCutDashes(const std::vector<DevPoint>& whole, const OutlineOrderIndex&
   }
 }
 
+// A shape's rows lie a whole image row apart, each a new page to the
+// processor: the rows a few ahead are asked for, every cache line of them,
+// so that their memory is on its way while this one is combined.
+constexpr size_t kAheadRows = 4;
+// The first spans of a list, and how far ahead of the one painted the list
+// is asked for: a row's span is needed rows before its pixels are.
+constexpr size_t kAheadSpans = 32;
+[[gnu::always_inline]] inline void PrefetchSpans(const Span* spans, size_t count) {
+  const char* from = reinterpret_cast<const char*>(spans);
+  const size_t bytes = std::min(count, kAheadSpans) * sizeof(Span);
+  for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(from + at);
+}
+[[gnu::always_inline]] inline void PrefetchRun(const uint32_t* row, int x0, int x1) {
+  const uintptr_t first = reinterpret_cast<uintptr_t>(row + x0) & ~uintptr_t(63);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(row + x1);
+  for (uintptr_t at = first; at < end; at += 64) __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
+}
+
 // Writes a run of 1 to 8 pixels with two stores that may overlap: a wide
 // line's rows change their length from one to the next, which a loop over
 // the pixels would mispredict at every row.
@@ -1694,23 +1773,27 @@ void RasterDeviceContext::PaintSpansBrush(const Span* spans, size_t count, const
   Bounds bounds;
   uint32_t solidPixel = ToPixel(brush.colour);
   if (mono) solidPixel = MonoPixel(solidPixel);
+  auto ask = [&](const Span& ahead) {
+    const int ay = ahead.y + dy;
+    const int ax0 = std::max(ahead.x0 + dx, clip.left), ax1 = std::min(ahead.x1 + dx, clip.right);
+    if (ay >= clip.top && ay < clip.bottom && ax0 < ax1) PrefetchRun(px + size_t(ay) * w, ax0, ax1);
+  };
+  PrefetchSpans(spans, count);
+  for (size_t i = 0; i < std::min(count, kAheadRows); ++i) ask(spans[i]);
   for (size_t i = 0; i < count; ++i) {
     const Span s{spans[i].y + dy, spans[i].x0 + dx, spans[i].x1 + dx};
-    // The rows of a shape lie a whole image row apart: ask for the coming
-    // ones early, so their memory is on its way while this one is filled.
-    if (i + 4 < count) {
-      const Span& ahead = spans[i + 4];
-      const int ay = ahead.y + dy, ax = ahead.x0 + dx;
-      if (ay >= clip.top && ay < clip.bottom && ax >= clip.left && ax < clip.right)
-        __builtin_prefetch(px + size_t(ay) * w + ax, 1);
-    }
+    if (i + kAheadSpans < count) __builtin_prefetch(spans + i + kAheadSpans);
+    if (i + kAheadRows < count) ask(spans[i + kAheadRows]);
     if (s.y < clip.top || s.y >= clip.bottom) continue;
     int x0 = std::max(s.x0, clip.left), x1 = std::min(s.x1, clip.right);
     if (x1 <= x0) continue;
     uint32_t* row = px + size_t(s.y) * w;
     bounds.Add(x0, s.y, x1);
     if (solid) {
-      CombineRun(row, x0, x1, solidPixel, rop);
+      if (rop == Rop2::MaskPen)
+        MaskRun(row + x0, x1 - x0, solidPixel | kOpaqueBits);
+      else
+        CombineRun(row, x0, x1, solidPixel, rop);
       continue;
     }
     for (int x = x0; x < x1; ++x) {
@@ -1826,6 +1909,7 @@ void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b) {
     gapPixel = MonoPixel(gapPixel);
   }
   const Rop2 rop = s_.rop2;
+  WalkAhead ahead(image, px, at, err, walk.last - walk.first - 1);
   int64_t dashFirst = -1, dashLast = -1, gapFirst = -1, gapLast = -1;
   int pos = int((int64_t(base) + walk.first) % pattern.period);
   for (int64_t i = walk.first; i < walk.last;) {
@@ -1835,14 +1919,15 @@ void RasterDeviceContext::DrawSegment(DevPoint a, DevPoint b) {
       const uint32_t pixel = on ? dashPixel : gapPixel;
       if (rop == Rop2::CopyPen) {
         const uint32_t copied = (pixel & 0x00FFFFFFu) | kOpaqueBits;
-        image.Paint(px, at, err, run, [copied](uint32_t& d) { d = copied; });
+        PaintWalking(image, ahead, px, at, err, run, [copied](uint32_t& d) { d = copied; });
       } else {
-        image.Paint(px, at, err, run, [pixel, rop](uint32_t& d) { d = CombinePixel(d, pixel, rop); });
+        PaintWalking(image, ahead, px, at, err, run, [pixel, rop](uint32_t& d) { d = CombinePixel(d, pixel, rop); });
       }
       int64_t& firstOfKind = on ? dashFirst : gapFirst;
       if (firstOfKind < 0) firstOfKind = i;
       (on ? dashLast : gapLast) = i + run - 1;
     } else {
+      ahead.Steps(run);
       image.Skip(at, err, run);
     }
     i += run;
@@ -1870,15 +1955,16 @@ bool RasterDeviceContext::ThinSolidSegment(DevPoint a, DevPoint b, const DevRect
   ptrdiff_t at = ptrdiff_t(start.y) * target_.Width() + start.x;
   int64_t err = walk.ErrorAt(walk.first);
   const int64_t count = walk.last - walk.first;
+  WalkAhead ahead(image, px, at, err, count - 1);
   if (rop == Rop2::CopyPen) {
     // A copy writes without reading, so a steep line's misses do not wait.
     const uint32_t copied = (pen & 0x00FFFFFFu) | kOpaqueBits;
-    image.Paint(px, at, err, count, [copied](uint32_t& d) { d = copied; });
+    PaintWalking(image, ahead, px, at, err, count, [copied](uint32_t& d) { d = copied; });
   } else if (rop == Rop2::XorPen) {
     const uint32_t bits = pen & 0x00FFFFFFu;
-    image.Paint(px, at, err, count, [bits](uint32_t& d) { d ^= bits; });
+    PaintWalking(image, ahead, px, at, err, count, [bits](uint32_t& d) { d ^= bits; });
   } else {
-    image.Paint(px, at, err, count, [pen, rop](uint32_t& d) { d = CombinePixel(d, pen, rop); });
+    PaintWalking(image, ahead, px, at, err, count, [pen, rop](uint32_t& d) { d = CombinePixel(d, pen, rop); });
   }
   Damage(walk.Box(walk.first, walk.last - 1));
   return true;
@@ -2469,11 +2555,25 @@ void RasterDeviceContext::PaintShapeSpans(const std::vector<Span>& spans, const 
   uint32_t* px = target_.Pixels();
   const int w = target_.Width();
   const uint32_t copied = (colour & 0x00FFFFFFu) | kOpaqueBits;
-  for (const Span& s : spans) {
+  const size_t count = spans.size();
+  const Span* all = spans.data();
+  // The spans of a figure's many kept shapes are far apart in memory too.
+  PrefetchSpans(all, count);
+  for (size_t i = 0; i < std::min(count, kAheadRows); ++i)
+    PrefetchRun(px + size_t(all[i].y + dy) * w, all[i].x0 + dx, all[i].x1 + dx);
+  for (size_t i = 0; i < count; ++i) {
+    const Span& s = all[i];
+    if (i + kAheadSpans < count) __builtin_prefetch(all + i + kAheadSpans);
+    if (i + kAheadRows < count) {
+      const Span& a = all[i + kAheadRows];
+      PrefetchRun(px + size_t(a.y + dy) * w, a.x0 + dx, a.x1 + dx);
+    }
     uint32_t* row = px + size_t(s.y + dy) * w;
     const int n = s.x1 - s.x0;
     if (rop == Rop2::CopyPen && n <= 8) {
       if (n > 0) CopyShortRun(row + s.x0 + dx, n, copied);
+    } else if (rop == Rop2::MaskPen) {
+      MaskRun(row + s.x0 + dx, n, colour | kOpaqueBits);
     } else if (s.x1 - s.x0 == 1)
       row[s.x0 + dx] = CombinePixel(row[s.x0 + dx], colour, rop);
     else
@@ -2502,7 +2602,16 @@ bool RasterDeviceContext::Ellipse(const DevRect& r) {
   const int grow = std::max(1, s_.pen.width);
   if (!Meet(d.Inflate(grow, grow), clip)) return true;
   const bool wholeRows = clip.top - 1 <= d.top && d.bottom <= clip.bottom + 1;
-  if (const ShapeSpans* shape = KeptEllipse(d.Width(), d.Height(), wholeRows)) {
+  EllipseMemo& memo = ellipseMemo_;
+  const ShapeSpans* shape = nullptr;
+  if (memo.shape && memo.width == d.Width() && memo.height == d.Height() && memo.penWidth == s_.pen.width &&
+      memo.penStyle == s_.pen.style && memo.wholeRows == wholeRows && memo.starts == keptStarts_) {
+    shape = memo.shape;
+  } else {
+    shape = KeptEllipse(d.Width(), d.Height(), wholeRows);
+    if (shape) memo = {d.Width(), d.Height(), s_.pen.width, s_.pen.style, wholeRows, keptStarts_, shape};
+  }
+  if (shape) {
     // A hollow shape (the points of a drag) paints no interior.
     if (s_.brush.style == BrushStyle::Solid)
       PaintShapeSpans(shape->interior, shape->interiorBox, false, clip, d.left, d.top);
@@ -2519,6 +2628,12 @@ bool RasterDeviceContext::Ellipse(const DevRect& r) {
     }
     return true;
   }
+  return EllipseNotKept(d, clip, wholeRows);
+}
+
+// An ellipse without a kept shape, apart so that the kept ones (the points
+// of a drag) are drawn without its large frame.
+[[gnu::noinline]] bool RasterDeviceContext::EllipseNotKept(const DevRect& d, const DevRect& clip, bool wholeRows) {
   const bool thinStyled = !s_.pen.IsNull() && s_.pen.width <= 1 && !DashPattern(s_.pen.style).empty();
   if (thinStyled && !wholeRows && CutDashedEllipse(d, clip)) return true;
   ShapeCoverage c = BoxShape(d, -1, -1, s_.pen, clip);
@@ -3294,6 +3409,22 @@ bool RasterDeviceContext::ComposeMovingArea(DeviceContext& window, DeviceContext
       uint32_t* out = wp + size_t(row) * stride;
       uint32_t* world = sp + size_t(row) * stride;
       const uint32_t* still = fp + size_t(row) * stride;
+      // The next row's first marked pixels are asked for now: a row's run
+      // starts where no stream of reads has led the caches.
+      if (row + 1 < anded.bottom) {
+        const uint64_t* nextDrawn = drawn + marks->words;
+        const uint64_t* nextStale = stale + marks->words;
+        for (int word = first / 64; word <= last / 64; ++word) {
+          const uint64_t bits = nextDrawn[word] | nextStale[word];
+          if (bits == 0) continue;
+          const int x = std::max(anded.left, (word * 64 + __builtin_ctzll(bits)) * kPiece);
+          for (int ahead = 0; ahead < std::min(64, anded.right - x); ahead += 16) {
+            __builtin_prefetch(world + stride + x + ahead);
+            __builtin_prefetch(still + stride + x + ahead);
+          }
+          break;
+        }
+      }
       for (int piece = first; piece <= last;) {
         const int word = piece / 64;
         uint64_t bits = (drawn[word] | stale[word]) >> (piece % 64);

@@ -268,6 +268,7 @@ class RasterDeviceContext final : public DeviceContext {
   // outline needs, its dashes being counted over the rows the clip meets.
   // plain: the outline's pixels as they are, whatever the pen's style.
   const ShapeSpans* KeptEllipse(int width, int height, bool wholeRows, bool plain = false);
+  bool EllipseNotKept(const DevRect& d, const DevRect& clip, bool wholeRows);
   // The order of the one-pixel outline of an ellipse of this size, or null.
   const ShapeSpans* KeptOutlineOrder(int width, int height);
   // A dashed one-pixel outline cut across its rows by the clip, drawn from
@@ -312,6 +313,16 @@ class RasterDeviceContext final : public DeviceContext {
   std::unique_ptr<MovingMarks> marks_;
   uint64_t lastEllipseKey_ = 0;
   ShapeSpans* lastEllipse_ = nullptr;
+  // The kept shape Ellipse drew last, by what chose it: the points of a drag
+  // are thousands of circles of one size drawn with one pen. Good while the
+  // kept shapes have not started again.
+  struct EllipseMemo {
+    int width = 0, height = 0, penWidth = 0;
+    PenStyle penStyle = PenStyle::Solid;
+    bool wholeRows = false;
+    uint64_t starts = 0;
+    const ShapeSpans* shape = nullptr;
+  } ellipseMemo_;
   // Arcs, pies and chords; an entry without spans is one not kept.
   std::unordered_map<CurveKey, std::unique_ptr<KeptCurve>, CurveKeyHash> curves_;
   size_t keptCurveSpans_ = 0;

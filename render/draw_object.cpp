@@ -198,6 +198,16 @@ static void DrawObjectAsked(GeoObject* obj);
 // failure is counted, shell/operation_guard.h).
 void DrawObject(GeoObject* obj)
 {
+    // A figure is drawn object after object down its list, and each object
+    // lies somewhere else in memory: the one after the next is asked for
+    // while this one is drawn (its kind, flags and screen geometry span these
+    // lines), the next having been asked for at the one before.
+    if (obj != nullptr && obj->next != nullptr) {
+        const GeoObject* ahead = obj->next->next != nullptr ? obj->next->next : obj->next;
+        const char* lines = reinterpret_cast<const char*>(ahead);
+        for (int line = 0; line < 5; ++line)
+            __builtin_prefetch(lines + 64 * line);
+    }
     try {
         DrawObjectAsked(obj);
     } catch (const std::bad_alloc&) {

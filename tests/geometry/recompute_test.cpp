@@ -8,6 +8,7 @@
 #include "figure.h"
 #include "geometry/recompute.h"
 #include "geometry/recompute_hooks.h"
+#include "geometry/recompute_kinds.h"
 #include "geometry/transform_geometry.h"
 #include "model/link_cells.h"
 #include "model/payload_records.h"
@@ -441,6 +442,31 @@ TEST(RecomputeObject, missing_parent_cell_makes_the_object_undefined)
     GeoObject* bisector = f.Make(okStraight, ckAngleBisector, {f.Point(0, 0), f.Point(1, 1)});
     RecomputeObject(*bisector);
     EXPECT_EQ(bisector->defined, 0);
+}
+
+// The parents a recomputation reads are those of the chain, for chains of
+// every length, asked for by every place, past the end and before the start,
+// and for an object whose chain names no cell of the table.
+TEST(RecomputeParents, are_the_chain_s_parents_at_every_place)
+{
+    for (size_t count = 0; count <= 5; ++count) {
+        Figure f;
+        std::vector<GeoObject*> parents;
+        for (size_t i = 0; i < count; ++i)
+            parents.push_back(f.Point(float(i), float(2 * i)));
+        GeoObject* o = f.Make(okInterior, ckPolygonInterior, parents, int16_t(count));
+        for (int n = -1; n <= 7; ++n) {
+            GeoObject* expected = n >= 1 && size_t(n) <= count ? parents[size_t(n - 1)] : nullptr;
+            EXPECT_EQ(recompute::AnyParent(*o, n), expected) << count << " parents, n " << n;
+            EXPECT_EQ(recompute::AnyParent(*o, n), GetNthParent(o, n)) << count << " parents, n " << n;
+            EXPECT_EQ(recompute::PointParent(*o, n), expected ? AsPoint(expected) : nullptr);
+        }
+        const LinkHandle chain = o->parentChain;
+        o->parentChain = static_cast<LinkHandle>(CurrentDravel->linkCells.count + 1);
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ(recompute::AnyParent(*o, n), nullptr) << "a chain past the table, n " << n;
+        o->parentChain = chain;
+    }
 }
 
 } // namespace

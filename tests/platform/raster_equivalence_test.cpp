@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -327,6 +328,78 @@ TEST(RasterSmallEllipses, match_the_reference_in_every_size_and_place)
             });
             ASSERT_EQ(pair.Compare(), "") << "width " << w << ", pen width " << pen.width;
         }
+}
+
+// The points of a drag: small circles one after another, most of them like
+// the one before, while the pen, the brush, the raster operation and the clip
+// change between some of them, with larger shapes drawn in between and, half
+// way, more sizes than the context keeps, so that the kept shapes start again
+// and the circles after that are of sizes met before.
+TEST(RasterSmallEllipses, match_the_reference_drawn_one_after_another_with_changes_between)
+{
+    const Pen pens[] = {Pen::Solid(Rgb(0, 0, 0)),
+                        Pen::Solid(Rgb(0, 0, 0), 1),
+                        Pen::Solid(Rgb(200, 9, 9), 2),
+                        {PenStyle::Dot, 1, Rgb(0, 0, 0xC1)},
+                        {PenStyle::Dash, 0, Rgb(0x50, 0x11, 0x90)},
+                        {PenStyle::InsideFrame, 3, Rgb(90, 90, 0)},
+                        {PenStyle::InsideFrame, 1, Rgb(90, 0, 90)},
+                        Pen::Null()};
+    const Brush brushes[] = {Brush::Null(), Brush::Solid(Rgb(250, 200, 20)), Brush::Solid(kWhite)};
+    const std::optional<DevRect> clips[] = {std::nullopt, DevRect{20, 30, 380, 270}, DevRect{0, 101, 400, 104},
+                                            DevRect{0, 0, 400, 300}};
+    const Rop2 rops[] = {Rop2::CopyPen, Rop2::CopyPen, Rop2::XorPen, Rop2::MaskPen};
+    struct Step {
+        int pen = -1, brush = -1, clip = -1, rop = -1;  // -1: as before
+        DevRect box;
+    };
+    std::mt19937 rng(29);
+    auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    std::vector<Step> steps;
+    for (int i = 0; i < 2400; ++i) {
+        Step s;
+        if (in(0, 5) == 0)
+            s.pen = in(0, int(std::size(pens)) - 1);
+        if (in(0, 9) == 0)
+            s.brush = in(0, int(std::size(brushes)) - 1);
+        if (in(0, 13) == 0)
+            s.clip = in(0, int(std::size(clips)) - 1);
+        if (in(0, 17) == 0)
+            s.rop = in(0, int(std::size(rops)) - 1);
+        // Mostly the five pixels of a point, near and past the edges and
+        // across the thin clip's rows; now and then another size.
+        const int w = in(0, 7) == 0 ? in(1, 90) : 5, h = in(0, 7) == 0 ? in(1, 90) : w;
+        const int x = in(-8, 404), y = in(0, 3) == 0 ? in(96, 106) : in(-8, 304);
+        s.box = {x, y, x + w, y + h};
+        steps.push_back(s);
+    }
+    Pair pair(400, 300, 31);
+    pair.Apply([&](DeviceContext& dc) {
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const Step& s = steps[i];
+            if (s.pen >= 0)
+                dc.SelectPen(pens[s.pen]);
+            if (s.brush >= 0)
+                dc.SelectBrush(brushes[s.brush]);
+            if (s.clip >= 0)
+                dc.SelectClipRect(clips[s.clip]);
+            if (s.rop >= 0)
+                dc.SetRop2(rops[s.rop]);
+            dc.Ellipse(s.box);
+            if (i == steps.size() / 2) {
+                // More sizes than are kept, out of sight of the compare: the
+                // kept shapes start again.
+                dc.SaveDC();
+                dc.SelectClipRect(DevRect{0, 0, 400, 300});
+                dc.SetRop2(Rop2::Nop);
+                for (int w = 1; w <= 70; ++w)
+                    for (int h = 1; h <= 70; ++h)
+                        dc.Ellipse({0, 0, w, h});
+                dc.RestoreDC(-1);
+            }
+        }
+    });
+    ASSERT_EQ(pair.Compare(), "");
 }
 
 // Ellipses are kept by size and pen up to large sizes, dashed outlines too:
@@ -854,6 +927,122 @@ TEST(RasterClippedLines, match_the_reference_in_every_direction_and_clip)
             ASSERT_EQ(pair.Compare(), "") << "clip " << clip.left << "," << clip.top << ", pen style "
                                           << int(pen.style);
         }
+}
+
+// Kept shapes drawn again wholly inside the clip are combined row by row
+// with the rows ahead asked for early: ellipses, pies, chords and fills of
+// the sizes a figure has, their boxes against every edge of the surface
+// (the last rows and columns, where asking ahead stops), with every raster
+// operation, on colour and monochrome, drawn three times so the later ones
+// come from the kept shapes.
+TEST(RasterKeptShapesInside, match_the_reference_against_every_edge_with_every_operation)
+{
+    constexpr int kW = 260, kH = 200;
+    struct Ink {
+        Pen pen;
+        Brush brush;
+    };
+    const Ink inks[] = {{Pen::Null(), Brush::Solid(Rgb(0x5A, 0xC3, 0x33))},
+                        {Pen::Solid(Rgb(0xC1, 0x20, 0x5A)), Brush::Solid(Rgb(250, 200, 20))},
+                        {Pen::Solid(Rgb(0x20, 0x40, 0xF0), 3), Brush::Null()},
+                        {{PenStyle::Dot, 1, Rgb(0, 0, 0xC1)}, Brush::Solid(Rgb(40, 90, 200))}};
+    const int sizes[] = {1, 2, 5, 17, 64, 151};
+    for (const Ink& ink : inks)
+        for (int rop = 1; rop <= 16; ++rop)
+            for (bool mono : {false, true}) {
+                Pair pair(kW, kH, uint32_t(rop * 7 + ink.pen.width), mono);
+                pair.Apply([&](DeviceContext& dc) {
+                    dc.SelectPen(ink.pen);
+                    dc.SelectBrush(ink.brush);
+                    dc.SetBkColour(Rgb(0xEE, 0x33, 0x99));
+                    dc.SetRop2(static_cast<Rop2>(rop));
+                });
+                for (int time = 0; time < 3; ++time)
+                    for (int size : sizes) {
+                        const int h = std::min(size + 3, kH - 8);
+                        // Boxes at the top left, the bottom right and each other corner.
+                        const DevRect boxes[] = {{0, 0, size, h},
+                                                 {kW - size, kH - h, kW, kH},
+                                                 {kW - size, 0, kW, h},
+                                                 {0, kH - h, size, kH},
+                                                 {kW / 3, kH / 4, kW / 3 + size, kH / 4 + h}};
+                        pair.Apply([&](DeviceContext& dc) {
+                            for (const DevRect& b : boxes) {
+                                dc.Ellipse(b);
+                                dc.Pie(b, {b.right, b.top + h / 2}, {b.left + size / 2, b.top});
+                                dc.Chord(b, {b.left, b.bottom}, {b.right, b.top});
+                                dc.Polygon({{b.left, b.top}, {b.right, b.top + h / 3}, {b.right - size / 4, b.bottom},
+                                            {b.left, b.bottom - 1}});
+                            }
+                        });
+                    }
+                ASSERT_EQ(pair.Compare(), "") << "pen width " << ink.pen.width << ", style " << int(ink.pen.style)
+                                              << ", rop " << rop << (mono ? ", monochrome" : "");
+            }
+}
+
+// The interiors of a figure are and-ed into the image four pixels at a time,
+// the last four overlapping the ones before: runs of every length from one
+// pixel up, starting at every place of four, from fills made on the spot and
+// from kept ones, solid and through a clip, so that each run is and-ed once
+// and no pixel past its ends is touched.
+TEST(RasterMaskedRuns, match_the_reference_for_every_length_and_start)
+{
+    constexpr int kW = 200, kH = 180;
+    for (bool mono : {false, true})
+        for (bool clipped : {false, true}) {
+            Pair pair(kW, kH, uint32_t(mono * 2 + clipped), mono);
+            pair.Apply([&](DeviceContext& dc) {
+                dc.SelectPen(Pen::Null());
+                dc.SelectBrush(Brush::Solid(Rgb(0x7A, 0xD3, 0x5C)));
+                dc.SetRop2(Rop2::MaskPen);
+                if (clipped)
+                    dc.IntersectClipRect({3, 2, kW - 5, kH - 1});
+                for (int time = 0; time < 3; ++time)
+                    for (int length = 1; length <= 41; ++length)
+                        for (int start = 0; start < 4; ++start) {
+                            const int x = start + (length % 4) * 47 + (length > 20 ? 1 : 0), y = length * 4 + start;
+                            // A rectangle as a polygon: one run of length on each of its rows.
+                            dc.Polygon({{x, y}, {x + length, y}, {x + length, y + 3}, {x, y + 3}});
+                            dc.Ellipse({x + 100 - length / 2, y, x + 100 + length / 2 + 1, y + 4});
+                        }
+            });
+            ASSERT_EQ(pair.Compare(), "") << (mono ? "monochrome" : "colour") << (clipped ? ", clipped" : "");
+        }
+}
+
+// Thin lines ask for the pixels some steps ahead of the one they paint: lines
+// of every length about that many steps, in every direction, ending on the
+// surface's corners and edges, solid and dashed, with every raster operation.
+TEST(RasterLinesLookingAhead, match_the_reference_for_every_length_to_the_surface_edges)
+{
+    constexpr int kW = 90, kH = 70;
+    const Pen pens[] = {Pen::Solid(Rgb(0xC1, 0x20, 0x5A)), {PenStyle::Dot, 1, Rgb(0x10, 0x80, 0x33)},
+                        {PenStyle::DashDotDot, 0, Rgb(0x30, 0xC1, 0)}};
+    const DevPoint corners[] = {{0, 0}, {kW - 1, 0}, {0, kH - 1}, {kW - 1, kH - 1}, {kW / 2, kH - 1}, {kW - 1, kH / 2}};
+    for (const Pen& pen : pens)
+        for (int rop = 1; rop <= 16; ++rop)
+            for (bool mono : {false, true}) {
+                Pair pair(kW, kH, uint32_t(rop * 3 + int(pen.style)), mono);
+                pair.Apply([&](DeviceContext& dc) {
+                    dc.SelectPen(pen);
+                    dc.SetBkColour(Rgb(0xEE, 0x33, 0x99));
+                    dc.SetBkMode(rop % 2 ? BkMode::Opaque : BkMode::Transparent);
+                    dc.SetRop2(static_cast<Rop2>(rop));
+                    for (DevPoint c : corners)
+                        for (int length : {1, 2, 15, 16, 17, 18, 33, 60})
+                            for (int slope = -2; slope <= 2; ++slope) {
+                                const int sx = c.x < kW / 2 ? 1 : -1, sy = c.y < kH / 2 ? 1 : -1;
+                                // Towards the corner, so the line ends on it, and steep both ways.
+                                dc.MoveTo({c.x + sx * length, c.y + sy * length * (slope + 3) / 4});
+                                dc.LineTo(c);
+                                dc.MoveTo({c.x + sx * length * (slope + 3) / 5, c.y + sy * length});
+                                dc.LineTo(c);
+                            }
+                });
+                ASSERT_EQ(pair.Compare(), "") << "pen style " << int(pen.style) << ", rop " << rop
+                                              << (mono ? ", monochrome" : "");
+            }
 }
 
 // --- lines: shapes x pens x raster operations x clips, colour and monochrome --
@@ -1504,6 +1693,48 @@ TEST(RasterCompose, a_mostly_blank_world_ends_blank)
     world.reference->FillRect({1, 1, 191, 46}, blank);
     EXPECT_EQ(window.Compare(), "");
     EXPECT_EQ(world.Compare(), "");
+}
+
+// Points moved step by step as a drag moves them, into and out of the
+// surface's last rows and columns and its first ones, the area reaching the
+// edges or stopping short of them, some points standing still: each pass
+// gives what the three calls give.
+TEST(RasterCompose, points_moving_at_the_edges_give_what_the_three_calls_give)
+{
+    constexpr int kWidth = 150, kHeight = 40;
+    struct Area {
+        const char* name;
+        DevRect rect;
+    } const areas[] = {{"the whole surface", {0, 0, kWidth, kHeight}},
+                       {"past every edge", {-7, -5, kWidth + 9, kHeight + 6}},
+                       {"short of the right and bottom edges", {3, 2, kWidth - 5, kHeight - 1}},
+                       {"one row, the last", {0, kHeight - 1, kWidth, kHeight}}};
+    const Brush blank = Brush::Solid(kWhite);
+    for (const Area& a : areas) {
+        Pair window(kWidth, kHeight, 21), world(kWidth, kHeight, 22, false, true),
+            fixed(kWidth, kHeight, 23, false, true);
+        world.Apply([&](DeviceContext& dc) { dc.FillRect({0, 0, kWidth, kHeight}, blank); });
+        const DevRect& r = a.rect;
+        for (int step = 0; step < 24; ++step) {
+            world.Apply([&](DeviceContext& dc) {
+                dc.SelectBrush(Brush::Null());
+                for (int i = 0; i < 12; ++i) {
+                    // Every third point stands still; the others run off an edge.
+                    const int dx = i % 3 == 0 ? 0 : step * (i % 2 ? 1 : -1), dy = i % 3 == 0 ? 0 : step / 2;
+                    const int x = (i * 13 + dx) % (kWidth + 10) - 5, y = kHeight - 6 + dy - (i % 4) * 9;
+                    dc.Ellipse({x - 2, y - 2, x + 3, y + 3});
+                }
+            });
+            const int x = r.left, y = r.top, w = r.right - r.left, h = r.bottom - r.top;
+            ASSERT_TRUE(RasterDeviceContext::ComposeMovingArea(*window.program, *world.program, *fixed.program, x, y,
+                                                               w, h, blank));
+            world.reference->BitBlt(x, y, w, h, *fixed.reference, x, y, kSrcAnd);
+            window.reference->BitBlt(x, y, w, h, *world.reference, x, y, kSrcCopy);
+            world.reference->FillRect({x, y, x + w, y + h}, blank);
+            ASSERT_EQ(window.Compare(), "") << a.name << ", step " << step;
+            ASSERT_EQ(world.Compare(), "") << a.name << ", step " << step;
+        }
+    }
 }
 
 // A blank world with one pixel drawn, at every place of a long run combined
