@@ -1189,7 +1189,10 @@ bool CountCutDashes(const std::vector<DevPoint>& whole, const OutlineOrderIndex&
         pieces[count++] = *at;
       }
     }
-    std::sort(pieces, pieces + count, [](const Span& a, const Span& b) { return a.x0 < b.x0; });
+    // At most three pieces: sorted in place (std::sort's unrolled paths
+    // only draw array-bounds warnings here).
+    for (size_t k = 1; k < count; ++k)
+      for (size_t j = k; j > 0 && pieces[j].x0 < pieces[j - 1].x0; --j) std::swap(pieces[j], pieces[j - 1]);
     for (size_t k = 1; k < count; ++k)
       if (pieces[k].x0 != pieces[k - 1].x1) return false;
     if (count == 0) return true;
