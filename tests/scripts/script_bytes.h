@@ -104,7 +104,7 @@ struct ObjectFields {
     int traced = 0;
     int markB = 0;
     int fixedLabel = 0;
-    std::string markup;
+    std::string markup{};
 };
 
 inline Bytes& Object(Bytes& b, const ObjectFields& o)

@@ -139,7 +139,7 @@ Script* SampleScript()
     auto object = [&](const ObjectFields& f) {
         ScriptObjectRecord& r = s->objects[++s->objectCount];
         --s->freeObjectSlots;
-        std::memset(&r.label, 0x55, sizeof r.label);
+        std::memset(static_cast<void*>(&r.label), 0x55, sizeof r.label);
         std::strcpy(r.label.text, f.label.c_str());
         std::strcpy(r.label.markup, f.markup.c_str());
         r.label.subscriptPos = 0;

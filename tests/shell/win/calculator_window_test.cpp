@@ -505,7 +505,7 @@ TEST_F(CalculatorWindowTest, a_coordinates_measurement_gives_the_component_chose
     ASSERT_TRUE(Choose(615));
     CalculatorDialog::ComponentMenuRunner() = nullptr;
     EXPECT_EQ(offered, (std::vector<int>{0, -1, 300 + ecX, 300 + ecY}));
-    EXPECT_EQ(keys, (std::vector<int16_t>{kcComponent - ecY, kcMeasure - 1}));
+    EXPECT_EQ(keys, (std::vector<int16_t>{int16_t(int(kcComponent) - int(ecY)), kcMeasure - 1}));
     GeoObject* calc = Newest(d, IsCalc);
     ASSERT_TRUE(calc);
     value = AsMeasurement(calc)->value;

@@ -35,8 +35,6 @@ namespace {
 
 using namespace testing_frame;
 
-GeoObject* PointAt(const Dravel& d, QPoint p) { return PointNear(d, p.x(), p.y(), 1); }
-
 GeoObject* Newest(const Dravel& d, std::function<bool(const GeoObject*)> is)
 {
     for (GeoObject* o = d.objects; o; o = o->next)
