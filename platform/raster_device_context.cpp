@@ -2561,13 +2561,17 @@ void RasterDeviceContext::PaintShapeSpans(const std::vector<Span>& spans, const 
   const size_t count = spans.size();
   const Span* all = spans.data();
   // The spans of a figure's many kept shapes are far apart in memory too.
-  PrefetchSpans(all, count);
-  for (size_t i = 0; i < std::min(count, kAheadRows); ++i)
-    PrefetchRun(px + size_t(all[i].y + dy) * w, all[i].x0 + dx, all[i].x1 + dx);
+  // A small shape (a point) is painted before anything asked for would come.
+  const bool ahead = count > 4 * kAheadRows;
+  if (ahead) {
+    PrefetchSpans(all, count);
+    for (size_t i = 0; i < kAheadRows; ++i)
+      PrefetchRun(px + size_t(all[i].y + dy) * w, all[i].x0 + dx, all[i].x1 + dx);
+  }
   for (size_t i = 0; i < count; ++i) {
     const Span& s = all[i];
     if (i + kAheadSpans < count) __builtin_prefetch(all + i + kAheadSpans);
-    if (i + kAheadRows < count) {
+    if (ahead && i + kAheadRows < count) {
       const Span& a = all[i + kAheadRows];
       PrefetchRun(px + size_t(a.y + dy) * w, a.x0 + dx, a.x1 + dx);
     }
