@@ -2492,7 +2492,7 @@ const RasterDeviceContext::ShapeSpans* RasterDeviceContext::KeptOutlineOrder(int
 
 const RasterDeviceContext::ShapeSpans* RasterDeviceContext::FindKept(uint64_t key, bool& found) {
   found = true;
-  if (key == lastEllipseKey_) return lastEllipse_;
+  if (lastEllipse_ && key == lastEllipseKey_) return lastEllipse_;
   // A repaint asks for the shapes in the order it asked last time.
   ShapeSpans* const before = lastEllipse_;
   ShapeSpans* shape = nullptr;
@@ -2523,13 +2523,17 @@ const RasterDeviceContext::ShapeSpans* RasterDeviceContext::Keep(uint64_t key, s
   const size_t spans =
       shape ? shape->outline.size() + shape->interior.size() + shape->gaps.size() + shape->order.size() : 0;
   if (ellipses_.size() >= kEntries || keptSpans_ + spans > kSpanBudget) {
+    // Nothing may point into the shapes once they are gone, even if the
+    // entry below cannot be made.
     ellipses_.clear();
+    lastEllipse_ = nullptr;
     keptSpans_ = 0;
     ++keptStarts_;
   }
+  ShapeSpans* const kept = ellipses_.emplace(key, std::move(shape)).first->second.get();
   keptSpans_ += spans;
   lastEllipseKey_ = key;
-  return lastEllipse_ = ellipses_.emplace(key, std::move(shape)).first->second.get();
+  return lastEllipse_ = kept;
 }
 
 void RasterDeviceContext::PaintShapeSpans(const std::vector<Span>& spans, const DevRect& box, bool pen,

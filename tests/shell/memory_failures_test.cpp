@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -446,6 +448,54 @@ TEST_F(MemoryFailuresTest, a_save_short_of_memory_anywhere_keeps_the_previous_fi
     EXPECT_GT(points, 5);
     std::printf("[ sweep ] save: %lld failing points, the previous file kept each time\n",
                 static_cast<long long>(points));
+}
+
+// The kept ellipses start again when full; when the entry that made them
+// start cannot be made, neither the shape that failed nor the one drawn just
+// before may be taken from the ones let go: drawn again, they give what a
+// fresh context draws.
+TEST(KeptEllipsesShortOfMemory, shapes_drawn_after_a_failed_new_start_are_drawn_whole)
+{
+    const std::new_handler savedHandler = std::set_new_handler(nullptr);
+    auto fonts = std::make_shared<FixedTextMetrics>();
+    auto drawAgain = [&](RasterDeviceContext& dc) {
+        dc.FillRect({96, 96, 170, 170}, Brush::Solid(kWhite));
+        dc.Ellipse({100, 100, 165, 101});
+        dc.Ellipse({100, 104, 164, 168});
+    };
+    Bitmap expected = Bitmap::Create(200, 200);
+    {
+        RasterDeviceContext fresh(expected, fonts, false);
+        drawAgain(fresh);
+    }
+    std::unique_ptr<RasterDeviceContext> dc;
+    Bitmap image;
+    const int64_t points = test::SweepAllocationFailures(
+        [&] {
+            image = Bitmap::Create(200, 200);
+            dc = std::make_unique<RasterDeviceContext>(image, fonts, false);
+            // As many sizes as the store holds, the last the one drawn again.
+            for (int w = 1; w <= 64; ++w)
+                for (int h = 1; h <= 64; ++h)
+                    dc->Ellipse({0, 0, w, h});
+        },
+        [&] {
+            try {
+                dc->Ellipse({0, 0, 65, 1});
+            } catch (const std::bad_alloc&) {
+            }
+        },
+        [&](int64_t k, bool) {
+            drawAgain(*dc);
+            for (int y = 96; y < 170; ++y)
+                for (int x = 96; x < 170; ++x)
+                    if (image.PixelAt(x, y) != expected.PixelAt(x, y)) {
+                        ADD_FAILURE() << "failing at allocation " << k << ": pixel " << x << "," << y << " differs";
+                        return;
+                    }
+        });
+    EXPECT_GT(points, 1);
+    std::set_new_handler(savedHandler);
 }
 
 } // namespace
