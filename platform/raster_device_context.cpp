@@ -2490,27 +2490,37 @@ const RasterDeviceContext::ShapeSpans* RasterDeviceContext::KeptOutlineOrder(int
   return Keep(key, std::move(shape));
 }
 
-const RasterDeviceContext::ShapeSpans* RasterDeviceContext::FindKept(uint64_t key, bool& found) {
+namespace {
+// A repaint asks for the kept shapes in the order it asked last time: the
+// one asked for after the last is tried before the table, and remembered.
+template <class Entry, class Table, class Key>
+Entry* FollowOrFind(Table& table, Entry* last, const Key& key, bool& found) {
   found = true;
-  if (lastEllipse_ && key == lastEllipseKey_) return lastEllipse_;
-  // A repaint asks for the shapes in the order it asked last time.
-  ShapeSpans* const before = lastEllipse_;
-  ShapeSpans* shape = nullptr;
-  if (before && before->next && before->nextKey == key) {
-    shape = before->next;
+  Entry* entry = nullptr;
+  if (last && last->next && last->nextKey == key) {
+    entry = last->next;
   } else {
-    auto it = ellipses_.find(key);
-    if (it == ellipses_.end()) {
+    auto it = table.find(key);
+    if (it == table.end()) {
       found = false;
       return nullptr;
     }
-    shape = it->second.get();
-    if (before && shape) {
-      before->next = shape;
-      before->nextKey = key;
+    entry = it->second.get();
+    if (last && entry) {
+      last->next = entry;
+      last->nextKey = key;
     }
   }
-  if (shape && shape->next) __builtin_prefetch(shape->next);
+  if (entry && entry->next) __builtin_prefetch(entry->next);
+  return entry;
+}
+}  // namespace
+
+const RasterDeviceContext::ShapeSpans* RasterDeviceContext::FindKept(uint64_t key, bool& found) {
+  found = true;
+  if (lastEllipse_ && key == lastEllipseKey_) return lastEllipse_;
+  ShapeSpans* const shape = FollowOrFind(ellipses_, lastEllipse_, key, found);
+  if (!found) return nullptr;
   lastEllipseKey_ = key;
   return lastEllipse_ = shape;
 }
@@ -3012,27 +3022,8 @@ const RasterDeviceContext::KeptCurve* RasterDeviceContext::KeptCurveShape(int ki
 }
 
 const RasterDeviceContext::KeptCurve* RasterDeviceContext::FindCurve(const CurveKey& key, bool& found) {
-  found = true;
-  // A repaint asks for the curves in the order it asked last time.
-  KeptCurve* curve = nullptr;
-  if (lastCurve_ && lastCurve_->next && lastCurve_->nextKey == key) {
-    curve = lastCurve_->next;
-  } else {
-    auto it = curves_.find(key);
-    if (it == curves_.end()) {
-      found = false;
-      return nullptr;
-    }
-    curve = it->second.get();
-    if (lastCurve_ && curve) {
-      lastCurve_->next = curve;
-      lastCurve_->nextKey = key;
-    }
-  }
-  if (curve) {
-    lastCurve_ = curve;
-    if (curve->next) __builtin_prefetch(curve->next);
-  }
+  KeptCurve* const curve = FollowOrFind(curves_, lastCurve_, key, found);
+  if (curve) lastCurve_ = curve;
   return curve;
 }
 
