@@ -53,10 +53,11 @@ void SelectTool(uint8_t tool, void*)
     if (CurrentDravel)
         CurrentDravel->tool = tool;
 }
-void EditObjectTextAt(POINT) {}
 
 void InstallCommandsServices()
 {
+    // A start in the same process (the window tests) must not inherit a press or a context.
+    InitPaneMouseUnit();
     InstallActionButtonServices();
     // A double click on a point or a line, and a drag that chose its centre, mark it.
     GetMouseToolHooks().markMirror = MarkMirror;

@@ -131,7 +131,6 @@ void StopAnimation();
 void StartAnimation(uint8_t buttonFlag);
 void PerformActionButton(GeoObject* button);
 void SelectTool(uint8_t tool, void* palette);
-void EditObjectTextAt(POINT where);
 
 // The texts the expression markup takes from the commands (calculations.cpp).
 void InstallExpressionMarkupServices();

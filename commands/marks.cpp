@@ -181,12 +181,11 @@ GeoObject* NextSegment(GeoObject* from)
     return nullptr;
 }
 
-GeoObject* FirstWhere(GeoObject* from, bool (*test)(const GeoObject*))
+// The first measurement of a dimension along the chain, or nil.
+GeoObject* FirstMeasure(GeoObject* from, int16_t lengthPower, int16_t anglePower)
 {
-    for (GeoObject* o = from; o; o = o->scratchNext)
-        if (test(o))
-            return o;
-    return nullptr;
+    GeoObject* found = nullptr;
+    return FindMeasureByDimension(from, anglePower, lengthPower, found) ? found : nullptr;
 }
 
 bool HasDimension(const GeoObject* o, int16_t lengthPower, int16_t anglePower)
@@ -234,8 +233,8 @@ void MarkVector(GeoObject* chain)
 {
     switch (VectorMarkMode) {
     case 0: {
-        GeoObject* angle = FirstWhere(chain, IsAngleMeasure);
-        GeoObject* distance = FirstWhere(chain, IsDistanceMeasure);
+        GeoObject* angle = FirstMeasure(chain, 0, 1);
+        GeoObject* distance = FirstMeasure(chain, 1, 0);
         if (!angle || !distance)
             return;
         FlashAndMark(angle, msVector1);
@@ -243,8 +242,8 @@ void MarkVector(GeoObject* chain)
         break;
     }
     case 1: {
-        GeoObject* first = FirstWhere(chain, IsDistanceMeasure);
-        GeoObject* later = first ? FirstWhere(first->scratchNext, IsDistanceMeasure) : nullptr;
+        GeoObject* first = FirstMeasure(chain, 1, 0);
+        GeoObject* later = first ? FirstMeasure(first->scratchNext, 1, 0) : nullptr;
         if (!later)
             return;
         // The later one in the chain was selected first: it gives the horizontal part.
@@ -278,7 +277,7 @@ void MarkVector(GeoObject* chain)
 
 void MarkDistance(GeoObject* chain)
 {
-    GeoObject* m = FirstWhere(chain, IsDistanceMeasure);
+    GeoObject* m = FirstMeasure(chain, 1, 0);
     if (!m)
         return;
     FlashAndMark(m, msDistance);
@@ -290,7 +289,7 @@ void MarkDistance(GeoObject* chain)
 
 void MarkAngle(GeoObject* chain)
 {
-    GeoObject* measure = FirstWhere(chain, IsAngleMeasure);
+    GeoObject* measure = FirstMeasure(chain, 0, 1);
     GeoObject* c = measure ? nullptr : FirstObjectOfKind(chain, okPoint, okPoint);
     GeoObject* v = NextOfKind(c, okPoint);
     GeoObject* a = NextOfKind(v, okPoint);
@@ -381,7 +380,7 @@ void MarkRatio(GeoObject* chain)
         }
         return;
     }
-    if (GeoObject* m = FirstWhere(chain, IsRatioMeasure)) {
+    if (GeoObject* m = FirstMeasure(chain, 0, 0)) {
         SetMarkSlot(msRatio2, nullptr);
         SetMarkSlot(msRatio3, nullptr);
         FlashAndMark(m, msRatio1);

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "model/memory.h"
+#include "commands/mouse_tools.h"
 #include "model/services_hooks.h"
+#include "render/markup/text_device.h"
 
 namespace vistrel {
 namespace {
@@ -100,6 +102,18 @@ TEST(NumberTexts, trailing_name_punctuation_is_trimmed_but_never_the_first_chara
         TrimNumberText(s);
         EXPECT_EQ(s, c.out) << c.in;
     }
+}
+
+TEST(CommandsServicesStart, a_new_start_forgets_the_last_press_and_the_context)
+{
+    // Window tests start the program again in one process: a press or a context of the
+    // start before must not reach the next one.
+    PressedOnObject = 1;
+    CurrentDC = reinterpret_cast<DeviceContext*>(alignof(DeviceContext));
+    InstallCommandsServices();
+    EXPECT_EQ(PressedOnObject, 0);
+    EXPECT_EQ(CurrentDC, nullptr);
+    GetServiceHooks() = ServiceHooks{};
 }
 
 } // namespace
