@@ -195,13 +195,79 @@ ProfileFileHooks& GetProfileFileHooks()
     return hooks;
 }
 
+namespace {
+ProfileBatch* OpenBatch = nullptr;  // the innermost open batch
+} // namespace
+
+struct ProfileAccess {
+    static ProfileBatch* For(const std::string& path)
+    {
+        for (ProfileBatch* b = OpenBatch; b; b = b->outer_)
+            if (b->path_ == path)
+                return b;
+        return nullptr;
+    }
+    static IniDocument& Doc(ProfileBatch& b) { return b.doc_; }
+    static void Changed(ProfileBatch& b) { b.changed_ = true; }
+};
+
+namespace {
+
+std::optional<std::string> ReadValue(std::string_view section, std::string_view key, const std::string& path)
+{
+    if (ProfileBatch* b = ProfileAccess::For(path))
+        return ProfileAccess::Doc(*b).Get(section, key);
+    if (auto text = ReadFile(path))
+        return IniDocument::Parse(*text).Get(section, key);
+    return std::nullopt;
+}
+
+bool WriteDocument(const IniDocument& doc, const std::string& path)
+{
+    ProfileFileHooks& hooks = GetProfileFileHooks();
+    ++hooks.writes;
+    if (hooks.failWrites)
+        return false;
+    const std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        out << doc.Serialise();
+        if (!out.flush())
+            return false;
+    }
+    return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+} // namespace
+
+ProfileBatch::ProfileBatch(std::string path)
+    : path_(std::move(path)), doc_(IniDocument::Parse(ReadFile(path_).value_or(std::string()))), outer_(OpenBatch)
+{
+    OpenBatch = this;
+}
+
+ProfileBatch::~ProfileBatch()
+{
+    // Batches close in the reverse order of their opening.
+    OpenBatch = outer_;
+}
+
+bool ProfileBatch::Commit()
+{
+    if (!changed_)
+        return true;
+    changed_ = false;
+    return WriteDocument(doc_, path_);
+}
+
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
                                     const std::string& path, size_t maxLength)
 {
     std::string value(defaultValue);
-    if (auto text = ReadFile(path))
-        if (auto v = IniDocument::Parse(*text).Get(section, key))
-            value = *v;
+    if (auto v = ReadValue(section, key, path))
+        value = *v;
     if (value.size() > maxLength) {
         // Cut between characters: half a two-byte character would join
         // whatever text follows it.
@@ -220,10 +286,7 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 int32_t GetPrivateProfileInt(std::string_view section, std::string_view key, int32_t defaultValue,
                              const std::string& path)
 {
-    auto text = ReadFile(path);
-    if (!text)
-        return defaultValue;
-    auto v = IniDocument::Parse(*text).Get(section, key);
+    auto v = ReadValue(section, key, path);
     if (!v)
         return defaultValue;
     size_t i = 0;
@@ -246,22 +309,14 @@ int32_t GetPrivateProfileInt(std::string_view section, std::string_view key, int
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
                                const std::string& path)
 {
-    ProfileFileHooks& hooks = GetProfileFileHooks();
-    ++hooks.writes;
-    if (hooks.failWrites)
-        return false;
+    if (ProfileBatch* b = ProfileAccess::For(path)) {
+        ProfileAccess::Doc(*b).Set(section, key, value);
+        ProfileAccess::Changed(*b);
+        return true;
+    }
     IniDocument doc = IniDocument::Parse(ReadFile(path).value_or(std::string()));
     doc.Set(section, key, value);
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << doc.Serialise();
-        if (!out.flush())
-            return false;
-    }
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
+    return WriteDocument(doc, path);
 }
 
 } // namespace vistrel

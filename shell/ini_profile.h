@@ -52,6 +52,27 @@ int32_t GetPrivateProfileInt(std::string_view section, std::string_view key, int
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
                                const std::string& path);
 
+// While a batch is open on a path, the functions above read that file once and
+// keep its changes in memory; Commit writes them in one replacement of the
+// file. Reading or writing every preference key then costs one file, not one
+// per key. A batch that is not committed drops its changes.
+class ProfileBatch {
+public:
+    explicit ProfileBatch(std::string path);
+    ~ProfileBatch();
+    ProfileBatch(const ProfileBatch&) = delete;
+    ProfileBatch& operator=(const ProfileBatch&) = delete;
+    // Writes the changes, if there were any; false when the file could not be written.
+    bool Commit();
+
+private:
+    friend struct ProfileAccess;
+    std::string path_;
+    IniDocument doc_;
+    bool changed_ = false;
+    ProfileBatch* outer_ = nullptr;
+};
+
 // Every file operation above; tests count or fail them.
 struct ProfileFileHooks {
     bool failWrites = false;

@@ -242,6 +242,7 @@ int ReadChoiceSetting(const char* section, const char* key, int32_t firstStringI
 void ReadPreferences()
 {
     SelectNetworkIniPath(false);
+    const ProfileBatch batch(IniFilePath());
     Preferences& p = Prefs;
     ReadTextStyleSetting("Default style", p.defaultStyle);
     ReadTextStyleSetting("Label style", p.labelStyle);
@@ -334,6 +335,7 @@ bool WriteTextStyleSetting(const char* section, const TextStyle& style)
 bool WritePreferences()
 {
     SelectNetworkIniPath(true);
+    ProfileBatch batch(IniFilePath());
     const Preferences& p = Prefs;
     return WriteTextStyleSetting("Label style", p.labelStyle) && WriteTextStyleSetting("Title style", p.titleStyle) &&
            WriteTextStyleSetting("Measure style", p.measureStyle) &&
@@ -377,7 +379,8 @@ bool WritePreferences()
            WriteBoolSetting("Miscellaneous", "Thick lines", p.thickLines) &&
            WriteBoolSetting("Miscellaneous", "\"Prefs\" protection", p.prefsProtection) &&
            WriteBoolSetting("Miscellaneous", "\"More Prefs\" protection", p.morePrefsProtection) &&
-           WriteBoolSetting("Miscellaneous", "Constant animation speed", p.constantAnimationSpeed);
+           WriteBoolSetting("Miscellaneous", "Constant animation speed", p.constantAnimationSpeed) &&
+           batch.Commit();
 }
 
 bool SaveWindowStates()
@@ -392,19 +395,28 @@ bool SaveWindowStates()
         {"Application was maximized on exit", Prefs.applicationWasMaximized, &Prefs.startupMaximized, "StartupMaximized"},
         {"Dravel was maximized on exit", Prefs.maximizeNewDravel, &Prefs.maximizeDravels, "Maximize Draveles"},
     };
+    ProfileBatch batch(IniFilePath());
+    auto missing = [](const char* key) { return Profile("Miscellaneous", key, kNone) == kNone; };
     for (const State& s : states) {
+        // A key still missing is written with the value it already stands for, or every
+        // later start would find it missing and write the whole file again at exit.
+        const bool lastMissing = missing(s.lastKey);
+        const bool settingMissing = missing(s.settingKey);
         uint8_t last = 0;
         ReadBoolSetting("Miscellaneous", s.lastKey, true, last);
-        if ((last != 0) != (s.current != 0)) {
+        if ((last != 0) != (s.current != 0) || lastMissing) {
             if (!WriteBoolSetting("Miscellaneous", s.lastKey, s.current))
                 return false;
         } else if ((s.current != 0) != (*s.setting != 0)) {
             *s.setting = s.current ? 1 : 0;
             if (!WriteBoolSetting("Miscellaneous", s.settingKey, *s.setting))
                 return false;
+            continue;
         }
+        if (settingMissing && !WriteBoolSetting("Miscellaneous", s.settingKey, *s.setting))
+            return false;
     }
-    return true;
+    return batch.Commit();
 }
 
 void QueryVersionResource()

@@ -94,6 +94,42 @@ TEST(ProfileFileTest, WriteKeepsUnknownLinesOfTheFile)
     EXPECT_EQ(Slurp(path), "[Other]\r\nmine=1\r\n; keep me\r\n[Screen]\r\nResolution=96\r\n");
 }
 
+TEST(ProfileFileTest, ABatchReadsAndChangesOneCopyAndWritesItOnceAtCommit)
+{
+    const std::string path = TempPath("batch.ini");
+    const std::string other = TempPath("batch_other.ini");
+    std::ofstream(path, std::ios::binary) << "[s]\r\na=1\r\n; mine\r\n";
+    std::filesystem::remove(other);
+    GetProfileFileHooks() = {};
+    {
+        ProfileBatch batch(path);
+        ASSERT_TRUE(WritePrivateProfileString("s", "a", "2", path));
+        ASSERT_TRUE(WritePrivateProfileString("t", "b", "x", path));
+        EXPECT_EQ(GetPrivateProfileInt("s", "a", 0, path), 2) << "reads see the batch's changes";
+        EXPECT_EQ(Slurp(path), "[s]\r\na=1\r\n; mine\r\n") << "nothing written before the commit";
+        ASSERT_TRUE(WritePrivateProfileString("s", "k", "v", other)) << "another file is written at once";
+        EXPECT_EQ(GetProfileFileHooks().writes, 1);
+        ASSERT_TRUE(batch.Commit());
+        EXPECT_EQ(GetProfileFileHooks().writes, 2);
+        EXPECT_TRUE(batch.Commit()) << "no change since: nothing to write";
+        EXPECT_EQ(GetProfileFileHooks().writes, 2);
+    }
+    EXPECT_EQ(Slurp(path), "[s]\r\na=2\r\n; mine\r\n\r\n[t]\r\nb=x\r\n");
+    {
+        ProfileBatch dropped(path);
+        ASSERT_TRUE(WritePrivateProfileString("s", "a", "3", path));
+    }
+    EXPECT_EQ(GetPrivateProfileInt("s", "a", 0, path), 2) << "a batch left uncommitted changes nothing";
+    {
+        ProfileBatch failing(path);
+        ASSERT_TRUE(WritePrivateProfileString("s", "a", "4", path));
+        GetProfileFileHooks().failWrites = true;
+        EXPECT_FALSE(failing.Commit());
+    }
+    GetProfileFileHooks() = {};
+    EXPECT_EQ(GetPrivateProfileInt("s", "a", 0, path), 2);
+}
+
 TEST(ProfileFileTest, ReadingCutsLongValuesAndBinaryBytesDoNotHurt)
 {
     const std::string path = TempPath("long.ini");

@@ -182,6 +182,40 @@ TEST_F(PreferencesTest, FoldersUnitsAndBooleansAreReadAsWritten)
     EXPECT_TRUE(Prefs.dirty);
 }
 
+TEST_F(PreferencesTest, OneExitWithAnEmptyFileLeavesEveryKeySoTheNextStartWritesNothing)
+{
+    WriteFile("");
+    ReadPreferences();
+    ASSERT_TRUE(Prefs.dirty);
+    ASSERT_TRUE(SaveWindowStates());
+    ASSERT_TRUE(WritePreferences());
+
+    SetPreferenceDefaults(Prefs, 0, 96);
+    ReadPreferences();
+    EXPECT_FALSE(Prefs.dirty) << "a key is still missing:\n" << ReadFile();
+    ASSERT_TRUE(SaveWindowStates());
+    EXPECT_FALSE(Prefs.dirty);
+    const std::string text = ReadFile();
+    for (const char* key : {"StartupMaximized=", "Maximize Draveles=", "Application was maximized on exit=",
+                            "Dravel was maximized on exit="})
+        EXPECT_NE(text.find(key), std::string::npos) << key << " in\n" << text;
+}
+
+TEST_F(PreferencesTest, WritingEveryKeyReplacesTheFileOnce)
+{
+    WriteFile("[Mine]\r\nkeep=yes\r\n");
+    ReadPreferences();
+    Prefs.applicationWasMaximized = Prefs.maximizeNewDravel = 1;  // left as it started
+    GetProfileFileHooks().writes = 0;
+    ASSERT_TRUE(WritePreferences());
+    EXPECT_EQ(GetProfileFileHooks().writes, 1);
+    ASSERT_TRUE(SaveWindowStates());
+    EXPECT_EQ(GetProfileFileHooks().writes, 2);
+    ASSERT_TRUE(SaveWindowStates());
+    EXPECT_EQ(GetProfileFileHooks().writes, 2) << "nothing changed, nothing written";
+    EXPECT_NE(ReadFile().find("keep=yes"), std::string::npos);
+}
+
 TEST_F(PreferencesTest, AFailingWriteStopsAtThatKey)
 {
     WriteFile("");
