@@ -1075,7 +1075,8 @@ bool RunLoopDialogWindow(Script* s, int16_t& depth)
     TemplateDialog dialog(owner ? static_cast<QWidget*>(owner) : TheFrame(), *t, false, kLoopDialog);
     dialog.PlaceBesideContent();
     const std::string templ = dialog.GetItemText(106);
-    const std::string name = owner ? owner->Title() : std::string();
+    // A tool read from the folder has no window: it goes by the tool's name.
+    const std::string name = owner ? owner->Title() : GetScriptToolName();
     int32_t ordinary = 0, loops = 0;
     CountLoopSteps(*s, ordinary, loops);
     auto* edit = new FilterEdit(&dialog, 4);

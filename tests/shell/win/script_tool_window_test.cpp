@@ -486,14 +486,19 @@ TEST_F(ScriptToolTest, AToolWithALoopAsksForTheDepthAndEndsAfterOneUse)
     Hover(w, q);
     // The button is released while the dialog asks.
     QWidget* pane = Pane(w);
-    AnswerModal(TemplateDialog::ControlName(1), [pane, q](QWidget* dialog) {
+    QString estimate;
+    AnswerModal(TemplateDialog::ControlName(1), [pane, q, &estimate](QWidget* dialog) {
         if (auto* edit = dialog->findChild<QLineEdit*>(TemplateDialog::ControlName(105)))
             edit->setText("2");
+        if (auto* text = dialog->findChild<QWidget*>(TemplateDialog::ControlName(106)))
+            estimate = text->property("text").toString();
         PostMouse(pane, QEvent::MouseButtonRelease, q);
     });
     QCursor::setPos(pane->mapToGlobal(q));
     SendMouse(pane, QEvent::MouseButtonPress, q);
     Pump();
+    // The tool read from the folder has no window: the dialog names it as its menu item does.
+    EXPECT_TRUE(estimate.contains("\"Mid\"")) << estimate.toStdString();
     EXPECT_EQ(PointerMode, pmIdle);
     EXPECT_EQ(CountKind(w->dravel, okStraight), 3);
     EXPECT_EQ(CountKind(w->dravel, okPoint), 5);
