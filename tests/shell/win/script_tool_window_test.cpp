@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QAbstractButton>
 #include <QTimer>
@@ -759,6 +760,53 @@ TEST_F(ScriptToolTest, TheFolderScanListsReadableScriptsAndSkipsTheRest)
     EXPECT_EQ(Prefs.scriptToolMenuState, 0);
     EXPECT_EQ(ScriptToolShown, 0);
     EXPECT_EQ(ToolsPaletteWidget::OfDravel(&first->dravel)->palette().toolCount(), 6);
+}
+
+// The folder dialog lists the scripts of the folder it shows, greyed, beside
+// its subfolders; going into a subfolder lists that one's scripts, and OK
+// takes the folder shown.
+TEST_F(ScriptToolTest, TheFolderDialogListsTheScriptsOfTheFolderItShows)
+{
+    ASSERT_TRUE(OpenFrame());
+    // The preference holds 79 bytes: a folder with a short path.
+    const fs::path tools = fs::temp_directory_path() / ("vt" + std::to_string(::getpid()));
+    fs::remove_all(tools);
+    for (const fs::path& p : {tools / "Mid.qds", tools / "Bisect.QDS", tools / "notes.txt",
+                              tools / "几何" / "Copy.qds"}) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << "QDVc";
+    }
+    Prefs.hasScriptToolFolder = 1;
+    Prefs.scriptToolFolder = tools.string();
+    auto items = [](QListWidget* list) {
+        std::vector<std::string> texts;
+        for (int i = 0; list && i < list->count(); ++i)
+            texts.push_back(list->item(i)->text().toStdString());
+        return texts;
+    };
+    std::vector<std::string> files, folders, inner;
+    bool fileListEnabled = true;
+    AnswerModal(TemplateDialog::ControlName(1), [&](QWidget* dialog) {
+        auto* fileList = dialog->findChild<QListWidget*>(TemplateDialog::ControlName(102));
+        auto* folderList = dialog->findChild<QListWidget*>(TemplateDialog::ControlName(103));
+        ASSERT_TRUE(fileList);
+        ASSERT_TRUE(folderList);
+        files = items(fileList);
+        folders = items(folderList);
+        fileListEnabled = fileList->isEnabled();
+        const auto found = folderList->findItems(QString::fromUtf8("[几何]"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        emit folderList->itemDoubleClicked(found.front());
+        inner = items(fileList);
+    });
+    frame_->FrameCommand(cmScriptToolFolder, false);
+    Pump();
+    EXPECT_EQ(files, (std::vector<std::string>{"Bisect.QDS", "Mid.qds"}));
+    EXPECT_FALSE(fileListEnabled);
+    EXPECT_EQ(folders, (std::vector<std::string>{"[..]", "[几何]"}));
+    EXPECT_EQ(inner, (std::vector<std::string>{"Copy.qds"}));
+    EXPECT_EQ(Prefs.scriptToolFolder, (tools / "几何").string());
+    fs::remove_all(tools);
 }
 
 // More scripts than the menu holds: the first 350 of the walk are listed,
