@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 #include <cmath>
 #include <cstdio>
 
@@ -35,7 +36,10 @@
 #include "shell/preferences.h"
 #include "shell/script_tool.h"
 #include "shell/script_tool_menu.h"
+#include "platform/key_state.h"
+#include "shell/status_prompt.h"
 #include "shell/win/dravel_pane.h"
+#include "shell/win/status_panel.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/template_dialog.h"
 #include "shell/win/script_tool_window.h"
@@ -760,6 +764,64 @@ TEST_F(ScriptToolTest, TheFolderScanListsReadableScriptsAndSkipsTheRest)
     EXPECT_EQ(Prefs.scriptToolMenuState, 0);
     EXPECT_EQ(ScriptToolShown, 0);
     EXPECT_EQ(ToolsPaletteWidget::OfDravel(&first->dravel)->palette().toolCount(), 6);
+}
+
+// The menu asked for before the folder was ever scanned: the scan runs while
+// the button is held, under the busy cursor, its prompt blinking in step with it.
+TEST_F(ScriptToolTest, TheFirstScanBlinksItsPromptWhileTheButtonIsHeld)
+{
+    DravelWindow* first = OpenFrame();
+    ASSERT_TRUE(first);
+    RecordMidpointTool(first);
+    for (int i = 0; i < 12; ++i)
+        fs::copy_file(tools_ / "Mid.qds", tools_ / ("T" + std::to_string(i) + ".qds"));
+    DravelWindow* w = NewDrawing();
+    ASSERT_TRUE(w);
+    Prefs.hasScriptToolFolder = 1;
+    Prefs.scriptToolFolder = tools_.string();
+    Prefs.scriptToolMenuState = 1;
+    ResetScriptToolMenu(true);
+    ScanScriptToolFolderStep();   // the count starts; the seventh button shows
+    ASSERT_EQ(ScriptToolScanState, ssCounting);
+    ASSERT_EQ(ScriptToolEntryCount, 0);
+    ASSERT_EQ(ToolsPaletteWidget::OfDravel(&w->dravel)->palette().toolCount(), 7);
+
+    // The button counts as held while the scan prompt is up; a clock that
+    // moves on at every look sees what the status panel and the cursor show.
+    const std::string prompt = ResString(3401);
+    StatusPanel* status = frame_->Status();
+    ASSERT_TRUE(status);
+    KeyStateServices& keys = GetKeyStateServices();
+    const std::function<bool()> button = static_cast<const std::function<bool()>&>(keys.mouseButtonDown);
+    keys.mouseButtonDown = [&] { return LastStatusText == prompt || button(); };
+    ShellHooks& hooks = GetShellHooks();
+    const std::function<uint32_t()> clock = static_cast<const std::function<uint32_t()>&>(hooks.tickCount);
+    uint32_t now = clock();
+    int lit = 0, unlit = 0;
+    std::set<CursorHandle> frames;
+    hooks.tickCount = [&] {
+        now += 100;
+        if (status->Text() == prompt)
+            ++(status->Highlighted() ? lit : unlit);
+        for (CursorHandle c : BusyCursors)
+            if (c && shell::CurrentCursor() == c)
+                frames.insert(c);
+        return now;
+    };
+    bool found = false;
+    ChooseFromNextPopup("Mid", &found);
+    ChooseTool(w, 7);
+    hooks.tickCount = clock;
+    keys.mouseButtonDown = button;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(ScriptToolEntryCount, 13);
+    EXPECT_GT(lit, 0);
+    EXPECT_GT(unlit, 0);
+    EXPECT_GE(frames.size(), 2u);
+    EXPECT_TRUE(status->Text().empty() || status->Text() != prompt);
+    for (CursorHandle c : BusyCursors)
+        EXPECT_NE(shell::CurrentCursor(), c);
+    ChooseTool(w, 1);
 }
 
 // The folder dialog lists the scripts of the folder it shows, greyed, beside
