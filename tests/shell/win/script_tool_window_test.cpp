@@ -125,23 +125,6 @@ protected:
         ScriptFrameTest::TearDown();
     }
 
-    // Two points, then recorded into a new script: the segment between them
-    // and its midpoint. The script window is left recording.
-    ScriptWindow* RecordSegmentAndMidpoint(DravelWindow* w, QPoint a, QPoint b)
-    {
-        ChooseTool(w, 2);
-        Click(Pane(w), a);
-        Click(Pane(w), b);
-        ScriptWindow* s = StartRecording();
-        if (!s)
-            return nullptr;
-        ChooseTool(w, 4);
-        Drag(Pane(w), a, {(a + b) / 2}, b);
-        ChooseTool(w, 1);
-        Click(Pane(w), (a + b) / 2);
-        EXPECT_TRUE(Choose(cmMidpoint));
-        return s;
-    }
     // A segment between two given points and its midpoint, recorded and
     // saved as Mid.qds in the tool folder; the script window is closed.
     void RecordMidpointTool(DravelWindow* w)

@@ -37,8 +37,6 @@ namespace {
 
 using namespace testing_frame;
 
-constexpr int32_t cmMidpoint = 402;
-constexpr int kFast = 22;
 
 bool IsPictureCursor(const QCursor& c, unsigned id)
 {
@@ -66,25 +64,15 @@ protected:
         }
         ScriptFrameTest::TearDown();
     }
-    // Two points, the segment between them and its midpoint recorded into a
-    // new script, which is left recording: givens A and B, steps the segment
-    // and the midpoint.
+    // The script left recording: givens A and B, steps the segment and the midpoint.
     ScriptWindow* RecordMidpoint(DravelWindow* w)
     {
         Activate(w);
-        ChooseTool(w, 2);
-        Click(Pane(w), a_);
-        Click(Pane(w), b_);
-        ScriptWindow* s = StartRecording();
-        if (!s)
-            return nullptr;
-        ChooseTool(w, 4);
-        Drag(Pane(w), a_, {mid_}, b_);
-        ChooseTool(w, 1);
-        Click(Pane(w), QPoint(130, 250));
-        EXPECT_TRUE(Choose(cmMidpoint));
-        EXPECT_EQ(s->script->stepCount, 2);
-        EXPECT_EQ(s->script->stepsHeaderLine, 5);
+        ScriptWindow* s = RecordSegmentAndMidpoint(w, a_, b_);
+        if (s) {
+            EXPECT_EQ(s->script->stepCount, 2);
+            EXPECT_EQ(s->script->stepsHeaderLine, 5);
+        }
         return s;
     }
     // The middle of line n (1-based) of the step list.
@@ -290,12 +278,7 @@ TEST_F(ScriptPanesTest, ShiftWithTheMinimisedWindowsMenuPlaysFast)
 
     DravelWindow* second = NewDrawing();
     ASSERT_TRUE(second);
-    ChooseTool(second, 2);
-    Click(Pane(second), QPoint(60, 100));
-    Click(Pane(second), QPoint(260, 100));
-    ChooseTool(second, 1);
-    Click(Pane(second), QPoint(60, 100));
-    Click(Pane(second), QPoint(260, 100), Qt::ShiftModifier);
+    PointsSelected(second, {QPoint(60, 100), QPoint(260, 100)});
     ASSERT_EQ(SelectionCount(), 2);
 
     QMenu* menu = sub->systemMenu();
