@@ -7,7 +7,6 @@
 #include <new>
 #include <string>
 #include <vector>
-#include <vector>
 
 #include "commands/commands_services.h"
 #include "geometry/coordinate_systems.h"
@@ -27,12 +26,11 @@
 
 namespace vistrel {
 
+Script* ScriptPlayers = nullptr;
 int16_t ScriptPlayerCount = 0;
 int16_t LastLoopDepth = 3;
 
 namespace {
-
-Script* Players = nullptr;  // newest first, through nextPlayer
 
 constexpr int32_t kPlayingAt = 2801, kDepthOpen = 2802, kDepthClose = 2803;
 constexpr int32_t kNamePunctuation = 2483;
@@ -167,20 +165,20 @@ void AddScriptPlayer(Script* s)
     if (!s)
         return;
     Texts();
-    for (Script* p = Players; p; p = p->nextPlayer)
+    for (Script* p = ScriptPlayers; p; p = p->nextPlayer)
         if (p == s)
             return;
     // An Esc pressed before the player started is not meant for it.
     if (ScriptPlayerCount == 0)
         scriptwin::EscapeDown();
-    s->nextPlayer = Players;
-    Players = s;
+    s->nextPlayer = ScriptPlayers;
+    ScriptPlayers = s;
     ++ScriptPlayerCount;
 }
 
 void RemoveScriptPlayer(Script* s)
 {
-    for (Script** link = &Players; *link; link = &(*link)->nextPlayer) {
+    for (Script** link = &ScriptPlayers; *link; link = &(*link)->nextPlayer) {
         if (*link != s)
             continue;
         *link = s->nextPlayer;
@@ -207,7 +205,7 @@ void RunScriptPlayers()
     while (!done) {
         done = true;
         ConstructingIntersection = 1;
-        for (Script* p = Players; p;) {
+        for (Script* p = ScriptPlayers; p;) {
             Script* next = p->nextPlayer;
             if (!p->dravel || !p->topFrame) {
                 RemoveScriptPlayer(p);

@@ -17,6 +17,7 @@
 namespace vistrel {
 
 // The running players, newest first, linked through Script.nextPlayer.
+extern Script* ScriptPlayers;
 extern int16_t ScriptPlayerCount;
 // The depth last confirmed in the Loop dialog; 3 when the program starts.
 extern int16_t LastLoopDepth;

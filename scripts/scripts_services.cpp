@@ -21,9 +21,7 @@ GeoObject FailedCreationRecord;
 } // namespace
 
 GeoObject* const FailedCreationMark = &FailedCreationRecord;
-ScriptPlayer* ScriptPlayers = nullptr;
 uint8_t ScriptToolPreviewing = 0;
-
 
 void InstallScriptsServices()
 {

@@ -1,8 +1,7 @@
 #pragma once
 // What the model, geometry and rendering use of the scripts: the script
 // record and its steps, object records and match frames, the running
-// players, and the recording and stopping entry points. Until scripts are
-// built nothing is recorded or played: a drawing records into no script.
+// players, and the recording and stopping entry points.
 #include <cstdint>
 
 #include "geometry/coordinate_block.h"
@@ -120,8 +119,6 @@ struct ScriptFileHeader {
     int16_t height = 0;
 };
 
-struct ScriptPlayer;
-extern ScriptPlayer* ScriptPlayers;
 extern uint8_t ScriptToolPreviewing;
 
 // The index (1-based) of an object in the current drawing's recording script, 0 when not recorded.

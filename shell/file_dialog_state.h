@@ -58,7 +58,8 @@ public:
     // message (the folder) and the folder the dialog fell back to.
     std::optional<std::string> lostFolder;
 
-    bool HasFileList() const { return kind != FileDialogKind::Save && kind != FileDialogKind::ChooseFolder; }
+    // The folder dialog lists the folder's scripts too, greyed.
+    bool HasFileList() const { return kind != FileDialogKind::Save; }
 
     // Fills the lists from a name or pattern with or without a folder part;
     // false when that folder cannot be listed (the lists stay as they were).

@@ -391,6 +391,33 @@ void EndBuild(bool incomplete)
     }
 }
 
+// Runs a pass of the walk while the mouse button is held, under the busy
+// cursor, with the scan prompt blinking in step with it; true when the pass
+// ended. stepAtOnce: the first frame is due at the first step.
+template <class Step>
+bool RunPassWhileHeld(bool stepAtOnce, Step step)
+{
+    const std::string prompt = ResString(kScanPromptText);
+    uint8_t highlighted = 1;
+    SetStatusPrompt(prompt, highlighted);
+    BeginBusyCursor();
+    shell::SetCursor(BusyCursors[0]);
+    if (stepAtOnce)
+        BusyDueTick = 0;
+    bool ended = false;
+    while (shell::IsMouseDown() && !ended) {
+        if (BusyDueTick == 0 || static_cast<int32_t>(shell::TickCount() - static_cast<uint32_t>(BusyDueTick)) >= 0) {
+            StepBusyCursor();
+            highlighted = highlighted ? 0 : 1;
+            SetStatusPrompt(prompt, highlighted);
+        }
+        ended = step();
+    }
+    EndBusyCursor();
+    SetStatusPrompt(nullptr, 0);
+    return ended;
+}
+
 // Runs the first count and build while the mouse button is held.
 bool EnsureScriptToolMenu(int& outcome)
 {
@@ -407,14 +434,7 @@ bool EnsureScriptToolMenu(int& outcome)
         }
     }
     if (ScriptToolScanState == ssCounting && ScriptToolEntryCount == 0) {
-        SetStatusPrompt(ResString(kScanPromptText), 1);
-        BeginBusyCursor();
-        bool ended = false;
-        while (shell::IsMouseDown() && !ended)
-            ended = CountScanStep();
-        EndBusyCursor();
-        SetStatusPrompt(nullptr, 0);
-        if (!ended)
+        if (!RunPassWhileHeld(false, [] { return CountScanStep(); }))
             return false;
         EndWalk();
         if (ScanUnchanged)
@@ -429,14 +449,8 @@ bool EnsureScriptToolMenu(int& outcome)
         }
     }
     if (ScriptToolScanState == ssBuilding) {
-        SetStatusPrompt(ResString(kScanPromptText), 1);
-        BeginBusyCursor();
-        bool ended = false, incomplete = false;
-        while (shell::IsMouseDown() && !ended)
-            ended = BuildScanStep(incomplete);
-        EndBusyCursor();
-        SetStatusPrompt(nullptr, 0);
-        if (!ended)
+        bool incomplete = false;
+        if (!RunPassWhileHeld(true, [&incomplete] { return BuildScanStep(incomplete); }))
             return false;
         EndBuild(incomplete);
     }

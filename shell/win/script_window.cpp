@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,6 +21,7 @@
 #include "model/object_list.h"
 #include "model/messages.h"
 #include "model/shell_hooks.h"
+#include "platform/key_state.h"
 #include "platform/qt/qt_key_state.h"
 #include "platform/text_encoding.h"
 #include "render/text_styles.h"
@@ -51,6 +53,7 @@
 #include "shell/win/script_print_dialog.h"
 #include "shell/win/template_dialog.h"
 #include "shell/win/edit_controls.h"
+#include "shell/win/tools_palette_widget.h"
 
 namespace vistrel {
 
@@ -79,6 +82,8 @@ constexpr int32_t kPrintOptionsText = 2119, kPrintPreviewText = 2118, kShowComme
 constexpr int32_t kMatchesText = 1299, kMatchEnd = 1300, kUndoneText = 1297, kDeletedText = 1298,
                   kMissingText = 1296;
 constexpr int16_t kNoStepsToPrint = 12;
+// The step list's cursors, entries of the tools' cursors.
+constexpr int kNoHitCursor = 0, kPlayedCursor = 5, kLineCursor = 10;
 constexpr int kButtonWidth = 30, kButtonHeight = 36, kButtonTop = 4;
 const QColor kPaneColour(127, 0, 255);
 
@@ -258,6 +263,15 @@ CommentPane::CommentPane(ScriptWindow* owner) : QWidget(owner), owner_(owner)
     edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit_->hide();
     lineHeight = FontHeight(PlainFont());
+    setMouseTracking(true);
+    dragLine_ = new QWidget(owner);
+    dragLine_->setObjectName("commentDragLine");
+    dragLine_->setAutoFillBackground(true);
+    QPalette ink = dragLine_->palette();
+    ink.setColor(QPalette::Window, Qt::black);
+    dragLine_->setPalette(ink);
+    dragLine_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dragLine_->hide();
     connect(edit_, &QPlainTextEdit::textChanged, this, [this] {
         if (quiet_)
             return;
@@ -344,6 +358,47 @@ void CommentPane::resizeEvent(QResizeEvent* event)
         edit_->resize(width() + 1, height() - 4);
 }
 
+void CommentPane::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragging_) {
+        dragLine_->setGeometry(x(), DragY(event), width(), 1);
+        return;
+    }
+    setCursor(OnBottomEdge(static_cast<int>(event->position().y())) ? Qt::SizeVerCursor : Qt::IBeamCursor);
+}
+
+int CommentPane::DragY(const QMouseEvent* event) const
+{
+    return std::max(static_cast<int>(event->position().y()) + y(), y() + 3);
+}
+
+void CommentPane::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !OnBottomEdge(static_cast<int>(event->position().y())))
+        return;
+    dragging_ = true;
+    setCursor(Qt::SizeVerCursor);
+    caretWidth_ = edit_->cursorWidth();
+    edit_->setCursorWidth(0);
+    dragLine_->setGeometry(x(), DragY(event), width(), 1);
+    dragLine_->show();
+    dragLine_->raise();
+}
+
+void CommentPane::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!dragging_)
+        return;
+    dragging_ = false;
+    dragLine_->hide();
+    const int at = DragY(event);
+    const int lh = std::max<int>(1, lineHeight);
+    // Less than half a line from the edge changes nothing.
+    if (std::abs(at - y() - height()) > lh / 2)
+        owner_->SetCommentPaneLines(static_cast<int16_t>((at + lh / 2 - y() - 8) / lh));
+    edit_->setCursorWidth(caretWidth_);
+}
+
 // Step list ---------------------------------------------------------------------------------
 
 ScriptStepList::ScriptStepList(ScriptWindow* owner) : QAbstractScrollArea(owner), owner_(owner)
@@ -352,7 +407,56 @@ ScriptStepList::ScriptStepList(ScriptWindow* owner) : QAbstractScrollArea(owner)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setMouseTracking(true);
+    viewport()->setCursor(ToolCursor(kNoHitCursor));
     UpdateLineHeight();
+}
+
+ScriptStepList::~ScriptStepList() { StopMatchBlink(); }
+
+void ScriptStepList::UpdateCursor(int y)
+{
+    bool given = false;
+    if (HitTest(y, true, given))
+        viewport()->setCursor(ToolCursor(kPlayedCursor));
+    else if (HitTest(y, false, given))
+        viewport()->setCursor(given && (ShiftHeld() || CtrlHeld()) ? QCursor(Qt::SizeVerCursor)
+                                                                  : ToolCursor(kLineCursor));
+    else
+        viewport()->setCursor(ToolCursor(kNoHitCursor));
+}
+
+void ScriptStepList::UpdateCursorAtMouse()
+{
+    const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+    if (viewport()->rect().contains(at) && reorderRow_ == 0)
+        UpdateCursor(at.y());
+}
+
+void ScriptStepList::StartMatchBlink(GeoObject* obj)
+{
+    Script* s = owner_->script;
+    DravelWindow* w = s ? WindowOfDravel(s->dravel) : nullptr;
+    if (!w)
+        return;
+    blinkRestore_ = CurrentDravel;
+    DravelWindow* current = WindowOfDravel(CurrentDravel);
+    restorePane_ = current ? current->Pane() : nullptr;
+    blinkPane_ = w->Pane();
+    blinkPane_->Blink(boRemove, nullptr);
+    blinkPane_->Blink(boAdd, obj);
+}
+
+void ScriptStepList::StopMatchBlink()
+{
+    if (!blinkPane_)
+        return;
+    blinkPane_->Blink(boRemove, nullptr);
+    blinkPane_ = nullptr;
+    // Blinking draws in the bound drawing, which it makes current.
+    if (restorePane_ && blinkRestore_ && CurrentDravel != blinkRestore_)
+        SelectCurrentDravel(blinkRestore_);
+    restorePane_ = nullptr;
+    blinkRestore_ = nullptr;
 }
 
 void ScriptStepList::UpdateLineHeight()
@@ -538,14 +642,16 @@ void ScriptStepList::mousePressEvent(QMouseEvent* event)
             for (int n = 1; n <= GivenCount(*s); ++n)
                 if (GivenIndex(*s, static_cast<int16_t>(n)) == any)
                     reorderRow_ = n;
-            setCursor(Qt::SizeVerCursor);
+            viewport()->setCursor(Qt::SizeVerCursor);
         }
         return;
     }
-    // What the script object was matched to, while the button stays down.
+    // What the script object was matched to, while the button stays down;
+    // an object that is there blinks in its drawing meanwhile.
     GeoObject* obj = s->topFrame && o <= s->topFrame->capacity ? s->topFrame->entries()[o - 1].object : nullptr;
     std::string text = ScriptObjectName(*s, o);
     Append255(text, ResString(kMatchesText));
+    bool blinks = false;
     if (obj && obj != FailedCreationMark) {
         Append255(text, GetObjectLabel(obj));
         if (obj->deletedTag == kTagUndoneCreation)
@@ -554,6 +660,8 @@ void ScriptStepList::mousePressEvent(QMouseEvent* event)
             Append255(text, ResString(kDeletedText));
         else if (obj->deletedTag == 0 && !obj->defined)
             Append255(text, ResString(kMissingText));
+        else
+            blinks = obj->deletedTag == 0;
     } else {
         Append255(text, ResString(kMissingText));
     }
@@ -561,6 +669,8 @@ void ScriptStepList::mousePressEvent(QMouseEvent* event)
     savedTitle_ = owner_->TitlePane()->Text();
     showingMatch_ = true;
     owner_->SetScriptTitle(text, false);
+    if (blinks)
+        StartMatchBlink(obj);
 }
 
 void ScriptStepList::MoveGiven(int from, int to)
@@ -598,7 +708,13 @@ void ScriptStepList::MoveGiven(int from, int to)
 void ScriptStepList::mouseMoveEvent(QMouseEvent* event)
 {
     Script* s = owner_->script;
-    if (!s || reorderRow_ == 0 || !(event->buttons() & Qt::LeftButton))
+    if (!s)
+        return;
+    if (!(event->buttons() & Qt::LeftButton)) {
+        UpdateCursor(static_cast<int>(event->position().y()));
+        return;
+    }
+    if (reorderRow_ == 0)
         return;
     const int row = static_cast<int>(event->position().y()) / std::max<int>(1, lineHeight) +
                     verticalScrollBar()->value();
@@ -617,8 +733,9 @@ void ScriptStepList::mouseReleaseEvent(QMouseEvent*)
 {
     if (reorderRow_) {
         reorderRow_ = 0;
-        unsetCursor();
+        viewport()->setCursor(ToolCursor(kNoHitCursor));
     }
+    StopMatchBlink();
     if (showingMatch_) {
         showingMatch_ = false;
         owner_->SetScriptTitle(savedTitle_, true);
@@ -694,7 +811,32 @@ ScriptWindow::ScriptWindow(QWidget* parent, const std::string& name, int16_t obj
     setMinimumSize(186, 200);
     resize(Prefs.newScriptWindowWidth > 0 ? Prefs.newScriptWindowWidth : 200, 300);
     LayOut();
+    for (QObject* o : std::initializer_list<QObject*>{this, comment_->Edit(), steps_, steps_->viewport(), buttons_})
+        o->installEventFilter(this);
     LiveScriptWindows().push_back(this);
+}
+
+bool ScriptWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+        steps_->UpdateCursorAtMouse();
+    return DocWindow::eventFilter(watched, event);
+}
+
+bool ScriptWindow::FastFromIconMenu()
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!script || !sub || !sub->isMinimized() || !ShiftHeld())
+        return false;
+    EndInteractionModes(0);
+    if (script->buttonDisabled[smFast]) {
+        QApplication::beep();
+        return true;
+    }
+    script->mode = smFast;
+    RefreshButtons();
+    StartScriptPlayback(script);
+    return true;
 }
 
 ScriptWindow::~ScriptWindow()
@@ -966,6 +1108,38 @@ void ScriptWindow::PressButton(int id)
 
 // Free functions ----------------------------------------------------------------------------
 
+namespace {
+
+// The menu of a script window's frame: with Shift on the minimised window it
+// plays the script Fast and does not open.
+class ScriptIconMenu : public QMenu {
+public:
+    ScriptIconMenu(QWidget* parent, ScriptWindow* owner) : QMenu(parent), owner_(owner) {}
+    void setVisible(bool visible) override
+    {
+        if (visible && owner_ && owner_->FastFromIconMenu())
+            return;
+        QMenu::setVisible(visible);
+    }
+
+private:
+    QPointer<ScriptWindow> owner_;
+};
+
+// The frame's own items move over to the menu that stands in its place.
+void UseScriptIconMenu(QMdiSubWindow* sub, ScriptWindow* window)
+{
+    auto* menu = new ScriptIconMenu(sub, window);
+    if (QMenu* standard = sub->systemMenu())
+        for (QAction* a : standard->actions()) {
+            a->setParent(menu);   // the frame lets its own menu go
+            menu->addAction(a);
+        }
+    sub->setSystemMenu(menu);
+}
+
+} // namespace
+
 ScriptWindow* ScriptWindowOf(const Script* s)
 {
     return s && s->window ? qobject_cast<ScriptWindow*>(WidgetOf(s->window)) : nullptr;
@@ -988,6 +1162,7 @@ ScriptWindow* NewScriptWindow(const std::string& name, int16_t objects, int16_t 
     QMdiArea* mdi = frame->Workspace();
     QMdiSubWindow* sub = mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    UseScriptIconMenu(sub, window);
     sub->setWindowTitle(window->windowTitle());
     const int w = width > 0 ? width : (Prefs.newScriptWindowWidth > 0 ? Prefs.newScriptWindowWidth : 200);
     const int h = height > 0 ? height : 320;
@@ -1075,7 +1250,8 @@ bool RunLoopDialogWindow(Script* s, int16_t& depth)
     TemplateDialog dialog(owner ? static_cast<QWidget*>(owner) : TheFrame(), *t, false, kLoopDialog);
     dialog.PlaceBesideContent();
     const std::string templ = dialog.GetItemText(106);
-    const std::string name = owner ? owner->Title() : std::string();
+    // A tool read from the folder has no window: it goes by the tool's name.
+    const std::string name = owner ? owner->Title() : GetScriptToolName();
     int32_t ordinary = 0, loops = 0;
     CountLoopSteps(*s, ordinary, loops);
     auto* edit = new FilterEdit(&dialog, 4);

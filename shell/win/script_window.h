@@ -6,6 +6,7 @@
 // inverted). The buttons start recording and playback through the scripts'
 // binding; the recorder and the players call back to repaint.
 #include <QAbstractScrollArea>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -77,13 +78,25 @@ public:
     std::string Comment() const;
     void SetComment(const std::string& gbk);
 
+    // The line that follows the mouse while the bottom edge is dragged.
+    QWidget* DragLine() const { return dragLine_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    bool OnBottomEdge(int y) const { return height() - y <= 4; }
+    // The mouse's y in the script window, kept below the pane's top.
+    int DragY(const QMouseEvent* event) const;
     ScriptWindow* owner_;
     QPlainTextEdit* edit_ = nullptr;
+    QWidget* dragLine_ = nullptr;
+    bool dragging_ = false;
+    int caretWidth_ = 1;
     bool quiet_ = false;   // a text set by the program is no edit of the user's
 };
 
@@ -91,6 +104,7 @@ class ScriptStepList : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit ScriptStepList(ScriptWindow* owner);
+    ~ScriptStepList() override;
     int16_t lineHeight = 16;
     void Invalidate();
     void UpdateNow();
@@ -99,6 +113,10 @@ public:
     void UpdateLineHeight();
     // The script object of a line at y, 0 when none; given: a given line.
     int16_t HitTest(int y, bool playedOnly, bool& given) const;
+    // The cursor for what lies at y: a played line, another line, nothing.
+    void UpdateCursor(int y);
+    // The same where the mouse is now, when it is over the list.
+    void UpdateCursorAtMouse();
     // The pixels as they are shown.
     QImage Pixels();
 
@@ -114,12 +132,19 @@ protected:
 private:
     void Draw();
     void MoveGiven(int from, int to);
+    // The matched object blinks in its drawing's pane while the button is held.
+    void StartMatchBlink(GeoObject* obj);
+    void StopMatchBlink();
     ScriptWindow* owner_;
     std::unique_ptr<BackingImage> image_;
     bool dirty_ = true;
     std::string savedTitle_;
     bool showingMatch_ = false;
     int reorderRow_ = 0;   // the given being moved (1-based), 0 when none
+    QPointer<DravelPane> blinkPane_;
+    // The drawing that was current before the blinking made its own current.
+    Dravel* blinkRestore_ = nullptr;
+    QPointer<DravelPane> restorePane_;
 };
 
 class ScriptWindow : public DocWindow {
@@ -142,6 +167,9 @@ public:
 
     // A press of button id (20..24).
     void PressButton(int id);
+    // The menu of the minimised window asked for: with Shift the script plays
+    // Fast instead, and true says the menu is not to open.
+    bool FastFromIconMenu();
     void RefreshButtons();
     void SetScriptTitle(const std::string& gbk, bool bold);
     void InvalidateStepList();
@@ -162,6 +190,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Shift and Ctrl change the step list's cursor at once.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void LayOut();

@@ -36,22 +36,6 @@ namespace {
 
 QImage PictureImage(unsigned id) { return ResourcePicture(id); }
 
-QCursor ToolCursor(int index)
-{
-    static std::map<int, QCursor> cache;
-    auto it = cache.find(index);
-    if (it != cache.end())
-        return it->second;
-    const unsigned id = 101 + index;
-    auto pic = res::FindPicture(id);
-    QImage img = PictureImage(id);
-    QCursor c = img.isNull() || !pic ? QCursor(Qt::ArrowCursor)
-                                     : QCursor(QPixmap::fromImage(img), (*pic)[4] | ((*pic)[5] << 8),
-                                               (*pic)[6] | ((*pic)[7] << 8));
-    cache.emplace(index, c);
-    return c;
-}
-
 // The palette whose held button the idle step reports.
 QPointer<ToolsPaletteWidget> ToolsPaletteHandle;
 
@@ -70,6 +54,22 @@ std::map<const Dravel*, ToolsPaletteWidget*>& Palettes()
 }
 
 } // namespace
+
+QCursor ToolCursor(int index)
+{
+    static std::map<int, QCursor> cache;
+    auto it = cache.find(index);
+    if (it != cache.end())
+        return it->second;
+    const unsigned id = 101 + index;
+    auto pic = res::FindPicture(id);
+    QImage img = PictureImage(id);
+    QCursor c = img.isNull() || !pic ? QCursor(Qt::ArrowCursor)
+                                     : QCursor(QPixmap::fromImage(img), (*pic)[4] | ((*pic)[5] << 8),
+                                               (*pic)[6] | ((*pic)[7] << 8));
+    cache.emplace(index, c);
+    return c;
+}
 
 QImage ToolsPaletteWidget::ToolImage(int kind, bool pressed)
 {

@@ -3,6 +3,7 @@
 // chooser. The logic is commands/tools_palette.h; this paints the cells from
 // the tool bitmaps, turns presses, holds and releases into its calls, and
 // gives the pane the tool's cursor.
+#include <QCursor>
 #include <QImage>
 #include <QMenu>
 #include <QPointer>
@@ -16,6 +17,9 @@
 namespace vistrel {
 
 class ToolChooserWidget;
+
+// Entry k of the tools' cursors: cursor resource 101 + k, the arrow when it is missing.
+QCursor ToolCursor(int index);
 
 class ToolsPaletteWidget : public QWidget {
     Q_OBJECT

@@ -12,6 +12,7 @@ namespace vistrel::testing_frame {
 class ScriptFrameTest : public RealFrameTest {
 protected:
     static constexpr int32_t kNewDravelCommand = 100, kNewScriptCommand = 101;
+    static constexpr int32_t kMidpointCommand = 402;
     static constexpr int kRecordButton = 23, kStopButton = 24;
 
     void SetUp() override
@@ -59,6 +60,38 @@ protected:
         return s;
     }
     QWidget* Pane(DravelWindow* w) { return w->Pane()->viewport(); }
+    // Points by the point tool, then selected in the order given with the arrow.
+    void PointsSelected(DravelWindow* w, const std::vector<QPoint>& at)
+    {
+        Activate(w);
+        ChooseTool(w, 2);
+        for (QPoint p : at)
+            Click(Pane(w), p);
+        ChooseTool(w, 1);
+        Click(Pane(w), QPoint(400, 30));   // nothing there: the selection is emptied
+        bool first = true;
+        for (QPoint p : at) {
+            Click(Pane(w), p, first ? Qt::NoModifier : Qt::ShiftModifier);
+            first = false;
+        }
+    }
+    // Two points, then recorded into a new script: the segment between them
+    // and its midpoint. The script window is left recording.
+    ScriptWindow* RecordSegmentAndMidpoint(DravelWindow* w, QPoint a, QPoint b)
+    {
+        ChooseTool(w, 2);
+        Click(Pane(w), a);
+        Click(Pane(w), b);
+        ScriptWindow* s = StartRecording();
+        if (!s)
+            return nullptr;
+        ChooseTool(w, 4);
+        Drag(Pane(w), a, {(a + b) / 2}, b);
+        ChooseTool(w, 1);
+        Click(Pane(w), (a + b) / 2);
+        EXPECT_TRUE(Choose(kMidpointCommand));
+        return s;
+    }
     // Makes the window the active one, as a click on it would.
     void Activate(DocWindow* w)
     {

@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QAbstractButton>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 #include <cmath>
 #include <cstdio>
 
@@ -34,7 +36,10 @@
 #include "shell/preferences.h"
 #include "shell/script_tool.h"
 #include "shell/script_tool_menu.h"
+#include "platform/key_state.h"
+#include "shell/status_prompt.h"
 #include "shell/win/dravel_pane.h"
+#include "shell/win/status_panel.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/template_dialog.h"
 #include "shell/win/script_tool_window.h"
@@ -120,23 +125,6 @@ protected:
         ScriptFrameTest::TearDown();
     }
 
-    // Two points, then recorded into a new script: the segment between them
-    // and its midpoint. The script window is left recording.
-    ScriptWindow* RecordSegmentAndMidpoint(DravelWindow* w, QPoint a, QPoint b)
-    {
-        ChooseTool(w, 2);
-        Click(Pane(w), a);
-        Click(Pane(w), b);
-        ScriptWindow* s = StartRecording();
-        if (!s)
-            return nullptr;
-        ChooseTool(w, 4);
-        Drag(Pane(w), a, {(a + b) / 2}, b);
-        ChooseTool(w, 1);
-        Click(Pane(w), (a + b) / 2);
-        EXPECT_TRUE(Choose(cmMidpoint));
-        return s;
-    }
     // A segment between two given points and its midpoint, recorded and
     // saved as Mid.qds in the tool folder; the script window is closed.
     void RecordMidpointTool(DravelWindow* w)
@@ -486,14 +474,19 @@ TEST_F(ScriptToolTest, AToolWithALoopAsksForTheDepthAndEndsAfterOneUse)
     Hover(w, q);
     // The button is released while the dialog asks.
     QWidget* pane = Pane(w);
-    AnswerModal(TemplateDialog::ControlName(1), [pane, q](QWidget* dialog) {
+    QString estimate;
+    AnswerModal(TemplateDialog::ControlName(1), [pane, q, &estimate](QWidget* dialog) {
         if (auto* edit = dialog->findChild<QLineEdit*>(TemplateDialog::ControlName(105)))
             edit->setText("2");
+        if (auto* text = dialog->findChild<QWidget*>(TemplateDialog::ControlName(106)))
+            estimate = text->property("text").toString();
         PostMouse(pane, QEvent::MouseButtonRelease, q);
     });
     QCursor::setPos(pane->mapToGlobal(q));
     SendMouse(pane, QEvent::MouseButtonPress, q);
     Pump();
+    // The tool read from the folder has no window: the dialog names it as its menu item does.
+    EXPECT_TRUE(estimate.contains("\"Mid\"")) << estimate.toStdString();
     EXPECT_EQ(PointerMode, pmIdle);
     EXPECT_EQ(CountKind(w->dravel, okStraight), 3);
     EXPECT_EQ(CountKind(w->dravel, okPoint), 5);
@@ -754,6 +747,111 @@ TEST_F(ScriptToolTest, TheFolderScanListsReadableScriptsAndSkipsTheRest)
     EXPECT_EQ(Prefs.scriptToolMenuState, 0);
     EXPECT_EQ(ScriptToolShown, 0);
     EXPECT_EQ(ToolsPaletteWidget::OfDravel(&first->dravel)->palette().toolCount(), 6);
+}
+
+// The menu asked for before the folder was ever scanned: the scan runs while
+// the button is held, under the busy cursor, its prompt blinking in step with it.
+TEST_F(ScriptToolTest, TheFirstScanBlinksItsPromptWhileTheButtonIsHeld)
+{
+    DravelWindow* first = OpenFrame();
+    ASSERT_TRUE(first);
+    RecordMidpointTool(first);
+    for (int i = 0; i < 12; ++i)
+        fs::copy_file(tools_ / "Mid.qds", tools_ / ("T" + std::to_string(i) + ".qds"));
+    DravelWindow* w = NewDrawing();
+    ASSERT_TRUE(w);
+    Prefs.hasScriptToolFolder = 1;
+    Prefs.scriptToolFolder = tools_.string();
+    Prefs.scriptToolMenuState = 1;
+    ResetScriptToolMenu(true);
+    ScanScriptToolFolderStep();   // the count starts; the seventh button shows
+    ASSERT_EQ(ScriptToolScanState, ssCounting);
+    ASSERT_EQ(ScriptToolEntryCount, 0);
+    ASSERT_EQ(ToolsPaletteWidget::OfDravel(&w->dravel)->palette().toolCount(), 7);
+
+    // The button counts as held while the scan prompt is up; a clock that
+    // moves on at every look sees what the status panel and the cursor show.
+    const std::string prompt = ResString(3401);
+    StatusPanel* status = frame_->Status();
+    ASSERT_TRUE(status);
+    KeyStateServices& keys = GetKeyStateServices();
+    const std::function<bool()> button = static_cast<const std::function<bool()>&>(keys.mouseButtonDown);
+    keys.mouseButtonDown = [&] { return LastStatusText == prompt || button(); };
+    ShellHooks& hooks = GetShellHooks();
+    const std::function<uint32_t()> clock = static_cast<const std::function<uint32_t()>&>(hooks.tickCount);
+    uint32_t now = clock();
+    int lit = 0, unlit = 0;
+    std::set<CursorHandle> frames;
+    hooks.tickCount = [&] {
+        now += 100;
+        if (status->Text() == prompt)
+            ++(status->Highlighted() ? lit : unlit);
+        for (CursorHandle c : BusyCursors)
+            if (c && shell::CurrentCursor() == c)
+                frames.insert(c);
+        return now;
+    };
+    bool found = false;
+    ChooseFromNextPopup("Mid", &found);
+    ChooseTool(w, 7);
+    hooks.tickCount = clock;
+    keys.mouseButtonDown = button;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(ScriptToolEntryCount, 13);
+    EXPECT_GT(lit, 0);
+    EXPECT_GT(unlit, 0);
+    EXPECT_GE(frames.size(), 2u);
+    EXPECT_TRUE(status->Text().empty() || status->Text() != prompt);
+    for (CursorHandle c : BusyCursors)
+        EXPECT_NE(shell::CurrentCursor(), c);
+    ChooseTool(w, 1);
+}
+
+// The folder dialog lists the scripts of the folder it shows, greyed, beside
+// its subfolders; going into a subfolder lists that one's scripts, and OK
+// takes the folder shown.
+TEST_F(ScriptToolTest, TheFolderDialogListsTheScriptsOfTheFolderItShows)
+{
+    ASSERT_TRUE(OpenFrame());
+    // The preference holds 79 bytes: a folder with a short path.
+    const fs::path tools = fs::temp_directory_path() / ("vt" + std::to_string(::getpid()));
+    fs::remove_all(tools);
+    for (const fs::path& p : {tools / "Mid.qds", tools / "Bisect.QDS", tools / "notes.txt",
+                              tools / "几何" / "Copy.qds"}) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << "QDVc";
+    }
+    Prefs.hasScriptToolFolder = 1;
+    Prefs.scriptToolFolder = tools.string();
+    auto items = [](QListWidget* list) {
+        std::vector<std::string> texts;
+        for (int i = 0; list && i < list->count(); ++i)
+            texts.push_back(list->item(i)->text().toStdString());
+        return texts;
+    };
+    std::vector<std::string> files, folders, inner;
+    bool fileListEnabled = true;
+    AnswerModal(TemplateDialog::ControlName(1), [&](QWidget* dialog) {
+        auto* fileList = dialog->findChild<QListWidget*>(TemplateDialog::ControlName(102));
+        auto* folderList = dialog->findChild<QListWidget*>(TemplateDialog::ControlName(103));
+        ASSERT_TRUE(fileList);
+        ASSERT_TRUE(folderList);
+        files = items(fileList);
+        folders = items(folderList);
+        fileListEnabled = fileList->isEnabled();
+        const auto found = folderList->findItems(QString::fromUtf8("[几何]"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        emit folderList->itemDoubleClicked(found.front());
+        inner = items(fileList);
+    });
+    frame_->FrameCommand(cmScriptToolFolder, false);
+    Pump();
+    EXPECT_EQ(files, (std::vector<std::string>{"Bisect.QDS", "Mid.qds"}));
+    EXPECT_FALSE(fileListEnabled);
+    EXPECT_EQ(folders, (std::vector<std::string>{"[..]", "[几何]"}));
+    EXPECT_EQ(inner, (std::vector<std::string>{"Copy.qds"}));
+    EXPECT_EQ(Prefs.scriptToolFolder, (tools / "几何").string());
+    fs::remove_all(tools);
 }
 
 // More scripts than the menu holds: the first 350 of the walk are listed,

@@ -59,21 +59,6 @@ int CountKind(const Dravel& d, uint8_t kind)
 
 class ScriptWindowTest : public ScriptFrameTest {
 protected:
-    // Points by the point tool, then selected in the order given with the arrow.
-    void PointsSelected(DravelWindow* w, const std::vector<QPoint>& at)
-    {
-        Activate(w);
-        ChooseTool(w, 2);
-        for (QPoint p : at)
-            Click(Pane(w), p);
-        ChooseTool(w, 1);
-        Click(Pane(w), QPoint(400, 30));   // nothing there: the selection is emptied
-        bool first = true;
-        for (QPoint p : at) {
-            Click(Pane(w), p, first ? Qt::NoModifier : Qt::ShiftModifier);
-            first = false;
-        }
-    }
     // Idle passes until the script's player has stopped.
     void RunPlayers(int passes = 20)
     {
