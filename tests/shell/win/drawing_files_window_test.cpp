@@ -24,6 +24,7 @@
 #include "commands/construct_commands.h"
 #include "commands/custom_transformations.h"
 #include "commands/measurements.h"
+#include "geometry/locus.h"
 #include "geometry/points_on_objects.h"
 #include "model/dravel.h"
 #include "model/drawing_file_hooks.h"
@@ -607,6 +608,94 @@ TEST_F(DrawingFilesWindowTest, SavingFreesTheUndoList)
     RefreshMenusForSelection();
     frame_->SyncMenus(true);
     EXPECT_FALSE(MenuAction(frame_, 24325)->isEnabled());
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// The rows of one column of the pane's image that hold ink, between two rows.
+int InkedRows(DravelWindow* w, int x, int fromY, int toY)
+{
+    const Dravel& d = w->dravel;
+    const Bitmap& image = w->Pane()->Backing().Pixels();
+    int n = 0;
+    for (int y = fromY; y <= toY; ++y)
+        n += image.PixelAt(x - d.visibleRect.left, y - d.visibleRect.top) != kWhite;
+    return n;
+}
+
+// Scrolls the active drawing to the right, beyond the clip rectangle it had.
+void ScrollRightBeyondTheClip(DravelWindow* w)
+{
+    Dravel& d = w->dravel;
+    const RECT clip = d.lineClipRect;
+    d.contentExtent = RECT{-200, -200, 9000, 1000};
+    w->Pane()->UpdateScrollRanges();
+    QScrollBar* bar = w->Pane()->horizontalScrollBar();
+    bar->setValue(bar->value() + (clip.right + 400) / DravelPane::kScrollUnit);
+    Pump();
+    ASSERT_GT(d.visibleRect.left, clip.right);
+}
+
+// A drawing saved while scrolled far opens at the same place, and its line
+// and ray cross the whole view, as they did when it was saved.
+TEST_F(DrawingFilesWindowTest, ADrawingSavedScrolledFarOpensWithItsLinesAcrossTheView)
+{
+    GeoObject* line = nullptr;
+    GeoObject* ray = nullptr;
+    bool swapped = false;
+    ASSERT_TRUE(ConstructStraightObject(PointAt(100, 200), PointAt(200, 200), strLine, nullptr, line, swapped));
+    ASSERT_TRUE(ConstructStraightObject(PointAt(100, 300), PointAt(200, 300), strRay, nullptr, ray, swapped));
+    ScrollRightBeyondTheClip(window_);
+    const RECT saved = window_->dravel.visibleRect;
+    ASSERT_GT(InkedRows(window_, saved.right - 20, 195, 205), 0);
+
+    DravelWindow* w = SaveCloseAndOpen("scrolled.qdv");
+    ASSERT_TRUE(w);
+    const RECT& v = w->dravel.visibleRect;
+    EXPECT_EQ(v.left, saved.left);
+    EXPECT_EQ(v.top, saved.top);
+    w->Pane()->RefreshInvalid();
+    for (const int y : {200, 300}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(InkedRows(w, v.left + 5, y - 3, y + 3), 1);
+        EXPECT_EQ(InkedRows(w, v.right - 5, y - 3, y + 3), 1);
+    }
+}
+
+// The locus of the perpendicular to a vertical line through a point going
+// round a circle is a band of horizontal lines. Scrolled more than a view
+// width, its lines are sampled again and reach the new view.
+TEST_F(DrawingFilesWindowTest, ALocusOfLinesReachesTheViewAfterAFarScroll)
+{
+    GeoObject* line = nullptr;
+    bool swapped = false;
+    ASSERT_TRUE(ConstructStraightObject(PointAt(100, 100), PointAt(100, 200), strLine, nullptr, line, swapped));
+    GeoObject* circle = nullptr;
+    ASSERT_TRUE(ConstructCircleByPoint(PointAt(300, 200), PointAt(400, 200), nullptr, circle));
+    GeoObject* p = nullptr;
+    ASSERT_TRUE(NewPointOnCircle(circle, 0, 1, false, p));
+    p->scratchNext = line;
+    line->scratchNext = nullptr;
+    GeoObject* perpendicular = nullptr;
+    ASSERT_TRUE(ConstructPerpendicularOrParallel(true, p, perpendicular));
+    GeoObject* locus = nullptr;
+    ASSERT_TRUE(ConstructLocus(perpendicular, p, circle, locus, false));
+    ASSERT_EQ(locus->kind, okCurveLocus);
+    Pump();
+    const RECT before = window_->dravel.visibleRect;
+    const int x = (before.left + before.right) / 2;
+    ASSERT_GT(InkedRows(window_, x, 100, 300), 20);
+
+    ScrollRightBeyondTheClip(window_);
+    const RECT& v = window_->dravel.visibleRect;
+    window_->Pane()->RefreshInvalid();
+    // Many lines of the band, not only the perpendicular itself.
+    EXPECT_GT(InkedRows(window_, (v.left + v.right) / 2, 100, 300), 20);
+    EXPECT_GT(InkedRows(window_, v.right - 5, 100, 300), 20);
 }
 
 } // namespace
