@@ -410,6 +410,8 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
 
         if (!ReadFileHeaderRest(header, ctx))
             return false;
+        if (!magic && hooks.setWindowSize)
+            hooks.setWindowSize(header.windowWidth, header.windowHeight);
         ReadDravelStoredBlock(header.dravelBytes, dravel);
         if (header.version < 10)
             UseNewDrawingSettings(dravel);

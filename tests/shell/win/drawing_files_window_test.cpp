@@ -700,3 +700,48 @@ TEST_F(DrawingFilesWindowTest, ALocusOfLinesReachesTheViewAfterAFarScroll)
 
 } // namespace
 } // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// A drawing file may begin without the magic: the count and the version, then
+// the header's rest. Such a file opens in a window of the size it stores.
+TEST_F(DrawingFilesWindowTest, ADrawingWithoutTheMagicOpensAtItsStoredSize)
+{
+    PointAt(100, 100);
+    auto* sub = qobject_cast<QMdiSubWindow*>(window_->parentWidget());
+    ASSERT_TRUE(sub);
+    sub->resize(500, 380);
+    Pump();
+    chosenName = PathOf("with_magic.qdv");
+    ASSERT_TRUE(Choose(24334));
+    std::ifstream in(chosenName, std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(file.size(), 326u);
+    ASSERT_EQ(file[18] | file[19] << 8, 500);
+    // Without the magic and the second version the rest begins at 6, and the
+    // first record (an absolute offset) 6 bytes earlier.
+    std::vector<uint8_t> bare(file.begin() + 4, file.begin() + 10);
+    bare.insert(bare.end(), file.begin() + 12, file.end());
+    bare[6] = 320 & 0xFF;
+    bare[7] = 320 >> 8;
+    const std::string path = PathOf("without_magic.qdv");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bare.data()), static_cast<std::streamsize>(bare.size()));
+
+    test::RecordingMessageBox box;
+    ASSERT_TRUE(frame_->OpenDocumentFile(path, false));
+    Pump(10);
+    DravelWindow* w = frame_->ActiveDravelWindow();
+    ASSERT_TRUE(w);
+    ASSERT_NE(w, window_);
+    EXPECT_TRUE(box.shown().empty());
+    ASSERT_TRUE(w->dravel.objects);
+    EXPECT_EQ(w->dravel.objects->kind, okPoint);
+    auto* opened = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->size(), QSize(500, 380));
+}
+
+} // namespace
+} // namespace vistrel
