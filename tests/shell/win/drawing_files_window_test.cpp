@@ -2,6 +2,7 @@
 // measurement the Measure menu makes survives a save and an open, files that
 // hold unknown objects or that cannot be read, and what a read recomputes.
 #include <QApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollBar>
@@ -36,6 +37,7 @@
 #include "model/payload_records.h"
 #include "model/region_redraw.h"
 #include "model/render_hooks.h"
+#include "model/result_codes.h"
 #include "shell/command_enabling.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/template_dialog.h"
@@ -741,6 +743,63 @@ TEST_F(DrawingFilesWindowTest, ADrawingWithoutTheMagicOpensAtItsStoredSize)
     auto* opened = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->size(), QSize(500, 380));
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// A file holds at most 16,350 objects, all a reader opens. A drawing of that
+// many is saved and opens again; one more object and Save refuses before a
+// byte is written, keeps the file as it was and says how many must go.
+TEST_F(DrawingFilesWindowTest, SaveRefusesADrawingOfMoreObjectsThanAFileHolds)
+{
+    for (int i = 0; i < MaxFileObjects; ++i) {
+        PointObject* p = NewPoint(RealPoint{float(10 + i % 500), float(10 + i / 500)}, tiPoint, ckFree);
+        ASSERT_TRUE(p);
+        p->defined = 1;
+        AddObject(p);
+    }
+    chosenName = PathOf("full.qdv");
+    test::RecordingMessageBox box;
+    ASSERT_TRUE(Choose(24334));
+    EXPECT_TRUE(box.shown().empty());
+    EXPECT_FALSE(window_->IsModified());
+    std::ifstream in(chosenName, std::ios::binary);
+    const std::vector<char> full((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    // A copy: the file itself is open in the drawing's window.
+    const std::string copy = PathOf("full_copy.qdv");
+    std::filesystem::copy_file(chosenName, copy);
+    ASSERT_TRUE(frame_->OpenDocumentFile(copy, false));
+    Pump(10);
+    DravelWindow* opened = frame_->ActiveDravelWindow();
+    ASSERT_TRUE(opened);
+    ASSERT_NE(opened, window_);
+    EXPECT_TRUE(box.shown().empty()) << box.last().TextUtf8();
+    int read = 0;
+    for (GeoObject* o = opened->dravel.objects; o; o = o->next)
+        ++read;
+    EXPECT_EQ(read, MaxFileObjects);
+    frame_->FrameCommand(106, false);   // closes it
+    Pump();
+
+    frame_->Workspace()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window_->parentWidget()));
+    Pump();
+    ASSERT_EQ(frame_->ActiveDravelWindow(), window_);
+    window_->Pane()->MakeCurrent();
+    ASSERT_TRUE(PointAt(300, 300));
+    MarkDocumentModified();
+    ASSERT_TRUE(Choose(24333));   // Save, under the name it has
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_NE(box.last().TextUtf8().find("16351"), std::string::npos) << box.last().TextUtf8();
+    EXPECT_NE(box.last().TextUtf8().find(" 1 "), std::string::npos) << box.last().TextUtf8();
+    EXPECT_TRUE(window_->IsModified());
+    std::ifstream again(chosenName, std::ios::binary);
+    const std::vector<char> kept((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(kept == full);
 }
 
 } // namespace
