@@ -84,6 +84,33 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The "<8 hex digits>-<decimal pid>" that a save's file names carry, read
+// from name at i; i ends after the pid's digits.
+bool ReadHostAndPid(const std::string& name, size_t& i, uint32_t& host, long& pid)
+{
+    if (name.size() < i + 10)
+        return false;
+    uint32_t h = 0;
+    for (size_t end = i + 8; i < end; ++i) {
+        const char c = name[i];
+        const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (v < 0)
+            return false;
+        h = h << 4 | static_cast<uint32_t>(v);
+    }
+    if (name[i++] != '-')
+        return false;
+    long p = 0;
+    const size_t digits = i;
+    for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && i - digits < 10; ++i)
+        p = p * 10 + (name[i] - '0');
+    if (i == digits)
+        return false;
+    host = h;
+    pid = p;
+    return true;
+}
+
 bool ProcessHasEnded(long pid)
 {
     if (pid <= 0)
@@ -99,17 +126,16 @@ void RemoveStaleTemporaries(const std::string& target)
 {
     const std::string folder = ParentFolder(target);
     const std::string base = BaseName(target);
-    DIR* dir = ::opendir(folder.c_str());
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir)
         return;
     const uint32_t here = SaveHostTag();
-    while (dirent* e = ::readdir(dir)) {
+    while (dirent* e = ::readdir(dir.get())) {
         uint32_t host = 0;
         long pid = 0;
         if (IsSaveTemporaryOf(e->d_name, base, host, pid) && host == here && ProcessHasEnded(pid))
-            ::unlinkat(::dirfd(dir), e->d_name, 0);
+            ::unlinkat(::dirfd(dir.get()), e->d_name, 0);
     }
-    ::closedir(dir);
 }
 
 void SyncFolder(const std::string& folder)
@@ -184,28 +210,7 @@ bool IsOldCopyName(const std::string& name, std::string prefix, uint32_t& host, 
         name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
         return false;
     size_t i = head.size();
-    uint32_t h = 0;
-    for (size_t end = i + 8; i < end; ++i) {
-        const char c = name[i];
-        const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (v < 0)
-            return false;
-        h = h << 4 | static_cast<uint32_t>(v);
-    }
-    if (name[i++] != '-')
-        return false;
-    const size_t digits = i, end = name.size() - tail.size();
-    long p = 0;
-    for (; i < end && i - digits < 10; ++i) {
-        if (name[i] < '0' || name[i] > '9')
-            return false;
-        p = p * 10 + (name[i] - '0');
-    }
-    if (i == digits || i != end)
-        return false;
-    host = h;
-    pid = p;
-    return true;
+    return ReadHostAndPid(name, i, host, pid) && i == name.size() - tail.size();
 }
 
 // The user's data folder for such copies; empty when there is none.
@@ -351,17 +356,18 @@ void RestoreInterruptedSaves(const std::string& target)
     const uint32_t here = SaveHostTag();
     // Beside the file a copy may bear another of its names; its head tells.
     auto scan = [&](const std::string& folder, const std::string& prefix, const std::string& own) {
-        DIR* dir = ::opendir(folder.c_str());
+        // Closed however the walk ends: a name made short of memory throws.
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
         if (!dir)
             return;
         std::vector<std::pair<std::string, bool>> found;
-        while (dirent* e = ::readdir(dir)) {
+        while (dirent* e = ::readdir(dir.get())) {
             uint32_t host = 0;
             long pid = 0;
             if (IsOldCopyName(e->d_name, prefix, host, pid) && host == here && ProcessHasEnded(pid))
                 found.push_back({folder + "/" + e->d_name, IsOldCopyName(e->d_name, own, host, pid)});
         }
-        ::closedir(dir);
+        dir.reset();
         for (const auto& [copy, ownName] : found)
             RestoreFromOldCopy(copy, target, ownName);
     };
@@ -559,20 +565,8 @@ bool IsSaveTemporaryOf(const std::string& name, const std::string& target, uint3
         return false;
     size_t i = head.size();
     uint32_t h = 0;
-    for (size_t end = i + 8; i < end; ++i) {
-        const char c = name[i];
-        const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (v < 0)
-            return false;
-        h = h << 4 | static_cast<uint32_t>(v);
-    }
-    if (name[i++] != '-')
-        return false;
     long p = 0;
-    const size_t digits = i;
-    for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && i - digits < 10; ++i)
-        p = p * 10 + (name[i] - '0');
-    if (i == digits || i >= name.size() || name[i++] != '-' || name.size() - i != 6)
+    if (!ReadHostAndPid(name, i, h, p) || i >= name.size() || name[i++] != '-' || name.size() - i != 6)
         return false;
     for (; i < name.size(); ++i) {
         const char c = name[i];
