@@ -76,6 +76,9 @@ struct DrawingFileHooks {
     // Outer size of the drawing's document window, stored on save; on open the
     // window is made at the size the file's probe read.
     Service<void(int16_t& width, int16_t& height)> windowSize{"windowSize"};
+    // Gives the window the stored outer size, keeping its place: a file
+    // without the magic, whose probe cannot tell the size.
+    Service<void(int16_t width, int16_t height)> setWindowSize{"setWindowSize"};
     // umSetToolVariant to the tools palette.
     Service<void(int16_t wParam, int32_t lParam)> setToolVariant{"setToolVariant"};
     Service<void(int16_t& width, int16_t& height)> paneClientSize{"paneClientSize"};

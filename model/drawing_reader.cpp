@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -223,6 +224,54 @@ void DeleteChainWithDependants(GeoObject* chain)
     }
 }
 
+// Takes away an Animate button's entries that name an object that goes, as
+// the reader leaves out the entries a save left without their objects.
+void DropEntriesNaming(ActionButton* b, const std::unordered_set<const GeoObject*>& going)
+{
+    StoredAnimationEntry* e = ButtonEntries(b);
+    const int16_t count = b->entryCount;
+    int16_t kept = 0;
+    for (int16_t i = 0; i < count; ++i)
+        if (!going.count(e[i].point) && !going.count(e[i].path))
+            e[kept++] = e[i];
+    if (kept == count)
+        return;
+    // The kept bytes of the record follow the entries.
+    if (b->tailLength > 0)
+        std::memmove(static_cast<void*>(e + kept), static_cast<const void*>(e + count),
+                     static_cast<size_t>(b->tailLength));
+    b->entryCount = kept;
+    if (b->buttonType == abAnimate)
+        b->count = kept;
+    b->recordSize -= kStoredAnimationEntryLength * (count - kept);
+}
+
+// What goes with the unknown objects can be named outside the chains that
+// the deletion follows: by an Animate button's entries, by an axis as its
+// coordinate system, and, for a record read with parents but without a
+// construction, in its parents' dependants, which the deletion leaves to
+// constructed objects. None of it may name a freed object.
+void ForgetObjectsThatGo(GeoObject* all)
+{
+    std::unordered_set<const GeoObject*> going;
+    for (GeoObject* o = all; o; o = o->scratchNext)
+        going.insert(o);
+    Dravel& d = *CurrentDravel;
+    for (GeoObject* o = d.objects; o; o = o->next) {
+        if (going.count(o))
+            continue;
+        if (o->kind == okButton)
+            DropEntriesNaming(AsButton(o), going);
+        else if (o->kind == okAxis && going.count(static_cast<const GeoObject*>(o->param2.pointer)))
+            o->param2.pointer = nullptr;
+    }
+    for (GeoObject* o = all; o; o = o->scratchNext)
+        if (o->construction == ckFree && o->parentChain != 0)
+            UnregisterFromParents(o);
+    if (going.count(d.lastSelected))
+        d.lastSelected = nullptr;
+}
+
 } // namespace
 
 void RecordLoadedObjectUndo(GeoObject* obj)
@@ -315,10 +364,12 @@ int16_t DropPlaceholderObjects(GeoObject* placeholder)
     // made of is left to rebuild it. Deleted as the user deletes, without a
     // redraw; the record that keeps the objects is cleared below.
     GeoObject* all = CollectWithDependants(head);
-    // What goes is freed with the record below: none of it may stay selected.
+    // What goes is freed with the record below: none of it may stay selected
+    // or named.
     for (GeoObject* o = all; o; o = o->scratchNext)
         if (IsSelected(o))
             RemoveFromSelection(o);
+    ForgetObjectsThatGo(all);
     RECT untouched = kEmptyArea;
     const uint8_t recording = UndoRecording;
     UndoRecording = 1;
@@ -410,6 +461,8 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
 
         if (!ReadFileHeaderRest(header, ctx))
             return false;
+        if (!magic && hooks.setWindowSize)
+            hooks.setWindowSize(header.windowWidth, header.windowHeight);
         ReadDravelStoredBlock(header.dravelBytes, dravel);
         if (header.version < 10)
             UseNewDrawingSettings(dravel);

@@ -20,6 +20,7 @@
 #include "model/record_prefetch.h"
 #include "model/messages.h"
 #include "model/payload_records.h"
+#include "model/result_codes.h"
 #include "model/shell_hooks.h"
 
 namespace vistrel {
@@ -28,6 +29,7 @@ namespace {
 
 constexpr int32_t kStrUnsavedTitle = 1273;
 constexpr int32_t kStrObjectNotSaved = 1274;
+constexpr int32_t kStrTooManyToSave = 1275;
 
 // The lines asked for ahead of a record written: those of the common kinds.
 constexpr size_t kPrefetchedRecordBytes = sizeof(StraightObject);
@@ -239,6 +241,15 @@ bool WriteLocusPayload(const GeoObject* obj, ByteWriter& w)
 void ReportObjectNotSaved()
 {
     MessageDialog(CurrentDravel ? CurrentDravel->paneHandle : nullptr, kStrUnsavedTitle, kStrObjectNotSaved, 0x1001, 0,
+                  0);
+}
+
+// A reader refuses a file of more objects than MaxFileObjects: such a
+// drawing is not saved, and the user is told how many must go.
+void ReportTooManyToSave(int32_t count)
+{
+    SetMessageParams(IntToText(count), IntToText(MaxFileObjects), IntToText(count - MaxFileObjects));
+    MessageDialog(CurrentDravel ? CurrentDravel->paneHandle : nullptr, kStrUnsavedTitle, kStrTooManyToSave, 0x1001, 0,
                   0);
 }
 
@@ -556,6 +567,10 @@ bool WriteDravelFile(FileStream& stream)
         if (stream.status != stOk)
             return false;
         WriteOrder order = NumberObjectsForWrite();
+        if (order.objectCount > MaxFileObjects) {
+            ReportTooManyToSave(order.objectCount);
+            return false;
+        }
         if (!WriteDravelFileHeader(stream, order.objectCount))
             return false;
         std::vector<uint8_t> record;

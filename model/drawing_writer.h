@@ -17,7 +17,9 @@ struct GeoObject;
 // Writes the whole drawing. True when everything was written; the stream has
 // reported its own failures, and an object that could not be saved has been
 // reported with message 1274. (A failed picture save also fails the call, so a
-// caller never takes it for a saved drawing.)
+// caller never takes it for a saved drawing.) A drawing of more objects than a
+// file holds (MaxFileObjects) is refused with message 1275 before a byte is
+// written.
 bool WriteDravelFile(FileStream& stream);
 
 // Saves CurrentDravel to the file name: written to a temporary file beside it

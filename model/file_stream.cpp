@@ -84,6 +84,33 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The "<8 hex digits>-<decimal pid>" that a save's file names carry, read
+// from name at i; i ends after the pid's digits.
+bool ReadHostAndPid(const std::string& name, size_t& i, uint32_t& host, long& pid)
+{
+    if (name.size() < i + 10)
+        return false;
+    uint32_t h = 0;
+    for (size_t end = i + 8; i < end; ++i) {
+        const char c = name[i];
+        const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (v < 0)
+            return false;
+        h = h << 4 | static_cast<uint32_t>(v);
+    }
+    if (name[i++] != '-')
+        return false;
+    long p = 0;
+    const size_t digits = i;
+    for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && i - digits < 10; ++i)
+        p = p * 10 + (name[i] - '0');
+    if (i == digits)
+        return false;
+    host = h;
+    pid = p;
+    return true;
+}
+
 bool ProcessHasEnded(long pid)
 {
     if (pid <= 0)
@@ -99,17 +126,16 @@ void RemoveStaleTemporaries(const std::string& target)
 {
     const std::string folder = ParentFolder(target);
     const std::string base = BaseName(target);
-    DIR* dir = ::opendir(folder.c_str());
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir)
         return;
     const uint32_t here = SaveHostTag();
-    while (dirent* e = ::readdir(dir)) {
+    while (dirent* e = ::readdir(dir.get())) {
         uint32_t host = 0;
         long pid = 0;
         if (IsSaveTemporaryOf(e->d_name, base, host, pid) && host == here && ProcessHasEnded(pid))
-            ::unlinkat(::dirfd(dir), e->d_name, 0);
+            ::unlinkat(::dirfd(dir.get()), e->d_name, 0);
     }
-    ::closedir(dir);
 }
 
 void SyncFolder(const std::string& folder)
@@ -151,7 +177,209 @@ void CopyFileName(char (&dest)[80], const std::string& gbk)
     dest[n] = 0;
 }
 
+// A file written in place keeps a copy of its old bytes until the new ones
+// are on disk: a save killed half way leaves the copy, and the next open of
+// the file puts the old bytes back. The copy lies beside the file
+// (`d.qdv.~<host>-<pid>-old`), or in the user's data folder under the file's
+// device and inode when its folder takes no new file. It begins with a head:
+// the magic, the device, the inode and the length of the old bytes.
+constexpr char kOldCopyMagic[8] = {'V', 'S', 'T', 'O', 'L', 'D', '0', '1'};
+constexpr size_t kOldCopyHeadLength = 32;
+int64_t KillInPlaceAt = -1;
+
+std::string OldCopySuffix()
+{
+    char tag[48];
+    std::snprintf(tag, sizeof tag, ".~%08x-%ld-old", SaveHostTag(), static_cast<long>(::getpid()));
+    return tag;
+}
+
+// Whether name is prefix + ".~<8 hex>-<pid>-old", and whose; an empty
+// prefix takes any name before the mark.
+bool IsOldCopyName(const std::string& name, std::string prefix, uint32_t& host, long& pid)
+{
+    if (prefix.empty()) {
+        const size_t mark = name.size() >= 14 ? name.rfind(".~", name.size() - 14) : std::string::npos;
+        if (mark == std::string::npos || mark == 0)
+            return false;
+        prefix = name.substr(0, mark);
+    }
+    const std::string head = prefix + ".~";
+    const std::string tail = "-old";
+    if (name.size() < head.size() + 8 + 2 + tail.size() || name.compare(0, head.size(), head) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    size_t i = head.size();
+    return ReadHostAndPid(name, i, host, pid) && i == name.size() - tail.size();
+}
+
+// The user's data folder for such copies; empty when there is none.
+std::string OldCopyFolder(bool make)
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base = data && *data == '/' ? std::string(data) : home && *home ? std::string(home) + "/.local/share" : "";
+    if (base.empty())
+        return base;
+    const std::string folder = base + "/vistrel/saved-copies";
+    if (make) {
+        for (const std::string& f : {base, base + "/vistrel", folder})
+            if (::mkdir(f.c_str(), 0700) != 0 && errno != EEXIST)
+                return std::string();
+    }
+    return folder;
+}
+
+std::string OldCopyPrefix(const struct stat& st)
+{
+    char name[48];
+    std::snprintf(name, sizeof name, "%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    return name;
+}
+
+void PutU64(uint8_t* at, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint64_t GetU64(const uint8_t* at)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v |= uint64_t(at[i]) << (8 * i);
+    return v;
+}
+
+bool ReadAllAt(int fd, uint8_t* data, size_t size, off_t from)
+{
+    size_t done = 0;
+    while (done < size) {
+        ssize_t got = ::pread(fd, data + done, size - done, from + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// Writes the copy of the file open as `source` at path and puts it on disk.
+bool WriteOldCopy(int source, const struct stat& st, const std::string& path, int& err)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        err = errno;
+        return false;
+    }
+    std::vector<uint8_t> bytes(kOldCopyHeadLength + static_cast<size_t>(st.st_size));
+    std::memcpy(bytes.data(), kOldCopyMagic, sizeof kOldCopyMagic);
+    PutU64(bytes.data() + 8, static_cast<uint64_t>(st.st_dev));
+    PutU64(bytes.data() + 16, static_cast<uint64_t>(st.st_ino));
+    PutU64(bytes.data() + 24, static_cast<uint64_t>(st.st_size));
+    bool ok = ReadAllAt(source, bytes.data() + kOldCopyHeadLength, static_cast<size_t>(st.st_size), 0);
+    if (!ok)
+        err = EIO;
+    ok = ok && WriteAllAt(fd, bytes.data(), bytes.size(), err);
+    if (ok && ::fsync(fd) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(path.c_str());
+        return false;
+    }
+    SyncFolder(ParentFolder(path));
+    return true;
+}
+
+// Puts the old bytes a copy holds back into the file, when the copy is whole
+// and of this file; a copy never finished was made before the file was
+// touched and only goes (one cut before its head only when it bears the
+// file's own name). False when the file could not be written.
+bool RestoreFromOldCopy(const std::string& copy, const std::string& target, bool ownName = true)
+{
+    struct stat st{};
+    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    int cfd = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (cfd < 0)
+        return false;
+    struct stat cst{};
+    uint8_t head[kOldCopyHeadLength];
+    const bool framed = ::fstat(cfd, &cst) == 0 && ReadAllAt(cfd, head, sizeof head, 0) &&
+                        std::memcmp(head, kOldCopyMagic, sizeof kOldCopyMagic) == 0;
+    if (!framed || GetU64(head + 8) != static_cast<uint64_t>(st.st_dev) ||
+        GetU64(head + 16) != static_cast<uint64_t>(st.st_ino)) {
+        ::close(cfd);
+        if (!framed && ownName)
+            ::unlink(copy.c_str());   // cut before its head: nothing was touched
+        return !framed;
+    }
+    const uint64_t length = GetU64(head + 24);
+    if (static_cast<uint64_t>(cst.st_size) != kOldCopyHeadLength + length) {
+        ::close(cfd);
+        ::unlink(copy.c_str());
+        return true;
+    }
+    std::vector<uint8_t> old(static_cast<size_t>(length));
+    const bool read = ReadAllAt(cfd, old.data(), old.size(), kOldCopyHeadLength);
+    ::close(cfd);
+    if (!read)
+        return false;
+    int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int err = 0;
+    bool ok = WriteAllAt(fd, old.data(), old.size(), err) && ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 &&
+              ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        return false;
+    ::unlink(copy.c_str());
+    SyncFolder(ParentFolder(copy));
+    return true;
+}
+
+// The old bytes of a file whose save in place a process of this machine
+// left unfinished go back into it.
+void RestoreInterruptedSaves(const std::string& target)
+{
+    struct stat st{};
+    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    const uint32_t here = SaveHostTag();
+    // Beside the file a copy may bear another of its names; its head tells.
+    auto scan = [&](const std::string& folder, const std::string& prefix, const std::string& own) {
+        // Closed however the walk ends: a name made short of memory throws.
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+        if (!dir)
+            return;
+        std::vector<std::pair<std::string, bool>> found;
+        while (dirent* e = ::readdir(dir.get())) {
+            uint32_t host = 0;
+            long pid = 0;
+            if (IsOldCopyName(e->d_name, prefix, host, pid) && host == here && ProcessHasEnded(pid))
+                found.push_back({folder + "/" + e->d_name, IsOldCopyName(e->d_name, own, host, pid)});
+        }
+        dir.reset();
+        for (const auto& [copy, ownName] : found)
+            RestoreFromOldCopy(copy, target, ownName);
+    };
+    scan(ParentFolder(target), std::string(), BaseName(target));
+    const std::string folder = OldCopyFolder(false);
+    if (!folder.empty())
+        scan(folder, OldCopyPrefix(st), OldCopyPrefix(st));
+}
+
 } // namespace
+
+void KillInPlaceWriteAtForTest(int64_t offset) { KillInPlaceAt = offset; }
 
 std::unique_ptr<FileStream> OpenFileStream(const char* name, uint16_t mode, uint16_t bufferSize,
                                            uint8_t report)
@@ -164,6 +392,7 @@ std::unique_ptr<FileStream> OpenFileStream(const char* name, uint16_t mode, uint
     s->targetPath = path;
     s->buffer.resize(std::max<size_t>(bufferSize, 16));
 
+    RestoreInterruptedSaves(FollowSymbolicLinks(path));
     if (mode == smCreate) {
         s->writing = true;
         const std::string target = FollowSymbolicLinks(path);
@@ -234,6 +463,31 @@ std::unique_ptr<FileStream> OpenFileStream(const char* name, uint16_t mode, uint
                 s->FileStreamError(stInitError, ErrorInfoFor(errno, target));
                 return s;
             }
+            // The old bytes are kept on disk before the file is touched; a
+            // save that cannot keep them is refused here.
+            int err = EACCES;
+            int source = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat now{};
+            bool kept = false;
+            if (source >= 0 && ::fstat(source, &now) == 0) {
+                s->oldCopyPath = target + OldCopySuffix();
+                kept = WriteOldCopy(source, now, s->oldCopyPath, err);
+                if (!kept) {
+                    const std::string folder = OldCopyFolder(true);
+                    s->oldCopyPath = folder.empty() ? std::string() : folder + "/" + OldCopyPrefix(now) + OldCopySuffix();
+                    kept = !folder.empty() && WriteOldCopy(source, now, s->oldCopyPath, err);
+                }
+            } else if (source < 0) {
+                err = errno;
+            }
+            if (source >= 0)
+                ::close(source);
+            if (!kept) {
+                s->oldCopyPath.clear();
+                ::close(fd);
+                s->FileStreamError(stInitError, ErrorInfoFor(err, target));
+                return s;
+            }
             s->fd = fd;
             s->through = true;
         }
@@ -264,6 +518,9 @@ FileStream::~FileStream()
         ::close(fd);
     if (writing && !committed && !tempPath.empty())
         ::unlink(tempPath.c_str());
+    // The file was not touched, or got its old bytes back: the copy goes.
+    if (!oldCopyPath.empty() && !oldBytesAtRisk)
+        ::unlink(oldCopyPath.c_str());
 }
 
 std::string FollowSymbolicLinks(const std::string& path)
@@ -308,20 +565,8 @@ bool IsSaveTemporaryOf(const std::string& name, const std::string& target, uint3
         return false;
     size_t i = head.size();
     uint32_t h = 0;
-    for (size_t end = i + 8; i < end; ++i) {
-        const char c = name[i];
-        const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (v < 0)
-            return false;
-        h = h << 4 | static_cast<uint32_t>(v);
-    }
-    if (name[i++] != '-')
-        return false;
     long p = 0;
-    const size_t digits = i;
-    for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && i - digits < 10; ++i)
-        p = p * 10 + (name[i] - '0');
-    if (i == digits || i >= name.size() || name[i++] != '-' || name.size() - i != 6)
+    if (!ReadHostAndPid(name, i, h, p) || i >= name.size() || name[i++] != '-' || name.size() - i != 6)
         return false;
     for (; i < name.size(); ++i) {
         const char c = name[i];
@@ -522,6 +767,14 @@ bool FileStream::CommitThrough()
         err = r;
         ok = false;
     }
+    oldBytesAtRisk = ok;
+    if (ok && KillInPlaceAt >= 0) {
+        const size_t part = static_cast<size_t>(std::min<int64_t>(KillInPlaceAt, static_cast<int64_t>(kept.size())));
+        WriteAllAt(fd, kept.data(), part, err);
+        if (static_cast<size_t>(KillInPlaceAt) >= kept.size())
+            ::ftruncate(fd, static_cast<off_t>(kept.size()));
+        ::raise(SIGKILL);
+    }
     if (ok)
         ok = WriteAllAt(fd, kept.data(), kept.size(), err);
     if (ok && ::ftruncate(fd, static_cast<off_t>(kept.size())) != 0) {
@@ -538,9 +791,14 @@ bool FileStream::CommitThrough()
     }
     fd = -1;
     if (!ok) {
+        // Half written: the old bytes go back now (else at the next open).
+        if (oldBytesAtRisk && RestoreFromOldCopy(oldCopyPath, targetPath))
+            oldBytesAtRisk = false;
         FileStreamError(stWriteError, ErrorInfoFor(err, targetPath));
         return false;
     }
+    // The new bytes are on disk: the old ones are no longer needed.
+    oldBytesAtRisk = false;
     kept.clear();
     kept.shrink_to_fit();
     committed = true;

@@ -12,7 +12,11 @@
 // killed save never destroys the previous file. A file with other names
 // (hard links) or another owner, or one in a folder where nothing can be
 // created, is written through instead: the bytes are kept until Commit()
-// and then written over the file itself.
+// and then written over the file itself, after a copy of its old bytes is on
+// disk (beside it, or in the user's data folder when its folder takes no new
+// file; a save that cannot keep one is refused when the stream opens). The
+// copy goes once the new bytes are on disk; a save killed before leaves it,
+// and the next stream opened on the file puts the old bytes back.
 //
 // Temporary files are named after the target, the machine and the process
 // (`d.qdv.~<host>-<pid>-XXXXXX`); a save removes those of the same target
@@ -95,6 +99,8 @@ private:
     bool through = false;          // written through at Commit, from `kept`
     std::string targetPath;        // the file itself (links followed)
     std::string tempPath;
+    std::string oldCopyPath;       // written through: the old bytes, kept until the new are on disk
+    bool oldBytesAtRisk = false;   // the file may hold part of the new bytes
     std::string folder;            // of the target, synced after the rename
     std::vector<uint8_t> buffer;
     std::vector<uint8_t> kept;
@@ -118,6 +124,10 @@ std::unique_ptr<FileStream> OpenFileStream(const char* name, uint16_t mode, uint
 // fkDravel with noMagic 1 and the stream back at position 0. extra receives the
 // stored window width and height.
 FileKind DetectFileKind(FileStream& stream, uint8_t& noMagic, int16_t extra[2]);
+
+// Test aid: the next save written through kills its process once this many
+// bytes of the new file are written over the old (negative: never).
+void KillInPlaceWriteAtForTest(int64_t offset);
 
 // The file a path names once its symbolic links are followed (the last one
 // may name a file that does not exist yet); the path itself when it is no

@@ -1041,7 +1041,9 @@ void ApplyRecordHeader(GeoObject* obj, const ObjectRecordHeader& h, const Record
         ConvertMacFont(obj);
 
     obj->styleByte = obj->kind == okInterior || obj->kind == okArcInterior ? h.styleByte : h.styleByte & 0x3C;
-    if (ctx.version < 9 && obj->kind == okPoint)
+    // The other platform's points before version 9 kept something else in
+    // the byte; a Windows file's point keeps its colour.
+    if (ctx.foreign && ctx.version < 9 && obj->kind == okPoint)
         obj->styleByte = 0;
     if (ctx.version < 7 && h.construction == ckDilateFixed) {
         int16_t lo = static_cast<int16_t>(h.param1[0] | h.param1[1] << 8);

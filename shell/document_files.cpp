@@ -11,6 +11,7 @@
 #include "model/messages.h"
 #include "model/result_codes.h"
 #include "scripts/script_file.h"
+#include "shell/pane_hooks.h"
 #include "scripts/script_record.h"
 
 namespace vistrel {
@@ -75,6 +76,9 @@ bool ReadDravelDocument(const std::string& path, bool includeWork, int16_t& resu
     }
     if (!read && AllocationFailureCount() != failuresBefore)
         result = rcOutOfMemory;
+    // The view is where the drawing was saved: lines and rays reach across it.
+    if (read)
+        ExtendClipRect(*CurrentDravel);
     return read;
 }
 

@@ -19,7 +19,8 @@ bool IsLineOrRay(const GeoObject* o)
 }
 
 // Lines and rays are drawn up to the clip rectangle: after it moved, their
-// drawn parts, and the loci that lines or rays carry, are computed again.
+// drawn parts are computed again, and so are the loci of lines or rays and
+// the loci along them, whose samples hold where those lines were cut.
 void ReclipLines(Dravel& d)
 {
     Dravel* previous = SelectCurrentDravel(&d);
@@ -30,7 +31,8 @@ void ReclipLines(Dravel& d)
             // A line at both ends, a ray at its free end.
             UpdateStraightScreenGeometry(*AsStraight(o));
             UpdateObjectScreenGeometry(*o);
-        } else if ((o->kind == okCurveLocus || o->kind == okPointLocus) && IsLineOrRay(GetNthParent(o, 2))) {
+        } else if ((o->kind == okCurveLocus || o->kind == okPointLocus) &&
+                   (IsLineOrRay(GetNthParent(o, 1)) || IsLineOrRay(GetNthParent(o, 2)))) {
             RecomputeObject(*o);
             UpdateObjectScreenGeometry(*o);
         }

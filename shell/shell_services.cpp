@@ -40,7 +40,6 @@
 #include "shell/idle.h"
 #include "shell/menu_model.h"
 #include "shell/ole_objects.h"
-#include "shell/pane_hooks.h"
 #include "shell/picture_export.h"
 #include "shell/preferences.h"
 #include "shell/status_prompt.h"
@@ -128,12 +127,6 @@ void SetMenuCommandText(int32_t id, const char* text, uint8_t enabled)
 }
 
 void DescribeToolLocation(Dravel* dravel) { DescribeToolLocation(dravel, tkNone); }
-
-void UpdateClipRect()
-{
-    if (CurrentDravel)
-        ExtendClipRect(*CurrentDravel);
-}
 
 
 void InstallShellServices()

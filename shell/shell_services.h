@@ -46,7 +46,6 @@ void ShowColourSubmenu(uint8_t style, uint8_t interior);
 void UpdateUndoRedoEnable();
 void RefreshMenusForSelection();
 void DescribeToolLocation(Dravel* dravel);
-void UpdateClipRect();
 
 // The blinking of objects, done by the drawing pane: op 1 add, 2 remove
 // (object nullptr: all), 3 pause, 4 resume, 5 add fast.

@@ -451,6 +451,12 @@ void MainApplication::InstallWindowServices()
             height = static_cast<int16_t>(std::min(frame->height(), 32767));
         }
     };
+    file.setWindowSize = [](int16_t width, int16_t height) {
+        DravelWindow* w = WindowOfDravel(CurrentDravel);
+        QWidget* frame = w && w->parentWidget() ? w->parentWidget() : w;
+        if (frame && width > 0 && height > 0 && !frame->isMaximized())
+            frame->resize(width, height);
+    };
     file.paneClientSize = [](int16_t& width, int16_t& height) {
         if (DravelWindow* w = WindowOfDravel(CurrentDravel)) {
             width = static_cast<int16_t>(w->Pane()->viewport()->width());

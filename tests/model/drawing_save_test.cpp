@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -182,29 +183,49 @@ TEST_F(DrawingSaveTest, a_file_the_user_may_not_write_is_refused_and_kept)
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"locked.qdv"});
 }
 
+// The old bytes of a file written through are kept in the user's data
+// folder meanwhile; without one where a copy can be made, the save is refused.
 TEST_F(DrawingSaveTest, in_a_folder_the_user_may_not_write_a_writable_file_is_written_through)
 {
     const std::vector<uint8_t> expected = SavedBytes();
     const fs::path folder = dir.Path() / "shut";
+    const fs::path data = dir.Path() / "data";
     fs::create_directory(folder);
+    fs::create_directory(data);
     OpenToOrdinaryUser(dir.Path());
+    OpenToOrdinaryUser(data);
     const std::string name = (folder / "d.qdv").string();
     WriteBytes(name, {'o', 'l', 'd'});
     GiveToOrdinaryUser(name);
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    const char* before = std::getenv("XDG_DATA_HOME");
+    const std::string previous = before ? before : "";
     const int code = RunAsOrdinaryUser([&] {
         RecordingBox box;
+        // No data folder to keep the old bytes in: refused, nothing touched.
+        ::setenv("XDG_DATA_HOME", "/proc/no-such-folder", 1);
+        if (SaveDravelFile(name.c_str()) || box.dialogs.size() != 1)
+            return 3;
+        if (ReadBytes(name) != std::vector<uint8_t>{'o', 'l', 'd'})
+            return 4;
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
         if (!SaveDravelFile(name.c_str()))
             return 1;
         // A new file cannot be made there at all.
-        if (SaveDravelFile((folder / "new.qdv").c_str()) || box.dialogs.size() != 1)
+        if (SaveDravelFile((folder / "new.qdv").c_str()) || box.dialogs.size() != 2)
             return 2;
         return 0;
     });
+    if (before)
+        ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
     ::chmod(folder.c_str(), 0755);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(ReadBytes(name), expected);
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"d.qdv"});
+    // The copy went once the new bytes were on disk.
+    EXPECT_TRUE(FolderEntries(data / "vistrel" / "saved-copies").empty());
 }
 
 TEST_F(DrawingSaveTest, a_full_disk_is_named_as_such_and_the_previous_file_stays)
@@ -288,6 +309,73 @@ TEST_F(DrawingSaveTest, a_save_killed_half_way_leaves_the_file_whole_and_the_nex
     want.push_back("d.qdv");
     std::sort(want.begin(), want.end());
     EXPECT_EQ(FolderEntries(dir.Path()), want);
+}
+
+// A file with a second name is written in place, over its old bytes. A save
+// killed at any point of that leaves a file that, once opened again, is the
+// old drawing or the new one under both names, and no copy of it behind.
+TEST_F(DrawingSaveTest, a_hard_linked_file_killed_while_written_in_place_is_the_old_drawing_or_the_new)
+{
+    const std::vector<uint8_t> small = SavedBytes();
+    for (int i = 0; i < 300; ++i)
+        Point(static_cast<float>(i), 2.0f * static_cast<float>(i));
+    const std::vector<uint8_t> large = SavedBytes();
+    ASSERT_GT(large.size(), 4 * small.size());
+    const std::string a = dir.File("a.qdv"), b = dir.File("b.qdv");
+    std::mt19937 random(20261227);
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>& old;
+        const std::vector<uint8_t>& written;
+    };
+    const Case cases[] = {{"a larger drawing over a smaller", small, large},
+                          {"a smaller drawing over a larger", large, small}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int64_t> offsets = {0, 1, 326, static_cast<int64_t>(c.written.size() / 2),
+                                        static_cast<int64_t>(c.written.size()) - 1,
+                                        static_cast<int64_t>(c.written.size())};
+        for (int i = 0; i < 6; ++i)
+            offsets.push_back(static_cast<int64_t>(random() % c.written.size()));
+        for (const int64_t offset : offsets) {
+            SCOPED_TRACE(offset);
+            fs::remove(a);
+            fs::remove(b);
+            WriteBytes(a, c.old);
+            fs::create_hard_link(a, b);
+            // The child saves the drawing that is to be written and is killed
+            // part way through writing it over the old one.
+            const bool writeLarge = &c.written == &large;
+            fflush(nullptr);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                if (!writeLarge) {
+                    OpenAgain();
+                    Segment(Point(10, 20), Point(200, 120));
+                    Point(-40, 5);
+                }
+                KillInPlaceWriteAtForTest(offset);
+                SaveDravelFile(a.c_str());
+                ::_exit(1);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            ASSERT_EQ(FolderEntries(dir.Path()).size(), 3u);   // the copy of the old bytes is there
+
+            // The next stream opened on it, reading or probing, mends it.
+            OpenFileStream(b.c_str(), smProbe, 512, 0);
+            const std::vector<uint8_t> now = ReadBytes(a);
+            EXPECT_TRUE(now == c.old || now == c.written) << now.size();
+            EXPECT_EQ(ReadBytes(b), now);
+            EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"a.qdv", "b.qdv"}));
+        }
+    }
+    // Unkilled, the save writes the new drawing under both names.
+    KillInPlaceWriteAtForTest(-1);
+    ASSERT_TRUE(SaveDravelFile(a.c_str()));
+    EXPECT_EQ(ReadBytes(b), large);
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"a.qdv", "b.qdv"}));
 }
 
 TEST(SaveTemporaryNames, are_recognised_only_in_their_own_form)

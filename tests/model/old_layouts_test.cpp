@@ -92,7 +92,7 @@ std::vector<uint8_t> WindowsVersion8File()
     testing::WriteWindowsOldRest(o, rest);
     EXPECT_EQ(o.size(), 170u);   // the first record
 
-    // 1-3: points; A keeps its font and size, its style byte goes (version 8).
+    // 1-3: points; A keeps its font, size and colour.
     OldHead a = testing::Head(okPoint, tiPoint, "A");
     a.font = 1;
     a.size = 10;
@@ -212,7 +212,7 @@ TEST_F(OldLayoutsTest, AWindowsVersion8FileWithoutMagicReadsEveryOldForm)
     EXPECT_EQ(a->position.y, 20);
     EXPECT_EQ(a->labelOffsetX, 5);
     EXPECT_EQ(a->labelOffsetY, 6);
-    EXPECT_EQ(a->styleByte, 0);
+    EXPECT_EQ(a->styleByte, 0x0C);
     EXPECT_EQ(a->textStyle.fontIndex, 1);
     EXPECT_EQ(a->textStyle.pointSize, 10);
 

@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "model/file_stream.h"
 #include "model/messages.h"
@@ -227,6 +232,45 @@ TEST_F(ScriptFile, a_failed_save_keeps_the_previous_file)
     EXPECT_FALSE(written);
     stream.reset();
     EXPECT_EQ(folder.Read(path), SampleFile().data());
+    FreeScript(s);
+}
+
+// A script file with a second name is written over its old bytes, as a
+// drawing is: killed part way, it is the old script or the new one once
+// opened again, under both names.
+TEST_F(ScriptFile, a_hard_linked_script_killed_while_written_in_place_is_the_old_or_the_new)
+{
+    Script* s = SampleScript();
+    ScriptWindowLayout layout = SampleLayoutOfWindow();
+    layout.comment = std::string(3000, 'c');   // a file of some size
+    const std::string side = folder.Path("side.qds");
+    ASSERT_TRUE(SaveScriptBinary(*s, side, layout));
+    const std::vector<uint8_t> written = folder.Read(side);
+    const std::vector<uint8_t> old = SampleFile().data();
+    const std::string a = folder.Path("a.qds"), b = folder.Path("b.qds");
+    for (const int64_t offset : {int64_t(0), int64_t(40), int64_t(written.size() / 2), int64_t(written.size())}) {
+        SCOPED_TRACE(offset);
+        std::filesystem::remove(a);
+        std::filesystem::remove(b);
+        folder.Write("a.qds", old);
+        std::filesystem::create_hard_link(a, b);
+        fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            KillInPlaceWriteAtForTest(offset);
+            SaveScriptBinary(*s, a, layout);
+            ::_exit(1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ScriptReadOutput out;
+        ASSERT_EQ(OpenScriptFile(b, false, srmMemory, out), rcOk);
+        FreeScript(out.script);
+        const std::vector<uint8_t> now = folder.Read(a);
+        EXPECT_TRUE(now == old || now == written) << now.size();
+        EXPECT_EQ(folder.Read(b), now);
+    }
     FreeScript(s);
 }
 

@@ -2,6 +2,7 @@
 // measurement the Measure menu makes survives a save and an open, files that
 // hold unknown objects or that cannot be read, and what a read recomputes.
 #include <QApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollBar>
@@ -24,6 +25,7 @@
 #include "commands/construct_commands.h"
 #include "commands/custom_transformations.h"
 #include "commands/measurements.h"
+#include "geometry/locus.h"
 #include "geometry/points_on_objects.h"
 #include "model/dravel.h"
 #include "model/drawing_file_hooks.h"
@@ -35,6 +37,7 @@
 #include "model/payload_records.h"
 #include "model/region_redraw.h"
 #include "model/render_hooks.h"
+#include "model/result_codes.h"
 #include "shell/command_enabling.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/template_dialog.h"
@@ -607,6 +610,196 @@ TEST_F(DrawingFilesWindowTest, SavingFreesTheUndoList)
     RefreshMenusForSelection();
     frame_->SyncMenus(true);
     EXPECT_FALSE(MenuAction(frame_, 24325)->isEnabled());
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// The rows of one column of the pane's image that hold ink, between two rows.
+int InkedRows(DravelWindow* w, int x, int fromY, int toY)
+{
+    const Dravel& d = w->dravel;
+    const Bitmap& image = w->Pane()->Backing().Pixels();
+    int n = 0;
+    for (int y = fromY; y <= toY; ++y)
+        n += image.PixelAt(x - d.visibleRect.left, y - d.visibleRect.top) != kWhite;
+    return n;
+}
+
+// Scrolls the active drawing to the right, beyond the clip rectangle it had.
+void ScrollRightBeyondTheClip(DravelWindow* w)
+{
+    Dravel& d = w->dravel;
+    const RECT clip = d.lineClipRect;
+    d.contentExtent = RECT{-200, -200, 9000, 1000};
+    w->Pane()->UpdateScrollRanges();
+    QScrollBar* bar = w->Pane()->horizontalScrollBar();
+    bar->setValue(bar->value() + (clip.right + 400) / DravelPane::kScrollUnit);
+    Pump();
+    ASSERT_GT(d.visibleRect.left, clip.right);
+}
+
+// A drawing saved while scrolled far opens at the same place, and its line
+// and ray cross the whole view, as they did when it was saved.
+TEST_F(DrawingFilesWindowTest, ADrawingSavedScrolledFarOpensWithItsLinesAcrossTheView)
+{
+    GeoObject* line = nullptr;
+    GeoObject* ray = nullptr;
+    bool swapped = false;
+    ASSERT_TRUE(ConstructStraightObject(PointAt(100, 200), PointAt(200, 200), strLine, nullptr, line, swapped));
+    ASSERT_TRUE(ConstructStraightObject(PointAt(100, 300), PointAt(200, 300), strRay, nullptr, ray, swapped));
+    ScrollRightBeyondTheClip(window_);
+    const RECT saved = window_->dravel.visibleRect;
+    ASSERT_GT(InkedRows(window_, saved.right - 20, 195, 205), 0);
+
+    DravelWindow* w = SaveCloseAndOpen("scrolled.qdv");
+    ASSERT_TRUE(w);
+    const RECT& v = w->dravel.visibleRect;
+    EXPECT_EQ(v.left, saved.left);
+    EXPECT_EQ(v.top, saved.top);
+    w->Pane()->RefreshInvalid();
+    for (const int y : {200, 300}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(InkedRows(w, v.left + 5, y - 3, y + 3), 1);
+        EXPECT_EQ(InkedRows(w, v.right - 5, y - 3, y + 3), 1);
+    }
+}
+
+// The locus of the perpendicular to a vertical line through a point going
+// round a circle is a band of horizontal lines. Scrolled more than a view
+// width, its lines are sampled again and reach the new view.
+TEST_F(DrawingFilesWindowTest, ALocusOfLinesReachesTheViewAfterAFarScroll)
+{
+    GeoObject* line = nullptr;
+    bool swapped = false;
+    ASSERT_TRUE(ConstructStraightObject(PointAt(100, 100), PointAt(100, 200), strLine, nullptr, line, swapped));
+    GeoObject* circle = nullptr;
+    ASSERT_TRUE(ConstructCircleByPoint(PointAt(300, 200), PointAt(400, 200), nullptr, circle));
+    GeoObject* p = nullptr;
+    ASSERT_TRUE(NewPointOnCircle(circle, 0, 1, false, p));
+    p->scratchNext = line;
+    line->scratchNext = nullptr;
+    GeoObject* perpendicular = nullptr;
+    ASSERT_TRUE(ConstructPerpendicularOrParallel(true, p, perpendicular));
+    GeoObject* locus = nullptr;
+    ASSERT_TRUE(ConstructLocus(perpendicular, p, circle, locus, false));
+    ASSERT_EQ(locus->kind, okCurveLocus);
+    Pump();
+    const RECT before = window_->dravel.visibleRect;
+    const int x = (before.left + before.right) / 2;
+    ASSERT_GT(InkedRows(window_, x, 100, 300), 20);
+
+    ScrollRightBeyondTheClip(window_);
+    const RECT& v = window_->dravel.visibleRect;
+    window_->Pane()->RefreshInvalid();
+    // Many lines of the band, not only the perpendicular itself.
+    EXPECT_GT(InkedRows(window_, (v.left + v.right) / 2, 100, 300), 20);
+    EXPECT_GT(InkedRows(window_, v.right - 5, 100, 300), 20);
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// A drawing file may begin without the magic: the count and the version, then
+// the header's rest. Such a file opens in a window of the size it stores.
+TEST_F(DrawingFilesWindowTest, ADrawingWithoutTheMagicOpensAtItsStoredSize)
+{
+    PointAt(100, 100);
+    auto* sub = qobject_cast<QMdiSubWindow*>(window_->parentWidget());
+    ASSERT_TRUE(sub);
+    sub->resize(500, 380);
+    Pump();
+    chosenName = PathOf("with_magic.qdv");
+    ASSERT_TRUE(Choose(24334));
+    std::ifstream in(chosenName, std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(file.size(), 326u);
+    ASSERT_EQ(file[18] | file[19] << 8, 500);
+    // Without the magic and the second version the rest begins at 6, and the
+    // first record (an absolute offset) 6 bytes earlier.
+    std::vector<uint8_t> bare(file.begin() + 4, file.begin() + 10);
+    bare.insert(bare.end(), file.begin() + 12, file.end());
+    bare[6] = 320 & 0xFF;
+    bare[7] = 320 >> 8;
+    const std::string path = PathOf("without_magic.qdv");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bare.data()), static_cast<std::streamsize>(bare.size()));
+
+    test::RecordingMessageBox box;
+    ASSERT_TRUE(frame_->OpenDocumentFile(path, false));
+    Pump(10);
+    DravelWindow* w = frame_->ActiveDravelWindow();
+    ASSERT_TRUE(w);
+    ASSERT_NE(w, window_);
+    EXPECT_TRUE(box.shown().empty());
+    ASSERT_TRUE(w->dravel.objects);
+    EXPECT_EQ(w->dravel.objects->kind, okPoint);
+    auto* opened = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->size(), QSize(500, 380));
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// A file holds at most 16,350 objects, all a reader opens. A drawing of that
+// many is saved and opens again; one more object and Save refuses before a
+// byte is written, keeps the file as it was and says how many must go.
+TEST_F(DrawingFilesWindowTest, SaveRefusesADrawingOfMoreObjectsThanAFileHolds)
+{
+    for (int i = 0; i < MaxFileObjects; ++i) {
+        PointObject* p = NewPoint(RealPoint{float(10 + i % 500), float(10 + i / 500)}, tiPoint, ckFree);
+        ASSERT_TRUE(p);
+        p->defined = 1;
+        AddObject(p);
+    }
+    chosenName = PathOf("full.qdv");
+    test::RecordingMessageBox box;
+    ASSERT_TRUE(Choose(24334));
+    EXPECT_TRUE(box.shown().empty());
+    EXPECT_FALSE(window_->IsModified());
+    std::ifstream in(chosenName, std::ios::binary);
+    const std::vector<char> full((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    // A copy: the file itself is open in the drawing's window.
+    const std::string copy = PathOf("full_copy.qdv");
+    std::filesystem::copy_file(chosenName, copy);
+    ASSERT_TRUE(frame_->OpenDocumentFile(copy, false));
+    Pump(10);
+    DravelWindow* opened = frame_->ActiveDravelWindow();
+    ASSERT_TRUE(opened);
+    ASSERT_NE(opened, window_);
+    EXPECT_TRUE(box.shown().empty()) << box.last().TextUtf8();
+    int read = 0;
+    for (GeoObject* o = opened->dravel.objects; o; o = o->next)
+        ++read;
+    EXPECT_EQ(read, MaxFileObjects);
+    frame_->FrameCommand(106, false);   // closes it
+    Pump();
+
+    frame_->Workspace()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window_->parentWidget()));
+    Pump();
+    ASSERT_EQ(frame_->ActiveDravelWindow(), window_);
+    window_->Pane()->MakeCurrent();
+    ASSERT_TRUE(PointAt(300, 300));
+    MarkDocumentModified();
+    ASSERT_TRUE(Choose(24333));   // Save, under the name it has
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_NE(box.last().TextUtf8().find("16351"), std::string::npos) << box.last().TextUtf8();
+    EXPECT_NE(box.last().TextUtf8().find(" 1 "), std::string::npos) << box.last().TextUtf8();
+    EXPECT_TRUE(window_->IsModified());
+    std::ifstream again(chosenName, std::ios::binary);
+    const std::vector<char> kept((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(kept == full);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "model/geo_object.h"
 #include "model/messages.h"
 #include "model/payload_records.h"
+#include "render/object_colours.h"
 #include "tests/model/old_layout_files.h"
 #include "tests/shell/win/frame_test_support.h"
 #include "tests/support/recording_message_box.h"
@@ -382,6 +383,43 @@ TEST_F(OlderDrawingsWindowTest, AWindowsVersion9DrawingOpensMeasuredWithItsTable
     EXPECT_EQ(custom->steps()[0].constructionKind, ckRotateFixed);
     EXPECT_EQ(custom->steps()[0].objects[msCentre], At(1));
     EXPECT_FLOAT_EQ(custom->steps()[0].param1.real, 0.5f);
+}
+
+// A point's colour in a Windows version-8 drawing is its own; the other
+// platform's files of that age kept something else in the byte, and their
+// points are drawn in the first colour.
+TEST_F(OlderDrawingsWindowTest, AWindowsVersion8PointKeepsItsColourAndTheOtherPlatformsDoesNot)
+{
+    constexpr uint8_t kRed = 0x0C;   // colour row 3
+    for (const bool mac : {false, true}) {
+        SCOPED_TRACE(mac ? "the other platform" : "Windows");
+        Out o(mac);
+        testing::WriteFileStart(o, true, 1, 8);
+        if (mac)
+            testing::WriteMacOldRest(o, testing::OldRest{});
+        else
+            testing::WriteWindowsOldRest(o, testing::OldRest{});
+        OldHead p = Head(okPoint, tiPoint, "P");
+        p.styleByte = kRed;
+        p.labelShown = 0;
+        testing::WriteOldHead(o, p);
+        testing::WritePointPayload(o, 100, 100);
+        test::RecordingMessageBox box;
+        DravelWindow* w = Open(mac ? "mac8_colour.qdv" : "win8_colour.qdv", o.b);
+        ASSERT_TRUE(w);
+        ASSERT_EQ(read.size(), 1u);
+        const uint8_t expected = mac ? 0 : kRed;
+        EXPECT_EQ(At(1)->styleByte, expected);
+        // The pixels of the point's ring, in the colour it was read with.
+        w->Pane()->RefreshInvalid();
+        const POINT s = AsPoint(At(1))->screenPos;
+        const RECT& v = w->dravel.visibleRect;
+        int inColour = 0;
+        for (int y = s.y - 2; y <= s.y + 2; ++y)
+            for (int x = s.x - 2; x <= s.x + 2; ++x)
+                inColour += w->Pane()->Backing().Pixels().PixelAt(x - v.left, y - v.top) == (ObjectLineColour(expected) & 0xFFFFFF);
+        EXPECT_GT(inColour, 4);
+    }
 }
 
 // A damaged file of each layout: the window it was opening in closes again
