@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "commands/marks.h"
 #include "model/dravel.h"
 #include "model/geo_object.h"
 #include "model/object_list.h"
@@ -23,6 +24,11 @@ using namespace testing_frame;
 
 class PickDialogWindowTest : public RealFrameTest {
 protected:
+    void TearDown() override
+    {
+        TranslateForm = 0;   // the Translate dialog's first opening is another test's
+        RealFrameTest::TearDown();
+    }
     DravelWindow* Open()
     {
         frame_ = Start();
