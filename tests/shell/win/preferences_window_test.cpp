@@ -3,6 +3,9 @@
 // protections, the angle precision, the menus, the range check and the
 // speed bar.
 #include <QComboBox>
+#include <QStyle>
+#include <QRadioButton>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -194,6 +197,70 @@ TEST_F(PreferencesWindowTest, InMetricModeTheResolutionIsPerCentimetreAndTheRule
                            EXPECT_EQ(GbkToUtf8(d.GetItemText(111)), "点/cm");
                            d.done(2);
                        }}});
+}
+
+// Each text of a dialog shows whole in its control, in the dialog's real
+// font: wrapped where its control has room for more lines, on one line
+// otherwise, with a check box's or radio's mark beside it.
+void ExpectTextsFit(TemplateDialog& d, const std::string& name)
+{
+    for (const DialogControl& c : d.Template().controls) {
+        QWidget* w = d.Control(c.id);
+        if (!w || !w->isVisibleTo(&d))
+            continue;
+        const std::string what = name + " " + std::to_string(c.id);
+        const QFontMetrics m(w->font());
+        const QRect box = w->contentsRect();
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->text().isEmpty())
+                continue;
+            const int lines = std::max(1, box.height() / m.lineSpacing());
+            const int flags = lines > 1 ? Qt::TextWordWrap : Qt::TextSingleLine;
+            const QRect need =
+                m.boundingRect(QRect(0, 0, box.width(), 10000), flags | Qt::TextShowMnemonic, label->text());
+            EXPECT_LE(need.width(), box.width()) << what << " " << label->text().toStdString();
+            EXPECT_LE(need.height(), box.height()) << what << " " << label->text().toStdString();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            if (button->text().isEmpty())
+                continue;
+            int room = box.width();
+            QStyle* style = button->style();
+            if (qobject_cast<QCheckBox*>(button))
+                room -= style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button) +
+                        style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
+            else if (qobject_cast<QRadioButton*>(button))
+                room -= style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) +
+                        style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button);
+            else
+                room -= 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+            const int need =
+                m.boundingRect(QRect(0, 0, 10000, 100), Qt::TextSingleLine | Qt::TextShowMnemonic, button->text())
+                    .width();
+            EXPECT_LE(need, room) << what << " " << button->text().toStdString();
+        }
+    }
+    // The help button says what it is.
+    auto* help = qobject_cast<QAbstractButton*>(d.Control(998));
+    ASSERT_TRUE(help) << name;
+    EXPECT_NE(help->text().indexOf(QString::fromUtf8("帮助")), -1) << name << " " << help->text().toStdString();
+}
+
+TEST_F(PreferencesWindowTest, EveryTextOfBothPreferencesDialogsFitsItsControl)
+{
+    frame_ = Start();
+    {
+        PreferencesDialog d(frame_);
+        d.show();
+        Pump();
+        ExpectTextsFit(d, "191");
+    }
+    for (bool metric : {false, true}) {
+        Preferences working = Prefs;
+        AdvancedPreferencesDialog d(frame_, working, metric);
+        d.show();
+        Pump();
+        ExpectTextsFit(d, metric ? "192 metric" : "192");
+    }
 }
 
 TEST_F(PreferencesWindowTest, TheProtectionsKeepTheDialogsShut)
