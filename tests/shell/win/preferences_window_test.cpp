@@ -114,6 +114,36 @@ TEST_F(PreferencesWindowTest, ChangesInBothDialogsAreAppliedAndFoundAgainAfterAR
     EXPECT_FALSE(MenuAction(frame_, 501));
 }
 
+// OK writes the file at once: a program killed afterwards, that never
+// reaches its exit, starts again with what was set.
+TEST_F(PreferencesWindowTest, OkWritesThePreferencesFileAtOnce)
+{
+    frame_ = Start();
+    ASSERT_FALSE(Prefs.autoLabelCircles);
+    ASSERT_NE(Prefs.locusSamples, 321);
+    WithDialogs(314, {{"dialog191",
+                       [&](TemplateDialog& d) {
+                           d.SetItemCheck(103, true);
+                           Press(d, 116);
+                           Press(d, 1);
+                       }},
+                      {"dialog192",
+                       [&](TemplateDialog& d) {
+                           auto* samples = d.findChild<QLineEdit*>(TemplateDialog::ControlName(107));
+                           ASSERT_TRUE(samples);
+                           samples->setText("321");
+                           Press(d, 116);
+                       }}});
+    ASSERT_TRUE(Prefs.autoLabelCircles);
+    // What the file holds now, read as the next start reads it.
+    const Preferences set = Prefs;
+    Prefs = Preferences{};
+    ReadPreferences();
+    EXPECT_TRUE(Prefs.autoLabelCircles);
+    EXPECT_EQ(Prefs.locusSamples, 321);
+    Prefs = set;
+}
+
 TEST_F(PreferencesWindowTest, CancelKeepsEverythingAsItWas)
 {
     frame_ = Start();
