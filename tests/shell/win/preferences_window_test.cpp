@@ -17,6 +17,9 @@
 #include <map>
 
 #include "model/dravel.h"
+#include "model/geo_object.h"
+#include "model/payload_records.h"
+#include "shell/win/dravel_pane.h"
 #include "shell/app_globals.h"
 #include "shell/menu_model.h"
 #include "shell/win/preferences_dialogs.h"
@@ -290,6 +293,46 @@ TEST_F(PreferencesWindowTest, EveryTextOfBothPreferencesDialogsFitsItsControl)
         d.show();
         Pump();
         ExpectTextsFit(d, metric ? "192 metric" : "192");
+    }
+}
+
+// A new angle precision redraws the angle's measurement in the pane: what
+// the pane shows is what drawing the figure anew shows, the old digits gone.
+TEST_F(PreferencesWindowTest, ANewAnglePrecisionRedrawsTheMeasurementsInThePane)
+{
+    frame_ = Start();
+    DravelWindow* w = frame_->ActiveDravelWindow();
+    ASSERT_TRUE(w);
+    w->parentWidget()->showNormal();
+    w->parentWidget()->resize(620, 480);
+    Pump(10);
+    auto pts = MakePoints(w, {QPoint(300, 250), QPoint(120, 250), QPoint(200, 120)});
+    QWidget* pane = w->Pane()->viewport();
+    Click(pane, QPoint(300, 250));
+    Click(pane, QPoint(120, 250), Qt::ShiftModifier);
+    Click(pane, QPoint(200, 120), Qt::ShiftModifier);
+    ASSERT_TRUE(ChooseMenuCommand(frame_, 608));   // the angle
+    GeoObject* angle = w->dravel.objects;
+    ASSERT_TRUE(angle && angle->kind == okText);
+    auto redrawnWhole = [&] {
+        w->Pane()->InvalidateLogical(w->dravel.visibleRect);
+        Pump(10);
+        w->Pane()->RefreshInvalid();
+        return w->Pane()->Backing().Image().copy();
+    };
+    redrawnWhole();
+    for (int precision : {3, 0, 2}) {
+        const std::string before = AsMeasurement(angle)->valueText;
+        WithDialogs(314, {{"dialog191", [&](TemplateDialog& d) {
+                               Combo(d, 111)->setCurrentIndex(precision);
+                               Press(d, 1);
+                           }}});
+        ASSERT_EQ(w->dravel.units.anglePrecision, precision);
+        EXPECT_NE(AsMeasurement(angle)->valueText, before) << precision;
+        Pump(10);
+        w->Pane()->RefreshInvalid();
+        const QImage shown = w->Pane()->Backing().Image().copy();
+        EXPECT_TRUE(shown == redrawnWhole()) << precision;   // no digits left over
     }
 }
 
