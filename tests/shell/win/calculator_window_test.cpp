@@ -96,6 +96,19 @@ protected:
         return w;
     }
     bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
+    // A coordinate system with its origin at (100, 300) and 50 pixels a unit.
+    static void AddCoordinateSystem(DravelWindow* w)
+    {
+        w->Pane()->MakeCurrent();
+        auto* cs = AllocObjectRecordOf<CoordSystemObject>(kCoordSystemRecordSize);
+        cs->kind = okCoordSystem;
+        cs->typeId = tiCoordSystem;
+        cs->defined = 1;
+        cs->origin = {100, 300};
+        cs->unitLength = 50;
+        AddObject(cs);
+        w->dravel.coordSystem = cs;
+    }
     std::vector<GeoObject*> Points(DravelWindow* w, std::initializer_list<QPoint> at) { return MakePoints(w, at); }
     void Segment(DravelWindow* w, QPoint from, QPoint to)
     {
@@ -473,15 +486,7 @@ TEST_F(CalculatorWindowTest, a_coordinates_measurement_gives_the_component_chose
     DravelWindow* w = Open();
     ASSERT_TRUE(w);
     Dravel& d = w->dravel;
-    w->Pane()->MakeCurrent();
-    auto* cs = AllocObjectRecordOf<CoordSystemObject>(kCoordSystemRecordSize);
-    cs->kind = okCoordSystem;
-    cs->typeId = tiCoordSystem;
-    cs->defined = 1;
-    cs->origin = {100, 300};
-    cs->unitLength = 50;
-    AddObject(cs);
-    d.coordSystem = cs;
+    AddCoordinateSystem(w);
     auto pts = Points(w, {QPoint(200, 200)});
     Select({QPoint(200, 200)});
     ASSERT_TRUE(Choose(612));
@@ -571,15 +576,7 @@ TEST_F(CalculatorWindowTest, a_component_chosen_from_the_values_menu_enters_the_
     DravelWindow* w = Open();
     ASSERT_TRUE(w);
     Dravel& d = w->dravel;
-    w->Pane()->MakeCurrent();
-    auto* cs = AllocObjectRecordOf<CoordSystemObject>(kCoordSystemRecordSize);
-    cs->kind = okCoordSystem;
-    cs->typeId = tiCoordSystem;
-    cs->defined = 1;
-    cs->origin = {100, 300};
-    cs->unitLength = 50;
-    AddObject(cs);
-    d.coordSystem = cs;
+    AddCoordinateSystem(w);
     Points(w, {QPoint(200, 150)});
     Select({QPoint(200, 150)});
     ASSERT_TRUE(Choose(612));
