@@ -1,7 +1,8 @@
 // Blinking in the real window, offscreen: an object whose label is hidden
 // blinks with its label shown; when the blinking stops, the pane's pixels
 // are those from before, with no label left painted. Through the dialogs
-// that make objects blink: the calculator's Values menu and Object Info.
+// that make objects blink: the calculator's Values menu, Object Info and
+// the animation dialog.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
@@ -19,6 +20,7 @@
 #include "shell/win/dialog_controls.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/object_info_dialog.h"
+#include "shell/win/template_dialog.h"
 #include "tests/shell/win/frame_test_support.h"
 
 namespace vistrel {
@@ -145,6 +147,32 @@ TEST_F(BlinkWindowTest, the_label_blinked_by_object_info_goes_when_it_closes)
         EXPECT_EQ(segment_->labelShown, 0) << button;
         EXPECT_TRUE(Now() == before) << button;
     }
+}
+
+TEST_F(BlinkWindowTest, the_labels_blinked_by_the_animation_dialog_go_when_it_closes)
+{
+    auto made = MakePoints(window_, {QPoint(60, 380)});
+    ASSERT_EQ(made.size(), 1u);
+    GeoObject* c = made[0];
+    ASSERT_TRUE(c);
+    c->labelShown = 0;
+    DeselectAll();
+    AddToSelection(c);
+    AddToSelection(segment_);
+    const QImage before = Settled();
+    QImage blinking;
+    size_t blinked = 0;
+    AnswerModal(TemplateDialog::ControlName(2), [&](QWidget*) {
+        blinked = window_->Pane()->Blinking().Entries().size();   // the point and its path
+        blinking = Now();
+    });
+    ASSERT_TRUE(ChooseMenuCommand(frame_, 312));
+    Pump(10);
+    EXPECT_EQ(blinked, 2u);
+    EXPECT_TRUE(blinking != before);   // their labels were drawn
+    EXPECT_EQ(c->labelShown, 0);
+    EXPECT_EQ(segment_->labelShown, 0);
+    EXPECT_TRUE(Now() == before);
 }
 
 } // namespace
