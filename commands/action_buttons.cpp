@@ -15,6 +15,7 @@
 #include "geometry/locus.h"
 #include "geometry/points_on_paths.h"
 #include "model/dravel.h"
+#include "model/payload_records.h"
 #include "model/edit_commands.h"
 #include "model/link_cells.h"
 #include "model/memory.h"
@@ -603,6 +604,7 @@ void RunSeriesStep()
     if (member->kind == okPicture) {
         if (auto& f = GetMouseToolHooks().activateOleObject)
             f(member, -1);
+        delay = static_cast<uint32_t>(std::max<int16_t>(AsPicture(member)->delay, 0));
     } else {
         if ((InteractionModes & imTracesShown) && !IsSeriesButton(member))
             StopAnimation();

@@ -215,7 +215,7 @@ bool WriteOlePayload(const OleObjectRecord* o, ByteWriter& w)
     w.U8(o->oleState);
     w.I32(o->clientVersion);
     w.I16(o->reserved2);
-    w.I16(o->reserved3);
+    w.I16(o->delay);
     w.I16(o->defaultVerb);
     w.I32(size);
     w.U8(o->reserved1);

@@ -29,6 +29,8 @@ void DrawErased(GeoObject* o)
     undohooks::SetEraseMode(0);
 }
 
+} // namespace
+
 void RedrawThroughWorld(RECT area)
 {
     WidenArea(area, 5);
@@ -45,8 +47,6 @@ void RedrawThroughWorld(RECT area)
         undohooks::RedrawObjectsInRect(visible, false);
     }
 }
-
-} // namespace
 
 void MarkDependantsUndefined(GeoObject* obj, RECT& area)
 {

@@ -24,6 +24,10 @@ void ClearSelection(bool shiftDown);
 void DeleteObjectsWithDependants(GeoObject* chain, uint8_t tag, RECT* rect, bool noRecurse);
 bool InvalidateDependentValues(GeoObject* obj, bool noRecurse, RECT& area);
 void MarkDependantsUndefined(GeoObject* obj, RECT& area);
+// Draws an area (widened by 5, within the visible rectangle) anew from the
+// drawing, its background cleared first, through the off-screen world when
+// there is one.
+void RedrawThroughWorld(RECT area);
 // Hides the shown objects of a chain; rect (may be nullptr) receives the area.
 void HideObjects(GeoObject* chain, bool erase, RECT* rect);
 void ShowAllHidden();

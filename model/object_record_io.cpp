@@ -747,7 +747,7 @@ bool ReadOlePayload(const ObjectRecordHeader& h, const RecordReadContext& ctx, G
     uint8_t state = r.U8();
     int32_t version = r.I32();
     int16_t reserved2 = r.I16();
-    int16_t reserved3 = r.I16();
+    int16_t delay = r.I16();
     int16_t verb = r.I16();
     int32_t d = r.I32();
     uint8_t reserved1 = r.U8();
@@ -776,7 +776,7 @@ bool ReadOlePayload(const ObjectRecordHeader& h, const RecordReadContext& ctx, G
     o->clientVersion = version;
     o->reserved1 = reserved1;
     o->reserved2 = reserved2;
-    o->reserved3 = reserved3;
+    o->delay = delay;
     o->defaultVerb = verb;
     std::memcpy(o->className, className, sizeof className);
     o->data = static_cast<uint8_t*>(data);

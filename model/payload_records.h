@@ -195,7 +195,10 @@ struct OleObjectRecord : GeoObject {
     uint8_t reserved1 = 0;
     int16_t defaultVerb = 0;
     int16_t reserved2 = 0;
-    int16_t reserved3 = 0;
+    // Seconds a series waits after showing it. Stored in the header word
+    // that readers before it carry through unchanged, so their files keep
+    // their bytes; 0 in new pictures.
+    int16_t delay = 0;
     char className[33] = {};
     void* client = nullptr;         // OleClientBlock of the OLE service, when there is one
     int32_t clientVersion = 0;      // as stored at writing time

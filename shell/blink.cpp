@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "geometry/screen_geometry.h"
 #include "model/geo_object.h"
+#include "model/numeric_helpers.h"
 #include "shell/idle.h"
 #include "shell/interaction_modes.h"
 
@@ -58,8 +60,21 @@ void BlinkList::Remove(GeoObject* object)
         GeoObject* o = it->object;
         if (it->wasHidden && s_.drawObject)
             s_.drawObject(o, true);
-        if (it->labelToo)
+        if (it->labelToo) {
+            // The label shown or hidden while blinking goes back: what lies
+            // under it and the object is drawn anew from the drawing.
+            if (s_.invalidate) {
+                RECT r;
+                GetLabelRect(*o, r);
+                IncludeRect(o->bounds, r);
+                r.left = static_cast<int16_t>(r.left - 1);
+                r.top = static_cast<int16_t>(r.top - 1);
+                r.right = static_cast<int16_t>(r.right + 1);
+                r.bottom = static_cast<int16_t>(r.bottom + 1);
+                s_.invalidate(r);
+            }
             o->labelShown = it->savedLabelShown;
+        }
         o->hidden = it->wasHidden;
         it = entries_.erase(it);
     }

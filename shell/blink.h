@@ -2,6 +2,7 @@
 // The blinking of objects in a drawing pane: objects shown to the user by a
 // message flash, drawn and erased in turn. The pane's timer sends the ticks;
 // drawing goes through the renderer into the pane's device context.
+#include "platform/screen_types.h"
 #include "render/selection_marks.h"
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,8 @@ public:
         std::function<void()> stopTimer;
         std::function<uint32_t()> now;
         std::function<void()> updatePane;
+        // Marks a rectangle of the drawing (logical units) to be drawn again.
+        std::function<void(const RECT& logical)> invalidate;
     };
     explicit BlinkList(Services services) : s_(std::move(services)) {}
     ~BlinkList();

@@ -893,7 +893,7 @@ bool WriteOleObjectData(uint8_t* buffer, GeoObject* record)
     h[10] = o->reserved1;
     put16(h + 11, o->defaultVerb);
     put16(h + 13, o->reserved2);
-    put16(h + 15, o->reserved3);
+    put16(h + 15, o->delay);
     const size_t n = strnlen(o->className, sizeof o->className - 1);
     std::memcpy(h + 17, o->className, n);
     h[17 + n] = 0;
@@ -942,7 +942,7 @@ OleObjectRecord* ReadOleObject(const uint8_t* data, size_t size, int16_t typeId)
     record->reserved1 = data[10];
     record->defaultVerb = get16(11);
     record->reserved2 = get16(13);
-    record->reserved3 = get16(15);
+    record->delay = get16(15);
     std::memcpy(record->className, data + 17, sizeof record->className);
     record->className[sizeof record->className - 1] = 0;
     SetServerBounds(object, record->bounds.right - record->bounds.left, record->bounds.bottom - record->bounds.top);

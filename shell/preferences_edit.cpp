@@ -5,12 +5,14 @@
 #include <cstdlib>
 
 #include "model/dravel.h"
+#include "model/edit_commands.h"
 #include "model/geo_object.h"
 #include "model/messages.h"
 #include "model/object_list.h"
 #include "model/payload_records.h"
 #include "model/services_hooks.h"
 #include "model/undo_engine.h"
+#include "render/selection_marks.h"
 #include "shell/command_enabling.h"
 #include "shell/dravel_commands.h"
 #include "shell/script_fonts.h"
@@ -167,10 +169,13 @@ void ReformatDrawing(Dravel& d)
         }
         GrowAreaByObject(area, o);
     }
-    WidenArea(area, 5);
-    RECT shown{};
-    if (IntersectArea(area, d.visibleRect, shown))
-        undohooks::RedrawObjectsInRect(shown, true);
+    // The old texts are cleared away before the new ones are drawn, with the
+    // selection marks off meanwhile.
+    HiliteSelection();
+    SelectionMarksHidden = 1;
+    RedrawThroughWorld(area);
+    SelectionMarksHidden = 0;
+    HiliteSelection();
 }
 
 } // namespace vistrel

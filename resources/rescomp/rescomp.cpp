@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -428,19 +429,22 @@ int main(int argc, char** argv)
         Fail("usage", "rescomp OUTPUT.cpp SOURCES...");
     for (int i = 2; i < argc; ++i) {
         std::string path = argv[i];
-        if (path.find("/strings/") != std::string::npos)
+        // The kind is the folder the source sits in, not a word anywhere in
+        // its path: a checkout may itself live under a folder named "dialogs".
+        const std::string folder = std::filesystem::path(path).parent_path().filename().string();
+        if (folder == "strings")
             ReadStrings(path);
-        else if (path.find("/rcdata/") != std::string::npos)
+        else if (folder == "rcdata")
             ReadRcdata(path);
-        else if (path.find("/menus/") != std::string::npos)
+        else if (folder == "menus")
             ReadTextResource(path, "menu", menus);
-        else if (path.find("/accelerators/") != std::string::npos)
+        else if (folder == "accelerators")
             ReadTextResource(path, "accelerators", accelerators);
-        else if (path.find("/dialogs/") != std::string::npos)
+        else if (folder == "dialogs")
             ReadTextResource(path, "dialog", dialogs);
-        else if (path.find("/pictures/") != std::string::npos)
+        else if (folder == "pictures")
             ReadPictures(path);
-        else if (path.find("/help/") != std::string::npos)
+        else if (folder == "help")
             ReadHelp(path);
         else
             Fail(path, "unknown kind of resource source");

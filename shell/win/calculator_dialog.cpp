@@ -221,7 +221,7 @@ CalculatorDialog::CalculatorDialog(QWidget* parent, const DialogTemplate& t) : P
         }
         auto* key = new CalcKeyButton(this, FromGbk(c->text), f);
         ReplaceControl(id, key);
-        connect(key, &QAbstractButton::clicked, this, [this, id] { Command(id); });
+        connect(key, &QAbstractButton::clicked, this, [this, id] { Command(id, CommandSource::Button); });
     }
     box_ = new DrawnBox(this, [this](DeviceContext& dc, int w, int h) { PaintExpression(dc, w, h); });
     ReplaceControl(kExpressionBox, box_);
@@ -234,7 +234,7 @@ CalculatorDialog::CalculatorDialog(QWidget* parent, const DialogTemplate& t) : P
     for (PopupButton* b : {values_, functions_, units_}) {
         if (!b)
             continue;
-        connect(b, &PopupButton::commandChosen, this, [this](int id) { Command(id); });
+        connect(b, &PopupButton::commandChosen, this, [this](int id) { Command(id, CommandSource::Menu); });
         connect(b, &PopupButton::itemPointed, this, [this](int id) { ItemPointed(id); });
     }
     FillValuesMenu();
@@ -333,15 +333,16 @@ void CalculatorDialog::Enter(int16_t key)
     Refresh();
 }
 
-void CalculatorDialog::Command(int32_t id)
+void CalculatorDialog::Command(int32_t id, CommandSource from)
 {
     typeAhead_.clear();
-    if (id >= 100 && id <= 119 && dynamic_cast<CalcKeyButton*>(Control(id))) {
+    if (from == CommandSource::Button) {
         // A key typed or clicked while its button is disabled does nothing.
-        if (Control(id)->isEnabled())
+        if (id >= 100 && id <= 119 && dynamic_cast<CalcKeyButton*>(Control(id)) && Control(id)->isEnabled())
             Enter(KeyOfButton(id));
         return;
     }
+    // A menu item: the Values items share the ids 100.. with the pad.
     if (id >= 300) {
         const int index = id / 100 - 3;
         if (index >= static_cast<int>(expression_.Values().size()))
@@ -379,14 +380,14 @@ void CalculatorDialog::CharTyped(const std::string& gbk)
         if (n > 1) {
             TypeAheadChar(gbk.substr(i, n));
         } else if (c == '\b') {
-            Command(kDeleteKey);
+            Command(kDeleteKey, CommandSource::Button);
         } else if (int32_t button = ButtonOfChar(c)) {
-            Command(button);
+            Command(button, CommandSource::Button);
         } else if (c == DecimalSeparator) {
-            Command(118);
+            Command(118, CommandSource::Button);
         } else if (c == '"' && (expression_.Allowed() & caUnit) && CurrentDravel &&
                    CurrentDravel->units.distanceUnit == duInches) {
-            Command(-kcDistanceUnit);
+            Command(-kcDistanceUnit, CommandSource::Menu);
         } else {
             TypeAheadChar(std::string(1, c));
         }
@@ -412,7 +413,7 @@ void CalculatorDialog::TypeAheadChar(const std::string& c)
     int matches = 0;
     for (const MenuItem* item : choices) {
         if (StringsEqual(item->text.c_str(), typeAhead_.c_str(), false)) {
-            Command(item->id);
+            Command(item->id, CommandSource::Menu);
             return;
         }
         if (StartsWithNoCase(item->text, typeAhead_)) {
@@ -424,7 +425,7 @@ void CalculatorDialog::TypeAheadChar(const std::string& c)
         services::Beep();
         typeAhead_.clear();
     } else if (matches == 1) {
-        Command(only);
+        Command(only, CommandSource::Menu);
     }
 }
 
@@ -612,7 +613,7 @@ void CalculatorDialog::ObjectClicked(GeoObject* obj, POINT)
         const QPoint at = QCursor::pos();
         const int chosen = ComponentMenuRunner() ? ComponentMenuRunner()(*menu, at) : ExecMenuAt(*menu, at, this);
         if (chosen)
-            Command(chosen);
+            Command(chosen, CommandSource::Menu);
     } else {
         typeAhead_.clear();
         Enter(static_cast<int16_t>(kcMeasure - (index + 1)));
@@ -667,7 +668,7 @@ bool CalculatorDialog::HandleKey(QKeyEvent* key)
         ButtonPressed(kEnterButton);
         return true;
     case Qt::Key_Backspace:
-        Command(kDeleteKey);
+        Command(kDeleteKey, CommandSource::Button);
         return true;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:

@@ -23,8 +23,10 @@ public:
     ~CalculatorDialog() override;
 
     const CalculatorExpression& Expression() const { return expression_; }
-    // A key pad button (100..119) or a popup's item, as a click chooses it.
-    void Command(int32_t id);
+    // A key pad button (100..119) clicked or typed, or a popup's item
+    // chosen: the Values items 100.. share their ids with the pad's keys.
+    enum class CommandSource { Button, Menu };
+    void Command(int32_t id, CommandSource from);
     // Characters typed while a control of the dialog has the focus (GBK).
     void CharTyped(const std::string& gbk);
     // Ctrl+digit: the n-th measurement of the Values list.

@@ -59,6 +59,7 @@ DravelPane::DravelPane(QWidget* parent, Dravel* dravel) : QAbstractScrollArea(pa
     blink.stopTimer = [this] { blinkTimer_.stop(); };
     blink.now = [] { return shell::TickCount(); };
     blink.updatePane = [this] { viewport()->update(); };
+    blink.invalidate = [this](const RECT& r) { InvalidateLogical(r); };
     blink_ = std::make_unique<BlinkList>(std::move(blink));
     connect(&blinkTimer_, &QTimer::timeout, this, [this] { Blink(boTick, nullptr); });
     horizontalScrollBar()->setRange(0, 0);

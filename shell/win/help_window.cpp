@@ -1,6 +1,7 @@
 #include "shell/win/help_window.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -8,6 +9,7 @@
 #include "model/messages.h"
 #include "shell/help_topics.h"
 #include "shell/win/qt_text.h"
+#include "shell/win/template_dialog.h"
 
 namespace vistrel {
 
@@ -59,6 +61,16 @@ HelpWindow::~HelpWindow()
         Open = nullptr;
 }
 
+void HelpWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Esc closes the help as it closes the program's dialogs.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void HelpWindow::ShowTopic(int32_t context)
 {
     topic_ = FindHelpTopic(context) ? context : 0;
@@ -78,8 +90,10 @@ void HelpWindow::Back()
 void ShowHelpWindow(int32_t context)
 {
     HelpWindow* w = HelpWindow::Current();
-    if (!w)
+    if (!w) {
         w = new HelpWindow();
+        CentreOnFrame(w);
+    }
     w->ShowTopic(context);
     w->show();
     w->raise();

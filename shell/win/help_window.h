@@ -2,7 +2,8 @@
 // The help window: the program's own help pages (resources/help) in a text
 // browser, opened at the context each help request gives; context 0 shows
 // the index. One window serves every request and stays open beside the
-// program until the user closes it.
+// program until the user closes it (Esc closes it too). It first opens
+// centred on the frame.
 #include <QWidget>
 
 class QTextBrowser;
@@ -22,6 +23,9 @@ public:
 
     // The open help window, nullptr when none.
     static HelpWindow* Current();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Back();

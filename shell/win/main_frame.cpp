@@ -50,6 +50,7 @@
 #include "shell/win/file_dialog.h"
 #include "shell/win/logo_window.h"
 #include "shell/win/scrolling_workspace.h"
+#include "shell/win/pick_dialog.h"
 #include "shell/win/status_panel.h"
 #include "shell/win/tools_palette_widget.h"
 #include "shell/window_menu.h"
@@ -893,9 +894,10 @@ void MainFrame::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && status_ && !status_->IsDocked()) {
-        // A floating panel shows only while the program is the active one.
+        // A floating panel shows only while the program is the active one,
+        // and stays for a picking dialog, whose prompts it shows.
         QWidget* now = QApplication::activeWindow();
-        if (isActiveWindow() || now == this)
+        if (isActiveWindow() || now == this || (now && now == PickDialog::Active()))
             status_->show();
         else if (now != status_)
             status_->hide();

@@ -15,6 +15,7 @@
 #include "model/link_cells.h"
 #include "model/messages.h"
 #include "model/object_list.h"
+#include "model/payload_records.h"
 #include "model/shell_hooks.h"
 #include "model/undo_records.h"
 #include "render/selection_marks.h"
@@ -64,6 +65,13 @@ enum Snapshot : uint16_t {
 constexpr int kDelayShift = 5;
 constexpr uint16_t kDelayMask = 0x3FF;
 
+bool HasSeriesDelay(const GeoObject* o) { return o->kind == okButton || o->kind == okPicture; }
+
+// The seconds a series waits after a button (its first parameter) or a
+// picture (its own word).
+int16_t& SeriesDelay(GeoObject* o) { return o->kind == okButton ? o->param1.words[0] : AsPicture(o)->delay; }
+int16_t SeriesDelay(const GeoObject* o) { return SeriesDelay(const_cast<GeoObject*>(o)); }
+
 uint16_t SnapshotOf(const GeoObject* o)
 {
     uint16_t s = 0;
@@ -75,8 +83,8 @@ uint16_t SnapshotOf(const GeoObject* o)
         s |= snTraced;
     if (o->kind == okPointLocus ? !AsLocus(o)->drawConnected : (o->traced & 2) != 0)
         s |= snSecond;
-    if (o->kind == okButton)
-        s = static_cast<uint16_t>(s | ((static_cast<uint16_t>(o->param1.words[0]) & kDelayMask) << kDelayShift));
+    if (HasSeriesDelay(o))
+        s = static_cast<uint16_t>(s | ((static_cast<uint16_t>(SeriesDelay(o)) & kDelayMask) << kDelayShift));
     return s;
 }
 
@@ -128,7 +136,7 @@ bool ShowsLabelCheck(uint8_t kind)
 ObjectInfoDialog::ObjectInfoDialog(QWidget* parent, const DialogTemplate& t, GeoObject* object)
     : TemplateDialog(parent, t, false, kHelpObjectInfo), object_(object)
 {
-    fullHeight_ = height();
+    MeasureLayouts();
     for (GeoObject* o = CurrentDravel ? CurrentDravel->objects : nullptr; o; o = o->next) {
         o->moveGroup = static_cast<int16_t>(SnapshotOf(o));
         if (IsLocusKind(o->kind))
@@ -232,22 +240,44 @@ std::string ObjectInfoDialog::Reason() const
     return GetObjectLabel(object_) + ResString(2208) + ResString(2207 + d);
 }
 
+void ObjectInfoDialog::MeasureLayouts()
+{
+    QWidget* frame = Control(kLowerFrame);
+    QWidget* trace = Control(kTrace);
+    QWidget* note = Control(kTraceNote);
+    if (!frame || !trace || !note)
+        return;
+    const QRect f = frame->geometry();
+    layouts_[2] = {height(), f.size(), note->pos()};
+    const int d = (f.y() + f.height()) - (trace->y() + trace->height() + Units().height * 3 / 8 + note->height());
+    layouts_[1] = {height() - d, QSize(f.width(), f.height() - d), note->pos() - QPoint(0, d)};
+    layouts_[0] = {f.y(), f.size(), note->pos()};
+}
+
 void ObjectInfoDialog::ApplyLayout(int layout)
 {
-    // 0: nothing below the popups; 1: the frame ends below the trace check
-    // box and its note; 2: everything.
-    const DialogUnits& u = Units();
-    int h = fullHeight_;
-    if (layout == 0)
-        h = u.Y(71);
-    else if (layout == 1)
-        h = u.Y(101);
-    setFixedHeight(h);
+    const Layout& l = layouts_[std::clamp(layout, 0, 2)];
+    if (l.height <= 0)
+        return;
     ShowItemIf(kLowerFrame, layout != 0);
     if (QWidget* frame = Control(kLowerFrame))
-        frame->setGeometry(frame->x(), frame->y(), frame->width(), layout == 1 ? u.Y(26) : u.Y(44));
+        frame->resize(l.frame);
     if (QWidget* note = Control(kTraceNote))
-        note->move(note->x(), layout == 1 ? u.Y(88) : u.Y(106));
+        note->move(l.note);
+    setFixedHeight(l.height);
+    // Help, Cancel and OK stacked down the button column, spaced evenly.
+    QWidget* help = Control(998);
+    if (!help)
+        return;
+    const int h = help->height();
+    const int free = l.height - 3 * h;
+    const int gap = free / 6;
+    int top = (free - 2 * gap) / 2;
+    for (int32_t id : {998, 2, 1}) {
+        if (QWidget* b = Control(id))
+            b->move(help->x(), top);
+        top += h + gap;
+    }
 }
 
 void ObjectInfoDialog::Fill()
@@ -299,7 +329,7 @@ void ObjectInfoDialog::Fill()
         ShowItemIf(id, showDelay);
     ShowItemIf(kTraceNote, false);
     if (showDelay)
-        SetItemText(kDelay, IntToText(o->kind == okButton ? o->param1.words[0] : 0));
+        SetItemText(kDelay, IntToText(SeriesDelay(o)));
     if (showTrace) {
         SetItemCheck(kTrace, o->traced & 1);
         if (Saved(o) & snTraced) {
@@ -383,7 +413,7 @@ void ObjectInfoDialog::ChooseTraceStyle(bool connected)
 
 void ObjectInfoDialog::DelayChanged()
 {
-    if (filling_ || object_->kind != okButton)
+    if (filling_ || !HasSeriesDelay(object_))
         return;
     const std::string text = GetItemText(kDelay);
     if (text.empty())
@@ -391,14 +421,14 @@ void ObjectInfoDialog::DelayChanged()
     int value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') {
-            SetItemText(kDelay, IntToText(object_->param1.words[0]));
+            SetItemText(kDelay, IntToText(SeriesDelay(object_)));
             SelectAllItemText(kDelay);
             QApplication::beep();
             return;
         }
         value = value * 10 + (c - '0');
     }
-    object_->param1.words[0] = static_cast<int16_t>(value);
+    SeriesDelay(object_) = static_cast<int16_t>(value);
 }
 
 bool ObjectInfoDialog::ValidateSampleCount(int32_t& count)
@@ -551,8 +581,8 @@ void ObjectInfoDialog::Restore()
         }
         if (IsLocusKind(o->kind) && o->param1.number != o->param2.number && o->defined && !o->hidden)
             ResizeLocusSamples(o, o->param2.number);
-        if (o->kind == okButton)
-            o->param1.words[0] = static_cast<int16_t>((s >> kDelayShift) & kDelayMask);
+        if (HasSeriesDelay(o))
+            SeriesDelay(o) = static_cast<int16_t>((s >> kDelayShift) & kDelayMask);
     }
     Repaint();
 }

@@ -5,6 +5,9 @@
 // and a button's delay change in the drawing at once while the object
 // blinks; OK keeps the changes (hiding and showing as one undo step each),
 // Cancel puts every object back as it was when the dialog opened.
+#include <QPoint>
+#include <QSize>
+
 #include <cstdint>
 #include <string>
 
@@ -65,7 +68,17 @@ private:
     std::string name_;
     bool changed_ = false;
     bool filling_ = true;
-    int fullHeight_ = 0;
+    // Taken from the resource's layout: the client height, the lower
+    // frame's size and the trace note's place of layouts 0 (nothing below
+    // the popups), 1 (the frame ends below the trace box and its note) and 2
+    // (everything).
+    struct Layout {
+        int height = 0;
+        QSize frame;
+        QPoint note;
+    };
+    Layout layouts_[3];
+    void MeasureLayouts();
 };
 
 // Opens the dialog for the object over the current drawing, with the

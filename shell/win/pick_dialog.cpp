@@ -23,6 +23,7 @@
 #include "shell/status_prompt.h"
 #include "shell/win/main_frame.h"
 #include "shell/win/qt_text.h"
+#include "shell/win/status_panel.h"
 
 namespace vistrel {
 
@@ -145,6 +146,15 @@ bool PickDialog::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+}
+
+void PickDialog::changeEvent(QEvent* event)
+{
+    TemplateDialog::changeEvent(event);
+    // The prompts of what a click would pick are read in a floating panel too.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        if (MainFrame* f = TheFrame(); f && f->Status() && !f->Status()->IsDocked())
+            f->Status()->show();
 }
 
 GeoObject* PickDialog::CandidateAt(POINT p)

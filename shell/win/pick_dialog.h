@@ -55,6 +55,7 @@ protected:
 
     void ButtonPressed(int32_t id) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
     void ClearPickStatus();
     // The status text: a prompt string followed by the object's name.

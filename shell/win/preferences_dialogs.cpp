@@ -370,6 +370,10 @@ void PreferencesDialog::ButtonPressed(int32_t id)
         TakeControls();
         if (ApplyPreferences(working_, CurrentDravel).large)
             RepaintDocuments();
+        // Written now as well as at exit, so a program that never exits
+        // normally keeps what was set here.
+        if (Prefs.dirty)
+            WritePreferences();
         done(1);
         return;
     }

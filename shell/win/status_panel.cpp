@@ -11,6 +11,7 @@
 #include "shell/preferences.h"
 #include "shell/status_prompt.h"
 #include "shell/win/qt_text.h"
+#include "shell/win/text_style_dialogs.h"
 
 namespace vistrel {
 
@@ -20,13 +21,12 @@ StatusPanel* Live = nullptr;
 
 constexpr int kDockedPrompt = 37, kFloatingPrompt = 38;
 
-QFont StyleFont(const TextStyle& style)
+// The style's face, size, bold and italic, as every text of the program makes them.
+QFont StyleFont(TextStyle style)
 {
-    QFont f = QApplication::font();
-    f.setPointSize(style.pointSize > 0 ? style.pointSize : 9);
-    f.setBold(style.styleBits & tsBold);
-    f.setItalic(style.styleBits & tsItalic);
-    return f;
+    if (style.pointSize <= 0)
+        style.pointSize = 9;
+    return QtFontOfStyle(style);
 }
 
 int SnapDistance(int a, int b)

@@ -26,6 +26,7 @@ public:
     void ToggleCaret();
     const std::string& Text() const { return text_; }
     bool Highlighted() const { return highlighted_; }
+    const QFont& TextFont() const { return font_; }
     QSize sizeHint() const override;
 
     bool IsDocked() const { return docked_; }

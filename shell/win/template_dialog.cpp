@@ -1,5 +1,7 @@
 #include "shell/win/template_dialog.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QFrame>
 #include <QKeyEvent>
@@ -14,12 +16,14 @@
 #include <QScrollBar>
 
 #include "model/dravel.h"
-
+#include "model/numeric_helpers.h"
+#include "model/region_redraw.h"
 #include "model/messages.h"
 #include "model/shell_hooks.h"
 #include "shell/app_globals.h"
 #include "shell/interaction_modes.h"
 #include "shell/win/dialog_controls.h"
+#include "shell/win/main_frame.h"
 #include "shell/win/qt_text.h"
 
 namespace vistrel {
@@ -236,16 +240,68 @@ void TemplateDialog::PlaceBesideContent()
     const QScreen* screen = view->screen();
     if (!screen)
         return;
+    // The figure as it stands now: the extent the idle step keeps may not
+    // have caught up with the last change, and an empty one covers nothing.
+    RECT e;
+    if (!VisibleContentExtent(*d, e)) {
+        CentreOnFrame(this);
+        return;
+    }
     const QRect avail = screen->availableGeometry();
-    const RECT e = d->contentExtent;
     const int ox = d->visibleRect.left, oy = d->visibleRect.top;
     QRect content(view->mapToGlobal(QPoint(e.left - 8 - ox, e.top - 8 - oy)),
                   view->mapToGlobal(QPoint(e.right + 8 - ox, e.bottom + 8 - oy)));
     content = content.intersected(QRect(view->mapToGlobal(QPoint(0, 0)), view->size()));
+    if (content.isEmpty()) {
+        CentreOnFrame(this);
+        return;
+    }
     const ScreenPoint p = vistrel::PlaceBesideContent({avail.left(), avail.top(), avail.right() + 1, avail.bottom() + 1},
                                              {content.left(), content.top(), content.right() + 1, content.bottom() + 1},
                                              width(), height());
     move(p.x, p.y);
+}
+
+bool VisibleContentExtent(const Dravel& d, RECT& extent)
+{
+    bool any = false;
+    for (const GeoObject* o = d.objects; o; o = o->next) {
+        if (!o->defined || o->hidden)
+            continue;
+        RECT own = kEmptyContentExtent;
+        GetObjectExtentRect(own, o);
+        if (own.right < own.left || own.bottom < own.top)
+            continue;
+        if (!any)
+            extent = own;
+        else
+            IncludeRect(own, extent);
+        any = true;
+    }
+    if (!any)
+        return false;
+    // Widened as the idle step widens the extent it keeps.
+    auto clamp = [](int v) { return static_cast<int16_t>(std::clamp(v, -10000, 10000)); };
+    extent = {clamp(extent.left - 15), clamp(extent.top - 15), clamp(extent.right + 15), clamp(extent.bottom + 15)};
+    return true;
+}
+
+void CentreOnFrame(QWidget* w)
+{
+    QWidget* frame = TheFrame();
+    if (!frame || !frame->isVisible())
+        frame = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    if (!frame || frame == w)
+        return;
+    const QRect f = frame->frameGeometry();
+    const QSize size = w->frameGeometry().size();
+    QPoint at(f.left() + (f.width() - size.width()) / 2, f.top() + (f.height() - size.height()) / 2);
+    if (const QScreen* screen = frame->screen()) {
+        const QRect avail = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - size.width())));
+        at.setY(std::clamp(at.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - size.height())));
+    }
+    w->move(at);
 }
 
 int ExecDialog(QDialog& dialog)

@@ -7,9 +7,12 @@
 #include <functional>
 #include <string>
 
+#include "platform/screen_types.h"
 #include "shell/dialog_template.h"
 
 namespace vistrel {
+
+struct Dravel;
 
 class TemplateDialog : public QDialog {
     Q_OBJECT
@@ -39,7 +42,8 @@ public:
     void SetItemText(int32_t id, const std::string& gbk);
     void SelectAllItemText(int32_t id);
     // Moves the dialog beside the current drawing's content instead of over
-    // it (size kept); nothing without a current drawing.
+    // it (size kept); nothing without a current drawing; centred on the
+    // frame when nothing of the drawing is in view.
     void PlaceBesideContent();
 
 protected:
@@ -53,6 +57,12 @@ private:
     DialogUnits units_;
     QHash<int32_t, QWidget*> controls_;
 };
+
+// The bounds of the drawing's defined, shown objects, widened as the idle
+// step keeps them; false when there are none.
+bool VisibleContentExtent(const Dravel& d, RECT& extent);
+// Centres a window on the main frame (or its parent's window), kept on the screen.
+void CentreOnFrame(QWidget* w);
 
 // Runs a dialog modally: the interaction modes outside the dialog's keep mask
 // end first, and a caption being edited resumes afterwards.

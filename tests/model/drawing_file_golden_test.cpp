@@ -273,7 +273,7 @@ std::vector<uint8_t> ExpectedPayload(const GeoObject* o)
     }
     case okPicture: {
         auto* x = AsPicture(o);
-        p.u8(x->oleState).i32(x->clientVersion).i16(x->reserved2).i16(x->reserved3).i16(x->defaultVerb);
+        p.u8(x->oleState).i32(x->clientVersion).i16(x->reserved2).i16(x->delay).i16(x->defaultVerb);
         p.i32(x->dataSize).u8(x->reserved1).text(x->className, 33);
         p.bytes(std::vector<uint8_t>(x->data, x->data + x->dataSize));
         break;

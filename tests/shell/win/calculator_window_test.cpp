@@ -38,6 +38,7 @@
 #include "shell/win/dialog_controls.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/measure_format_dialog.h"
+#include "shell/win/qt_text.h"
 #include "tests/shell/win/frame_test_support.h"
 #include "tests/support/recording_message_box.h"
 
@@ -95,6 +96,19 @@ protected:
         return w;
     }
     bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
+    // A coordinate system with its origin at (100, 300) and 50 pixels a unit.
+    static void AddCoordinateSystem(DravelWindow* w)
+    {
+        w->Pane()->MakeCurrent();
+        auto* cs = AllocObjectRecordOf<CoordSystemObject>(kCoordSystemRecordSize);
+        cs->kind = okCoordSystem;
+        cs->typeId = tiCoordSystem;
+        cs->defined = 1;
+        cs->origin = {100, 300};
+        cs->unitLength = 50;
+        AddObject(cs);
+        w->dravel.coordSystem = cs;
+    }
     std::vector<GeoObject*> Points(DravelWindow* w, std::initializer_list<QPoint> at) { return MakePoints(w, at); }
     void Segment(DravelWindow* w, QPoint from, QPoint to)
     {
@@ -472,15 +486,7 @@ TEST_F(CalculatorWindowTest, a_coordinates_measurement_gives_the_component_chose
     DravelWindow* w = Open();
     ASSERT_TRUE(w);
     Dravel& d = w->dravel;
-    w->Pane()->MakeCurrent();
-    auto* cs = AllocObjectRecordOf<CoordSystemObject>(kCoordSystemRecordSize);
-    cs->kind = okCoordSystem;
-    cs->typeId = tiCoordSystem;
-    cs->defined = 1;
-    cs->origin = {100, 300};
-    cs->unitLength = 50;
-    AddObject(cs);
-    d.coordSystem = cs;
+    AddCoordinateSystem(w);
     auto pts = Points(w, {QPoint(200, 200)});
     Select({QPoint(200, 200)});
     ASSERT_TRUE(Choose(612));
@@ -510,6 +516,84 @@ TEST_F(CalculatorWindowTest, a_coordinates_measurement_gives_the_component_chose
     ASSERT_TRUE(calc);
     value = AsMeasurement(calc)->value;
     EXPECT_NEAR(value, 2.0 * 2.0, 1e-9);   // y = 2 and x = 2 in units of 50 pixels
+}
+
+// The Values items 100.. share their ids with the pad's keys 100..119: a
+// measurement chosen from the popup, or by typing its name, is the
+// measurement, never the digit of that id.
+TEST_F(CalculatorWindowTest, a_length_chosen_from_the_values_menu_enters_the_length)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    Dravel& d = w->dravel;
+    const QPoint a(120, 300), b(320, 300);
+    Points(w, {a, b});
+    Segment(w, a, b);
+    Select({(a + b) / 2});
+    ASSERT_TRUE(Choose(602));
+    GeoObject* length = Newest(d, IsMeasurementText);
+    ASSERT_TRUE(length);
+    Select({Centre(length)});
+
+    struct Way {
+        const char* name;
+        std::function<void(CalculatorDialog*)> choose;
+    };
+    const Way ways[] = {
+        {"popup", [](CalculatorDialog* dlg) { ChooseFromPopup(dlg->ValuesButton(), 100); }},
+        {"type-ahead",
+         [](CalculatorDialog* dlg) {
+             // The name's characters until the item is the only one that matches.
+             const QString text = FromGbk(dlg->Expression().ValueMenuText(0));
+             for (int i = 0; i < text.size() && dlg->Expression().Keys().empty(); ++i)
+                 Key(dlg, 0, text.mid(i, 1));
+         }},
+    };
+    GeoObject* previous = nullptr;
+    for (const Way& way : ways) {
+        std::vector<int16_t> keys;
+        std::string units;
+        InCalculator([&](CalculatorDialog* dlg) {
+            way.choose(dlg);
+            keys.assign(dlg->Expression().Keys().begin(), dlg->Expression().Keys().end());
+            units = dlg->UnitsText();
+            Press(dlg, 1);
+        });
+        ASSERT_TRUE(Choose(615)) << way.name;
+        EXPECT_EQ(keys, std::vector<int16_t>{kcMeasure - 1}) << way.name;
+        EXPECT_EQ(units, ResString(300) + "cm") << way.name;
+        GeoObject* calc = Newest(d, IsCalc);
+        ASSERT_TRUE(calc && calc != previous) << way.name;
+        previous = calc;
+        EXPECT_EQ(GetNthParent(calc, 1), length) << way.name;
+        EXPECT_DOUBLE_EQ(AsMeasurement(calc)->value, AsMeasurement(length)->value) << way.name;
+        Select({Centre(length)});
+    }
+}
+
+TEST_F(CalculatorWindowTest, a_component_chosen_from_the_values_menu_enters_the_component)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    Dravel& d = w->dravel;
+    AddCoordinateSystem(w);
+    Points(w, {QPoint(200, 150)});
+    Select({QPoint(200, 150)});
+    ASSERT_TRUE(Choose(612));
+    GeoObject* coords = Newest(d, IsMeasurementText);
+    ASSERT_TRUE(coords);
+    Select({Centre(coords)});
+    std::vector<int16_t> keys;
+    InCalculator([&](CalculatorDialog* dlg) {
+        ChooseFromPopup(dlg->ValuesButton(), 300 + ecY);
+        keys.assign(dlg->Expression().Keys().begin(), dlg->Expression().Keys().end());
+        Press(dlg, 1);
+    });
+    ASSERT_TRUE(Choose(615));
+    EXPECT_EQ(keys, (std::vector<int16_t>{int16_t(int(kcComponent) - int(ecY)), kcMeasure - 1}));
+    GeoObject* calc = Newest(d, IsCalc);
+    ASSERT_TRUE(calc);
+    EXPECT_NEAR(AsMeasurement(calc)->value, 3.0, 1e-9);   // y = 150 pixels above the origin, units of 50
 }
 
 TEST_F(CalculatorWindowTest, the_format_dialog_sets_label_suffix_and_units)

@@ -5,16 +5,24 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "frame_test_support.h"
 #include "commands/construct_commands.h"
+#include "tests/support/recording_message_box.h"
+#include "shell/command_enabling.h"
+#include "model/payload_records.h"
+#include "model/memory.h"
+#include "commands/action_buttons.h"
 #include "geometry/locus.h"
 #include "model/dravel.h"
 #include "model/geo_object.h"
@@ -184,6 +192,159 @@ TEST_F(ObjectInfoWindowTest, a_caption_gets_the_compact_layout_without_trace_con
     });
 }
 
+
+// The three layouts, from the resource's own layout in pixels: 0 ends at the
+// top of the lower frame; 1 ends the frame below the trace box and its note;
+// 2 is the whole dialog. The Help, Cancel and OK buttons are spaced evenly
+// down the button column of each.
+TEST_F(ObjectInfoWindowTest, the_three_layouts_come_from_the_resource_and_space_the_buttons_evenly)
+{
+    GeoObject* a = nullptr;
+    for (GeoObject* o = dravel_->objects; o; o = o->next)
+        if (o->kind == okPoint)
+            a = o;
+    ASSERT_NE(a, nullptr);
+    CaptionObject* caption = NewCaption(tiCaption, ckFree);
+    ASSERT_NE(caption, nullptr);
+    caption->defined = 1;
+    AddObject(caption);
+    struct Case {
+        GeoObject* object;
+        int layout;
+    };
+    for (const Case& c : {Case{caption, 0}, Case{segment_, 1}, Case{a, 2}}) {
+        DeselectAll();
+        AddToSelection(c.object);
+        OpenInfo([&](ObjectInfoDialog& d) {
+            const DialogUnits& u = d.Units();
+            auto top = [&](int32_t id) { return u.Y(d.Template().Find(id)->y); };
+            auto tall = [&](int32_t id) { return u.Y(d.Template().Find(id)->height); };
+            const int frameTop = top(160), frameHeight = tall(160);
+            const int cut = frameTop + frameHeight - (top(116) + tall(116) + u.height * 3 / 8 + tall(223));
+            const int full = u.Y(d.Template().height);
+            const int height = c.layout == 0 ? frameTop : c.layout == 1 ? full - cut : full;
+            const std::string what = "layout " + std::to_string(c.layout);
+            EXPECT_EQ(d.height(), height) << what;
+            QWidget* frame = d.Control(160);
+            EXPECT_EQ(frame->isVisibleTo(&d), c.layout != 0) << what;
+            if (c.layout != 0) {
+                EXPECT_EQ(frame->geometry().bottom() + 1, frameTop + frameHeight - (c.layout == 1 ? cut : 0)) << what;
+                EXPECT_EQ(d.Control(223)->y(), top(223) - (c.layout == 1 ? cut : 0)) << what;
+            }
+            const int h = tall(998);
+            const int free = height - 3 * h, gap = free / 6;
+            int y = (free - 2 * gap) / 2;
+            for (int32_t id : {998, 2, 1}) {
+                QWidget* b = d.Control(id);
+                EXPECT_EQ(b->y(), y) << what << " button " << id;
+                EXPECT_EQ(b->x(), d.Control(998)->x()) << what << " button " << id;
+                EXPECT_LE(b->geometry().bottom(), height) << what << " button " << id;
+                y += h + gap;
+            }
+            // Nothing shown reaches below the dialog's end.
+            // (The line down the button column runs past the end and is cut with it.)
+            for (const DialogControl& t : d.Template().controls)
+                if (QWidget* w = d.Control(t.id); w && w->isVisibleTo(&d) && t.kind != ControlKind::Shade)
+                    EXPECT_LE(w->geometry().bottom(), height) << what << " control " << t.id;
+            d.PressButton(2);
+        });
+    }
+}
+
+// A picture's delay in a series: typed in Object Info, kept by OK and put
+// back by Cancel, saved with the drawing in the picture's own word, and
+// waited by a series after it shows the picture.
+TEST_F(ObjectInfoWindowTest, a_pictures_delay_is_kept_saved_and_waited_by_a_series)
+{
+    test::RecordingMessageBox box;   // the picture cannot be opened here
+    // A picture of a program unknown here, kept as its bytes.
+    auto addPicture = [](RECT at) {
+        OleObjectRecord* p = NewPictureRecord(tiEmbeddedObject, ckFree);
+        if (!p)
+            return p;
+        p->oleState = osEmbedded;
+        std::strcpy(p->className, "Mystery.Thing.9");
+        p->bounds = at;
+        void* data = nullptr;
+        if (AllocMemorySized(data, 64)) {
+            std::memset(data, 0x5A, 64);
+            p->data = static_cast<uint8_t*>(data);
+            p->dataSize = 64;
+        }
+        AddObject(p);
+        return p;
+    };
+    frame_->ActiveDravelWindow()->Pane()->MakeCurrent();
+    OleObjectRecord* picture = addPicture(RECT{200, 60, 260, 140});
+    ASSERT_NE(picture, nullptr);
+    DeselectAll();
+    AddToSelection(picture);
+    auto typeDelay = [](ObjectInfoDialog& d, const char* digit) {
+        auto* edit = qobject_cast<QLineEdit*>(d.Control(211));
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (digit[0] - '0'), Qt::NoModifier, QString::fromLatin1(digit));
+        QApplication::sendEvent(edit, &key);
+    };
+    OpenInfo([&](ObjectInfoDialog& d) {
+        ASSERT_TRUE(d.Control(211)->isVisibleTo(&d));
+        EXPECT_EQ(qobject_cast<QLineEdit*>(d.Control(211))->text(), "0");
+        typeDelay(d, "3");
+        EXPECT_EQ(picture->delay, 3);
+        d.PressButton(1);
+    });
+    EXPECT_EQ(picture->delay, 3);
+    OpenInfo([&](ObjectInfoDialog& d) {
+        EXPECT_EQ(qobject_cast<QLineEdit*>(d.Control(211))->text(), "3");
+        typeDelay(d, "7");
+        EXPECT_EQ(picture->delay, 7);
+        d.PressButton(2);
+    });
+    EXPECT_EQ(picture->delay, 3);
+
+    // Saved and read back.
+    const std::string path = PathOf("delayed.qdv");
+    chosenName = path;
+    frame_->ActiveDravelWindow()->Command(24334, false);
+    Pump();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    ASSERT_TRUE(frame_->OpenDocumentFile(path, false));
+    Pump(10);
+    DravelWindow* again = frame_->ActiveDravelWindow();
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(&again->dravel, dravel_);
+    OleObjectRecord* read = nullptr;
+    for (GeoObject* o = again->dravel.objects; o; o = o->next)
+        if (o->kind == okPicture)
+            read = AsPicture(o);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->delay, 3);
+
+    // A series of it and another picture waits each one's delay after showing it.
+    again->Pane()->MakeCurrent();
+    OleObjectRecord* other = addPicture(RECT{40, 200, 100, 260});
+    ASSERT_NE(other, nullptr);
+    other->delay = 1;
+    DeselectAll();
+    AddToSelection(read);
+    AddToSelection(other);
+    RefreshMenusForSelection();
+    frame_->SyncMenus(true);
+    ASSERT_TRUE(testing_frame::ChooseMenuCommand(frame_, 2105));
+    ASSERT_TRUE(again->dravel.selection && again->dravel.selection->kind == okButton);
+    auto& wait = GetActionButtonHooks().waitForClick;
+    const auto real = wait;
+    std::vector<uint32_t> waited;
+    wait = [&](uint32_t ms) {
+        waited.push_back(ms);
+        return false;
+    };
+    ASSERT_TRUE(testing_frame::ChooseMenuCommand(frame_, 2108));
+    for (int i = 0; i < 10 && again->dravel.pendingButton; ++i)
+        app_->RunIdleStep();
+    wait = real;
+    EXPECT_EQ(waited, (std::vector<uint32_t>{3000, 1000}));
+}
 
 TEST_F(ObjectInfoWindowTest, an_undefined_intersection_says_its_parents_do_not_meet)
 {

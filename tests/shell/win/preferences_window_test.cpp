@@ -3,6 +3,9 @@
 // protections, the angle precision, the menus, the range check and the
 // speed bar.
 #include <QComboBox>
+#include <QStyle>
+#include <QRadioButton>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -14,6 +17,9 @@
 #include <map>
 
 #include "model/dravel.h"
+#include "model/geo_object.h"
+#include "model/payload_records.h"
+#include "shell/win/dravel_pane.h"
 #include "shell/app_globals.h"
 #include "shell/menu_model.h"
 #include "shell/win/preferences_dialogs.h"
@@ -111,6 +117,36 @@ TEST_F(PreferencesWindowTest, ChangesInBothDialogsAreAppliedAndFoundAgainAfterAR
     EXPECT_FALSE(MenuAction(frame_, 501));
 }
 
+// OK writes the file at once: a program killed afterwards, that never
+// reaches its exit, starts again with what was set.
+TEST_F(PreferencesWindowTest, OkWritesThePreferencesFileAtOnce)
+{
+    frame_ = Start();
+    ASSERT_FALSE(Prefs.autoLabelCircles);
+    ASSERT_NE(Prefs.locusSamples, 321);
+    WithDialogs(314, {{"dialog191",
+                       [&](TemplateDialog& d) {
+                           d.SetItemCheck(103, true);
+                           Press(d, 116);
+                           Press(d, 1);
+                       }},
+                      {"dialog192",
+                       [&](TemplateDialog& d) {
+                           auto* samples = d.findChild<QLineEdit*>(TemplateDialog::ControlName(107));
+                           ASSERT_TRUE(samples);
+                           samples->setText("321");
+                           Press(d, 116);
+                       }}});
+    ASSERT_TRUE(Prefs.autoLabelCircles);
+    // What the file holds now, read as the next start reads it.
+    const Preferences set = Prefs;
+    Prefs = Preferences{};
+    ReadPreferences();
+    EXPECT_TRUE(Prefs.autoLabelCircles);
+    EXPECT_EQ(Prefs.locusSamples, 321);
+    Prefs = set;
+}
+
 TEST_F(PreferencesWindowTest, CancelKeepsEverythingAsItWas)
 {
     frame_ = Start();
@@ -194,6 +230,110 @@ TEST_F(PreferencesWindowTest, InMetricModeTheResolutionIsPerCentimetreAndTheRule
                            EXPECT_EQ(GbkToUtf8(d.GetItemText(111)), "点/cm");
                            d.done(2);
                        }}});
+}
+
+// Each text of a dialog shows whole in its control, in the dialog's real
+// font: wrapped where its control has room for more lines, on one line
+// otherwise, with a check box's or radio's mark beside it.
+void ExpectTextsFit(TemplateDialog& d, const std::string& name)
+{
+    for (const DialogControl& c : d.Template().controls) {
+        QWidget* w = d.Control(c.id);
+        if (!w || !w->isVisibleTo(&d))
+            continue;
+        const std::string what = name + " " + std::to_string(c.id);
+        const QFontMetrics m(w->font());
+        const QRect box = w->contentsRect();
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->text().isEmpty())
+                continue;
+            const int lines = std::max(1, box.height() / m.lineSpacing());
+            const int flags = lines > 1 ? Qt::TextWordWrap : Qt::TextSingleLine;
+            const QRect need =
+                m.boundingRect(QRect(0, 0, box.width(), 10000), flags | Qt::TextShowMnemonic, label->text());
+            EXPECT_LE(need.width(), box.width()) << what << " " << label->text().toStdString();
+            EXPECT_LE(need.height(), box.height()) << what << " " << label->text().toStdString();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            if (button->text().isEmpty())
+                continue;
+            int room = box.width();
+            QStyle* style = button->style();
+            if (qobject_cast<QCheckBox*>(button))
+                room -= style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button) +
+                        style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
+            else if (qobject_cast<QRadioButton*>(button))
+                room -= style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) +
+                        style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button);
+            else
+                room -= 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+            const int need =
+                m.boundingRect(QRect(0, 0, 10000, 100), Qt::TextSingleLine | Qt::TextShowMnemonic, button->text())
+                    .width();
+            EXPECT_LE(need, room) << what << " " << button->text().toStdString();
+        }
+    }
+    // The help button says what it is.
+    auto* help = qobject_cast<QAbstractButton*>(d.Control(998));
+    ASSERT_TRUE(help) << name;
+    EXPECT_NE(help->text().indexOf(QString::fromUtf8("帮助")), -1) << name << " " << help->text().toStdString();
+}
+
+TEST_F(PreferencesWindowTest, EveryTextOfBothPreferencesDialogsFitsItsControl)
+{
+    frame_ = Start();
+    {
+        PreferencesDialog d(frame_);
+        d.show();
+        Pump();
+        ExpectTextsFit(d, "191");
+    }
+    for (bool metric : {false, true}) {
+        Preferences working = Prefs;
+        AdvancedPreferencesDialog d(frame_, working, metric);
+        d.show();
+        Pump();
+        ExpectTextsFit(d, metric ? "192 metric" : "192");
+    }
+}
+
+// A new angle precision redraws the angle's measurement in the pane: what
+// the pane shows is what drawing the figure anew shows, the old digits gone.
+TEST_F(PreferencesWindowTest, ANewAnglePrecisionRedrawsTheMeasurementsInThePane)
+{
+    frame_ = Start();
+    DravelWindow* w = frame_->ActiveDravelWindow();
+    ASSERT_TRUE(w);
+    w->parentWidget()->showNormal();
+    w->parentWidget()->resize(620, 480);
+    Pump(10);
+    auto pts = MakePoints(w, {QPoint(300, 250), QPoint(120, 250), QPoint(200, 120)});
+    QWidget* pane = w->Pane()->viewport();
+    Click(pane, QPoint(300, 250));
+    Click(pane, QPoint(120, 250), Qt::ShiftModifier);
+    Click(pane, QPoint(200, 120), Qt::ShiftModifier);
+    ASSERT_TRUE(ChooseMenuCommand(frame_, 608));   // the angle
+    GeoObject* angle = w->dravel.objects;
+    ASSERT_TRUE(angle && angle->kind == okText);
+    auto redrawnWhole = [&] {
+        w->Pane()->InvalidateLogical(w->dravel.visibleRect);
+        Pump(10);
+        w->Pane()->RefreshInvalid();
+        return w->Pane()->Backing().Image().copy();
+    };
+    redrawnWhole();
+    for (int precision : {3, 0, 2}) {
+        const std::string before = AsMeasurement(angle)->valueText;
+        WithDialogs(314, {{"dialog191", [&](TemplateDialog& d) {
+                               Combo(d, 111)->setCurrentIndex(precision);
+                               Press(d, 1);
+                           }}});
+        ASSERT_EQ(w->dravel.units.anglePrecision, precision);
+        EXPECT_NE(AsMeasurement(angle)->valueText, before) << precision;
+        Pump(10);
+        w->Pane()->RefreshInvalid();
+        const QImage shown = w->Pane()->Backing().Image().copy();
+        EXPECT_TRUE(shown == redrawnWhole()) << precision;   // no digits left over
+    }
 }
 
 TEST_F(PreferencesWindowTest, TheProtectionsKeepTheDialogsShut)

@@ -5,10 +5,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QEventLoop>
+#include <QFontInfo>
 #include <QScrollBar>
 #include <QTimer>
 
+#include "render/text_styles.h"
 #include "shell/app_globals.h"
+#include "shell/preferences.h"
 #include "shell/frame_menus.h"
 #include "shell/win/qt_text.h"
 #include "shell/window_menu.h"
@@ -163,6 +166,34 @@ protected:
     }
     MainFrame* frame_ = nullptr;
 };
+
+// The panel's style gives its face as well as its size and bold or italic:
+// set in the preferences file, it is the face of the panel's text at the next start.
+TEST_F(StatusPanelWindowTest, ThePanelWritesInTheFaceOfItsStyle)
+{
+    Panel();
+    const QString usual = QFontInfo(frame_->Status()->TextFont()).family();
+    int chosen = -1;
+    for (int i = 0; i < FontCount && i < static_cast<int>(FontList.size()); ++i) {
+        const QString face = FromGbk(FontList[static_cast<size_t>(i)].logFont.lfFaceName);
+        if (face != usual && QFontInfo(QFont(face)).family() == face) {
+            chosen = i;
+            break;
+        }
+    }
+    ASSERT_GE(chosen, 0) << "one installed face besides " << usual.toStdString();
+    const QString face = FromGbk(FontList[static_cast<size_t>(chosen)].logFont.lfFaceName);
+    Prefs.statusPanelStyle = TextStyle{tsBold, static_cast<int16_t>(chosen), 9};
+    Prefs.dirty = 1;
+    app_->Done();
+    app_.reset();
+    Prefs = Preferences{};
+    StatusPanel* panel = Panel();
+    ASSERT_EQ(Prefs.statusPanelStyle.fontIndex, chosen);
+    const QFontInfo shown(panel->TextFont());
+    EXPECT_EQ(shown.family().toStdString(), face.toStdString());
+    EXPECT_TRUE(shown.bold());
+}
 
 TEST_F(StatusPanelWindowTest, AShortClickLeavesThePanelDocked)
 {

@@ -1,0 +1,179 @@
+// Blinking in the real window, offscreen: an object whose label is hidden
+// blinks with its label shown; when the blinking stops, the pane's pixels
+// are those from before, with no label left painted. Through the dialogs
+// that make objects blink: the calculator's Values menu, Object Info and
+// the animation dialog.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+#include "model/dravel.h"
+#include "model/geo_object.h"
+#include "model/object_list.h"
+#include "shell/keyboard_constructions.h"
+#include "shell/win/calculator_dialog.h"
+#include "shell/win/dialog_controls.h"
+#include "shell/win/dravel_pane.h"
+#include "shell/win/object_info_dialog.h"
+#include "shell/win/template_dialog.h"
+#include "tests/shell/win/frame_test_support.h"
+
+namespace vistrel {
+namespace {
+
+using namespace testing_frame;
+
+QAction* FindItem(QMenu* menu, int id)
+{
+    for (QAction* a : menu->actions()) {
+        if (QMenu* sub = a->menu()) {
+            if (QAction* found = FindItem(sub, id))
+                return found;
+        } else if (a->data().toInt() == id) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+class BlinkWindowTest : public RealFrameTest {
+protected:
+    void SetUp() override
+    {
+        RealFrameTest::SetUp();
+        frame_ = Start();
+        ASSERT_NE(frame_, nullptr);
+        window_ = frame_->ActiveDravelWindow();
+        ASSERT_NE(window_, nullptr);
+        window_->parentWidget()->showNormal();
+        window_->parentWidget()->resize(620, 480);
+        Pump(10);
+        dravel_ = &window_->dravel;
+        // Points A and B and the segment between them, their labels hidden.
+        for (unsigned char c : std::string("A B /\r"))
+            ProcessTypedKey(c, false, false);
+        segment_ = dravel_->selection;
+        ASSERT_NE(segment_, nullptr);
+        ASSERT_EQ(segment_->kind, okStraight);
+        for (GeoObject* o = dravel_->objects; o; o = o->next)
+            o->labelShown = 0;
+        DeselectAll();
+    }
+    // The pane drawn again whole from the drawing.
+    QImage Settled()
+    {
+        window_->Pane()->InvalidateLogical(dravel_->visibleRect);
+        Pump(10);
+        window_->Pane()->RefreshInvalid();
+        return window_->Pane()->Backing().Image().copy();
+    }
+    QImage Now() const { return window_->Pane()->Backing().Image().copy(); }
+    GeoObject* Named(const char* name) const
+    {
+        for (GeoObject* o = dravel_->objects; o; o = o->next)
+            if (o->kind == okPoint && std::string(o->label.text) == name)
+                return o;
+        return nullptr;
+    }
+
+    MainFrame* frame_ = nullptr;
+    DravelWindow* window_ = nullptr;
+    Dravel* dravel_ = nullptr;
+    GeoObject* segment_ = nullptr;
+};
+
+TEST_F(BlinkWindowTest, the_labels_blinked_from_the_calculators_values_menu_go_when_it_closes)
+{
+    GeoObject* a = Named("A");
+    GeoObject* b = Named("B");
+    ASSERT_TRUE(a && b);
+    AddToSelection(a);
+    AddToSelection(b);
+    ASSERT_TRUE(ChooseMenuCommand(frame_, 601));   // the distance AB
+    GeoObject* m = dravel_->objects;   // the newest
+    ASSERT_TRUE(m && m->kind == okText && AsText(m)->isMeasurement);
+    DeselectAll();
+    AddToSelection(m);
+    const QImage before = Settled();
+    QImage blinking;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = dynamic_cast<CalculatorDialog*>(PickDialog::Active());
+        ASSERT_TRUE(dlg);
+        QTimer::singleShot(10000, dlg, [dlg] { dlg->done(2); });
+        PopupButton* values = dlg->ValuesButton();
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            QAction* item = FindItem(menu, 100);
+            ASSERT_TRUE(item);
+            item->hover();   // the distance and its two points blink
+            seen = window_->Pane()->Blinking().Entries().size() == 3;
+            blinking = Now();
+            menu->close();
+        });
+        values->OpenMenu(values->mapToGlobal(QPoint(2, 2)));
+        Pump();
+        dlg->done(2);
+    });
+    ASSERT_TRUE(ChooseMenuCommand(frame_, 615));
+    Pump(10);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(blinking != before);   // the points' labels were drawn
+    EXPECT_EQ(a->labelShown, 0);
+    EXPECT_TRUE(Now() == before);
+}
+
+TEST_F(BlinkWindowTest, the_label_blinked_by_object_info_goes_when_it_closes)
+{
+    AddToSelection(segment_);
+    const QImage before = Settled();
+    QImage blinking;
+    for (int32_t button : {1, 2}) {
+        QTimer::singleShot(0, [&, button] {
+            auto* d = dynamic_cast<ObjectInfoDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            blinking = Now();
+            d->PressButton(button);
+        });
+        frame_->FrameCommand(320, false);
+        Pump(10);
+        EXPECT_TRUE(blinking != before) << button;   // the segment's label was drawn
+        EXPECT_EQ(segment_->labelShown, 0) << button;
+        EXPECT_TRUE(Now() == before) << button;
+    }
+}
+
+TEST_F(BlinkWindowTest, the_labels_blinked_by_the_animation_dialog_go_when_it_closes)
+{
+    auto made = MakePoints(window_, {QPoint(60, 380)});
+    ASSERT_EQ(made.size(), 1u);
+    GeoObject* c = made[0];
+    ASSERT_TRUE(c);
+    c->labelShown = 0;
+    DeselectAll();
+    AddToSelection(c);
+    AddToSelection(segment_);
+    const QImage before = Settled();
+    QImage blinking;
+    size_t blinked = 0;
+    AnswerModal(TemplateDialog::ControlName(2), [&](QWidget*) {
+        blinked = window_->Pane()->Blinking().Entries().size();   // the point and its path
+        blinking = Now();
+    });
+    ASSERT_TRUE(ChooseMenuCommand(frame_, 312));
+    Pump(10);
+    EXPECT_EQ(blinked, 2u);
+    EXPECT_TRUE(blinking != before);   // their labels were drawn
+    EXPECT_EQ(c->labelShown, 0);
+    EXPECT_EQ(segment_->labelShown, 0);
+    EXPECT_TRUE(Now() == before);
+}
+
+} // namespace
+} // namespace vistrel
