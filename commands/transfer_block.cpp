@@ -161,8 +161,10 @@ struct BlockWriter {
         Put16(block, at + kBoundsAt + 2, o->bounds.top);
         Put16(block, at + kBoundsAt + 4, o->bounds.right);
         Put16(block, at + kBoundsAt + 6, o->bounds.bottom);
-        Put32(block, at + kParam1At, o->param1.number);
-        Put32(block, at + kParam2At, o->param2.number);
+        // A calculation's compiled program and an axis's coordinate system
+        // are references in memory; the block carries no pointer.
+        Put32(block, at + kParam1At, IsCalculation(o) ? 0 : o->param1.number);
+        Put32(block, at + kParam2At, o->kind == okAxis ? 0 : o->param2.number);
         Put32(block, at + kRecordSizeAt,
               o->kind == okButton && root ? kFreeButtonRecordSize : o->recordSize);
         Put32(block, at + kPayloadAt, payload);
@@ -737,8 +739,14 @@ void ApplyTransferHeader(GeoObject* o, const uint8_t* r)
     o->traced = r[kTracedAt] & 3;
     o->labelShown = r[kLabelShownAt] ? 1 : 0;
     ReadObjectLabel(std::span<const uint8_t, kStoredObjectLabelSize>(r + kLabelAt, kStoredObjectLabelSize), o->label);
-    o->param1.number = Get32(r + kParam1At);
-    o->param2.number = Get32(r + kParam2At);
+    // Whatever a foreign block holds where a calculation keeps its program is
+    // no pointer; the program is compiled again from the keys.
+    o->param1.pointer = nullptr;
+    if (!IsCalculation(o))
+        o->param1.number = Get32(r + kParam1At);
+    o->param2.pointer = nullptr;
+    if (o->kind != okAxis)
+        o->param2.number = Get32(r + kParam2At);
     switch (o->kind) {
     case okPoint:
     case okStraight:

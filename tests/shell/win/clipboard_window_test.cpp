@@ -9,23 +9,29 @@
 #include <QLabel>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 
 #include <unistd.h>
 
 #include "commands/transfer_block.h"
 #include "model/memory.h"
+#include "model/payload_records.h"
+#include "commands/calculations.h"
 #include "model/undo_engine.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/text_encoding.h"
 #include "shell/clipboard_transfer.h"
 #include "shell/picture_export.h"
+#include "shell/win/calculator_dialog.h"
 #include "shell/win/clipboard_viewer.h"
 #include "shell/dravel_commands.h"
+#include "shell/command_enabling.h"
 #include "shell/preferences.h"
 #include "tests/shell/win/frame_test_support.h"
 #include "tests/shell/win/output_test_support.h"
@@ -88,9 +94,107 @@ protected:
                 return AsPoint(o);
         return nullptr;
     }
+    // A key as the keyboard gives it to the drawing's pane, once the menus
+    // have caught up with the selection as the idle step brings them.
+    static void Key(DravelWindow* w, int key, Qt::KeyboardModifiers m = Qt::ControlModifier)
+    {
+        w->Pane()->MakeCurrent();
+        RefreshMenusForSelection();
+        const QString text = (m & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z
+                                 ? QString(QChar(key - Qt::Key_A + 1))
+                                 : QString();
+        QKeyEvent press(QEvent::KeyPress, key, m, text);
+        QApplication::sendEvent(w->Pane(), &press);
+        Pump();
+    }
+    // Types the characters into the calculator that Ctrl+= opens, then Enter.
+    static void CalculateTyped(DravelWindow* w, const char* chars)
+    {
+        bool typed = false;
+        std::function<void(int)> wait = [&](int tries) {
+            auto* dialog = dynamic_cast<CalculatorDialog*>(PickDialog::Active());
+            if (!dialog) {
+                if (tries > 0)
+                    QTimer::singleShot(10, [&, tries] { wait(tries - 1); });
+                return;
+            }
+            QTimer::singleShot(10000, dialog, [dialog] { dialog->done(2); });
+            for (const char* c = chars; *c; ++c)
+                KeyInto(dialog, 0, QString(QChar(*c)));
+            KeyInto(dialog, Qt::Key_Return, "\r");
+            typed = true;
+        };
+        QTimer::singleShot(0, [&] { wait(200); });
+        QKeyEvent ctrlEquals(QEvent::KeyPress, Qt::Key_Equal, Qt::ControlModifier, QStringLiteral("="));
+        w->Pane()->MakeCurrent();
+        RefreshMenusForSelection();
+        QApplication::sendEvent(w->Pane(), &ctrlEquals);
+        Pump();
+        EXPECT_TRUE(typed);
+    }
+    static void KeyInto(QWidget* dialog, int key, const QString& text)
+    {
+        QWidget* target = QApplication::focusWidget() && dialog->isAncestorOf(QApplication::focusWidget())
+                              ? QApplication::focusWidget()
+                              : dialog;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &release);
+    }
+    DravelWindow* NewWindow()
+    {
+        DravelWindow* other = frame_->NewDravelWindow("");
+        EXPECT_TRUE(other);
+        if (other) {
+            other->parentWidget()->showNormal();
+            other->parentWidget()->resize(480, 360);
+            Pump(10);
+        }
+        return other;
+    }
     MainFrame* frame_ = nullptr;
     DravelWindow* window_ = nullptr;
 };
+
+std::vector<GeoObject*> Measurements(const Dravel& d)
+{
+    std::vector<GeoObject*> found;
+    for (GeoObject* o = d.objects; o; o = o->next)
+        if (IsMeasurementText(o))
+            found.insert(found.begin(), o);   // oldest first
+    return found;
+}
+
+TEST_F(ClipboardWindowTest, ACalculationTypedInTheCalculatorIsCopiedAndPastedWithItsValue)
+{
+    test::RecordingMessageBox box;
+    Dravel& d = window_->dravel;
+    CalculateTyped(window_, "2*3");
+    ASSERT_EQ(Measurements(d).size(), 1u);
+    GeoObject* calc = Measurements(d)[0];
+    ASSERT_TRUE(IsCalculation(calc));
+    ASSERT_EQ(AsMeasurement(calc)->value, 6);
+    const std::string shown = AsMeasurement(calc)->valueText;
+    Select(window_, {calc});
+    Key(window_, Qt::Key_C);
+    Key(window_, Qt::Key_V);
+    ASSERT_EQ(Measurements(d).size(), 2u);
+    for (DravelWindow* w : {window_, NewWindow()}) {
+        if (w != window_)
+            Key(w, Qt::Key_V);
+        const std::vector<GeoObject*> pasted = Measurements(w->dravel);
+        ASSERT_FALSE(pasted.empty());
+        const Measurement* m = AsMeasurement(pasted.back());
+        EXPECT_TRUE(IsCalculation(m));
+        EXPECT_EQ(m->value, 6);
+        EXPECT_TRUE(m->defined);
+        EXPECT_TRUE(m->valueDefined);
+        EXPECT_EQ(std::string(m->valueText), shown);
+        EXPECT_EQ(std::string(m->labelText), AsMeasurement(calc)->labelText);
+    }
+    EXPECT_TRUE(box.shown().empty());
+}
 
 TEST_F(ClipboardWindowTest, CopyAndPasteTwiceLandsTwentyThenThirtyPixelsAway)
 {
