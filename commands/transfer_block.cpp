@@ -1028,7 +1028,8 @@ bool ReadTransferBlock(const std::vector<uint8_t>& block, const TransferBlockInf
             if (AsText(o)->isMeasurement) {
                 if (IsCalculation(o))
                     CompileCalculation(o);
-                UpdateMeasurementValue(o, 1, 1);
+                // One that travelled without its parents keeps the value it had.
+                UpdateMeasurementValue(o, 0, 1);
             }
             MeasureCaption(o, true);
         } else if (kind == okTable) {

@@ -7,6 +7,8 @@
 #include <QMimeData>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
@@ -28,6 +30,8 @@
 #include "platform/text_encoding.h"
 #include "shell/clipboard_transfer.h"
 #include "shell/picture_export.h"
+#include "platform/text_encoding.h"
+#include "model/link_cells.h"
 #include "shell/win/calculator_dialog.h"
 #include "shell/win/clipboard_viewer.h"
 #include "shell/dravel_commands.h"
@@ -96,8 +100,12 @@ protected:
     }
     // A key as the keyboard gives it to the drawing's pane, once the menus
     // have caught up with the selection as the idle step brings them.
-    static void Key(DravelWindow* w, int key, Qt::KeyboardModifiers m = Qt::ControlModifier)
+    void Key(DravelWindow* w, int key, Qt::KeyboardModifiers m = Qt::ControlModifier)
     {
+        if (frame_->ActiveDravelWindow() != w) {
+            frame_->Workspace()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+            Pump();
+        }
         w->Pane()->MakeCurrent();
         RefreshMenusForSelection();
         const QString text = (m & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z
@@ -119,8 +127,14 @@ protected:
                 return;
             }
             QTimer::singleShot(10000, dialog, [dialog] { dialog->done(2); });
-            for (const char* c = chars; *c; ++c)
-                KeyInto(dialog, 0, QString(QChar(*c)));
+            for (const char* c = chars; *c; ++c) {
+                if (*c == '^' && c[1]) {
+                    KeyInto(dialog, 0, QString(QChar('^')) + QChar(c[1]));
+                    ++c;
+                } else {
+                    KeyInto(dialog, 0, QString(QChar(*c)));
+                }
+            }
             KeyInto(dialog, Qt::Key_Return, "\r");
             typed = true;
         };
@@ -132,14 +146,19 @@ protected:
         Pump();
         EXPECT_TRUE(typed);
     }
+    // Characters, and Ctrl+digit for the n-th selected measurement, as "^1".
     static void KeyInto(QWidget* dialog, int key, const QString& text)
     {
         QWidget* target = QApplication::focusWidget() && dialog->isAncestorOf(QApplication::focusWidget())
                               ? QApplication::focusWidget()
                               : dialog;
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        const bool control = text.size() == 2 && text[0] == '^';
+        const Qt::KeyboardModifiers m = control ? Qt::ControlModifier : Qt::NoModifier;
+        const int k = control ? Qt::Key_0 + text[1].digitValue() : key;
+        const QString t = control ? text.mid(1) : text;
+        QKeyEvent press(QEvent::KeyPress, k, m, t);
         QApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, k, m, t);
         QApplication::sendEvent(target, &release);
     }
     DravelWindow* NewWindow()
@@ -164,6 +183,191 @@ std::vector<GeoObject*> Measurements(const Dravel& d)
         if (IsMeasurementText(o))
             found.insert(found.begin(), o);   // oldest first
     return found;
+}
+
+// What a measurement shows, kept to compare a paste with.
+struct Shown {
+    uint8_t kind;
+    double value;
+    std::string valueText, labelText;
+};
+std::vector<Shown> ShownBy(const std::vector<GeoObject*>& measurements)
+{
+    std::vector<Shown> shown;
+    for (GeoObject* o : measurements) {
+        const Measurement* m = AsMeasurement(o);
+        shown.push_back({m->measureKind, m->value, GbkToUtf8(m->valueText), GbkToUtf8(m->labelText)});
+    }
+    return shown;
+}
+
+// Each pasted measurement against the one it was copied from, both in document order.
+void ExpectSameMeasurements(const std::vector<Shown>& copied, const std::vector<GeoObject*>& pasted)
+{
+    ASSERT_EQ(pasted.size(), copied.size());
+    for (size_t i = 0; i < copied.size(); ++i) {
+        const Shown& a = copied[i];
+        const Measurement* b = AsMeasurement(pasted[i]);
+        SCOPED_TRACE(a.labelText + " " + a.valueText);
+        EXPECT_EQ(b->measureKind, a.kind);
+        EXPECT_TRUE(b->defined);
+        EXPECT_TRUE(b->valueDefined);
+        EXPECT_NEAR(b->value, a.value, 1e-6 * std::max(1.0, std::fabs(a.value)));
+        EXPECT_EQ(GbkToUtf8(b->valueText), a.valueText);
+        EXPECT_EQ(GbkToUtf8(b->labelText), a.labelText);
+    }
+}
+
+// A figure measured in every way the Measure menu has, and a calculation
+// over three of the measurements, made in the window as a user makes them.
+class MeasuredFigureTest : public ClipboardWindowTest {
+protected:
+    void SetUp() override
+    {
+        ClipboardWindowTest::SetUp();
+        window_->parentWidget()->resize(620, 480);
+        Pump(10);
+        Dravel& d = window_->dravel;
+        std::vector<GeoObject*> p =
+            MakePoints(window_, {{100, 250}, {250, 250}, {180, 120}, {300, 330}, {360, 300}, {420, 340}});
+        ASSERT_EQ(p.size(), 6u);
+        ChooseTool(window_, 3);
+        Drag(window_->Pane()->viewport(), QPoint(480, 150), {QPoint(500, 150)}, QPoint(540, 150));
+        ChooseTool(window_, 1);
+        GeoObject* centre = PointNear(d, 480, 150);
+        GeoObject* rim = PointNear(d, 540, 150);
+        GeoObject* circle = Newest(d, okCircle);
+        ASSERT_TRUE(centre && rim && circle);
+        auto make = [&](std::initializer_list<GeoObject*> selected, int32_t command, uint8_t kind) {
+            Select(window_, selected);
+            EXPECT_TRUE(ChooseMenuCommand(frame_, command)) << command;
+            return Newest(d, kind);
+        };
+        GeoObject* ab = make({p[0], p[1]}, 404, okStraight);
+        GeoObject* bc = make({p[1], p[2]}, 404, okStraight);
+        GeoObject* triangle = make({p[0], p[1], p[2]}, 414, okInterior);
+        GeoObject* arc = make({p[3], p[4], p[5]}, 411, okArc);
+        GeoObject* disc = make({circle}, 415, okInterior);
+        GeoObject* sector = make({arc}, 416, okArcInterior);
+        ASSERT_TRUE(ab && bc && triangle && arc && disc && sector);
+        struct Case {
+            std::vector<GeoObject*> selected;
+            int32_t command;
+            uint8_t kind;
+            bool shift = false;   // the menu as it reads while Shift is held
+        } cases[] = {
+            {{ab}, 602, mkLength},
+            {{p[0], p[1]}, 601, mkDistance},
+            {{triangle}, 607, mkPerimeter},
+            {{circle}, 605, mkCircumference},
+            {{p[0], p[1], p[2]}, 608, mkAngle},
+            {{triangle}, 606, mkArea},
+            {{circle, p[2], rim}, 609, mkArcAngle},
+            {{circle, p[2], rim}, 610, mkArcLength},
+            {{bc}, 603, mkSlope},
+            {{circle}, 604, mkRadius},
+            {{bc, p[0]}, 601, mkPointLineDistance},
+            {{p[0], p[1], p[2]}, 611, mkPointRatio, true},
+            {{ab, bc}, 611, mkSegmentRatio},
+            {{circle, p[0], p[2], rim}, 609, mkArcAngleOfPoints},
+            {{circle, p[0], p[2], rim}, 610, mkArcLengthOfPoints},
+            {{arc}, 609, mkArcAngleOfArc},
+            {{arc}, 610, mkArcLengthOfArc},
+            {{sector}, 606, mkArea},
+            {{disc}, 605, mkCircumference},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.command);
+            Select(window_, {});
+            window_->Pane()->MakeCurrent();
+            for (GeoObject* o : c.selected)
+                AddToSelection(o);
+            const size_t before = Measurements(d).size();
+            RefreshMenusForSelection();
+            ApplyShiftMenuTexts(c.shift);
+            frame_->SyncMenus(true);
+            QAction* item = MenuAction(frame_, c.command);
+            ASSERT_TRUE(item && item->isEnabled());
+            item->trigger();
+            Pump();
+            ApplyShiftMenuTexts(false);
+            ASSERT_EQ(Measurements(d).size(), before + 1);
+            EXPECT_EQ(AsMeasurement(Measurements(d).back())->measureKind, c.kind);
+        }
+        const std::vector<GeoObject*> m = Measurements(d);
+        Select(window_, {m[0], m[8], m[4]});   // length, slope, angle
+        CalculateTyped(window_, "^1*^2+^3/10");
+        ASSERT_EQ(Measurements(d).size(), m.size() + 1);
+        calculation = Measurements(d).back();
+        ASSERT_TRUE(IsCalculation(calculation));
+        EXPECT_EQ(ParentCount(calculation), 3);
+        for (GeoObject* o : Measurements(d))
+            ASSERT_TRUE(AsMeasurement(o)->valueDefined) << GbkToUtf8(AsMeasurement(o)->labelText);
+    }
+    static GeoObject* Newest(const Dravel& d, uint8_t kind)
+    {
+        for (GeoObject* o = d.objects; o; o = o->next)
+            if (o->kind == kind)
+                return o;
+        return nullptr;
+    }
+    // What a paste added to the drawing's measurements.
+    static std::vector<GeoObject*> After(const Dravel& d, size_t before)
+    {
+        std::vector<GeoObject*> all = Measurements(d);
+        return std::vector<GeoObject*>(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
+                                       all.end());
+    }
+    GeoObject* calculation = nullptr;
+};
+
+TEST_F(MeasuredFigureTest, EveryMeasurementAndACalculationPasteWithTheirValuesWithTheirParents)
+{
+    test::RecordingMessageBox box;
+    Dravel& d = window_->dravel;
+    const std::vector<Shown> copied = ShownBy(Measurements(d));
+    // Copy, and Copy with Shift, which takes no ancestors, of the whole figure.
+    for (Qt::KeyboardModifiers copy : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+        SCOPED_TRACE(copy == Qt::ControlModifier ? "copy" : "copy with shift");
+        Key(window_, Qt::Key_A);
+        Key(window_, Qt::Key_C, copy);
+        Key(window_, Qt::Key_V);
+        const std::vector<GeoObject*> pasted = After(d, copied.size());
+        ExpectSameMeasurements(copied, pasted);
+        // The pasted calculation is built on the pasted measurements, not the copied ones.
+        ASSERT_FALSE(pasted.empty());
+        EXPECT_EQ(GetNthParent(pasted.back(), 1), pasted[0]);
+        DravelWindow* other = NewWindow();
+        Key(other, Qt::Key_V);
+        ExpectSameMeasurements(copied, Measurements(other->dravel));
+        Key(window_, Qt::Key_Z);
+        ASSERT_EQ(Measurements(d).size(), copied.size());
+    }
+    // Cut takes the figure away; Paste brings it back.
+    Key(window_, Qt::Key_A);
+    Key(window_, Qt::Key_X);
+    ASSERT_TRUE(Measurements(d).empty());
+    Key(window_, Qt::Key_V);
+    ExpectSameMeasurements(copied, Measurements(d));
+    EXPECT_TRUE(box.shown().empty());
+}
+
+TEST_F(MeasuredFigureTest, EveryMeasurementAndACalculationPasteWithTheirValuesWithoutTheirParents)
+{
+    test::RecordingMessageBox box;
+    const std::vector<GeoObject*> measurements = Measurements(window_->dravel);
+    const std::vector<Shown> copied = ShownBy(measurements);
+    window_->Pane()->MakeCurrent();
+    DeselectAll();
+    for (GeoObject* o : measurements)
+        AddToSelection(o);
+    Key(window_, Qt::Key_C);
+    Key(window_, Qt::Key_V);
+    ExpectSameMeasurements(copied, After(window_->dravel, copied.size()));
+    DravelWindow* other = NewWindow();
+    Key(other, Qt::Key_V);
+    ExpectSameMeasurements(copied, Measurements(other->dravel));
+    EXPECT_TRUE(box.shown().empty());
 }
 
 TEST_F(ClipboardWindowTest, ACalculationTypedInTheCalculatorIsCopiedAndPastedWithItsValue)
