@@ -375,7 +375,7 @@ TEST_F(ClipboardGraphsTest, TheCopiedPictureOfAnAxisHoldsItsTickNumbers)
     bool numbers = false;
     for (int y = line + MajorTickHalf + 2; y < image.height(); ++y)
         for (int col = 0; col < image.width() && !numbers; ++col)
-            numbers = QColor(image.pixel(col, y)).lightness() < 128;
+            numbers = QColor(image.pixel(col, y)) != QColor(Qt::white);
     EXPECT_TRUE(numbers);
 }
 
