@@ -1236,7 +1236,10 @@ std::optional<std::string> MakeSelectionText(GeoObject* chain)
         const Measurement* m = AsMeasurement(o);
         return std::string(m->labelText) + m->valueText + m->suffixText + "\r\n";
     };
-    auto isMeasurement = [](const GeoObject* o) { return o->kind == okText && AsText(o)->isMeasurement; };
+    // A text in math format has markup, not a line another program could show.
+    auto isMeasurement = [](const GeoObject* o) {
+        return o->kind == okText && AsText(o)->isMeasurement && !o->label.hasSubscript;
+    };
     if (!chain->scratchNext) {
         if (chain->kind == okText && !AsText(chain)->isMeasurement && chain->typeId == tiCaption &&
             AsCaption(chain)->text)

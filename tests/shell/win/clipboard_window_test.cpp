@@ -426,6 +426,54 @@ TEST_F(ClipboardWindowTest, ACaptionCopiedGivesItsTextToOtherPrograms)
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "三角形 ABC");
 }
 
+TEST_F(MeasuredFigureTest, MeasurementsCopiedGiveOtherProgramsALineEachUnlessInMathFormat)
+{
+    test::RecordingMessageBox box;
+    const std::vector<GeoObject*> m = Measurements(window_->dravel);
+    auto line = [](const GeoObject* o) {
+        const Measurement* x = AsMeasurement(o);
+        return GbkToUtf8(std::string(x->labelText) + x->valueText + x->suffixText) + "\r\n";
+    };
+    auto text = [] {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data->hasText() ? data->text().toStdString() : std::string();
+    };
+    // Math format is what new measurements get; these were set to plain text.
+    for (GeoObject* o : {m[0], m[4], m[8], calculation})
+        o->label.hasSubscript = 0;
+    // Selected length, angle, calculation: the last selected comes first.
+    Select(window_, {m[0], m[4], calculation});
+    Key(window_, Qt::Key_C);
+    EXPECT_EQ(text(), line(calculation) + line(m[4]) + line(m[0]));
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(kPrivateClipMime));
+    Select(window_, {m[8]});
+    Key(window_, Qt::Key_C);
+    EXPECT_EQ(text(), line(m[8]));
+
+    // A text in math format has no plain line; neither has a point.
+    m[4]->label.hasSubscript = 1;
+    struct Case {
+        const char* what;
+        std::vector<GeoObject*> selected;
+    } cases[] = {
+        {"a measurement in math format", {m[4]}},
+        {"with another in math format", {m[0], m[4]}},
+        {"with a point", {m[0], GetNthParent(GetNthParent(m[0], 1), 1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window_->Pane()->MakeCurrent();
+        DeselectAll();
+        for (GeoObject* o : c.selected)
+            AddToSelection(o);
+        Key(window_, Qt::Key_C);
+        EXPECT_EQ(text(), "");
+        EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(kPrivateClipMime));
+        EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat("image/png"));
+    }
+    EXPECT_TRUE(box.shown().empty());
+}
+
 TEST_F(ClipboardWindowTest, TheViewerShowsTextThenThePictureOfACopyAtItsSize)
 {
     test::RecordingMessageBox box;
