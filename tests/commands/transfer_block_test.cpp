@@ -70,6 +70,16 @@ protected:
         EXPECT_TRUE(ConstructStraightObject(a, b, kind, nullptr, s, swapped));
         return s;
     }
+    // The distance of two points, measured as the Measure menu does.
+    GeoObject* Distance(GeoObject* a, GeoObject* b)
+    {
+        PointerArray* ends = NewPointerArray(2);
+        *PointerArrayAt(0, ends) = a;
+        *PointerArrayAt(1, ends) = b;
+        const bool made = CreateMeasurement(ends, mkDistance);
+        FreePointerArray(ends);
+        return made ? source.objects : nullptr;
+    }
     // The whole source drawing, oldest first; free objects travel free.
     std::vector<uint8_t> WriteAll()
     {
@@ -296,14 +306,8 @@ TEST_F(TransferBlockTest, SelectionTextIsACaptionOrMeasurementLinesOnly)
 
 TEST_F(TransferBlockTest, ACalculationIsCompiledAgainFromItsKeysWhateverTheBlockHoldsForItsProgram)
 {
-    PointObject* a = Point(10, 10);
-    PointObject* b = Point(40, 50);
-    PointerArray* ends = NewPointerArray(2);
-    *PointerArrayAt(0, ends) = a;
-    *PointerArrayAt(1, ends) = b;
-    ASSERT_TRUE(CreateMeasurement(ends, mkDistance));
-    FreePointerArray(ends);
-    GeoObject* distance = source.objects;
+    GeoObject* distance = Distance(Point(10, 10), Point(40, 50));
+    ASSERT_TRUE(distance);
     const std::vector<int16_t> keys = {static_cast<int16_t>(kcMeasure - 1), kcMultiply, 2};
     Calculation* c = static_cast<Calculation*>(NewMeasurementRecord(tiMeasurement, ckMeasurement, 3));
     std::copy(keys.begin(), keys.end(), CalculationKeys(c));
@@ -351,14 +355,8 @@ TEST_F(TransferBlockTest, ACalculationIsCompiledAgainFromItsKeysWhateverTheBlock
 
 TEST_F(TransferBlockTest, AMeasurementWithoutItsParentsKeepsItsValue)
 {
-    PointObject* a = Point(10, 10);
-    PointObject* b = Point(40, 50);
-    PointerArray* ends = NewPointerArray(2);
-    *PointerArrayAt(0, ends) = a;
-    *PointerArrayAt(1, ends) = b;
-    ASSERT_TRUE(CreateMeasurement(ends, mkDistance));
-    FreePointerArray(ends);
-    GeoObject* distance = source.objects;
+    GeoObject* distance = Distance(Point(10, 10), Point(40, 50));
+    ASSERT_TRUE(distance);
     const int16_t low = NextStamp(), root = NextStamp();
     distance->stamp = root;
     distance->scratchNext = nullptr;

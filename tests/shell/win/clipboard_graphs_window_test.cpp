@@ -69,16 +69,10 @@ protected:
     bool Choose(int32_t id)
     {
         RefreshMenusForSelection();
-        frame_->SyncMenus(true);
         for (QAction* top : frame_->menuBar()->actions())
             if (QMenu* popup = top->menu(); popup && FindMenuAction(popup, id))
                 emit popup->aboutToShow();
-        QAction* a = MenuAction(frame_, id);
-        if (!a || !a->isEnabled())
-            return false;
-        a->trigger();
-        Pump();
-        return true;
+        return ChooseMenuCommand(frame_, id);
     }
     // The drawing's axes (700), the x axis named "t" with its name shown, a
     // point plotted at (1, 2) through dialog 705, a point on the x axis, a
