@@ -277,6 +277,22 @@ TEST_F(ClipboardGraphsTest, AFigureWithItsOwnAxesPastesIntoAnotherDrawingAndNotB
     EXPECT_FALSE(e.coordSystem);
     EXPECT_TRUE(OfKind(e, okAxis).empty());
     EXPECT_TRUE(OfKind(e, okText).empty());
+
+    // Cut takes the axes away with the figure; Paste builds them again.
+    Key(window_, Qt::Key_A);
+    Key(window_, Qt::Key_X);
+    EXPECT_FALSE(d.coordSystem);
+    EXPECT_FALSE(d.objects);
+    Key(window_, Qt::Key_V);
+    ASSERT_TRUE(d.coordSystem);
+    EXPECT_EQ(OfKind(d, okAxis).size(), 2u);
+    EXPECT_EQ(OfKind(d, okCoordSystem).size(), 1u);
+    EXPECT_EQ(OfKind(d, okPoint).size() + OfKind(d, okText).size(), objects);
+    const std::vector<GeoObject*> back = OfKind(d, okText);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(ValueText(back[0]), coordinatesText);
+    EXPECT_EQ(ValueText(back[1]), equationText);
+    EXPECT_TRUE(box.shown().empty());
 }
 
 TEST_F(ClipboardGraphsTest, ALocusPastesWithItsSamplesAndAloneIsLeftOutWithAWarning)
