@@ -1100,7 +1100,6 @@ void MoveWithOffset(GeoObject* o, int16_t dx, int16_t dy)
     }
 }
 
-
 } // namespace
 
 bool ReadTransferBlock(const std::vector<uint8_t>& block, const TransferBlockInfo& info, int16_t dx, int16_t dy,

@@ -75,8 +75,11 @@ struct TransferRecordHead {
 TransferRecordHead ReadTransferRecordHead(const std::vector<uint8_t>& block, const TransferBlockInfo& info, int16_t i);
 
 // Rebuilds the objects of a checked block in CurrentDravel, moved by (dx, dy),
-// and selects them. False when memory ran out part way: the objects made so
-// far stay in the drawing.
+// and selects them. A block that uses the drawing's coordinate system makes
+// one where the copied one stood when the drawing has none, and its system
+// and axes stand for the drawing's; a block with a system of its own builds
+// it with new axes. Loci without what defines them are left out. False when
+// memory ran out part way: the objects made so far stay in the drawing.
 bool ReadTransferBlock(const std::vector<uint8_t>& block, const TransferBlockInfo& info, int16_t dx, int16_t dy,
                        TransferReadResult& result);
 
