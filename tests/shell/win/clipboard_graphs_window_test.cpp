@@ -76,8 +76,8 @@ protected:
     }
     // The drawing's axes (700), the x axis named "t" with its name shown, a
     // point plotted at (1, 2) through dialog 705, a point on the x axis, a
-    // free point F, a circle, the coordinates of F and the equation of the
-    // circle.
+    // free point F, a circle, the coordinates of F, the equation of the
+    // circle and that of the x axis.
     void BuildGraph()
     {
         Dravel& d = window_->dravel;
@@ -113,6 +113,11 @@ protected:
         ASSERT_TRUE(IsMeasurementText(coordinates) && IsMeasurementText(equation));
         ASSERT_EQ(AsMeasurement(coordinates)->measureKind, mkCoordinates);
         ASSERT_EQ(AsMeasurement(equation)->measureKind, mkCircleEquation);
+        Select(window_, {x});
+        ASSERT_TRUE(Choose(613));
+        axisEquation = d.objects;
+        ASSERT_TRUE(IsMeasurementText(axisEquation));
+        ASSERT_EQ(AsMeasurement(axisEquation)->measureKind, mkLineEquation);
     }
     // Types x and y into the first row of the dialog once it shows, then OK.
     static void WhenShownPlotPoints(const char* x, const char* y)
@@ -152,6 +157,7 @@ protected:
     GeoObject* circle = nullptr;
     GeoObject* coordinates = nullptr;
     GeoObject* equation = nullptr;
+    GeoObject* axisEquation = nullptr;
 };
 
 TEST_F(ClipboardGraphsTest, WhatHangsOnTheDrawingsAxesIsMadeOnNewAxesAndFollowsThePasteOnOldOnes)
@@ -162,7 +168,7 @@ TEST_F(ClipboardGraphsTest, WhatHangsOnTheDrawingsAxesIsMadeOnNewAxesAndFollowsT
     const CoordSystemObject copiedSystem = *AsCoordSystem(d.coordSystem);
     GeoObject* xAxis = GetAxis(d.coordSystem, true);
     Select(window_, {plotted, xAxis, onAxis, f, circle, GetNthParent(circle, 1), GetNthParent(circle, 2), coordinates,
-                     equation});
+                     equation, axisEquation});
     Key(window_, Qt::Key_C);
 
     // A drawing without axes gets them where the copied ones stood (to the
@@ -193,7 +199,10 @@ TEST_F(ClipboardGraphsTest, WhatHangsOnTheDrawingsAxesIsMadeOnNewAxesAndFollowsT
     EXPECT_NEAR(At(onAxis2).x, At(onAxis).x, 0.01);
     EXPECT_NEAR(At(onAxis2).y, made.origin.y, 0.01);
     const std::vector<GeoObject*> texts = OfKind(e, okText);
-    ASSERT_EQ(texts.size(), 2u);
+    ASSERT_EQ(texts.size(), 3u);
+    // The axis sits where the copied one did: its equation reads the same.
+    EXPECT_EQ(GetNthParent(texts[2], 1), x);
+    EXPECT_EQ(ValueText(texts[2]), ValueText(axisEquation));
     GeoObject* f1 = GetNthParent(texts[0], 1);
     ASSERT_TRUE(f1 && f1->kind == okPoint);
     EXPECT_EQ(f1->construction, ckFree);
@@ -230,10 +239,10 @@ TEST_F(ClipboardGraphsTest, WhatHangsOnTheDrawingsAxesIsMadeOnNewAxesAndFollowsT
     const double unit = copiedSystem.unitLength;
     undefined = 0;
     const std::vector<GeoObject*> measured = OfKind(d, okText);
-    ASSERT_EQ(measured.size(), 4u);
-    EXPECT_NEAR(double(GetComponentValue(measured[2], ecX, undefined)),
+    ASSERT_EQ(measured.size(), 6u);
+    EXPECT_NEAR(double(GetComponentValue(measured[3], ecX, undefined)),
                 double(GetComponentValue(coordinates, ecX, undefined)) + dx / unit, 1e-4);
-    EXPECT_NEAR(double(GetComponentValue(measured[2], ecY, undefined)),
+    EXPECT_NEAR(double(GetComponentValue(measured[3], ecY, undefined)),
                 double(GetComponentValue(coordinates, ecY, undefined)) - dy / unit, 1e-4);
     EXPECT_FALSE(undefined);
     EXPECT_EQ(OfKind(d, okCoordSystem).size(), 1u);
@@ -244,7 +253,8 @@ TEST_F(ClipboardGraphsTest, AFigureWithItsOwnAxesPastesIntoAnotherDrawingAndNotB
 {
     BuildGraph();
     Dravel& d = window_->dravel;
-    const std::string coordinatesText = ValueText(coordinates), equationText = ValueText(equation);
+    const std::string coordinatesText = ValueText(coordinates), equationText = ValueText(equation),
+                      axisText = ValueText(axisEquation);
     const size_t objects = OfKind(d, okPoint).size() + OfKind(d, okText).size();
     Key(window_, Qt::Key_A);
     Key(window_, Qt::Key_C);
@@ -268,9 +278,11 @@ TEST_F(ClipboardGraphsTest, AFigureWithItsOwnAxesPastesIntoAnotherDrawingAndNotB
     EXPECT_STREQ(GetAxis(e.coordSystem, true)->label.text, "t");
     EXPECT_EQ(OfKind(e, okPoint).size() + OfKind(e, okText).size(), objects);
     const std::vector<GeoObject*> texts = OfKind(e, okText);
-    ASSERT_EQ(texts.size(), 2u);
+    ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(ValueText(texts[0]), coordinatesText);
     EXPECT_EQ(ValueText(texts[1]), equationText);
+    EXPECT_EQ(ValueText(texts[2]), axisText);
+    EXPECT_EQ(GetNthParent(texts[2], 1), GetAxis(e.coordSystem, true));
     EXPECT_TRUE(box.shown().empty());
     // One Undo takes the paste away, the axes with it.
     Key(other, Qt::Key_Z);
@@ -289,9 +301,10 @@ TEST_F(ClipboardGraphsTest, AFigureWithItsOwnAxesPastesIntoAnotherDrawingAndNotB
     EXPECT_EQ(OfKind(d, okCoordSystem).size(), 1u);
     EXPECT_EQ(OfKind(d, okPoint).size() + OfKind(d, okText).size(), objects);
     const std::vector<GeoObject*> back = OfKind(d, okText);
-    ASSERT_EQ(back.size(), 2u);
+    ASSERT_EQ(back.size(), 3u);
     EXPECT_EQ(ValueText(back[0]), coordinatesText);
     EXPECT_EQ(ValueText(back[1]), equationText);
+    EXPECT_EQ(ValueText(back[2]), axisText);
     EXPECT_TRUE(box.shown().empty());
 }
 
