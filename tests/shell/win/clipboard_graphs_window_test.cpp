@@ -374,6 +374,41 @@ TEST_F(ClipboardGraphsTest, ALocusPastesWithItsSamplesAndAloneIsLeftOutWithAWarn
     EXPECT_NE(box.last().TextUtf8().find("轨 迹 没 有 剪 贴 或 拷 贝 定 义 它 的 全 部 对 象"), std::string::npos);
 }
 
+TEST_F(ClipboardGraphsTest, TheCopiedPictureOfALocusOfLinesIsTheBoxOfTheirDefiningPoints)
+{
+    Prefs.includeSolidArrowheads = 0;
+    Prefs.includeTracedArrowheads = 0;
+    Dravel& d = window_->dravel;
+    QWidget* pane = window_->Pane()->viewport();
+    const QPoint o(200, 200), p(200, 280), a(330, 180);
+    ChooseTool(window_, 3);
+    Drag(pane, o, {QPoint(230, 200)}, QPoint(o.x() + 80, o.y()));
+    ChooseTool(window_, 2);
+    Click(pane, p);
+    Click(pane, a);
+    ChooseTool(window_, 1);
+    GeoObject* driver = testing_frame::PointNear(d, p.x(), p.y(), 3);
+    GeoObject* free = testing_frame::PointNear(d, a.x(), a.y(), 3);
+    ASSERT_TRUE(driver && free);
+    Select(window_, {driver, free});
+    ASSERT_TRUE(Choose(404));
+    // The line through A at right angles to PA sweeps the plane as P goes round.
+    Select(window_, {Made(d, ckJoin).back(), free});
+    ASSERT_TRUE(Choose(405));
+    GeoObject* line = Made(d, ckPerpendicular).back();
+    Select(window_, {line, driver});
+    ASSERT_TRUE(Choose(419));
+    ASSERT_EQ(OfKind(d, okCurveLocus).size(), 1u);
+    const LocusObject* locus = AsLocus(OfKind(d, okCurveLocus)[0]);
+    Select(window_, {OfKind(d, okCurveLocus)[0]});
+    Key(window_, Qt::Key_C);
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(QGuiApplication::clipboard()->mimeData()->data("image/png"), "PNG"));
+    const RECT& box = locus->sampleBounds;
+    EXPECT_EQ(image.width(), box.right - box.left + 6);
+    EXPECT_EQ(image.height(), box.bottom - box.top + 6);
+}
+
 TEST_F(ClipboardGraphsTest, TheCopiedPictureOfAnAxisHoldsItsTickNumbers)
 {
     // Without arrowheads nothing else widens the picture beyond the axis line.
