@@ -151,6 +151,26 @@ protected:
             key(c == '-' ? Qt::Key_Minus : c == '.' ? Qt::Key_Period : Qt::Key_0 + (c - '0'), QString(QChar(c)));
         key(Qt::Key_Tab, {});
     }
+    // A circle about o of radius r drawn with the compass, a point P on it
+    // (the driver), a free point A and the segment PA.
+    void CircleFigure(QPoint o, int r, QPoint p, QPoint a)
+    {
+        QWidget* pane = window_->Pane()->viewport();
+        ChooseTool(window_, 3);
+        Drag(pane, o, {QPoint(o.x() + r / 2, o.y())}, QPoint(o.x() + r, o.y()));
+        ChooseTool(window_, 2);
+        Click(pane, p);
+        Click(pane, a);
+        ChooseTool(window_, 1);
+        driver = testing_frame::PointNear(window_->dravel, p.x(), p.y(), 3);
+        free = testing_frame::PointNear(window_->dravel, a.x(), a.y(), 3);
+        ASSERT_TRUE(driver && free);
+        ASSERT_EQ(driver->construction, ckPointOnCircle);
+        Select(window_, {driver, free});
+        ASSERT_TRUE(Choose(404));
+    }
+    GeoObject* driver = nullptr;
+    GeoObject* free = nullptr;
     GeoObject* plotted = nullptr;
     GeoObject* onAxis = nullptr;
     GeoObject* f = nullptr;
@@ -311,20 +331,8 @@ TEST_F(ClipboardGraphsTest, AFigureWithItsOwnAxesPastesIntoAnotherDrawingAndNotB
 TEST_F(ClipboardGraphsTest, ALocusPastesWithItsSamplesAndAloneIsLeftOutWithAWarning)
 {
     Dravel& d = window_->dravel;
-    QWidget* pane = window_->Pane()->viewport();
-    const QPoint o(200, 200), p(200, 300), a(420, 180);
-    ChooseTool(window_, 3);
-    Drag(pane, o, {QPoint(250, 200)}, QPoint(o.x() + 100, o.y()));
-    ChooseTool(window_, 2);
-    Click(pane, p);
-    Click(pane, a);
-    ChooseTool(window_, 1);
-    GeoObject* driver = testing_frame::PointNear(d, p.x(), p.y(), 3);
-    GeoObject* free = testing_frame::PointNear(d, a.x(), a.y(), 3);
+    CircleFigure(QPoint(200, 200), 100, QPoint(200, 300), QPoint(420, 180));
     ASSERT_TRUE(driver && free);
-    ASSERT_EQ(driver->construction, ckPointOnCircle);
-    Select(window_, {driver, free});
-    ASSERT_TRUE(Choose(404));
     Select(window_, {Made(d, ckJoin).back()});
     ASSERT_TRUE(Choose(402));
     GeoObject* middle = Made(d, ckMidpoint).back();
@@ -379,19 +387,8 @@ TEST_F(ClipboardGraphsTest, TheCopiedPictureOfALocusOfLinesIsTheBoxOfTheirDefini
     Prefs.includeSolidArrowheads = 0;
     Prefs.includeTracedArrowheads = 0;
     Dravel& d = window_->dravel;
-    QWidget* pane = window_->Pane()->viewport();
-    const QPoint o(200, 200), p(200, 280), a(330, 180);
-    ChooseTool(window_, 3);
-    Drag(pane, o, {QPoint(230, 200)}, QPoint(o.x() + 80, o.y()));
-    ChooseTool(window_, 2);
-    Click(pane, p);
-    Click(pane, a);
-    ChooseTool(window_, 1);
-    GeoObject* driver = testing_frame::PointNear(d, p.x(), p.y(), 3);
-    GeoObject* free = testing_frame::PointNear(d, a.x(), a.y(), 3);
+    CircleFigure(QPoint(200, 200), 80, QPoint(200, 280), QPoint(330, 180));
     ASSERT_TRUE(driver && free);
-    Select(window_, {driver, free});
-    ASSERT_TRUE(Choose(404));
     // The line through A at right angles to PA sweeps the plane as P goes round.
     Select(window_, {Made(d, ckJoin).back(), free});
     ASSERT_TRUE(Choose(405));
