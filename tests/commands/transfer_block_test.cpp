@@ -502,7 +502,7 @@ TEST_F(TransferCoordinatesTest, TheSystemIsMadeUsedOrBuiltAsTheBlockAndTheDrawin
     }
 }
 
-TEST_F(TransferCoordinatesTest, AFreePointOnTheWayGoesWithAPlottedPointAtTheOffset)
+TEST_F(TransferCoordinatesTest, APlottedPointMovesWithThePasteOnTheDrawingsSystem)
 {
     // With the drawing's system in both, the plotted point moves by the offset too.
     SelectCurrentDravel(&target);
