@@ -8,6 +8,8 @@
 #include "commands/commands_services.h"
 #include "commands/tables.h"
 #include "geometry/circle_geometry.h"
+#include "geometry/coordinate_systems.h"
+#include "geometry/locus.h"
 #include "geometry/recompute.h"
 #include "geometry/screen_geometry.h"
 #include "model/dravel.h"
@@ -67,8 +69,6 @@ float Real(const uint8_t* p)
     std::memcpy(&f, &u, 4);
     return f;
 }
-
-bool IsLocusKind(uint8_t kind) { return kind == okCurveLocus || kind == okPointLocus; }
 
 bool IsCoordinateConstruction(const GeoObject* o)
 {
@@ -157,12 +157,27 @@ struct BlockWriter {
         block[at + kAxisFlagAt] = 0;
         block[at + kLabelShownAt] = o->labelShown;
         WriteObjectLabel(o->label, std::span<uint8_t, kStoredObjectLabelSize>(&block[at + kLabelAt], kStoredObjectLabelSize));
-        Put16(block, at + kBoundsAt, o->bounds.left);
-        Put16(block, at + kBoundsAt + 2, o->bounds.top);
-        Put16(block, at + kBoundsAt + 4, o->bounds.right);
+        if (o->kind == okCoordSystem) {
+            // Where the system stood: a drawing without one makes it there.
+            const CoordSystemObject* cs = AsCoordSystem(o);
+            Put16(block, at + kBoundsAt, RoundToInt16Clamped(cs->origin.x));
+            Put16(block, at + kBoundsAt + 2, RoundToInt16Clamped(cs->origin.y));
+            Put16(block, at + kBoundsAt + 4, RoundToInt16Clamped(cs->unitLength));
+        } else {
+            Put16(block, at + kBoundsAt, o->bounds.left);
+            Put16(block, at + kBoundsAt + 2, o->bounds.top);
+            Put16(block, at + kBoundsAt + 4, o->bounds.right);
+        }
         Put16(block, at + kBoundsAt + 6, o->bounds.bottom);
-        Put32(block, at + kParam1At, o->param1.number);
-        Put32(block, at + kParam2At, o->param2.number);
+        // A calculation's compiled program and an axis's coordinate system
+        // are references in memory; the block carries no pointer.
+        Put32(block, at + kParam1At, IsCalculation(o) ? 0 : o->param1.number);
+        if (IsLocusKind(o->kind)) {
+            Put16(block, at + kParam2At, AsLocus(o)->closedPath);
+            Put16(block, at + kParam2At + 2, AsLocus(o)->drawConnected);
+        } else {
+            Put32(block, at + kParam2At, o->kind == okAxis ? 0 : o->param2.number);
+        }
         Put32(block, at + kRecordSizeAt,
               o->kind == okButton && root ? kFreeButtonRecordSize : o->recordSize);
         Put32(block, at + kPayloadAt, payload);
@@ -406,6 +421,13 @@ std::vector<uint8_t> WriteTransferBlock(GeoObject* chain, int16_t lowStamp, int1
     if (CurrentDravel && CurrentDravel->coordSystem && coordinateUse == cuDravelSystem && !w.freeCoordSystem)
         coordinateUse = cuOwnSystem;
     Put16(block, 2, coordinateUse);
+    if (coordinateUse != cuNone && CurrentDravel && CurrentDravel->coordSystem) {
+        CoordinateBlock axes;
+        SetDefaultAxisDescriptions(axes);
+        axes.use = coordinateUse;
+        SaveAxisLabels(axes);
+        WriteCoordinateBlock(axes, std::span<uint8_t, kStoredCoordinateBlockSize>(&block[2], kStoredCoordinateBlockSize));
+    }
     Put32(block, 158, largest);
     return block;
 }
@@ -579,6 +601,10 @@ struct Checker {
             return Fail("record size");
         if ((construction == ckFree) != (parents == 0))
             return Fail("free records have no parents");
+        // A construction makes objects of its own kinds: another kind has no
+        // room for what it computes.
+        if (construction != ckFree && !(RecomputeRowOf(construction).kinds & KindBit(static_cast<ObjectKind>(kind))))
+            return Fail("construction of another kind");
         for (int16_t k = 0; k < parents; ++k) {
             const int16_t p = Get16(r + kTransferRecordHead + 2 * k);
             // Parents come first, so an index names an earlier record.
@@ -666,6 +692,8 @@ std::optional<TransferBlockInfo> CheckTransferBlock(const uint8_t* data, size_t 
     TransferBlockInfo info;
     info.count = Get16(data);
     info.coordinateUse = Get16(data + 2);
+    ReadCoordinateBlock(std::span<const uint8_t, kStoredCoordinateBlockSize>(data + 2, kStoredCoordinateBlockSize),
+                        info.axes);
     info.largestRecord = Get32(data + 158);
     if (info.count < 1 || info.count > kMaxTransferRecords || info.coordinateUse < cuOwnSystem ||
         info.coordinateUse > cuNone || info.largestRecord < kTransferRecordHead) {
@@ -737,8 +765,17 @@ void ApplyTransferHeader(GeoObject* o, const uint8_t* r)
     o->traced = r[kTracedAt] & 3;
     o->labelShown = r[kLabelShownAt] ? 1 : 0;
     ReadObjectLabel(std::span<const uint8_t, kStoredObjectLabelSize>(r + kLabelAt, kStoredObjectLabelSize), o->label);
-    o->param1.number = Get32(r + kParam1At);
-    o->param2.number = Get32(r + kParam2At);
+    // A locus keeps the sample count its array was made for. Whatever a
+    // foreign block holds where a calculation keeps its program is no
+    // pointer; the program is compiled again from the keys.
+    if (IsLocusKind(o->kind))
+        return;
+    o->param1.pointer = nullptr;
+    if (!IsCalculation(o))
+        o->param1.number = Get32(r + kParam1At);
+    o->param2.pointer = nullptr;
+    if (o->kind != okAxis)
+        o->param2.number = Get32(r + kParam2At);
     switch (o->kind) {
     case okPoint:
     case okStraight:
@@ -811,10 +848,56 @@ GeoObject* BuildText(const uint8_t* r, const uint8_t* body, int16_t typeId, uint
     return t;
 }
 
-// The objects of one record, or nullptr with dropped set when the record
-// stands for nothing that can be made here.
-GeoObject* BuildObject(const uint8_t* r, int16_t dx, int16_t dy, bool& dropped, bool& noMemory)
+// What one record came to.
+struct Built {
+    GeoObject* object = nullptr;   // the object made, or the drawing's own one the record stands for
+    bool standsFor = false;        // object is the drawing's coordinate system or axis
+    bool madeFree = false;         // made without its construction and parents
+    bool dropped = false;          // nothing is made for it here
+    bool noMemory = false;
+    static Built StandsFor(GeoObject* o)
+    {
+        Built b;
+        b.object = o;
+        b.standsFor = true;
+        return b;
+    }
+    static Built Dropped()
+    {
+        Built b;
+        b.dropped = true;
+        return b;
+    }
+    static Built NoMemory()
+    {
+        Built b;
+        b.noMemory = true;
+        return b;
+    }
+};
+
+// What the records are rebuilt with: the block, the offset, and the object
+// made (or stood for) by each record so far.
+struct Rebuilding {
+    const TransferBlockInfo& info;
+    int16_t dx, dy;
+    const std::vector<GeoObject*>& table;
+    // Parent k (0-based) of a record, nullptr when it was not made.
+    GeoObject* Parent(const uint8_t* r, int k) const
+    {
+        if (k < 0 || k >= Get16(r + kParentCountAt))
+            return nullptr;
+        const int16_t index = Get16(r + kTransferRecordHead + 2 * k);
+        return index >= 0 && static_cast<size_t>(index) < table.size() ? table[static_cast<size_t>(index)] : nullptr;
+    }
+};
+
+// The object of one record: made, the drawing's own, or none.
+Built BuildObject(const uint8_t* r, const Rebuilding& with)
 {
+    const int16_t dx = with.dx, dy = with.dy;
+    const int16_t use = with.info.coordinateUse;
+    Dravel& d = *CurrentDravel;
     const uint8_t kind = r[kKindAt];
     const int16_t typeId = Get16(r + kTypeAt);
     const uint8_t construction = r[kConstructionAt];
@@ -824,18 +907,39 @@ GeoObject* BuildObject(const uint8_t* r, int16_t dx, int16_t dy, bool& dropped, 
     const uint8_t* body = r + kTransferRecordHead + 2 * parents;
     const RealPoint placeholder{1.0f, 1.0f};
     GeoObject* o = nullptr;
-    dropped = false;
+    Built made;
     switch (kind) {
     case okText:
         o = BuildText(r, body, typeId, construction, dx, dy);
         break;
     case okPoint:
-        o = NewPoint(Moved(f, dx, dy), typeId, construction);
+        if (construction == ckUnitPoint && use != cuOwnSystem) {
+            // Without its own system the unit point stays where it was
+            // beside its origin, as a point of its own.
+            const GeoObject* origin = with.Parent(r, parents - 1);
+            if (!origin || origin->kind != okPoint)
+                return Built::Dropped();
+            const POINT at = AsPoint(origin)->screenPos;
+            const RealPoint place{static_cast<float>(Clamped(at.x + std::lround(double(Real(r + kParam1At))))),
+                                  static_cast<float>(at.y)};
+            o = NewPoint(place, typeId, ckFree);
+            made.madeFree = true;
+        } else {
+            o = NewPoint(Moved(f, dx, dy), typeId, construction);
+        }
         break;
+    case okAxis:
+        if (use != cuNone) {
+            // The drawing's own axis, made with its system before.
+            GeoObject* axis = d.coordSystem ? GetAxis(d.coordSystem, construction == ckAxisX) : nullptr;
+            return axis ? Built::StandsFor(axis) : Built::Dropped();
+        }
+        [[fallthrough]];
     case okStraight:
         if (free) {
             const uint8_t sk = f[8] == strRay || f[8] == strSegment ? f[8] : static_cast<uint8_t>(strLine);
-            o = NewStraight(Moved(f, dx, dy), Moved(f + 4, dx, dy), static_cast<StraightKind>(sk), typeId, ckFree);
+            o = NewStraight(Moved(f, dx, dy), Moved(f + 4, dx, dy), static_cast<StraightKind>(sk),
+                            typeId == tiAxis ? static_cast<int16_t>(tiLine) : typeId, ckFree);
             if (o)
                 UpdateLineLabelAnchors(*AsStraight(o));
         } else {
@@ -927,10 +1031,8 @@ GeoObject* BuildObject(const uint8_t* r, int16_t dx, int16_t dy, bool& dropped, 
     }
     case okPicture: {
         auto& read = GetTransferBlockServices().readPicture;
-        if (!read) {
-            dropped = true;
-            return nullptr;
-        }
+        if (!read)
+            return Built::Dropped();
         o = read(body, static_cast<size_t>(Get32(r + kPayloadAt)), typeId);
         if (o) {
             o->construction = construction;
@@ -938,15 +1040,64 @@ GeoObject* BuildObject(const uint8_t* r, int16_t dx, int16_t dy, bool& dropped, 
         }
         break;
     }
+    case okCoordSystem:
+        if (use == cuDravelSystem) {
+            // The objects use the drawing's system: one is made where the
+            // copied one stood when the drawing has none.
+            CoordinatePlacement placement{Get16(r + kBoundsAt), Get16(r + kBoundsAt + 2), Get16(r + kBoundsAt + 4)};
+            EnsureCoordinateSystem(r[kHiddenAt] == 0, &with.info.axes, &placement);
+            if (!d.coordSystem)
+                return Built::NoMemory();
+            return Built::StandsFor(d.coordSystem);
+        }
+        // A drawing never gets a second system.
+        if (use == cuNone || free || d.coordSystem)
+            return Built::Dropped();
+        o = NewCoordinateSystem(construction);
+        break;
+    case okCurveLocus:
+    case okPointLocus: {
+        // A locus without what defines it has no meaning here.
+        GeoObject* traced = free ? nullptr : with.Parent(r, 0);
+        const GeoObject* path = free ? nullptr : with.Parent(r, 1);
+        const GeoObject* driver = free ? nullptr : with.Parent(r, 2);
+        if (!traced || !path || !driver || driver->kind != okPoint || MaxLocusSamples(*traced) <= 0 ||
+            (traced->kind == okPoint) != (kind == okPointLocus))
+            return Built::Dropped();
+        o = NewLocus(Get32(r + kParam1At), traced, Get16(r + kParam2At + 2) != 0 ? 1 : 0,
+                     Get16(r + kParam2At) != 0 ? 1 : 0);
+        break;
+    }
     default:
-        // Coordinate systems, axes and loci are made by the parts that own
-        // them; without them the record is left out.
-        dropped = true;
-        return nullptr;
+        return Built::Dropped();
     }
     if (!o)
-        noMemory = true;
-    return o;
+        return Built::NoMemory();
+    made.object = o;
+    return made;
+}
+
+// With the drawing's system, points placed by coordinates follow the paste's
+// offset like everything else.
+void MoveWithOffset(GeoObject* o, int16_t dx, int16_t dy)
+{
+    if (o->construction == ckPointOnStraight) {
+        const GeoObject* p = GetNthParent(o, 1);
+        if (!p || p->kind != okAxis)
+            return;
+        const StraightObject* axis = AsStraight(p);
+        const bool x = p->construction == ckAxisX;
+        const float along = x ? axis->dx : axis->dy;
+        if (along != 0)
+            o->param1.real += static_cast<float>((x ? dx : dy) / double(along));
+    } else if (o->construction == ckPlotFixedPoint || o->construction == ckPlotFixedPolarPoint) {
+        const GeoObject* cs = CurrentDravel->coordSystem;
+        const double unit = cs ? AsCoordSystem(cs)->unitLength : 0;
+        if (unit == 0)
+            return;
+        o->param1.real += static_cast<float>(dx / unit);
+        o->param2.real -= static_cast<float>(dy / unit);
+    }
 }
 
 } // namespace
@@ -960,6 +1111,7 @@ bool ReadTransferBlock(const std::vector<uint8_t>& block, const TransferBlockInf
         return false;
     BeginBusyCursor();
     std::vector<GeoObject*> table(static_cast<size_t>(info.count), nullptr);
+    const Rebuilding with{info, dx, dy, table};
     bool complete = true;
     for (int32_t i = 0; i < info.count; ++i) {
         StepBusyCursor();
@@ -967,39 +1119,38 @@ bool ReadTransferBlock(const std::vector<uint8_t>& block, const TransferBlockInf
         const uint8_t kind = r[kKindAt];
         const int16_t parentCount = Get16(r + kParentCountAt);
         // A dependant of something that was not made is not made either.
-        PointerArray* parents = parentCount > 0 ? NewPointerArray(parentCount) : nullptr;
-        if (parentCount > 0 && !parents) {
-            complete = false;
-            break;
-        }
         bool missingParent = false;
-        for (int16_t k = 0; k < parentCount; ++k) {
-            GeoObject* p = table[static_cast<size_t>(Get16(r + kTransferRecordHead + 2 * k))];
-            if (!p)
-                missingParent = true;
-            *PointerArrayAt(k, parents) = p;
-        }
-        bool dropped = missingParent, noMemory = false;
-        GeoObject* o = missingParent ? nullptr : BuildObject(r, dx, dy, dropped, noMemory);
-        if (noMemory) {
-            FreePointerArray(parents);
+        for (int16_t k = 0; k < parentCount; ++k)
+            missingParent |= with.Parent(r, k) == nullptr;
+        const Built made = missingParent ? Built::Dropped() : BuildObject(r, with);
+        if (made.noMemory) {
             complete = false;
             break;
         }
+        if (made.standsFor) {
+            table[static_cast<size_t>(i)] = made.object;
+            continue;
+        }
+        GeoObject* o = made.object;
         if (!o) {
-            FreePointerArray(parents);
             if (IsLocusKind(kind))
                 result.locusDropped = true;
             continue;
         }
         ApplyTransferHeader(o, r);
-        if (parents && !SetParentsFromArray(parents, o)) {
+        if (parentCount > 0 && !made.madeFree) {
+            PointerArray* parents = NewPointerArray(parentCount);
+            if (parents)
+                for (int16_t k = 0; k < parentCount; ++k)
+                    *PointerArrayAt(k, parents) = with.Parent(r, k);
+            const bool linked = parents && SetParentsFromArray(parents, o);
             FreePointerArray(parents);
-            DisposeObject(o, true);
-            complete = false;
-            break;
+            if (!linked) {
+                DisposeObject(o, true);
+                complete = false;
+                break;
+            }
         }
-        FreePointerArray(parents);
 
         if (kind == okButton && o->construction != ckFree && AsButton(o)->buttonType == abAnimate) {
             ActionButton* b = AsButton(o);
@@ -1020,7 +1171,8 @@ bool ReadTransferBlock(const std::vector<uint8_t>& block, const TransferBlockInf
             if (AsText(o)->isMeasurement) {
                 if (IsCalculation(o))
                     CompileCalculation(o);
-                UpdateMeasurementValue(o, 1, 1);
+                // One that travelled without its parents keeps the value it had.
+                UpdateMeasurementValue(o, 0, 1);
             }
             MeasureCaption(o, true);
         } else if (kind == okTable) {
@@ -1029,7 +1181,30 @@ bool ReadTransferBlock(const std::vector<uint8_t>& block, const TransferBlockInf
             MeasureLabel(o);
             o->bounds.right = Clamped(o->bounds.left + o->labelWidth + 6 + ButtonIconWidth);
             o->bounds.bottom = Clamped(o->bounds.top + std::max<int>(o->labelHeight + 5, ButtonIconWidth - 1));
+        } else if (kind == okCoordSystem) {
+            // The block's own system becomes the drawing's, with new axes as the copied ones looked.
+            SetCoordinateSystem(o);
+            RecomputeObject(*o);
+            UpdateObjectScreenGeometry(*o);
+            AddObject(o);
+            DrawObject(o);
+            table[static_cast<size_t>(i)] = o;
+            result.coordinateSystem.push_back(o);
+            for (bool x : {true, false}) {
+                GeoObject* axis = NewAxis(x ? ckAxisX : ckAxisY, info.axes.axes[x ? 1 : 0]);
+                if (!axis) {
+                    complete = false;
+                    break;
+                }
+                DrawObject(axis);
+                result.coordinateSystem.push_back(axis);
+            }
+            if (!complete)
+                break;
+            continue;
         }
+        if (info.coordinateUse == cuDravelSystem)
+            MoveWithOffset(o, dx, dy);
         const uint8_t c = o->construction;
         if (c != ckFree && c != 27 && c != 28 && c != 30 && c != 31) {
             RecomputeObject(*o);
@@ -1060,7 +1235,10 @@ std::optional<std::string> MakeSelectionText(GeoObject* chain)
         const Measurement* m = AsMeasurement(o);
         return std::string(m->labelText) + m->valueText + m->suffixText + "\r\n";
     };
-    auto isMeasurement = [](const GeoObject* o) { return o->kind == okText && AsText(o)->isMeasurement; };
+    // A text in math format has markup, not a line another program could show.
+    auto isMeasurement = [](const GeoObject* o) {
+        return o->kind == okText && AsText(o)->isMeasurement && !o->label.hasSubscript;
+    };
     if (!chain->scratchNext) {
         if (chain->kind == okText && !AsText(chain)->isMeasurement && chain->typeId == tiCaption &&
             AsCaption(chain)->text)

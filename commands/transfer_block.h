@@ -52,6 +52,7 @@ std::vector<uint8_t> CopyWithAncestors(std::vector<GeoObject*>* sources = nullpt
 struct TransferBlockInfo {
     int16_t count = 0;
     int16_t coordinateUse = cuNone;
+    CoordinateBlock axes;              // how the source's axes looked (use word included)
     int32_t largestRecord = 0;
     std::vector<size_t> recordOffsets; // start of each record in the block
 };
@@ -60,7 +61,10 @@ std::optional<TransferBlockInfo> CheckTransferBlock(const uint8_t* data, size_t 
 
 struct TransferReadResult {
     std::vector<GeoObject*> built; // the objects made, in record order
-    bool locusDropped = false;     // a free locus was left out
+    // A block that carries its own coordinate system: the system made for
+    // it, then its x axis and its y axis.
+    std::vector<GeoObject*> coordinateSystem;
+    bool locusDropped = false;     // a locus was left out
 };
 // The head of record i of a checked block: its construction (free for the
 // objects that travel free) and its parents by record index.
@@ -71,8 +75,11 @@ struct TransferRecordHead {
 TransferRecordHead ReadTransferRecordHead(const std::vector<uint8_t>& block, const TransferBlockInfo& info, int16_t i);
 
 // Rebuilds the objects of a checked block in CurrentDravel, moved by (dx, dy),
-// and selects them. False when memory ran out part way: the objects made so
-// far stay in the drawing.
+// and selects them. A block that uses the drawing's coordinate system makes
+// one where the copied one stood when the drawing has none, and its system
+// and axes stand for the drawing's; a block with a system of its own builds
+// it with new axes. Loci without what defines them are left out. False when
+// memory ran out part way: the objects made so far stay in the drawing.
 bool ReadTransferBlock(const std::vector<uint8_t>& block, const TransferBlockInfo& info, int16_t dx, int16_t dy,
                        TransferReadResult& result);
 

@@ -170,7 +170,7 @@ void PasteObjects()
     const bool complete = ReadTransferBlock(*block, *info, PasteOffset.x, PasteOffset.y, result);
     if (!complete)
         return;
-    std::vector<GeoObject*> entries;
+    std::vector<GeoObject*> entries = result.coordinateSystem;
     for (GeoObject* o : result.built)
         if (o->kind != okAxis && o->kind != okCoordSystem)
             entries.push_back(o);

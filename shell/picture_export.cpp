@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "commands/mouse_tools.h"
+#include "geometry/coordinate_systems.h"
+#include "geometry/locus.h"
 #include "geometry/screen_geometry.h"
 #include "model/drawing_writer.h"
 #include "model/file_stream.h"
@@ -111,6 +113,23 @@ RECT GetTransferBounds(GeoObject* chain)
                         std::max(s->screenPos.x, s->screenPos2.x), std::max(s->screenPos.y, s->screenPos2.y)});
             if (o->kind == okAxis || s->straightKind != strSegment)
                 wide = true;
+            if (o->kind == okAxis && CurrentDravel && CurrentDravel->coordSystem) {
+                // The band of its ticks and numbers, as far along the axis as the rest goes.
+                const bool isY = o->construction == ckAxisY;
+                RECT band{};
+                GetAxisBounds(isY, band, CurrentDravel->coordSystem);
+                if (isY) {
+                    band.top = r.top;
+                    band.bottom = r.bottom;
+                } else {
+                    band.left = r.left;
+                    band.right = r.right;
+                }
+                AddRect(r, band);
+            }
+        } else if (IsLocusKind(o->kind) && AsLocus(o)->tracedObject &&
+                   (AsLocus(o)->tracedObject->kind == okStraight || AsLocus(o)->tracedObject->kind == okAxis)) {
+            AddRect(r, AsLocus(o)->sampleBounds);
         } else if (o->kind != okCoordSystem) {
             AddRect(r, o->bounds);
         }

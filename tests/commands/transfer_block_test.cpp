@@ -12,7 +12,13 @@
 
 #include "commands/commands_services.h"
 #include "commands/construct_commands.h"
+#include "commands/calculations.h"
+#include "commands/measurements.h"
+#include "geometry/coordinate_systems.h"
+#include "geometry/install_geometry_hooks.h"
+#include "geometry/locus.h"
 #include "geometry/points_on_paths.h"
+#include "geometry/recompute.h"
 #include "model/dravel.h"
 #include "model/link_cells.h"
 #include "model/memory.h"
@@ -20,6 +26,7 @@
 #include "model/payload_records.h"
 #include "model/type_tree.h"
 #include "model/undo_records.h"
+#include "platform/text_encoding.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -30,6 +37,8 @@ protected:
     void SetUp() override
     {
         LoadTypeTable();
+        InstallGeometryHooks();
+        InstallCoordinateSystemHooks();
         InstallPathHooks();
         InstallCommandsServices();
         InitDravel(source, 1);
@@ -60,6 +69,16 @@ protected:
         bool swapped = false;
         EXPECT_TRUE(ConstructStraightObject(a, b, kind, nullptr, s, swapped));
         return s;
+    }
+    // The distance of two points, measured as the Measure menu does.
+    GeoObject* Distance(GeoObject* a, GeoObject* b)
+    {
+        PointerArray* ends = NewPointerArray(2);
+        *PointerArrayAt(0, ends) = a;
+        *PointerArrayAt(1, ends) = b;
+        const bool made = CreateMeasurement(ends, mkDistance);
+        FreePointerArray(ends);
+        return made ? source.objects : nullptr;
     }
     // The whole source drawing, oldest first; free objects travel free.
     std::vector<uint8_t> WriteAll()
@@ -282,6 +301,251 @@ TEST_F(TransferBlockTest, SelectionTextIsACaptionOrMeasurementLinesOnly)
     EXPECT_FALSE(MakeSelectionText(p));
     p->scratchNext = nullptr;
     EXPECT_FALSE(MakeSelectionText(p));
+}
+
+
+TEST_F(TransferBlockTest, ACalculationIsCompiledAgainFromItsKeysWhateverTheBlockHoldsForItsProgram)
+{
+    GeoObject* distance = Distance(Point(10, 10), Point(40, 50));
+    ASSERT_TRUE(distance);
+    const std::vector<int16_t> keys = {static_cast<int16_t>(kcMeasure - 1), kcMultiply, 2};
+    Calculation* c = static_cast<Calculation*>(NewMeasurementRecord(tiMeasurement, ckMeasurement, 3));
+    std::copy(keys.begin(), keys.end(), CalculationKeys(c));
+    PointerArray* one = NewPointerArray(1);
+    *PointerArrayAt(0, one) = distance;
+    ASSERT_TRUE(SetParentsFromArray(one, c));
+    FreePointerArray(one);
+    AddObject(c);
+    ASSERT_TRUE(CompileCalculation(c));
+    UpdateMeasurementValue(c, 1, 1);
+    const double value = c->value;
+    ASSERT_GT(value, 0);
+    const std::string shown = c->valueText;
+
+    std::vector<uint8_t> block = WriteAll();
+    const std::optional<TransferBlockInfo> info = CheckTransferBlock(block.data(), block.size());
+    ASSERT_TRUE(info);
+    ASSERT_EQ(info->count, 4);
+    const size_t calc = info->recordOffsets[3];
+    // What the writer leaves where the program's address was, and what another
+    // program might leave there.
+    for (uint32_t param1 : {0u, 0xDEADBEEFu, 0x00000008u}) {
+        SCOPED_TRACE(param1);
+        for (int i = 0; i < 4; ++i)
+            block[calc + 103 + i] = static_cast<uint8_t>(param1 >> (8 * i));
+        const TransferReadResult r = Paste(block);
+        ASSERT_EQ(r.built.size(), 4u);
+        const Measurement* pasted = AsMeasurement(r.built[3]);
+        EXPECT_TRUE(IsCalculation(pasted));
+        EXPECT_NE(pasted->param1.pointer, c->param1.pointer);
+        EXPECT_DOUBLE_EQ(pasted->value, value);
+        EXPECT_EQ(std::string(pasted->valueText), shown);
+        // It follows its own parents: moved, the pasted distance changes it.
+        SelectCurrentDravel(&target);
+        AsPoint(r.built[1])->position.x += 30;
+        RecomputeObject(*r.built[1]);
+        RecomputeObject(*r.built[2]);
+        RecomputeObject(*r.built[3]);
+        EXPECT_NE(AsMeasurement(r.built[2])->value, AsMeasurement(distance)->value);
+        EXPECT_DOUBLE_EQ(AsMeasurement(r.built[3])->value, 2 * AsMeasurement(r.built[2])->value);
+        SelectCurrentDravel(&source);
+    }
+    EXPECT_DOUBLE_EQ(c->value, value);
+}
+
+TEST_F(TransferBlockTest, AMeasurementWithoutItsParentsKeepsItsValue)
+{
+    GeoObject* distance = Distance(Point(10, 10), Point(40, 50));
+    ASSERT_TRUE(distance);
+    const int16_t low = NextStamp(), root = NextStamp();
+    distance->stamp = root;
+    distance->scratchNext = nullptr;
+    const TransferReadResult r = Paste(WriteTransferBlock(distance, low, root));
+    ASSERT_EQ(r.built.size(), 1u);
+    const Measurement* m = AsMeasurement(r.built[0]);
+    EXPECT_EQ(m->construction, ckFree);
+    EXPECT_TRUE(m->defined);
+    EXPECT_TRUE(m->valueDefined);
+    EXPECT_DOUBLE_EQ(m->value, AsMeasurement(distance)->value);
+    EXPECT_STREQ(m->valueText, AsMeasurement(distance)->valueText);
+}
+
+// A source drawing with axes at (200, 150), unit 40, the x axis named "t"
+// and shown with its name, the y axis hidden, and a point plotted at (1, 2).
+class TransferCoordinatesTest : public TransferBlockTest {
+protected:
+    void SetUp() override
+    {
+        TransferBlockTest::SetUp();
+        source.visibleRect = target.visibleRect = RECT{0, 0, 400, 300};
+        CoordinatePlacement at{200, 150, 40};
+        EnsureCoordinateSystem(false, nullptr, &at);
+        ASSERT_TRUE(source.coordSystem);
+        GeoObject* x = GetAxis(source.coordSystem, true);
+        std::strcpy(x->label.text, "t");
+        x->labelShown = 1;
+        GetAxis(source.coordSystem, false)->hidden = 1;
+        plotted = NewPoint(RealPoint{0, 0}, tiPoint, ckPlotFixedPoint);
+        plotted->param1.real = 1;
+        plotted->param2.real = 2;
+        PointerArray* system = NewPointerArray(1);
+        *PointerArrayAt(0, system) = source.coordSystem;
+        EXPECT_TRUE(SetParentsFromArray(system, plotted));
+        FreePointerArray(system);
+        AddObject(plotted);
+        RecomputeObject(*plotted);
+    }
+    // The plotted point, the system travelling free (cuDravelSystem), or
+    // with its origin and unit point (cuOwnSystem).
+    std::vector<uint8_t> Copy(bool ownSystem)
+    {
+        DeselectAll();
+        AddToSelection(plotted);
+        if (ownSystem) {
+            AddToSelection(GetNthParent(source.coordSystem, 1));
+            AddToSelection(GetNthParent(source.coordSystem, 2));
+        }
+        return CopyWithAncestors();
+    }
+    GeoObject* plotted = nullptr;
+};
+
+TEST_F(TransferCoordinatesTest, TheBlockCarriesTheSystemsPlaceAndHowItsAxesLook)
+{
+    const std::vector<uint8_t> block = Copy(false);
+    const std::optional<TransferBlockInfo> info = CheckTransferBlock(block.data(), block.size());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->coordinateUse, cuDravelSystem);
+    EXPECT_EQ(info->axes.axes[1].visible, 1);
+    EXPECT_EQ(info->axes.axes[1].labelShown, 1);
+    EXPECT_STREQ(info->axes.axes[1].label.text, "t");
+    EXPECT_EQ(info->axes.axes[0].visible, 0);
+    // The system's record: origin x, origin y and unit in its bounds.
+    bool found = false;
+    for (size_t at : info->recordOffsets) {
+        if (block[at + 4] != okCoordSystem)
+            continue;
+        found = true;
+        EXPECT_EQ(block[at + 13], ckFree);
+        EXPECT_EQ(block[at + 95] | block[at + 96] << 8, 200);
+        EXPECT_EQ(block[at + 97] | block[at + 98] << 8, 150);
+        EXPECT_EQ(block[at + 99] | block[at + 100] << 8, 40);
+    }
+    EXPECT_TRUE(found);
+
+    const std::vector<uint8_t> own = Copy(true);
+    const std::optional<TransferBlockInfo> ownInfo = CheckTransferBlock(own.data(), own.size());
+    ASSERT_TRUE(ownInfo);
+    EXPECT_EQ(ownInfo->coordinateUse, cuOwnSystem);
+    EXPECT_STREQ(ownInfo->axes.axes[1].label.text, "t");
+}
+
+TEST_F(TransferCoordinatesTest, TheSystemIsMadeUsedOrBuiltAsTheBlockAndTheDrawingAsk)
+{
+    struct Case {
+        const char* what;
+        bool ownSystem;
+        bool targetHasSystem;
+        size_t systemObjects;   // the system and axes the paste made for the block
+        bool plottedPasted;
+    } cases[] = {
+        {"the drawing's system, made where it stood", false, false, 0, true},
+        {"the drawing's system, the one already there", false, true, 0, true},
+        {"its own system, built with new axes", true, false, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SelectCurrentDravel(&target);
+        ClearUndoList();
+        ClearRedoList();
+        ClearDravel(target);
+        InitDravel(target, 1);
+        target.visibleRect = RECT{0, 0, 400, 300};
+        if (c.targetHasSystem) {
+            CoordinatePlacement elsewhere{100, 100, 20};
+            EnsureCoordinateSystem(false, nullptr, &elsewhere);
+        }
+        GeoObject* before = target.coordSystem;
+        SelectCurrentDravel(&source);
+        const TransferReadResult r = Paste(Copy(c.ownSystem), 0, 0);
+        SelectCurrentDravel(&target);
+        ASSERT_TRUE(target.coordSystem);
+        if (before)
+            EXPECT_EQ(target.coordSystem, before);
+        EXPECT_EQ(r.coordinateSystem.size(), c.systemObjects);
+        int systems = 0, axes = 0;
+        for (GeoObject* o = target.objects; o; o = o->next) {
+            systems += o->kind == okCoordSystem;
+            axes += o->kind == okAxis;
+        }
+        EXPECT_EQ(systems, 1);
+        EXPECT_EQ(axes, 2);
+        const CoordSystemObject* cs = AsCoordSystem(target.coordSystem);
+        if (!c.targetHasSystem) {
+            EXPECT_FLOAT_EQ(cs->origin.x, 200);
+            EXPECT_FLOAT_EQ(cs->origin.y, 150);
+            EXPECT_DOUBLE_EQ(cs->unitLength, 40);
+            GeoObject* x = GetAxis(target.coordSystem, true);
+            EXPECT_STREQ(x->label.text, "t");
+            EXPECT_EQ(x->labelShown, 1);
+            EXPECT_EQ(GetAxis(target.coordSystem, false)->hidden, 1);
+        }
+        GeoObject* pasted = nullptr;
+        for (GeoObject* o : r.built)
+            if (o->construction == ckPlotFixedPoint)
+                pasted = o;
+        ASSERT_TRUE(pasted);
+        EXPECT_EQ(GetNthParent(pasted, 1), target.coordSystem);
+        EXPECT_FLOAT_EQ(AsPoint(pasted)->position.x, float(cs->origin.x + cs->unitLength));
+        EXPECT_FLOAT_EQ(AsPoint(pasted)->position.y, float(cs->origin.y - 2 * cs->unitLength));
+        SelectCurrentDravel(&source);
+    }
+}
+
+TEST_F(TransferCoordinatesTest, APlottedPointMovesWithThePasteOnTheDrawingsSystem)
+{
+    // With the drawing's system in both, the plotted point moves by the offset too.
+    SelectCurrentDravel(&target);
+    CoordinatePlacement same{200, 150, 40};
+    EnsureCoordinateSystem(false, nullptr, &same);
+    SelectCurrentDravel(&source);
+    const TransferReadResult r = Paste(Copy(false), 20, -40);
+    GeoObject* pasted = nullptr;
+    for (GeoObject* o : r.built)
+        if (o->construction == ckPlotFixedPoint)
+            pasted = o;
+    ASSERT_TRUE(pasted);
+    EXPECT_FLOAT_EQ(pasted->param1.real, 1.5f);
+    EXPECT_FLOAT_EQ(pasted->param2.real, 3);
+    EXPECT_FLOAT_EQ(AsPoint(pasted)->position.x, AsPoint(plotted)->position.x + 20);
+    EXPECT_FLOAT_EQ(AsPoint(pasted)->position.y, AsPoint(plotted)->position.y - 40);
+}
+
+TEST_F(TransferBlockTest, ABlockThatPairsAConstructionWithAnotherKindIsRefused)
+{
+    PointObject* a = Point(10, 10);
+    PointObject* b = Point(110, 10);
+    GeoObject* ab = Straight(a, b, strSegment);
+    GeoObject* mid = nullptr;
+    ASSERT_TRUE(ConstructMidpoint(ab, mid));
+    const std::vector<uint8_t> good = WriteAll();
+    const std::optional<TransferBlockInfo> info = CheckTransferBlock(good.data(), good.size());
+    ASSERT_TRUE(info);
+    const size_t midpoint = info->recordOffsets[3];
+    struct Case {
+        const char* what;
+        uint8_t kind;
+    } cases[] = {
+        {"a midpoint as a circle", okCircle},
+        {"a midpoint as a locus", okPointLocus},
+        {"a midpoint as a coordinate system", okCoordSystem},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad = good;
+        bad[midpoint + 4] = c.kind;
+        EXPECT_FALSE(CheckTransferBlock(bad.data(), bad.size()));
+    }
 }
 
 } // namespace

@@ -9,25 +9,29 @@
 #include <QLabel>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 
 #include <unistd.h>
 
 #include "commands/transfer_block.h"
 #include "model/memory.h"
+#include "model/payload_records.h"
+#include "commands/calculations.h"
 #include "model/undo_engine.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/text_encoding.h"
 #include "shell/clipboard_transfer.h"
 #include "shell/picture_export.h"
+#include "model/link_cells.h"
 #include "shell/win/clipboard_viewer.h"
 #include "shell/dravel_commands.h"
-#include "shell/preferences.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/clipboard_test_support.h"
 #include "tests/shell/win/output_test_support.h"
 #include "tests/support/recording_message_box.h"
 
@@ -53,44 +57,231 @@ int Total(const Dravel& d)
     return n;
 }
 
-class ClipboardWindowTest : public RealFrameTest {
+class ClipboardWindowTest : public ClipboardFrameTest {};
+
+std::vector<GeoObject*> Measurements(const Dravel& d)
+{
+    std::vector<GeoObject*> found;
+    for (GeoObject* o = d.objects; o; o = o->next)
+        if (IsMeasurementText(o))
+            found.insert(found.begin(), o);   // oldest first
+    return found;
+}
+
+// What a measurement shows, kept to compare a paste with.
+struct Shown {
+    uint8_t kind;
+    double value;
+    std::string valueText, labelText;
+};
+std::vector<Shown> ShownBy(const std::vector<GeoObject*>& measurements)
+{
+    std::vector<Shown> shown;
+    for (GeoObject* o : measurements) {
+        const Measurement* m = AsMeasurement(o);
+        shown.push_back({m->measureKind, m->value, GbkToUtf8(m->valueText), GbkToUtf8(m->labelText)});
+    }
+    return shown;
+}
+
+// Each pasted measurement against the one it was copied from, both in document order.
+void ExpectSameMeasurements(const std::vector<Shown>& copied, const std::vector<GeoObject*>& pasted)
+{
+    ASSERT_EQ(pasted.size(), copied.size());
+    for (size_t i = 0; i < copied.size(); ++i) {
+        const Shown& a = copied[i];
+        const Measurement* b = AsMeasurement(pasted[i]);
+        SCOPED_TRACE(a.labelText + " " + a.valueText);
+        EXPECT_EQ(b->measureKind, a.kind);
+        EXPECT_TRUE(b->defined);
+        EXPECT_TRUE(b->valueDefined);
+        EXPECT_NEAR(b->value, a.value, 1e-6 * std::max(1.0, std::fabs(a.value)));
+        EXPECT_EQ(GbkToUtf8(b->valueText), a.valueText);
+        EXPECT_EQ(GbkToUtf8(b->labelText), a.labelText);
+    }
+}
+
+// A figure measured in every way the Measure menu has, and a calculation
+// over three of the measurements, made in the window as a user makes them.
+class MeasuredFigureTest : public ClipboardWindowTest {
 protected:
     void SetUp() override
     {
-        RealFrameTest::SetUp();
-        Prefs.maximizeNewDravel = 0;
-        frame_ = Start();
-        ASSERT_TRUE(frame_);
-        window_ = frame_->ActiveDravelWindow();
-        ASSERT_TRUE(window_);
-        window_->parentWidget()->showNormal();
-        window_->parentWidget()->resize(480, 360);
+        ClipboardWindowTest::SetUp();
+        window_->parentWidget()->resize(620, 480);
         Pump(10);
+        Dravel& d = window_->dravel;
+        std::vector<GeoObject*> p =
+            MakePoints(window_, {{100, 250}, {250, 250}, {180, 120}, {300, 330}, {360, 300}, {420, 340}});
+        ASSERT_EQ(p.size(), 6u);
+        ChooseTool(window_, 3);
+        Drag(window_->Pane()->viewport(), QPoint(480, 150), {QPoint(500, 150)}, QPoint(540, 150));
+        ChooseTool(window_, 1);
+        GeoObject* centre = PointNear(d, 480, 150);
+        GeoObject* rim = PointNear(d, 540, 150);
+        GeoObject* circle = Newest(d, okCircle);
+        ASSERT_TRUE(centre && rim && circle);
+        auto make = [&](std::initializer_list<GeoObject*> selected, int32_t command, uint8_t kind) {
+            Select(window_, selected);
+            EXPECT_TRUE(ChooseMenuCommand(frame_, command)) << command;
+            return Newest(d, kind);
+        };
+        GeoObject* ab = make({p[0], p[1]}, 404, okStraight);
+        GeoObject* bc = make({p[1], p[2]}, 404, okStraight);
+        GeoObject* triangle = make({p[0], p[1], p[2]}, 414, okInterior);
+        GeoObject* arc = make({p[3], p[4], p[5]}, 411, okArc);
+        GeoObject* disc = make({circle}, 415, okInterior);
+        GeoObject* sector = make({arc}, 416, okArcInterior);
+        ASSERT_TRUE(ab && bc && triangle && arc && disc && sector);
+        struct Case {
+            std::vector<GeoObject*> selected;
+            int32_t command;
+            uint8_t kind;
+            bool shift = false;   // the menu as it reads while Shift is held
+        } cases[] = {
+            {{ab}, 602, mkLength},
+            {{p[0], p[1]}, 601, mkDistance},
+            {{triangle}, 607, mkPerimeter},
+            {{circle}, 605, mkCircumference},
+            {{p[0], p[1], p[2]}, 608, mkAngle},
+            {{triangle}, 606, mkArea},
+            {{circle, p[2], rim}, 609, mkArcAngle},
+            {{circle, p[2], rim}, 610, mkArcLength},
+            {{bc}, 603, mkSlope},
+            {{circle}, 604, mkRadius},
+            {{bc, p[0]}, 601, mkPointLineDistance},
+            {{p[0], p[1], p[2]}, 611, mkPointRatio, true},
+            {{ab, bc}, 611, mkSegmentRatio},
+            {{circle, p[0], p[2], rim}, 609, mkArcAngleOfPoints},
+            {{circle, p[0], p[2], rim}, 610, mkArcLengthOfPoints},
+            {{arc}, 609, mkArcAngleOfArc},
+            {{arc}, 610, mkArcLengthOfArc},
+            {{sector}, 606, mkArea},
+            {{disc}, 605, mkCircumference},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.command);
+            Select(window_, {});
+            window_->Pane()->MakeCurrent();
+            for (GeoObject* o : c.selected)
+                AddToSelection(o);
+            const size_t before = Measurements(d).size();
+            RefreshMenusForSelection();
+            ApplyShiftMenuTexts(c.shift);
+            frame_->SyncMenus(true);
+            QAction* item = MenuAction(frame_, c.command);
+            ASSERT_TRUE(item && item->isEnabled());
+            item->trigger();
+            Pump();
+            ApplyShiftMenuTexts(false);
+            ASSERT_EQ(Measurements(d).size(), before + 1);
+            EXPECT_EQ(AsMeasurement(Measurements(d).back())->measureKind, c.kind);
+        }
+        const std::vector<GeoObject*> m = Measurements(d);
+        Select(window_, {m[0], m[8], m[4]});   // length, slope, angle
+        CalculateTyped(window_, "^1*^2+^3/10");
+        ASSERT_EQ(Measurements(d).size(), m.size() + 1);
+        calculation = Measurements(d).back();
+        ASSERT_TRUE(IsCalculation(calculation));
+        EXPECT_EQ(ParentCount(calculation), 3);
+        for (GeoObject* o : Measurements(d))
+            ASSERT_TRUE(AsMeasurement(o)->valueDefined) << GbkToUtf8(AsMeasurement(o)->labelText);
     }
-    void Select(DravelWindow* w, std::initializer_list<GeoObject*> objects)
-    {
-        w->Pane()->MakeCurrent();
-        DeselectAll();
-        for (GeoObject* o : objects)
-            AddToSelection(o);
-    }
-    void Command(DravelWindow* w, int32_t id)
-    {
-        w->Pane()->MakeCurrent();
-        w->Command(id, false);
-        Pump();
-    }
-    static PointObject* PointNear(const Dravel& d, float x, float y)
+    static GeoObject* Newest(const Dravel& d, uint8_t kind)
     {
         for (GeoObject* o = d.objects; o; o = o->next)
-            if (o->kind == okPoint && std::fabs(AsPoint(o)->position.x - x) < 0.5f &&
-                std::fabs(AsPoint(o)->position.y - y) < 0.5f)
-                return AsPoint(o);
+            if (o->kind == kind)
+                return o;
         return nullptr;
     }
-    MainFrame* frame_ = nullptr;
-    DravelWindow* window_ = nullptr;
+    // What a paste added to the drawing's measurements.
+    static std::vector<GeoObject*> After(const Dravel& d, size_t before)
+    {
+        std::vector<GeoObject*> all = Measurements(d);
+        return std::vector<GeoObject*>(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
+                                       all.end());
+    }
+    GeoObject* calculation = nullptr;
 };
+
+TEST_F(MeasuredFigureTest, EveryMeasurementAndACalculationPasteWithTheirValuesWithTheirParents)
+{
+    test::RecordingMessageBox box;
+    Dravel& d = window_->dravel;
+    const std::vector<Shown> copied = ShownBy(Measurements(d));
+    // Copy, and Copy with Shift, which takes no ancestors, of the whole figure.
+    for (Qt::KeyboardModifiers copy : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+        SCOPED_TRACE(copy == Qt::ControlModifier ? "copy" : "copy with shift");
+        Key(window_, Qt::Key_A);
+        Key(window_, Qt::Key_C, copy);
+        Key(window_, Qt::Key_V);
+        const std::vector<GeoObject*> pasted = After(d, copied.size());
+        ExpectSameMeasurements(copied, pasted);
+        // The pasted calculation is built on the pasted measurements, not the copied ones.
+        ASSERT_FALSE(pasted.empty());
+        EXPECT_EQ(GetNthParent(pasted.back(), 1), pasted[0]);
+        DravelWindow* other = NewWindow();
+        Key(other, Qt::Key_V);
+        ExpectSameMeasurements(copied, Measurements(other->dravel));
+        Key(window_, Qt::Key_Z);
+        ASSERT_EQ(Measurements(d).size(), copied.size());
+    }
+    // Cut takes the figure away; Paste brings it back.
+    Key(window_, Qt::Key_A);
+    Key(window_, Qt::Key_X);
+    ASSERT_TRUE(Measurements(d).empty());
+    Key(window_, Qt::Key_V);
+    ExpectSameMeasurements(copied, Measurements(d));
+    EXPECT_TRUE(box.shown().empty());
+}
+
+TEST_F(MeasuredFigureTest, EveryMeasurementAndACalculationPasteWithTheirValuesWithoutTheirParents)
+{
+    test::RecordingMessageBox box;
+    const std::vector<GeoObject*> measurements = Measurements(window_->dravel);
+    const std::vector<Shown> copied = ShownBy(measurements);
+    window_->Pane()->MakeCurrent();
+    DeselectAll();
+    for (GeoObject* o : measurements)
+        AddToSelection(o);
+    Key(window_, Qt::Key_C);
+    Key(window_, Qt::Key_V);
+    ExpectSameMeasurements(copied, After(window_->dravel, copied.size()));
+    DravelWindow* other = NewWindow();
+    Key(other, Qt::Key_V);
+    ExpectSameMeasurements(copied, Measurements(other->dravel));
+    EXPECT_TRUE(box.shown().empty());
+}
+
+TEST_F(ClipboardWindowTest, ACalculationTypedInTheCalculatorIsCopiedAndPastedWithItsValue)
+{
+    test::RecordingMessageBox box;
+    Dravel& d = window_->dravel;
+    CalculateTyped(window_, "2*3");
+    ASSERT_EQ(Measurements(d).size(), 1u);
+    GeoObject* calc = Measurements(d)[0];
+    ASSERT_TRUE(IsCalculation(calc));
+    ASSERT_EQ(AsMeasurement(calc)->value, 6);
+    const std::string shown = AsMeasurement(calc)->valueText;
+    Select(window_, {calc});
+    Key(window_, Qt::Key_C);
+    Key(window_, Qt::Key_V);
+    ASSERT_EQ(Measurements(d).size(), 2u);
+    for (DravelWindow* w : {window_, NewWindow()}) {
+        if (w != window_)
+            Key(w, Qt::Key_V);
+        const std::vector<GeoObject*> pasted = Measurements(w->dravel);
+        ASSERT_FALSE(pasted.empty());
+        const Measurement* m = AsMeasurement(pasted.back());
+        EXPECT_TRUE(IsCalculation(m));
+        EXPECT_EQ(m->value, 6);
+        EXPECT_TRUE(m->defined);
+        EXPECT_TRUE(m->valueDefined);
+        EXPECT_EQ(std::string(m->valueText), shown);
+        EXPECT_EQ(std::string(m->labelText), AsMeasurement(calc)->labelText);
+    }
+    EXPECT_TRUE(box.shown().empty());
+}
 
 TEST_F(ClipboardWindowTest, CopyAndPasteTwiceLandsTwentyThenThirtyPixelsAway)
 {
@@ -233,6 +424,54 @@ TEST_F(ClipboardWindowTest, ACaptionCopiedGivesItsTextToOtherPrograms)
     Select(window_, {c});
     Command(window_, cmCopy);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "三角形 ABC");
+}
+
+TEST_F(MeasuredFigureTest, MeasurementsCopiedGiveOtherProgramsALineEachUnlessInMathFormat)
+{
+    test::RecordingMessageBox box;
+    const std::vector<GeoObject*> m = Measurements(window_->dravel);
+    auto line = [](const GeoObject* o) {
+        const Measurement* x = AsMeasurement(o);
+        return GbkToUtf8(std::string(x->labelText) + x->valueText + x->suffixText) + "\r\n";
+    };
+    auto text = [] {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data->hasText() ? data->text().toStdString() : std::string();
+    };
+    // Math format is what new measurements get; these were set to plain text.
+    for (GeoObject* o : {m[0], m[4], m[8], calculation})
+        o->label.hasSubscript = 0;
+    // Selected length, angle, calculation: the last selected comes first.
+    Select(window_, {m[0], m[4], calculation});
+    Key(window_, Qt::Key_C);
+    EXPECT_EQ(text(), line(calculation) + line(m[4]) + line(m[0]));
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(kPrivateClipMime));
+    Select(window_, {m[8]});
+    Key(window_, Qt::Key_C);
+    EXPECT_EQ(text(), line(m[8]));
+
+    // A text in math format has no plain line; neither has a point.
+    m[4]->label.hasSubscript = 1;
+    struct Case {
+        const char* what;
+        std::vector<GeoObject*> selected;
+    } cases[] = {
+        {"a measurement in math format", {m[4]}},
+        {"with another in math format", {m[0], m[4]}},
+        {"with a point", {m[0], GetNthParent(GetNthParent(m[0], 1), 1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window_->Pane()->MakeCurrent();
+        DeselectAll();
+        for (GeoObject* o : c.selected)
+            AddToSelection(o);
+        Key(window_, Qt::Key_C);
+        EXPECT_EQ(text(), "");
+        EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(kPrivateClipMime));
+        EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat("image/png"));
+    }
+    EXPECT_TRUE(box.shown().empty());
 }
 
 TEST_F(ClipboardWindowTest, TheViewerShowsTextThenThePictureOfACopyAtItsSize)
