@@ -1,8 +1,10 @@
-// The Animate and Animate Button commands in the real program, offscreen:
-// a new button is one undo step and a refused animation none, and when the
-// animation dialog closes, whatever phase its blinking stopped in, the pane
-// shows the drawing as it is.
+// Action buttons in the real program, offscreen: a button runs on a
+// double-click or Perform Button, a single click only selects it; the
+// Animate Button command is one undo step and a refused animation none; and
+// when the animation dialog closes, whatever phase its blinking stopped in,
+// the pane shows the drawing as it is.
 #include <QImage>
+#include <QMouseEvent>
 
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "model/geo_object.h"
 #include "model/messages.h"
 #include "model/object_list.h"
+#include "model/payload_records.h"
 #include "model/shell_hooks.h"
 #include "model/undo_records.h"
 #include "shell/blink.h"
@@ -46,7 +49,7 @@ int CountKind(const Dravel& d, uint8_t kind)
     return n;
 }
 
-class AnimateButtonWindowTest : public RealFrameTest {
+class ActionButtonsWindowTest : public RealFrameTest {
 protected:
     DravelWindow* Open()
     {
@@ -112,6 +115,59 @@ protected:
     const QPoint onCircle_{100, 200}, onSegment_{255, 310};
 };
 
+struct ButtonPress {
+    const char* what;
+    int how;       // 0 a click, 1 a double-click, 2 Perform Button
+    bool runs;
+};
+
+TEST_F(ActionButtonsWindowTest, AButtonRunsOnADoubleClickOrPerformButtonNotOnAClick)
+{
+    const ButtonPress presses[] = {
+        {"a click", 0, false},
+        {"a double-click", 1, true},
+        {"Perform Button", 2, true},
+    };
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    Dravel& d = w->dravel;
+    auto made = MakePoints(w, {q_});
+    ASSERT_EQ(made.size(), 1u);
+    GeoObject* q = made[0];
+    Select({q_});
+    ASSERT_TRUE(Choose(2102));   // a Show and a Hide button for Q; the Hide button is selected
+    GeoObject* hide = d.selection;
+    ASSERT_TRUE(hide && hide->kind == okButton && AsButton(hide)->buttonType == abHide);
+    const QPoint on((hide->bounds.left + hide->bounds.right) / 2, (hide->bounds.top + hide->bounds.bottom) / 2);
+    for (const ButtonPress& p : presses) {
+        SCOPED_TRACE(p.what);
+        if (q->hidden)
+            ASSERT_TRUE(Choose(cmUndo));   // the hiding taken back
+        ASSERT_FALSE(q->hidden);
+        DeselectAll();
+        switch (p.how) {
+        case 0:
+            Click(pane_, on);
+            break;
+        case 1: {
+            Click(pane_, on);
+            QMouseEvent twice(QEvent::MouseButtonDblClick, on, pane_->mapToGlobal(on), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            PostMouse(pane_, QEvent::MouseButtonRelease, on);
+            QApplication::sendEvent(pane_, &twice);
+            Pump();
+            break;
+        }
+        default:
+            Click(pane_, on);
+            ASSERT_TRUE(Choose(2108));
+            break;
+        }
+        EXPECT_EQ(q->hidden != 0, p.runs);
+        EXPECT_FLOAT_EQ(AsPoint(q)->position.x, q_.x());
+    }
+}
+
 struct AnimationCase {
     const char* what;
     int32_t command;
@@ -120,7 +176,7 @@ struct AnimationCase {
     int16_t refusal;      // message title, 0 when it goes on
 };
 
-TEST_F(AnimateButtonWindowTest, ANewButtonIsOneUndoStepAndARefusedAnimationNone)
+TEST_F(ActionButtonsWindowTest, ANewButtonIsOneUndoStepAndARefusedAnimationNone)
 {
     const AnimationCase cases[] = {
         {"a button for P on the circle", cmAnimateButton, false, false, 0},
@@ -167,7 +223,7 @@ TEST_F(AnimateButtonWindowTest, ANewButtonIsOneUndoStepAndARefusedAnimationNone)
     }
 }
 
-TEST_F(AnimateButtonWindowTest, AfterTheDialogThePaneShowsTheDrawingWhereverTheBlinkingStopped)
+TEST_F(ActionButtonsWindowTest, AfterTheDialogThePaneShowsTheDrawingWhereverTheBlinkingStopped)
 {
     DravelWindow* w = Open();
     ASSERT_TRUE(w);
