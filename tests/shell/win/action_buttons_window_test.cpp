@@ -22,7 +22,7 @@
 #include "shell/dravel_commands.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/template_dialog.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -54,31 +54,12 @@ protected:
     DravelWindow* Open()
     {
         frame_ = Start();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        EXPECT_TRUE(w);
-        if (w) {
-            w->parentWidget()->showNormal();
-            w->parentWidget()->resize(560, 460);
-            Pump(10);
+        DravelWindow* w = ShowActiveDrawing(frame_, 560, 460);
+        if (w)
             pane_ = w->Pane()->viewport();
-        }
         return w;
     }
-    // The popup opens first, as when the user chooses the item.
-    bool Choose(int32_t id)
-    {
-        RefreshMenusForSelection();
-        frame_->SyncMenus(true);
-        for (QAction* top : frame_->menuBar()->actions())
-            if (QMenu* popup = top->menu(); popup && FindMenuAction(popup, id))
-                emit popup->aboutToShow();
-        QAction* a = MenuAction(frame_, id);
-        if (!a || !a->isEnabled())
-            return false;
-        a->trigger();
-        Pump();
-        return true;
-    }
+    bool Choose(int32_t id) { return ChooseFromOpenedPopup(frame_, id); }
     // A circle about (200, 200) through (300, 200), a point P on it at the
     // bottom, and a segment from P to a free point Q.
     void BuildFigure(DravelWindow* w)
@@ -95,11 +76,7 @@ protected:
     void Select(std::initializer_list<QPoint> at)
     {
         DeselectAll();
-        bool first = true;
-        for (QPoint p : at) {
-            Click(pane_, p, first ? Qt::NoModifier : Qt::ShiftModifier);
-            first = false;
-        }
+        SelectByClicks(pane_, at);
     }
     // The pane as a full redraw from the drawing gives it.
     static QImage Redrawn(DravelWindow* w, const Dravel& d)
@@ -141,8 +118,9 @@ TEST_F(ActionButtonsWindowTest, AButtonRunsOnADoubleClickOrPerformButtonNotOnACl
     const QPoint on((hide->bounds.left + hide->bounds.right) / 2, (hide->bounds.top + hide->bounds.bottom) / 2);
     for (const ButtonPress& p : presses) {
         SCOPED_TRACE(p.what);
-        if (q->hidden)
+        if (q->hidden) {
             ASSERT_TRUE(Choose(cmUndo));   // the hiding taken back
+        }
         ASSERT_FALSE(q->hidden);
         DeselectAll();
         switch (p.how) {

@@ -16,7 +16,7 @@
 #include "shell/preferences.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/template_dialog.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 
 namespace vistrel {
 namespace {
@@ -33,13 +33,7 @@ protected:
     DravelWindow* Open()
     {
         frame_ = Start();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        EXPECT_TRUE(w);
-        if (w) {
-            w->parentWidget()->showNormal();
-            w->parentWidget()->resize(560, 460);
-            Pump(10);
-        }
+        DravelWindow* w = ShowActiveDrawing(frame_, 560, 460);
         return w;
     }
     MainFrame* frame_ = nullptr;

@@ -1,12 +1,9 @@
 // Showing and hiding the grid in the real program, offscreen: Snap To Grid
 // goes on and off with the grid and its item is ticked accordingly, unless
 // the grid item is chosen with Shift held, as the help says.
-#include <QWindow>
-#include <QtTest/QTest>
-
 #include "model/dravel.h"
 #include "shell/command_enabling.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 
 namespace vistrel {
 namespace {
@@ -21,36 +18,17 @@ protected:
     DravelWindow* Open()
     {
         frame_ = Start();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        EXPECT_TRUE(w);
-        if (w) {
-            w->parentWidget()->showNormal();
-            w->parentWidget()->resize(520, 420);
-            Pump(10);
-        }
+        DravelWindow* w = ShowActiveDrawing(frame_, 520, 420);
         return w;
     }
     // The Graph menu opened with or without Shift and the item chosen.
     bool Choose(int32_t id, bool shift)
     {
-        QWindow* window = frame_->windowHandle();
-        if (!window)
-            return false;
         if (shift)
-            QTest::keyPress(window, Qt::Key_Shift, Qt::ShiftModifier);
-        RefreshMenusForSelection();
-        frame_->SyncMenus(true);
-        for (QAction* top : frame_->menuBar()->actions())
-            if (QMenu* popup = top->menu(); popup && FindMenuAction(popup, id))
-                emit popup->aboutToShow();
-        QAction* a = MenuAction(frame_, id);
-        const bool chosen = a && a->isEnabled();
-        if (chosen)
-            a->trigger();
-        Pump();
+            HoldShift(frame_, true);
+        const bool chosen = ChooseFromOpenedPopup(frame_, id);
         if (shift)
-            QTest::keyRelease(window, Qt::Key_Shift, Qt::NoModifier);
-        Pump();
+            HoldShift(frame_, false);
         return chosen;
     }
     bool SnapTicked()

@@ -9,7 +9,7 @@
 #include "model/object_list.h"
 #include "model/shell_hooks.h"
 #include "shell/win/dravel_pane.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 
 namespace vistrel {
 namespace {
@@ -28,13 +28,7 @@ protected:
     DravelWindow* Open()
     {
         frame_ = Start();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        EXPECT_TRUE(w);
-        if (w) {
-            w->parentWidget()->showNormal();
-            w->parentWidget()->resize(520, 420);
-            Pump(10);
-        }
+        DravelWindow* w = ShowActiveDrawing(frame_, 520, 420);
         return w;
     }
     bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }

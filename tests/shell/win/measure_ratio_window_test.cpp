@@ -2,10 +2,6 @@
 // ratio of their lengths; three points give the ratio in which the third
 // lies along the first two only when the menu is opened with Shift held, as
 // the help says.
-#include <QKeyEvent>
-#include <QWindow>
-#include <QtTest/QTest>
-
 #include <cmath>
 
 #include "model/dravel.h"
@@ -13,7 +9,7 @@
 #include "model/object_list.h"
 #include "model/payload_records.h"
 #include "shell/command_enabling.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 
 namespace vistrel {
 namespace {
@@ -27,35 +23,8 @@ protected:
     DravelWindow* Open()
     {
         frame_ = Start();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        EXPECT_TRUE(w);
-        if (w) {
-            w->parentWidget()->showNormal();
-            w->parentWidget()->resize(520, 420);
-            Pump(10);
-        }
+        DravelWindow* w = ShowActiveDrawing(frame_, 520, 420);
         return w;
-    }
-    // The keyboard's Shift as the application sees it when a menu opens.
-    void HoldShift(bool down)
-    {
-        QWindow* window = frame_->windowHandle();
-        ASSERT_TRUE(window);
-        if (down)
-            QTest::keyPress(window, Qt::Key_Shift, Qt::ShiftModifier);
-        else
-            QTest::keyRelease(window, Qt::Key_Shift, Qt::NoModifier);
-        Pump();
-    }
-    // The Measure menu opened, as the user opens it, and Ratio's state there.
-    QAction* RatioItem()
-    {
-        RefreshMenusForSelection();
-        frame_->SyncMenus(true);
-        for (QAction* top : frame_->menuBar()->actions())
-            if (QMenu* popup = top->menu(); popup && FindMenuAction(popup, cmRatio))
-                emit popup->aboutToShow();
-        return MenuAction(frame_, cmRatio);
     }
     MainFrame* frame_ = nullptr;
 };
@@ -70,23 +39,21 @@ TEST_F(MeasureRatioWindowTest, ThreePointsAreMeasuredAsARatioWithShiftOnly)
     auto pts = MakePoints(w, {QPoint(100, 200), QPoint(150, 200), QPoint(250, 200)});
     ASSERT_EQ(pts.size(), 3u);
     DeselectAll();
-    Click(pane, QPoint(100, 200));
-    Click(pane, QPoint(150, 200), Qt::ShiftModifier);
-    Click(pane, QPoint(250, 200), Qt::ShiftModifier);
+    SelectByClicks(pane, {QPoint(100, 200), QPoint(150, 200), QPoint(250, 200)});
     ASSERT_TRUE(d.selection && d.selection->selNext && d.selection->selNext->selNext);
 
-    HoldShift(false);
-    QAction* ratio = RatioItem();
+    HoldShift(frame_, false);
+    QAction* ratio = OpenPopupOf(frame_, cmRatio);
     ASSERT_TRUE(ratio);
     EXPECT_FALSE(ratio->isEnabled());
 
-    HoldShift(true);
-    ratio = RatioItem();
+    HoldShift(frame_, true);
+    ratio = OpenPopupOf(frame_, cmRatio);
     ASSERT_TRUE(ratio);
     ASSERT_TRUE(ratio->isEnabled());
     ratio->trigger();
     Pump();
-    HoldShift(false);
+    HoldShift(frame_, false);
     GeoObject* m = nullptr;
     for (GeoObject* o = d.objects; o; o = o->next)
         if (o->kind == okText && AsText(o)->isMeasurement)

@@ -14,7 +14,7 @@
 #include "model/geo_object.h"
 #include "model/object_list.h"
 #include "model/payload_records.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 
 namespace vistrel {
 namespace {
@@ -40,22 +40,16 @@ protected:
     DravelWindow* Open()
     {
         frame_ = Start();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        EXPECT_TRUE(w);
-        if (w) {
-            w->parentWidget()->showNormal();
-            w->parentWidget()->resize(560, 460);
-            Pump(10);
+        DravelWindow* w = ShowActiveDrawing(frame_, 560, 460);
+        if (w)
             pane_ = w->Pane()->viewport();
-        }
         return w;
     }
     bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
     GeoObject* Distance(const Dravel& d, QPoint a, QPoint b)
     {
         DeselectAll();
-        Click(pane_, a);
-        Click(pane_, b, Qt::ShiftModifier);
+        SelectByClicks(pane_, {a, b});
         EXPECT_TRUE(Choose(601));
         for (GeoObject* o = d.objects; o; o = o->next)
             if (o->kind == okText && AsText(o)->isMeasurement)

@@ -9,7 +9,7 @@
 #include "model/messages.h"
 #include "model/object_list.h"
 #include "shell/win/tools_palette_widget.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -33,13 +33,7 @@ protected:
     DravelWindow* Open()
     {
         frame_ = Start();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        EXPECT_TRUE(w);
-        if (w) {
-            w->parentWidget()->showNormal();
-            w->parentWidget()->resize(520, 420);
-            Pump(10);
-        }
+        DravelWindow* w = ShowActiveDrawing(frame_, 520, 420);
         return w;
     }
     MainFrame* frame_ = nullptr;
