@@ -178,14 +178,11 @@ void StartAnimation(uint8_t buttonFlag)
     for (int i = 0; i < AnimationCount; ++i)
         if (!IsSelected(AnimationTable[i].point))
             AddToSelection(AnimationTable[i].point);
-    SavedDragMode = d->dragMode;
-    d->dragMode = dmAnimate;
-    BeginDrag(0);
-    if (PointerMode != pmSelectionDrag) {
-        PointerMode = pmIdle;
-        d->dragMode = SavedDragMode;
-        return;
-    }
+    // Whether every point can move and no path moves with them is known from
+    // the move propagation alone. The motion, whose undo step puts the points
+    // back, begins only when the animation runs: a refused animation and a
+    // new button leave no step that takes nothing back.
+    PropagateMove(SelectionAsChain(false), dmAnimate, 0);
     int failing = -1;
     bool pathMoves = false;
     for (int i = 0; i < AnimationCount; ++i) {
@@ -201,16 +198,10 @@ void StartAnimation(uint8_t buttonFlag)
     if (failing >= 0) {
         const AnimationEntry& a = AnimationTable[failing];
         SetMessageParams(GetObjectLabel(a.path), GetObjectLabel(a.point));
-        EndDrag(0);
-        PointerMode = pmIdle;
         DeselectAll();
-        {
-            construct::MarksOff marks;
-            for (auto it = kept.rbegin(); it != kept.rend(); ++it)
-                if (!IsSelected(*it))
-                    AddToSelection(*it);
-        }
-        d->dragMode = SavedDragMode;
+        for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+            if (!IsSelected(*it))
+                AddToSelection(*it);
         if (pathMoves)
             ShowBlinking(kPathWouldMoveMessage, a.path);
         else
@@ -218,11 +209,16 @@ void StartAnimation(uint8_t buttonFlag)
         return;
     }
     if (buttonFlag) {
-        EndDrag(0);
-        PointerMode = pmIdle;
-        d->dragMode = SavedDragMode;
         ActionButton* button = nullptr;
         NewActionButton(nullptr, button, abAnimate);
+        return;
+    }
+    SavedDragMode = d->dragMode;
+    d->dragMode = dmAnimate;
+    BeginDrag(0);
+    if (PointerMode != pmSelectionDrag) {
+        PointerMode = pmIdle;
+        d->dragMode = SavedDragMode;
         return;
     }
     PrepareAnimationSteps();

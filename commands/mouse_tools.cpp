@@ -386,8 +386,8 @@ void SwitchToTextToolFor(POINT p, bool edit)
     } else if (labelled && labelled->kind != okTable && labelled->kind != okButton) {
         // The text tool's press on a label: the label follows the mouse around its object.
         EndTextEditIfActive();
-        DragLabel(CurrentDravel->paneHandle, labelled);
-        MarkDocumentModified();
+        if (DragLabel(CurrentDravel->paneHandle, labelled))
+            MarkDocumentModified();
     } else if (H().textToolClick) {
         H().textToolClick(p);
     }

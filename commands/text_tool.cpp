@@ -109,10 +109,8 @@ void TextToolClick(POINT where)
                 return;
             if (obj->kind == okTable)
                 PickTableColumn(obj, where);
-            else {
-                DragLabel(d->paneHandle, obj);
+            else if (DragLabel(d->paneHandle, obj))
                 MarkDocumentModified();
-            }
             return;
         }
         if (obj->kind == okText)

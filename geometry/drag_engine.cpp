@@ -696,8 +696,12 @@ bool TrackDragStart()
         DragStartDeadline = 0;
         return false;
     }
-    if (CurrentDravel->dragMode != dmTranslate && !PrepareTransformDrag(DragDownPoint))
+    if (CurrentDravel->dragMode != dmTranslate && !PrepareTransformDrag(DragDownPoint)) {
+        // It has said why: the press is done with, not tried again on the
+        // next move while the button is still down.
+        DragStartDeadline = 0;
         return false;
+    }
     BeginDrag(0);
     if (!Dragging())
         return false;

@@ -42,6 +42,47 @@ int Round(double v)
     return static_cast<int>(std::lround(v));
 }
 
+// The fields in which an object keeps its label's place, whatever its kind.
+struct LabelPlacement {
+    int16_t offsetX = 0, offsetY = 0;
+    float parameter = 0, dirX = 0, dirY = 0;
+    bool operator==(const LabelPlacement&) const = default;
+};
+
+LabelPlacement PlacementOf(const GeoObject* obj)
+{
+    LabelPlacement l;
+    switch (obj->kind) {
+    case okPoint:
+        l.offsetX = AsPoint(obj)->labelOffsetX;
+        l.offsetY = AsPoint(obj)->labelOffsetY;
+        break;
+    case okStraight:
+    case okAxis:
+        l.parameter = AsStraight(obj)->labelParameter;
+        l.offsetX = AsStraight(obj)->labelOffsetX;
+        l.offsetY = AsStraight(obj)->labelOffsetY;
+        break;
+    case okCircle:
+        l.dirX = AsCircle(obj)->labelDirX;
+        l.dirY = AsCircle(obj)->labelDirY;
+        break;
+    case okArc:
+    case okArcInterior:
+        l.parameter = AsArc(obj)->labelParameter;
+        l.dirX = AsArc(obj)->labelDirX;
+        l.dirY = AsArc(obj)->labelDirY;
+        break;
+    case okInterior:
+        l.parameter = AsInterior(obj)->labelParameter;   // the same bytes as a circle's labelDirX
+        l.dirY = AsInterior(obj)->labelDirY;
+        break;
+    default:
+        break;
+    }
+    return l;
+}
+
 void Limit(POINT& p, POINT centre, int bx, int by)
 {
     p.x = Clamp16(std::clamp<int64_t>(p.x, int64_t(centre.x) - bx, int64_t(centre.x) + bx));
@@ -245,10 +286,11 @@ void DrawLabelDragImage(const Bitmap& image, const GeoObject* obj, POINT centre)
     WindowDC->BlitBitmap(x, y, image.Width(), image.Height(), image, 0, 0, kDragImageRop);
 }
 
-void DragLabel(WindowHandle pane, GeoObject* obj)
+bool DragLabel(WindowHandle pane, GeoObject* obj)
 {
     if (!obj || obj->kind == okTable || obj->kind == okButton || !obj->labelShown)
-        return;
+        return false;
+    const LabelPlacement before = PlacementOf(obj);
     MotionLoop& loop = CurrentMotionLoop();
     RECT r;
     GetLabelRect(*obj, r);
@@ -317,6 +359,7 @@ void DragLabel(WindowHandle pane, GeoObject* obj)
     GetLabelRect(*obj, now);
     RedrawObjectsInRect(now, false);
     render::HiliteSelection();
+    return !(PlacementOf(obj) == before);
 }
 
 } // namespace vistrel

@@ -29,8 +29,9 @@ bool FindObjectOrLabelAt(Dravel& drawing, POINT p, GeoObject*& obj, bool& labelH
 // the object's placement fields.
 void ComputeLabelPosition(GeoObject* obj, POINT& p);
 
-// The drag of a shown label from the press to the release.
-void DragLabel(WindowHandle pane, GeoObject* obj);
+// The drag of a shown label from the press to the release; true when the
+// label was left in another place.
+bool DragLabel(WindowHandle pane, GeoObject* obj);
 
 // Inverts the drag image into WindowDC around a label centre.
 void DrawLabelDragImage(const Bitmap& image, const GeoObject* obj, POINT centre);

@@ -71,12 +71,14 @@ public:
         }
         previous_ = s;
     }
-    // Joins the last row to where the object stands now.
+    // Joins the last row to where the object stands now. Rows dropped when
+    // the block was full leave a gap there: a join would cut straight across
+    // the path the point took since.
     void End(bool wasDefined, RealPoint now)
     {
         if (!CurrentDC)
             return;
-        if (!newPiece_ && wasDefined) {
+        if (!newPiece_ && wasDefined && !TraceHeader.overflow) {
             const POINT s = Device(now);
             CurrentDC->LineTo({s.x, s.y});
         }
