@@ -27,6 +27,7 @@
 #include "model/memory.h"
 #include "model/messages.h"
 #include "model/object_list.h"
+#include "model/services_hooks.h"
 #include "render/text_styles.h"
 #include "shell/app_globals.h"
 #include "shell/command_dispatch.h"
@@ -62,6 +63,7 @@ namespace {
 
 MainFrame* Frame = nullptr;
 
+constexpr int kFastButton = 22;
 constexpr int32_t kStrCloseUnsavedTitle = 6021, kStrCloseUnsavedText = 6022;
 constexpr int32_t cmNewDravel = 100, cmNewScript = 101, cmOpen = 24332, cmShowClipboard = 216, cmAbout = 990,
                   cmExit = 24340, cmTile = 120, cmCascade = 121, cmArrange = 122, cmCloseAll = 123;
@@ -77,7 +79,8 @@ QIcon ColourSwatch(int32_t id)
     return QIcon(pm);
 }
 
-void Beep() { QApplication::beep(); }
+// Refusals beep through the one service, so whoever listens hears them all.
+void Beep() { services::Beep(); }
 
 } // namespace
 
@@ -369,9 +372,13 @@ void MainFrame::SyncMenus(bool force)
             EndInteractionModes(static_cast<uint16_t>(imTracesShown | imTextEditing |
                                                       (PointerMode == pmScriptTool ? imScriptTool : 0)));
             // The texts that follow the selection and Shift catch up before the menu shows.
+            const bool shift = QApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
             if (ActiveDravelWindow()) {
-                ApplyShiftMenuTexts(QApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+                ApplyShiftMenuTexts(shift);
                 UpdateSelectAllText(true);
+                FollowPopup(popup, *source);
+            } else if (ActiveDocument()) {
+                DocWindowInitMenu(shift);
                 FollowPopup(popup, *source);
             }
         });
@@ -706,6 +713,8 @@ void MainFrame::RouteCommand(int32_t id, bool fromAccelerator)
     case FrameTarget::WindowMenu:
         if (route.argument < 0)
             ChooseFromAllWindows();
+        else if (ShiftDown && IsWindowListEntry(id))
+            PlayScriptFromWindowMenu(route.argument);
         else
             ActivateListedWindow(route.argument);
         return;
@@ -851,6 +860,31 @@ void MainFrame::ActivateListedWindow(int place)
     mdi_->setActiveSubWindow(sub);
     if (auto* w = qobject_cast<DravelWindow*>(sub->widget()))
         w->Pane()->setFocus();
+}
+
+bool MainFrame::IsWindowListEntry(int32_t id) const
+{
+    if (!WorkPopup)
+        return false;
+    const MenuItem* item = FindMenuCommand(*WorkPopup, id);
+    return item && item->text.size() >= 2 && item->text[0] == '&' && item->text[1] >= '0' && item->text[1] <= '9';
+}
+
+// Shift with a script's entry plays that script fast on the current drawing,
+// as its Fast button would; a drawing's entry only beeps. The entry's window
+// is found by its place, so a title the list shows cut still finds it.
+void MainFrame::PlayScriptFromWindowMenu(int place)
+{
+    const QList<QMdiSubWindow*> all = ListedWindows();
+    auto* script = place >= 0 && place < all.size() ? qobject_cast<ScriptWindow*>(all[place]->widget()) : nullptr;
+    if (!script) {
+        Beep();
+        return;
+    }
+    if (InteractionModes & imTracesShown)
+        if (auto& stop = GetDragEngineHooks().stopAnimation)
+            stop();
+    script->PressButton(kFastButton);
 }
 
 void MainFrame::ChooseFromAllWindows()

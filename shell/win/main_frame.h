@@ -88,6 +88,8 @@ private:
     bool CanCloseAll();
     QList<QMdiSubWindow*> ListedWindows() const;
     void ActivateListedWindow(int place);
+    bool IsWindowListEntry(int32_t id) const;
+    void PlayScriptFromWindowMenu(int place);
     void ChooseFromAllWindows();
 
     ScrollingWorkspace* workspace_ = nullptr;

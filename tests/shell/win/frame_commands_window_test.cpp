@@ -14,9 +14,15 @@
 #include "commands/calculations.h"
 #include "commands/expression_engine.h"
 #include "model/payload_records.h"
+#include "model/services_hooks.h"
+#include "scripts/script_players.h"
+#include "shell/app_globals.h"
 #include "shell/win/calculator_dialog.h"
+#include "shell/win/qt_text.h"
 #include "shell/win/template_dialog.h"
+#include "shell/window_menu.h"
 #include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/script_test_support.h"
 
 namespace vistrel {
 namespace {
@@ -81,6 +87,122 @@ TEST_F(FrameCommandsWindowTest, the_start_up_loads_the_calculators_precedence_fr
     GeoObject* calc = NewestCalculation(w->dravel);
     ASSERT_TRUE(calc);
     EXPECT_DOUBLE_EQ(AsMeasurement(calc)->value, 10);
+}
+
+class WorkMenuWindowTest : public ScriptFrameTest {
+protected:
+    // The frame started, its beeps counted.
+    DravelWindow* Open()
+    {
+        DravelWindow* w = OpenFrame();
+        GetServiceHooks().beep = [this] { ++beeps; };
+        return w;
+    }
+    void TearDown() override
+    {
+        GetServiceHooks().beep = nullptr;
+        ScriptFrameTest::TearDown();
+    }
+    static int CountStraights(const Dravel& d)
+    {
+        int n = 0;
+        for (GeoObject* o = d.objects; o; o = o->next)
+            n += o->kind == okStraight;
+        return n;
+    }
+    // Two new points in the drawing, selected in this order.
+    void TwoPointsSelected(DravelWindow* w, QPoint a, QPoint b)
+    {
+        MakePoints(w, {a, b});
+        Click(Pane(w), QPoint(400, 20));
+        Click(Pane(w), a);
+        Click(Pane(w), b, Qt::ShiftModifier);
+    }
+    // The Work popup opened with Shift held or not.
+    QMenu* OpenWorkMenu(bool shift)
+    {
+        // The keyboard's state as the last key left it; a key without a
+        // command of its own stands for Shift alone.
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : frame_;
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, shift ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::sendEvent(target, &key);
+        QMenu* work = frame_->menuBar()->actions().at(mpWork)->menu();
+        if (work)
+            emit work->aboutToShow();
+        QKeyEvent letGo(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+        QApplication::sendEvent(frame_, &letGo);
+        return work;
+    }
+    QAction* EntryOf(QMenu* work, DocWindow* doc)
+    {
+        const QList<QMdiSubWindow*> made = frame_->Workspace()->subWindowList(QMdiArea::CreationOrder);
+        const int place = static_cast<int>(made.indexOf(qobject_cast<QMdiSubWindow*>(doc->parentWidget())));
+        return work && place >= 0 ? FindMenuAction(work, kFirstWindowCommand + place) : nullptr;
+    }
+    // The Work popup opened and the entry of this window chosen.
+    void ChooseWindowEntry(DocWindow* doc, bool shift)
+    {
+        QAction* entry = EntryOf(OpenWorkMenu(shift), doc);
+        ASSERT_TRUE(entry);
+        entryText = entry->text();
+        entry->trigger();
+        Pump();
+    }
+    int beeps = 0;
+    QString entryText;
+};
+
+// Shift with a script's entry in the Work popup plays the script fast on the
+// current drawing, as its Fast button would; with a drawing's entry it only
+// beeps, and without Shift an entry brings its window forward.
+TEST_F(WorkMenuWindowTest, shift_with_a_scripts_entry_plays_it_fast_and_with_a_drawings_entry_beeps)
+{
+    DravelWindow* first = Open();
+    ASSERT_TRUE(first);
+    const QPoint a(80, 250), b(280, 250);
+    TwoPointsSelected(first, a, b);
+    ASSERT_TRUE(Choose(404));   // the segment through them
+    Click(Pane(first), QPoint(180, 250));
+    Click(Pane(first), a, Qt::ShiftModifier);
+    Click(Pane(first), b, Qt::ShiftModifier);
+    ASSERT_TRUE(Choose(800));
+    auto* script = qobject_cast<ScriptWindow*>(frame_->ActiveDocument());
+    ASSERT_TRUE(script);
+    ASSERT_EQ(script->script->stepCount, 1);
+
+    DravelWindow* second = NewDrawing();
+    ASSERT_TRUE(second);
+    TwoPointsSelected(second, QPoint(100, 100), QPoint(300, 200));
+    ChooseWindowEntry(script, true);
+    // The entry shows its mark in front of the title, the title whole.
+    EXPECT_EQ(entryText, QStringLiteral("&1 》") + FromGbk(script->Title()));
+    EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(frame_->ActiveDravelWindow(), second);
+    for (int i = 0; i < 20 && ScriptPlayerCount > 0; ++i) {
+        app_->RunIdleStep();
+        Pump(2);
+    }
+    EXPECT_EQ(CountStraights(second->dravel), 1);
+    EXPECT_EQ(script->script->dravel, nullptr);
+
+    ChooseWindowEntry(first, true);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(frame_->ActiveDravelWindow(), second);
+    EXPECT_EQ(CountStraights(first->dravel), 1);
+
+    ChooseWindowEntry(first, false);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(frame_->ActiveDravelWindow(), first);
+    ChooseWindowEntry(script, false);
+    EXPECT_EQ(frame_->ActiveDocument(), script);
+    EXPECT_EQ(CountStraights(first->dravel), 1);
+    // With the script's own window active the entries follow Shift too.
+    QAction* entry = EntryOf(OpenWorkMenu(true), script);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->text(), QStringLiteral("&1 》") + FromGbk(script->Title()));
+    entry = EntryOf(OpenWorkMenu(false), script);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->text(), QStringLiteral("&1 ") + FromGbk(script->Title()));
 }
 
 } // namespace
