@@ -308,6 +308,10 @@ void MainFrame::ShowContextMenu(const QPoint& globalPos)
     if (!menu_)
         return;
     BlinkObject(2, nullptr);
+    // The enabling and the Shift texts catch up first, as when a menu opens:
+    // the copy leaves out what the selection does not allow.
+    if (ActiveDravelWindow())
+        ApplyShiftMenuTexts(QApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
     ContextPopup = BuildContextMenu(*menu_, Prefs.constructMenuEnabled, Prefs.transformMenuEnabled,
                                     Prefs.measureMenuEnabled, Prefs.graphMenuEnabled);
     QMenu popup(this);
@@ -432,14 +436,9 @@ bool MainFrame::TranslateAccelerator(KeyStroke stroke)
     auto id = accelerators_->Lookup(stroke);
     if (!id)
         return false;
-    // As the platform's translation did, the menu is initialised first: the
-    // enabling catches up with the selection and the Edit popup decides its
-    // items. Then only enabled items are chosen by their keys.
-    if (ActiveDravelWindow() && SelectionChanged)
-        RefreshMenusForSelection();
-    if (EditPopup && FindMenuCommand(*EditPopup, *id))
-        EditPopupOpening();
-    if (const MenuItem* item = menu_ ? FindMenuCommand(*menu_, *id) : nullptr; item && !item->IsEnabled())
+    // As the platform's translation did, the menu is initialised first; then
+    // only enabled items are chosen by their keys.
+    if (!CommandEnabledNow(*id))
         return true;
     // The key's own Shift decides, not the state the last opened menu left.
     ShiftDown = AcceleratorShiftState(stroke);
@@ -618,10 +617,12 @@ void MainFrame::RouteCommand(int32_t id, bool fromAccelerator)
     c.transformPopupItemCount = TransformPopup ? static_cast<int>(TransformPopup->items.size()) : 0;
     FrameRoute route = RouteFrameCommand(id, c);
     if (route.target == FrameTarget::Refused) {
-        // The menus catch up first, so the command is not lost.
-        if (GetIdleHooks().refreshMenusForSelection)
-            GetIdleHooks().refreshMenusForSelection();
-        SelectionChanged = 0;
+        // The menus catch up first, so the command is not lost; it then runs
+        // only while the new selection allows it.
+        if (!CommandEnabledNow(id)) {
+            Beep();
+            return;
+        }
         c.selectionChanged = false;
         route = RouteFrameCommand(id, c);
     }
@@ -758,15 +759,23 @@ void MainFrame::RouteCommand(int32_t id, bool fromAccelerator)
 
 void MainFrame::TypedMenuCommand(int32_t id)
 {
-    if (ActiveDravelWindow() && SelectionChanged)
-        RefreshMenusForSelection();
-    if (EditPopup && FindMenuCommand(*EditPopup, id))
-        EditPopupOpening();
-    if (const MenuItem* item = menu_ ? FindMenuCommand(*menu_, id) : nullptr; item && !item->IsEnabled()) {
+    if (!CommandEnabledNow(id)) {
         Beep();
         return;
     }
     FrameCommand(id, false);
+}
+
+bool MainFrame::CommandEnabledNow(int32_t id)
+{
+    // The enabling catches up with the selection and the Edit popup decides
+    // its items, as when the menu opens.
+    if (ActiveDravelWindow() && SelectionChanged)
+        RefreshMenusForSelection();
+    if (EditPopup && FindMenuCommand(*EditPopup, id))
+        EditPopupOpening();
+    const MenuItem* item = menu_ ? FindMenuCommand(*menu_, id) : nullptr;
+    return !item || item->IsEnabled();
 }
 
 bool MainFrame::CanCloseAll()

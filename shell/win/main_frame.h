@@ -75,6 +75,10 @@ protected:
 
 private:
     void RouteCommand(int32_t id, bool fromAccelerator);
+    // The menus brought up to date for the selection; false when the
+    // command's item in the menu bar is greyed (a command without one there
+    // is allowed).
+    bool CommandEnabledNow(int32_t id);
     void BuildMenu(QMenu* target, const Menu& menu);
     void UpdateMenuStates(const Menu& menu);
     void FollowPopup(QMenu* target, const Menu& menu);

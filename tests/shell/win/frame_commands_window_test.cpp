@@ -10,10 +10,14 @@
 #include <QTimer>
 
 #include <functional>
+#include <set>
 
 #include "commands/calculations.h"
 #include "commands/expression_engine.h"
+#include "model/object_list.h"
 #include "model/payload_records.h"
+#include "shell/command_enabling.h"
+#include "shell/menu_model.h"
 #include "model/services_hooks.h"
 #include "scripts/script_players.h"
 #include "shell/app_globals.h"
@@ -87,6 +91,123 @@ TEST_F(FrameCommandsWindowTest, the_start_up_loads_the_calculators_precedence_fr
     GeoObject* calc = NewestCalculation(w->dravel);
     ASSERT_TRUE(calc);
     EXPECT_DOUBLE_EQ(AsMeasurement(calc)->value, 10);
+}
+
+class SelectionRoutingWindowTest : public RealFrameTest {
+protected:
+    DravelWindow* Open()
+    {
+        Prefs.maximizeNewDravel = 0;
+        frame_ = Start();
+        DravelWindow* w = frame_ ? frame_->ActiveDravelWindow() : nullptr;
+        if (w) {
+            w->parentWidget()->showNormal();
+            w->parentWidget()->resize(520, 420);
+            Pump(10);
+        }
+        GetServiceHooks().beep = [this] { ++beeps; };
+        return w;
+    }
+    void TearDown() override
+    {
+        GetServiceHooks().beep = nullptr;
+        RealFrameTest::TearDown();
+    }
+    static int Count(const Dravel& d, bool (*is)(const GeoObject*))
+    {
+        int n = 0;
+        for (GeoObject* o = d.objects; o; o = o->next)
+            n += is(o);
+        return n;
+    }
+    static bool IsMidpoint(const GeoObject* o) { return o->construction == ckMidpoint; }
+    static bool IsMeasured(const GeoObject* o) { return IsMeasurementText(o); }
+    // The context menu at a place of the pane: the ids of its enabled commands.
+    std::set<int32_t> ContextMenuCommands(DravelWindow* w, QPoint at)
+    {
+        std::set<int32_t> ids;
+        QTimer::singleShot(0, [&ids] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            std::function<void(QMenu*)> walk = [&](QMenu* m) {
+                for (QAction* a : m->actions()) {
+                    if (a->menu())
+                        walk(a->menu());
+                    else if (!a->isSeparator() && a->isEnabled())
+                        ids.insert(a->data().toInt());
+                }
+            };
+            walk(menu);
+            menu->close();
+        });
+        QWidget* pane = w->Pane()->viewport();
+        QMouseEvent press(QEvent::MouseButtonPress, at, pane->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(pane, &press);
+        Pump();
+        return ids;
+    }
+    MainFrame* frame_ = nullptr;
+    int beeps = 0;
+};
+
+// A command that reaches the frame before the menus caught up with a new
+// selection runs when the new selection allows it, and beeps without doing
+// anything when it does not.
+TEST_F(SelectionRoutingWindowTest, a_command_after_a_selection_change_runs_only_when_the_new_selection_allows_it)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    const QPoint a(80, 250), b(280, 250), c(180, 100);
+    MakePoints(w, {a, b, c});
+    QWidget* pane = w->Pane()->viewport();
+    Click(pane, a);
+    Click(pane, b, Qt::ShiftModifier);
+    ASSERT_TRUE(ChooseMenuCommand(frame_, 404));   // segment AB
+    Click(pane, QPoint(180, 250));
+    ASSERT_EQ(SelectionCount(), 1);
+    ASSERT_EQ(SelectionChanged, 1);                // the idle step has not run
+    frame_->FrameCommand(402, false);               // Midpoint: allowed for a segment
+    EXPECT_EQ(Count(w->dravel, IsMidpoint), 1);
+    EXPECT_EQ(beeps, 0);
+
+    // The menus allow Distance for two points; three points do not.
+    Click(pane, a);
+    Click(pane, b, Qt::ShiftModifier);
+    RefreshMenusForSelection();
+    ASSERT_TRUE(FindMenuCommand(*MainMenu, 601)->IsEnabled());
+    Click(pane, c, Qt::ShiftModifier);
+    ASSERT_EQ(SelectionCount(), 3);
+    ASSERT_EQ(SelectionChanged, 1);
+    frame_->FrameCommand(601, false);
+    EXPECT_EQ(Count(w->dravel, IsMeasured), 0);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(SelectionChanged, 0);
+}
+
+// The context menu leaves out what the new selection does not allow and
+// offers what it does, though the idle step has not caught up yet.
+TEST_F(SelectionRoutingWindowTest, the_context_menu_follows_a_selection_the_menus_have_not_caught_up_with)
+{
+    DravelWindow* w = Open();
+    ASSERT_TRUE(w);
+    const QPoint a(80, 250), b(280, 250);
+    MakePoints(w, {a, b});
+    QWidget* pane = w->Pane()->viewport();
+    Click(pane, a);
+    Click(pane, b, Qt::ShiftModifier);
+    ASSERT_TRUE(ChooseMenuCommand(frame_, 404));
+    Click(pane, QPoint(180, 250));   // the segment
+    ASSERT_EQ(SelectionChanged, 1);
+    std::set<int32_t> offered = ContextMenuCommands(w, QPoint(400, 50));
+    EXPECT_TRUE(offered.count(402));    // Midpoint
+    EXPECT_FALSE(offered.count(404));   // a segment needs two points
+    Click(pane, a);
+    Click(pane, b, Qt::ShiftModifier);
+    ASSERT_EQ(SelectionChanged, 1);
+    offered = ContextMenuCommands(w, QPoint(400, 50));
+    EXPECT_FALSE(offered.count(402));
+    EXPECT_TRUE(offered.count(404));
 }
 
 class WorkMenuWindowTest : public ScriptFrameTest {
