@@ -82,6 +82,29 @@ QIcon ColourSwatch(int32_t id)
 // Refusals beep through the one service, so whoever listens hears them all.
 void Beep() { services::Beep(); }
 
+// While Open All walks its files the mouse only stops it: a press is noted,
+// and no press, release or move reaches a window, so the click does not land
+// on whichever drawing opened last. A message shown meanwhile keeps its mouse.
+class ClickWatch : public QObject {
+public:
+    bool pressed = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        using E = QEvent;
+        const E::Type t = event->type();
+        const bool press = t == E::MouseButtonPress || t == E::MouseButtonDblClick ||
+                           t == E::NonClientAreaMouseButtonPress || t == E::NonClientAreaMouseButtonDblClick;
+        const bool mouse = press || t == E::MouseButtonRelease || t == E::NonClientAreaMouseButtonRelease ||
+                           t == E::MouseMove || t == E::NonClientAreaMouseMove || t == E::Wheel;
+        if (!mouse || QApplication::activeModalWidget())
+            return false;
+        pressed = pressed || press;
+        return true;
+    }
+};
+
 } // namespace
 
 MainFrame* TheFrame() { return Frame; }
@@ -581,14 +604,20 @@ void MainFrame::OpenCommand()
         const size_t slash = name.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string(".") : name.substr(0, std::max<size_t>(slash, 1));
         const std::string pattern = slash == std::string::npos ? name : name.substr(slash + 1);
-        if (auto listing = ListFolder(folder, pattern, true))
+        if (auto listing = ListFolder(folder, pattern, true)) {
+            ClickWatch watch;
+            qApp->installEventFilter(&watch);
             for (const std::string& file : listing->files) {
                 if (!OpenDocumentFile((folder == "/" ? "" : folder) + "/" + file, includeWork != 0))
                     break;
-                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+                QApplication::processEvents();
+                if (watch.pressed)
                     break;
             }
+            // The clicks still queued go with the walk too.
+            QApplication::processEvents();
+            qApp->removeEventFilter(&watch);
+        }
     }
     QApplication::restoreOverrideCursor();
 }
