@@ -161,6 +161,22 @@ MainFrame::MainFrame(const QString& title, MenuHandle menu, std::optional<Accele
     resize(900, 640);
 }
 
+void MainFrame::FitOnScreen()
+{
+    // Frame and all, so that no window inside it opens beyond the screen's edge.
+    const QScreen* s = screen();
+    if (!s || isMaximized())
+        return;
+    const QRect avail = s->availableGeometry();
+    const QRect outer = frameGeometry(), inner = geometry();
+    const QSize decoration = outer.size() - inner.size();
+    resize(size().boundedTo(avail.size() - decoration));
+    const QSize whole = size() + decoration;
+    // A frame that cannot shrink that far keeps its top-left corner on the screen.
+    move(std::max(avail.left(), std::min(outer.x(), avail.left() + avail.width() - whole.width())),
+         std::max(avail.top(), std::min(outer.y(), avail.top() + avail.height() - whole.height())));
+}
+
 MainFrame::~MainFrame()
 {
     qApp->removeEventFilter(this);
@@ -461,7 +477,7 @@ bool MainFrame::TranslateAccelerator(KeyStroke stroke)
         return false;
     // As the platform's translation did, the menu is initialised first; then
     // only enabled items are chosen by their keys.
-    if (!CommandEnabledNow(*id))
+    if (!CommandEnabledNow(*id, stroke.modifiers & kmShift))
         return true;
     // The key's own Shift decides, not the state the last opened menu left.
     ShiftDown = AcceleratorShiftState(stroke);
@@ -524,9 +540,9 @@ DravelWindow* MainFrame::NewDravelWindow(const std::string& name, int width, int
     QMdiSubWindow* sub = mdi_->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
-    sub->move(DravelWindow::CascadeOffset, DravelWindow::CascadeOffset);
-    if (width > 0 && height > 0)
-        sub->resize(width, height);
+    // Placed before it shows, so that restored from maximized it has this place too.
+    workspace_->PlaceNewWindow(sub, DravelWindow::CascadeOffset, DravelWindow::CascadeOffset,
+                               width > 0 && height > 0 ? width : 0, width > 0 && height > 0 ? height : 0);
     DravelWindow::CascadeOffset += 24;
     if (DravelWindow::CascadeOffset + sub->height() > mdi_->height())
         DravelWindow::CascadeOffset = 0;
@@ -572,6 +588,7 @@ bool MainFrame::OpenDocumentFile(const std::string& typed, bool includeWork)
 
 void MainFrame::OpenStartupDocuments(const std::vector<std::string>& args)
 {
+    FitOnScreen();
     if (Prefs.startupMaximized)
         showMaximized();
     const std::optional<std::string> file = FirstFileArgument(args);
@@ -648,7 +665,7 @@ void MainFrame::RouteCommand(int32_t id, bool fromAccelerator)
     if (route.target == FrameTarget::Refused) {
         // The menus catch up first, so the command is not lost; it then runs
         // only while the new selection allows it.
-        if (!CommandEnabledNow(id)) {
+        if (!CommandEnabledNow(id, QApplication::queryKeyboardModifiers() & Qt::ShiftModifier)) {
             Beep();
             return;
         }
@@ -788,19 +805,20 @@ void MainFrame::RouteCommand(int32_t id, bool fromAccelerator)
 
 void MainFrame::TypedMenuCommand(int32_t id)
 {
-    if (!CommandEnabledNow(id)) {
+    if (!CommandEnabledNow(id, QApplication::queryKeyboardModifiers() & Qt::ShiftModifier)) {
         Beep();
         return;
     }
     FrameCommand(id, false);
 }
 
-bool MainFrame::CommandEnabledNow(int32_t id)
+bool MainFrame::CommandEnabledNow(int32_t id, bool shift)
 {
-    // The enabling catches up with the selection and the Edit popup decides
-    // its items, as when the menu opens.
-    if (ActiveDravelWindow() && SelectionChanged)
-        RefreshMenusForSelection();
+    // As when the menu opens: the enabling catches up with the selection, the
+    // texts and states that follow Shift are set, and the Edit popup decides
+    // its items.
+    if (ActiveDravelWindow())
+        ApplyShiftMenuTexts(shift);
     if (EditPopup && FindMenuCommand(*EditPopup, id))
         EditPopupOpening();
     const MenuItem* item = menu_ ? FindMenuCommand(*menu_, id) : nullptr;
