@@ -197,6 +197,42 @@ TEST_F(FileDialogWindowTest, AClickStopsOpenAllAndReachesNoWindow)
     EXPECT_EQ(first->dravel.objects, nullptr);
 }
 
+// The next run's dialogs start in the folder used last; a folder that is
+// gone by then is forgotten, and the dialog starts in the documents folder.
+TEST_F(FileDialogWindowTest, TheNextRunStartsInTheFolderUsedLast)
+{
+    const std::filesystem::path folder = dir_ / "作业 " / "第二课";
+    std::filesystem::create_directories(folder);
+    MainFrame* frame = Start();
+    SaveDrawing(frame, "作业 /第二课/三角形.qdv");
+    WithDialog(frame, 24332, [&](FileDialog& d) {
+        d.NameEdit()->setText(PathString((folder / "三角形.qdv").string()));
+        Press(d, 1);
+    });
+    ASSERT_EQ(FileDialogFolder, folder.string());
+    auto nextRun = [&] {
+        app_->Done();
+        app_.reset();
+        FileDialogFolder.clear();   // a new run knows nothing of the last one
+        return Start();
+    };
+    frame = nextRun();
+    std::string started;
+    WithDialog(frame, 24332, [&](FileDialog& d) {
+        started = d.State().folder;
+        d.reject();
+    });
+    EXPECT_EQ(started, folder.string());
+
+    std::filesystem::remove_all(dir_ / "作业 ");
+    frame = nextRun();
+    WithDialog(frame, 24332, [&](FileDialog& d) {
+        started = d.State().folder;
+        d.reject();
+    });
+    EXPECT_EQ(started, DocumentsFolder());
+}
+
 TEST_F(FileDialogWindowTest, SaveAsWritesUnderALongChineseNameAndTheBoxChoosesTheOtherType)
 {
     MainFrame* frame = Start();
