@@ -738,6 +738,28 @@ TEST_F(OleWindowTest, InsertObjectsFileChooserStartsWhereTheProgramsFileDialogWo
     EXPECT_EQ(Pictures(window_->dravel), 1);
 }
 
+// A picture of the program's own kind is named for the user by its kind,
+// in its label and in the status bar, not by the class key it is kept under.
+TEST_F(OleWindowTest, APictureIsNamedByItsKindNotByItsClassKey)
+{
+    const std::string image = PathOf("photo.png");
+    WriteImage(image, 60, 40, kRed);
+    Insert(window_, 1761, image, false);
+    OleObjectRecord* p = PictureOf(window_->dravel);
+    ASSERT_TRUE(p);
+    EXPECT_STREQ(p->className, kImageClass);
+    EXPECT_EQ(std::string(p->label.text), ResString(1761));
+    QWidget* pane = window_->Pane()->viewport();
+    const QPointF at(Centre(p->bounds));
+    QCursor::setPos(pane->mapToGlobal(at).toPoint());
+    QMouseEvent move(QEvent::MouseMove, at, pane->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(pane, &move);
+    Pump();
+    const std::string status = GbkToUtf8(frame_->Status()->Text());
+    EXPECT_EQ(status.find("Vistrel"), std::string::npos) << status;
+    EXPECT_NE(status.find("图像"), std::string::npos) << status;
+}
+
 TEST_F(OleWindowTest, PictureRecordsOfOtherProgramsAreDrawnWhenTheyCanBeAndKeptByteForByte)
 {
     test::RecordingMessageBox box;
