@@ -35,20 +35,6 @@ using namespace testing_frame;
 
 class FrameCommandsWindowTest : public RealFrameTest {
 protected:
-    // Runs `inside` in the calculator once the next command has opened it.
-    static void InCalculator(std::function<void(CalculatorDialog*)> inside, int tries = 200)
-    {
-        QTimer::singleShot(10, [inside, tries] {
-            auto* d = dynamic_cast<CalculatorDialog*>(PickDialog::Active());
-            if (!d && tries > 0) {
-                InCalculator(inside, tries - 1);
-                return;
-            }
-            ASSERT_TRUE(d);
-            QTimer::singleShot(10000, d, [d] { d->done(2); });
-            inside(d);
-        });
-    }
     static void TypeInto(QWidget* dialog, const char* chars)
     {
         for (const char* c = chars; *c; ++c) {
@@ -81,7 +67,10 @@ TEST_F(FrameCommandsWindowTest, the_start_up_loads_the_calculators_precedence_fr
     ASSERT_TRUE(frame);
     DravelWindow* w = frame->ActiveDravelWindow();
     ASSERT_TRUE(w);
-    InCalculator([](CalculatorDialog* dlg) {
+    // The calculator runs its own loop; the first thing it does there is this.
+    QTimer::singleShot(0, [] {
+        auto* dlg = dynamic_cast<CalculatorDialog*>(PickDialog::Active());
+        ASSERT_TRUE(dlg);
         TypeInto(dlg, "2+3*4-8/2");
         auto* ok = dlg->findChild<QAbstractButton*>(TemplateDialog::ControlName(1));
         ASSERT_TRUE(ok && ok->isEnabled());
