@@ -10,21 +10,15 @@
 
 namespace vistrel {
 
+int16_t ExpressionActions[kActionRows][kActionColumns] = {};
+
 namespace {
 
-constexpr int kActionRows = 10;
-constexpr int kActionColumns = 9;
 constexpr int16_t kPush = 2;
 constexpr int16_t kClose = 1;
 constexpr int16_t kPop = 0;
 
-// The table as shipped; replaced by the resource when it loads.
-int16_t ExpressionActions[kActionRows][kActionColumns] = {
-    {1, 1, 0, 0, 0, 2, 2, 2, 0}, {1, 1, 0, 0, 0, 2, 2, 2, 0}, {2, 2, 1, 1, 0, 2, 2, 2, 0},
-    {2, 2, 1, 1, 0, 2, 2, 2, 0}, {2, 2, 2, 2, 1, 2, 2, 2, 0}, {0, 0, 0, 0, 0, 1, 0, 0, 0},
-    {0, 0, 0, 0, 0, 2, 1, 0, 0}, {0, 0, 0, 0, 0, 2, 0, 1, 0}, {2, 2, 2, 2, 2, 2, 2, 2, 1},
-    {0, 0, 0, 0, 0, 2, 1, 1, 0},
-};
+bool actionsLoaded = false;
 
 bool IsBinary(uint8_t kind) { return kind <= rtPower; }
 
@@ -164,7 +158,7 @@ void FoldRange(RpnToken* tokens, int at, int length, int total, RpnFunctionCallb
 
 bool LoadExpressionActions()
 {
-    auto data = res::FindRcdata(128);
+    auto data = res::FindRcdata(kExpressionActionsResource);
     if (!data || data->size() < kActionRows * kActionColumns * 2)
         return false;
     for (int r = 0; r < kActionRows; ++r)
@@ -172,6 +166,7 @@ bool LoadExpressionActions()
             size_t at = static_cast<size_t>(18 * r + 2 * c);
             ExpressionActions[r][c] = static_cast<int16_t>((*data)[at] | ((*data)[at + 1] << 8));
         }
+    actionsLoaded = true;
     return true;
 }
 
@@ -179,6 +174,9 @@ int16_t ExpressionAction(uint8_t incoming, uint8_t top)
 {
     if (incoming >= kActionRows || top >= kActionColumns)
         return -1;
+    // Code run before the start-up (tests, tools) reads the same table.
+    if (!actionsLoaded)
+        LoadExpressionActions();
     return ExpressionActions[incoming][top];
 }
 

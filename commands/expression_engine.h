@@ -70,6 +70,13 @@ enum RpnCompileStatus : uint8_t {
     rcsTooLong = 7,         // more tokens than the key count allows
 };
 
+// The compiler's action table (RCDATA 128): row the incoming token's kind,
+// column the kind on top of the operator stack; 2 push, 1 close, 0 pop.
+// The start-up loads it; code run before then loads it on first use.
+constexpr unsigned kExpressionActionsResource = 128;
+constexpr int kActionRows = 10;
+constexpr int kActionColumns = 9;
+extern int16_t ExpressionActions[kActionRows][kActionColumns];
 // Loads the action table from its resource; false when it is missing or short.
 bool LoadExpressionActions();
 // The action for an incoming kind (0..9) against the kind on top (0..8).

@@ -29,6 +29,7 @@
 #include "render/text_styles.h"
 #include "shell/command_dispatch.h"
 #include "shell/command_enabling.h"
+#include "shell/file_dialog_state.h"
 #include "shell/idle.h"
 #include "shell/ini_profile.h"
 #include "shell/interaction_modes.h"
@@ -214,6 +215,7 @@ StartupResult InitApplicationGlobals(int bitsPerPixel, int16_t screenResolution,
 
     SetPreferenceDefaults(Prefs, DefaultFontIndex, screenResolution);
     ReadPreferences();
+    ReadFileDialogFolder();
     CreateScriptFonts();
     MeasureAxisLabelWidth();
     InitGridMetrics();
@@ -267,6 +269,7 @@ void DoneApplicationGlobals()
     SaveWindowStates();
     if (Prefs.dirty)
         WritePreferences();
+    SaveFileDialogFolder();
     FreeMenuCaches();
     MainMenu.reset();
     FilePopup = EditPopup = ActionButtonPopup = DisplayMenu = LineStylePopup = InteriorColourPopup = nullptr;

@@ -1117,7 +1117,9 @@ void UpdateWorkMenuShiftTexts(bool shift)
     if (!WorkPopup)
         return;
     Menu& root = RootOfPopup(*WorkPopup);
-    constexpr char kMark = '\xBB';
+    // The mark is a whole character ("》"), so a title's own characters, also
+    // those whose first byte is 0xBB, are never taken for it.
+    constexpr std::string_view kMark = "\xA1\xB7";
     for (size_t i = 1; i < WorkPopup->items.size(); ++i) {
         MenuItem& item = WorkPopup->items[i];
         std::string& t = item.text;
@@ -1126,14 +1128,13 @@ void UpdateWorkMenuShiftTexts(bool shift)
         const size_t dot = t.find('.');
         if (dot == std::string::npos || !EqualsNoCase(t.substr(dot), ".qds"))
             continue;
-        // The mark stands as the fourth character; only a mark there is taken out
-        // again, so a title's own two-byte characters stay whole.
-        const bool marked = t.size() > 3 && t[3] == kMark;
+        // The mark stands after "&n "; only a mark there is taken out again.
+        const bool marked = t.size() >= 3 + kMark.size() && t.compare(3, kMark.size(), kMark) == 0;
         if (shift && !marked && t.size() >= 3) {
-            t.insert(t.begin() + 3, kMark);
+            t.insert(3, kMark);
             TouchMenu(root);
         } else if (!shift && marked) {
-            t.erase(3, 1);
+            t.erase(3, kMark.size());
             TouchMenu(root);
         }
     }

@@ -7,12 +7,20 @@
 #include <filesystem>
 #include <fstream>
 
+#include "shell/ini_profile.h"
+#include "shell/preferences.h"
+
 namespace vistrel {
 
 std::string OpenFilePattern = "*.QD*";
 std::string FileDialogFolder;
 
 namespace {
+
+constexpr const char* kFolderSection = "Miscellaneous";
+constexpr const char* kFolderKey = "File dialog folder";
+constexpr size_t kFolderLimit = 4095;
+std::string folderRead;   // as the preferences file held it at start-up
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -56,6 +64,24 @@ bool IsOpenPattern(const std::string& spec)
 
 } // namespace
 
+void ReadFileDialogFolder()
+{
+    folderRead = GetPrivateProfileString(kFolderSection, kFolderKey, "", IniFilePath(), kFolderLimit);
+    if (!folderRead.empty() && folderRead[0] == '/' && IsFolder(folderRead))
+        FileDialogFolder = folderRead;
+}
+
+void SaveFileDialogFolder()
+{
+    // A name that would break its line of the file is not kept; quotes keep
+    // blanks at its ends.
+    const std::string& f = FileDialogFolder;
+    if (f.empty() || f == folderRead || f.size() > kFolderLimit - 2 || f.find_first_of("\r\n") != std::string::npos)
+        return;
+    if (WritePrivateProfileString(kFolderSection, kFolderKey, "\"" + f + "\"", IniFilePath()))
+        folderRead = f;
+}
+
 bool IsFolder(const std::string& path)
 {
     struct stat st {};
@@ -85,6 +111,11 @@ std::string DocumentsFolder()
     if (IsFolder(home + "/Documents"))
         return home + "/Documents";
     return home;
+}
+
+std::string FileDialogStartFolder()
+{
+    return !FileDialogFolder.empty() && IsFolder(FileDialogFolder) ? FileDialogFolder : DocumentsFolder();
 }
 
 bool HasWildcards(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
@@ -178,7 +209,7 @@ std::optional<FolderListing> ListFolder(const std::string& folder, const std::st
 FileDialogState::FileDialogState(FileDialogKind k, std::string initial, std::string alt)
     : kind(k), pathName(std::move(initial)), altExtension(std::move(alt))
 {
-    folder = !FileDialogFolder.empty() && IsFolder(FileDialogFolder) ? FileDialogFolder : DocumentsFolder();
+    folder = FileDialogStartFolder();
     extension = Extension(pathName).substr(0, 4);
     if (HasWildcards(extension))
         extension.clear();

@@ -17,10 +17,17 @@ namespace vistrel {
 extern std::string OpenFilePattern;
 // The folder the next file dialog starts in; empty: the user's documents.
 extern std::string FileDialogFolder;
+// The folder is kept between runs in the preferences file: read at start-up
+// (a folder that is gone is forgotten), written at exit when it changed.
+void ReadFileDialogFolder();
+void SaveFileDialogFolder();
 
 // The user's documents folder ($XDG_DOCUMENTS_DIR, ~/Documents), else the
 // home folder, else "/".
 std::string DocumentsFolder();
+// Where the next file dialog starts: FileDialogFolder while it is a folder,
+// else the documents folder.
+std::string FileDialogStartFolder();
 
 bool HasWildcards(std::string_view text);
 bool MatchesFilePattern(std::string_view name, std::string_view pattern);

@@ -417,7 +417,8 @@ void DrawPlaceholder(const OleObjectRecord* record)
     const DevRect box = Dev(record->bounds);
     dc.FillRect(box, Brush::WhiteBrush());
     dc.FrameRect(box, Brush::GrayBrush());
-    const std::string name = record->className[0] ? std::string(record->className) : std::string("?");
+    const std::string name = record->className[0] ? ReadableClassName(record->className).value_or(record->className)
+                                                  : std::string("?");
     const LogFont font = dc.SelectFont(StyleToLogFont(record->textStyle));
     const ColourRef text = dc.SetTextColour(Rgb(96, 96, 96));
     const BkMode mode = dc.SetBkMode(BkMode::Transparent);
@@ -994,8 +995,11 @@ void GetOleClassName(OleObjectRecord* record, bool toLabel)
     std::memcpy(record->className, cls.data(), n);
     record->className[n] = 0;
     if (toLabel) {
-        const size_t m = std::min<size_t>(cls.size(), kLabelTextMax);
-        std::memcpy(record->label.text, cls.data(), m);
+        // The user reads the class's own name where this machine has one
+        // ("图像" rather than the class key); another program's class shows as it is.
+        const std::string shown = ReadableClassName(cls).value_or(cls);
+        const size_t m = std::min<size_t>(shown.size(), kLabelTextMax);
+        std::memcpy(record->label.text, shown.data(), m);
         record->label.text[m] = 0;
     }
 }

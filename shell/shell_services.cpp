@@ -12,6 +12,7 @@
 
 #include "commands/action_buttons.h"
 #include "commands/commands_services.h"
+#include "commands/expression_engine.h"
 #include "geometry/drag_engine.h"
 #include "geometry/drag_propagation.h"
 #include "geometry/install_geometry_hooks.h"
@@ -76,8 +77,8 @@ bool InitApplicationGlobals()
     InstallShellServices();
     InstallDragDisplay();
     // The markup characters come before the label classes, which use them.
-    return LoadTypeTable() && LoadPropagationTables() && InitMarkupChars() && InitLabelClasses() &&
-           InitTypedCommands();
+    return LoadTypeTable() && LoadExpressionActions() && LoadPropagationTables() && InitMarkupChars() &&
+           InitLabelClasses() && InitTypedCommands();
 }
 
 void RemarkObjectStamps(Dravel& d)

@@ -90,6 +90,19 @@ WorkspaceLayout LayoutMaximizedChild(const WorkspaceInput& in)
     return out;
 }
 
+WorkspaceRect PlaceNewWindow(const WorkspaceRect& area, const WorkspaceRect& wanted, int minWidth, int minHeight)
+{
+    // One axis at a time: the extent first, then the place along it.
+    auto fit = [](int areaLow, int areaHigh, int low, int extent, int least) {
+        extent = std::max(least, std::min(extent, areaHigh - areaLow));
+        low = std::max(areaLow, std::min(low, areaHigh - extent));
+        return std::pair{low, low + extent};
+    };
+    const auto [left, right] = fit(area.left, area.right, wanted.left, wanted.Width(), minWidth);
+    const auto [top, bottom] = fit(area.top, area.bottom, wanted.top, wanted.Height(), minHeight);
+    return {left, top, right, bottom};
+}
+
 int FrameScrollShift(ScrollCode code, int p, int m, int page, int thumb)
 {
     const int L = page - kFrameScrollLine;

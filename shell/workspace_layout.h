@@ -53,6 +53,16 @@ enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, ThumbPosition, Top, 
 // page is the client's width or height.
 int FrameScrollShift(ScrollCode code, int position, int maximum, int page, int thumb = 0);
 
+// Where a new document window opens in the work area (the client's own
+// rectangle): the place and size asked, no smaller than the window's
+// smallest size and no larger than the area, moved, size kept, until it lies
+// wholly inside. An area smaller than the smallest size keeps the window's
+// top-left corner in view.
+WorkspaceRect PlaceNewWindow(const WorkspaceRect& area, const WorkspaceRect& wanted, int minWidth, int minHeight);
+// The size of a new drawing window that brings none of its own: three
+// quarters of the work area, as Cascade sizes the windows.
+inline int DefaultWindowExtent(int areaExtent) { return areaExtent * 3 / 4; }
+
 constexpr int kFrameScrollLine = 8;
 constexpr int kMinDockedPanelWidth = 10;
 

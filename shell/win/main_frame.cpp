@@ -27,6 +27,7 @@
 #include "model/memory.h"
 #include "model/messages.h"
 #include "model/object_list.h"
+#include "model/services_hooks.h"
 #include "render/text_styles.h"
 #include "shell/app_globals.h"
 #include "shell/command_dispatch.h"
@@ -63,6 +64,7 @@ namespace {
 
 MainFrame* Frame = nullptr;
 
+constexpr int kFastButton = 22;
 constexpr int32_t kStrCloseUnsavedTitle = 6021, kStrCloseUnsavedText = 6022;
 constexpr int32_t cmNewDravel = 100, cmNewScript = 101, cmOpen = 24332, cmShowClipboard = 216, cmAbout = 990,
                   cmExit = 24340, cmTile = 120, cmCascade = 121, cmArrange = 122, cmCloseAll = 123;
@@ -78,7 +80,31 @@ QIcon ColourSwatch(int32_t id)
     return QIcon(pm);
 }
 
-void Beep() { QApplication::beep(); }
+// Refusals beep through the one service, so whoever listens hears them all.
+void Beep() { services::Beep(); }
+
+// While Open All walks its files the mouse only stops it: a press is noted,
+// and no press, release or move reaches a window, so the click does not land
+// on whichever drawing opened last. A message shown meanwhile keeps its mouse.
+class ClickWatch : public QObject {
+public:
+    bool pressed = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        using E = QEvent;
+        const E::Type t = event->type();
+        const bool press = t == E::MouseButtonPress || t == E::MouseButtonDblClick ||
+                           t == E::NonClientAreaMouseButtonPress || t == E::NonClientAreaMouseButtonDblClick;
+        const bool mouse = press || t == E::MouseButtonRelease || t == E::NonClientAreaMouseButtonRelease ||
+                           t == E::MouseMove || t == E::NonClientAreaMouseMove || t == E::Wheel;
+        if (!mouse || QApplication::activeModalWidget())
+            return false;
+        pressed = pressed || press;
+        return true;
+    }
+};
 
 } // namespace
 
@@ -134,6 +160,22 @@ MainFrame::MainFrame(const QString& title, MenuHandle menu, std::optional<Accele
     qApp->installEventFilter(this);
     SyncMenus(true);
     resize(900, 640);
+}
+
+void MainFrame::FitOnScreen()
+{
+    // Frame and all, so that no window inside it opens beyond the screen's edge.
+    const QScreen* s = screen();
+    if (!s || isMaximized())
+        return;
+    const QRect avail = s->availableGeometry();
+    const QRect outer = frameGeometry(), inner = geometry();
+    const QSize decoration = outer.size() - inner.size();
+    resize(size().boundedTo(avail.size() - decoration));
+    const QSize whole = size() + decoration;
+    // A frame that cannot shrink that far keeps its top-left corner on the screen.
+    move(std::max(avail.left(), std::min(outer.x(), avail.left() + avail.width() - whole.width())),
+         std::max(avail.top(), std::min(outer.y(), avail.top() + avail.height() - whole.height())));
 }
 
 MainFrame::~MainFrame()
@@ -306,6 +348,10 @@ void MainFrame::ShowContextMenu(const QPoint& globalPos)
     if (!menu_)
         return;
     BlinkObject(2, nullptr);
+    // The enabling and the Shift texts catch up first, as when a menu opens:
+    // the copy leaves out what the selection does not allow.
+    if (ActiveDravelWindow())
+        ApplyShiftMenuTexts(QApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
     ContextPopup = BuildContextMenu(*menu_, Prefs.constructMenuEnabled, Prefs.transformMenuEnabled,
                                     Prefs.measureMenuEnabled, Prefs.graphMenuEnabled);
     QMenu popup(this);
@@ -370,9 +416,13 @@ void MainFrame::SyncMenus(bool force)
             EndInteractionModes(static_cast<uint16_t>(imTracesShown | imTextEditing |
                                                       (PointerMode == pmScriptTool ? imScriptTool : 0)));
             // The texts that follow the selection and Shift catch up before the menu shows.
+            const bool shift = QApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
             if (ActiveDravelWindow()) {
-                ApplyShiftMenuTexts(QApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+                ApplyShiftMenuTexts(shift);
                 UpdateSelectAllText(true);
+                FollowPopup(popup, *source);
+            } else if (ActiveDocument()) {
+                DocWindowInitMenu(shift);
                 FollowPopup(popup, *source);
             }
         });
@@ -426,14 +476,9 @@ bool MainFrame::TranslateAccelerator(KeyStroke stroke)
     auto id = accelerators_->Lookup(stroke);
     if (!id)
         return false;
-    // As the platform's translation did, the menu is initialised first: the
-    // enabling catches up with the selection and the Edit popup decides its
-    // items. Then only enabled items are chosen by their keys.
-    if (ActiveDravelWindow() && SelectionChanged)
-        RefreshMenusForSelection();
-    if (EditPopup && FindMenuCommand(*EditPopup, *id))
-        EditPopupOpening();
-    if (const MenuItem* item = menu_ ? FindMenuCommand(*menu_, *id) : nullptr; item && !item->IsEnabled())
+    // As the platform's translation did, the menu is initialised first; then
+    // only enabled items are chosen by their keys.
+    if (!CommandEnabledNow(*id, stroke.modifiers & kmShift))
         return true;
     // The key's own Shift decides, not the state the last opened menu left.
     ShiftDown = AcceleratorShiftState(stroke);
@@ -496,9 +541,9 @@ DravelWindow* MainFrame::NewDravelWindow(const std::string& name, int width, int
     QMdiSubWindow* sub = mdi_->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
-    sub->move(DravelWindow::CascadeOffset, DravelWindow::CascadeOffset);
-    if (width > 0 && height > 0)
-        sub->resize(width, height);
+    // Placed before it shows, so that restored from maximized it has this place too.
+    workspace_->PlaceNewWindow(sub, DravelWindow::CascadeOffset, DravelWindow::CascadeOffset,
+                               width > 0 && height > 0 ? width : 0, width > 0 && height > 0 ? height : 0);
     DravelWindow::CascadeOffset += 24;
     if (DravelWindow::CascadeOffset + sub->height() > mdi_->height())
         DravelWindow::CascadeOffset = 0;
@@ -544,6 +589,7 @@ bool MainFrame::OpenDocumentFile(const std::string& typed, bool includeWork)
 
 void MainFrame::OpenStartupDocuments(const std::vector<std::string>& args)
 {
+    FitOnScreen();
     if (Prefs.startupMaximized)
         showMaximized();
     const std::optional<std::string> file = FirstFileArgument(args);
@@ -576,14 +622,20 @@ void MainFrame::OpenCommand()
         const size_t slash = name.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string(".") : name.substr(0, std::max<size_t>(slash, 1));
         const std::string pattern = slash == std::string::npos ? name : name.substr(slash + 1);
-        if (auto listing = ListFolder(folder, pattern, true))
+        if (auto listing = ListFolder(folder, pattern, true)) {
+            ClickWatch watch;
+            qApp->installEventFilter(&watch);
             for (const std::string& file : listing->files) {
                 if (!OpenDocumentFile((folder == "/" ? "" : folder) + "/" + file, includeWork != 0))
                     break;
-                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+                QApplication::processEvents();
+                if (watch.pressed)
                     break;
             }
+            // The clicks still queued go with the walk too.
+            QApplication::processEvents();
+            qApp->removeEventFilter(&watch);
+        }
     }
     QApplication::restoreOverrideCursor();
 }
@@ -612,10 +664,12 @@ void MainFrame::RouteCommand(int32_t id, bool fromAccelerator)
     c.transformPopupItemCount = TransformPopup ? static_cast<int>(TransformPopup->items.size()) : 0;
     FrameRoute route = RouteFrameCommand(id, c);
     if (route.target == FrameTarget::Refused) {
-        // The menus catch up first, so the command is not lost.
-        if (GetIdleHooks().refreshMenusForSelection)
-            GetIdleHooks().refreshMenusForSelection();
-        SelectionChanged = 0;
+        // The menus catch up first, so the command is not lost; it then runs
+        // only while the new selection allows it.
+        if (!CommandEnabledNow(id, QApplication::queryKeyboardModifiers() & Qt::ShiftModifier)) {
+            Beep();
+            return;
+        }
         c.selectionChanged = false;
         route = RouteFrameCommand(id, c);
     }
@@ -707,6 +761,8 @@ void MainFrame::RouteCommand(int32_t id, bool fromAccelerator)
     case FrameTarget::WindowMenu:
         if (route.argument < 0)
             ChooseFromAllWindows();
+        else if (ShiftDown && IsWindowListEntry(id))
+            PlayScriptFromWindowMenu(route.argument);
         else
             ActivateListedWindow(route.argument);
         return;
@@ -750,15 +806,24 @@ void MainFrame::RouteCommand(int32_t id, bool fromAccelerator)
 
 void MainFrame::TypedMenuCommand(int32_t id)
 {
-    if (ActiveDravelWindow() && SelectionChanged)
-        RefreshMenusForSelection();
-    if (EditPopup && FindMenuCommand(*EditPopup, id))
-        EditPopupOpening();
-    if (const MenuItem* item = menu_ ? FindMenuCommand(*menu_, id) : nullptr; item && !item->IsEnabled()) {
+    if (!CommandEnabledNow(id, QApplication::queryKeyboardModifiers() & Qt::ShiftModifier)) {
         Beep();
         return;
     }
     FrameCommand(id, false);
+}
+
+bool MainFrame::CommandEnabledNow(int32_t id, bool shift)
+{
+    // As when the menu opens: the enabling catches up with the selection, the
+    // texts and states that follow Shift are set, and the Edit popup decides
+    // its items.
+    if (ActiveDravelWindow())
+        ApplyShiftMenuTexts(shift);
+    if (EditPopup && FindMenuCommand(*EditPopup, id))
+        EditPopupOpening();
+    const MenuItem* item = menu_ ? FindMenuCommand(*menu_, id) : nullptr;
+    return !item || item->IsEnabled();
 }
 
 bool MainFrame::CanCloseAll()
@@ -852,6 +917,31 @@ void MainFrame::ActivateListedWindow(int place)
     mdi_->setActiveSubWindow(sub);
     if (auto* w = qobject_cast<DravelWindow*>(sub->widget()))
         w->Pane()->setFocus();
+}
+
+bool MainFrame::IsWindowListEntry(int32_t id) const
+{
+    if (!WorkPopup)
+        return false;
+    const MenuItem* item = FindMenuCommand(*WorkPopup, id);
+    return item && item->text.size() >= 2 && item->text[0] == '&' && item->text[1] >= '0' && item->text[1] <= '9';
+}
+
+// Shift with a script's entry plays that script fast on the current drawing,
+// as its Fast button would; a drawing's entry only beeps. The entry's window
+// is found by its place, so a title the list shows cut still finds it.
+void MainFrame::PlayScriptFromWindowMenu(int place)
+{
+    const QList<QMdiSubWindow*> all = ListedWindows();
+    auto* script = place >= 0 && place < all.size() ? qobject_cast<ScriptWindow*>(all[place]->widget()) : nullptr;
+    if (!script) {
+        Beep();
+        return;
+    }
+    if (InteractionModes & imTracesShown)
+        if (auto& stop = GetDragEngineHooks().stopAnimation)
+            stop();
+    script->PressButton(kFastButton);
 }
 
 void MainFrame::ChooseFromAllWindows()

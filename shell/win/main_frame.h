@@ -33,8 +33,10 @@ public:
     MainFrame(const QString& title, MenuHandle menu, std::optional<AcceleratorTable> accelerators);
     ~MainFrame() override;
 
-    // The first document of the command line, or a new empty drawing.
+    // The first document of the command line, or a new empty drawing; the
+    // frame is brought wholly onto the screen first.
     void OpenStartupDocuments(const std::vector<std::string>& args);
+    void FitOnScreen();
     // Every menu and accelerator command comes here.
     void FrameCommand(int32_t id, bool fromAccelerator);
     // A menu command typed on the keyboard: as if chosen from the menu, and
@@ -75,6 +77,10 @@ protected:
 
 private:
     void RouteCommand(int32_t id, bool fromAccelerator);
+    // The menus brought up to date for the selection and this Shift state;
+    // false when the command's item in the menu bar is greyed (a command
+    // without one there is allowed).
+    bool CommandEnabledNow(int32_t id, bool shift);
     void BuildMenu(QMenu* target, const Menu& menu);
     void UpdateMenuStates(const Menu& menu);
     void FollowPopup(QMenu* target, const Menu& menu);
@@ -88,6 +94,8 @@ private:
     bool CanCloseAll();
     QList<QMdiSubWindow*> ListedWindows() const;
     void ActivateListedWindow(int place);
+    bool IsWindowListEntry(int32_t id) const;
+    void PlayScriptFromWindowMenu(int place);
     void ChooseFromAllWindows();
 
     ScrollingWorkspace* workspace_ = nullptr;

@@ -12,8 +12,8 @@
 #include <algorithm>
 
 #include "model/dravel.h"
-#include "shell/menu_model.h"
 #include "shell/ole_registry.h"
+#include "shell/win/file_dialog.h"
 #include "shell/win/qt_text.h"
 
 namespace vistrel {
@@ -24,6 +24,7 @@ constexpr int32_t kListControl = 103;
 constexpr int32_t kLinkCheck = 104;
 constexpr int32_t kInsertHelp = 219;
 constexpr int32_t kLinksHelp = 218;
+constexpr int32_t kChangeLinkHelp = 182;
 
 OpenFileChooser& Chooser()
 {
@@ -34,7 +35,7 @@ OpenFileChooser& Chooser()
 std::string DefaultChooseFile(QWidget* parent, const OpenFileRequest& r)
 {
     const QString filter = FromGbk(r.hint) + QStringLiteral(" (") + QString::fromLatin1(r.patterns.c_str()) + ")";
-    const QString name = QFileDialog::getOpenFileName(parent, FromGbk(r.title), QString(), filter);
+    const QString name = QFileDialog::getOpenFileName(parent, FromGbk(r.title), PathString(r.folder), filter);
     return PathBytes(name);
 }
 
@@ -67,14 +68,6 @@ QWidget* DialogParent()
     return nullptr;
 }
 
-std::string WithoutMarks(const std::string& text)
-{
-    std::string s = MenuTextWithoutMnemonic(text);
-    while (!s.empty() && (s.back() == '.' || s.back() == ' '))
-        s.pop_back();
-    return s;
-}
-
 std::optional<InsertObjectChoice> RunInsertObject()
 {
     const std::optional<DialogTemplate> t = LoadDialogResource(130);
@@ -91,9 +84,13 @@ std::optional<InsertObjectChoice> RunInsertObject()
     request.title = t->caption;
     request.hint = dialog.chosenName;
     request.patterns = FilePatternsOfClass(*cls);
+    request.folder = FileDialogStartFolder();
     const std::string path = ChooseFileToOpen(parent, request);
     if (path.empty())
         return std::nullopt;
+    // The program's dialogs start next where this file was found.
+    if (const size_t slash = path.rfind('/'); slash != std::string::npos)
+        FileDialogFolder = slash == 0 ? std::string("/") : path.substr(0, slash);
     return InsertObjectChoice{*cls, path, dialog.link};
 }
 
@@ -216,12 +213,11 @@ void LinksDialog::Act(LinkAction action)
         const std::optional<ChangeLinkRequest> r = model_.ChangeLinkFor(selected);
         if (!r)
             return;
-        OpenFileRequest request;
-        request.title = WithoutMarks(GetItemText(laChangeLink));
-        request.hint = r->hint;
-        request.patterns = r->pattern;
-        path = ChooseFileToOpen(this, request);
-        if (path.empty()) {
+        // The program's own dialog: the pattern of the link's kind of file,
+        // the kind named above the lists.
+        path = r->pattern;
+        if (RunFileDialog(this, FileDialogKind::ChangeLink, path, &r->hint, std::string(), nullptr,
+                          kChangeLinkHelp) != 1) {
             UpdateButtons();
             return;
         }

@@ -14,11 +14,12 @@ class QListWidget;
 
 namespace vistrel {
 
-// What the file chooser of Insert Object and Change Link is asked.
+// What the file chooser of Insert Object is asked.
 struct OpenFileRequest {
     std::string title;      // GBK
     std::string hint;       // GBK: the kind of file, shown with its patterns
     std::string patterns;   // "*.png *.jpg", "*" for any file
+    std::string folder;     // where it starts: where the program's file dialog would
 };
 // The chosen path (the file system's bytes), empty when cancelled. The
 // default is the platform's dialog; tests install their own.

@@ -1,4 +1,5 @@
 #include "shell/win/script_window.h"
+#include "shell/win/scrolling_workspace.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -1166,8 +1167,8 @@ ScriptWindow* NewScriptWindow(const std::string& name, int16_t objects, int16_t 
     sub->setWindowTitle(window->windowTitle());
     const int w = width > 0 ? width : (Prefs.newScriptWindowWidth > 0 ? Prefs.newScriptWindowWidth : 200);
     const int h = height > 0 ? height : 320;
-    sub->resize(w, h);
-    sub->move(std::max(0, mdi->viewport()->width() - w), ScriptWindow::CascadeOffset);
+    // Along the client's right edge, wholly inside it.
+    frame->FrameClient()->PlaceNewWindow(sub, mdi->width() - w, ScriptWindow::CascadeOffset, w, h);
     ScriptWindow::CascadeOffset += 24;
     if (ScriptWindow::CascadeOffset + sub->height() > mdi->viewport()->height())
         ScriptWindow::CascadeOffset = 0;

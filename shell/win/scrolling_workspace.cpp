@@ -212,6 +212,21 @@ void ScrollingWorkspace::paintEvent(QPaintEvent*)
     p.drawLine(strip_.left, strip_.top, strip_.right - 1, strip_.top);
 }
 
+void ScrollingWorkspace::SetStatusPanel(StatusPanel* panel) { panel_ = panel; }
+
+void ScrollingWorkspace::PlaceNewWindow(QMdiSubWindow* sub, int x, int y, int width, int height)
+{
+    const QSize area = mdi_->size();
+    const QSize least = sub->minimumSizeHint().expandedTo(sub->minimumSize());
+    if (width <= 0)
+        width = DefaultWindowExtent(area.width());
+    if (height <= 0)
+        height = DefaultWindowExtent(area.height());
+    const WorkspaceRect r = vistrel::PlaceNewWindow({0, 0, area.width(), area.height()}, {x, y, x + width, y + height},
+                                                    least.width(), least.height());
+    sub->setGeometry(AsQRect(r));
+}
+
 void ScrollingWorkspace::Cascade()
 {
     // Each window a step below and right of the one beneath it, keeping three

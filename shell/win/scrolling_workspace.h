@@ -26,11 +26,16 @@ public:
     QMdiArea* Client() const { return mdi_; }
     QScrollBar* HorizontalBar() const { return hBar_; }
     QScrollBar* VerticalBar() const { return vBar_; }
-    void SetStatusPanel(StatusPanel* panel) { panel_ = panel; }
+    void SetStatusPanel(StatusPanel* panel);
 
     void LayOut();
     // Moves every document window by (dx, dy) and lays out again.
     void ScrollWindows(int dx, int dy);
+    // A new document window at the place and outer size asked (a size of 0
+    // takes three quarters of the client), moved and sized to lie wholly in
+    // the client and no smaller than the window allows; its geometry when
+    // not maximized.
+    void PlaceNewWindow(QMdiSubWindow* sub, int x, int y, int width, int height);
     // The program's own arrangements of the Work popup.
     void Cascade();
     void ArrangeIcons();

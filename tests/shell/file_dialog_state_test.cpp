@@ -1,4 +1,5 @@
 #include "shell/file_dialog_state.h"
+#include "shell/preferences.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,46 @@ TEST_F(FileDialogStateTest, TypedPathsAreExpandedAgainstTheFolder)
         setenv("HOME", kept.c_str(), 1);
     else
         unsetenv("HOME");
+}
+
+// The folder kept between runs comes back as it was, blanks at its ends
+// included; a name that would break its line of the preferences file is
+// not kept, nor a kept folder that is gone.
+TEST_F(FileDialogStateTest, TheFolderKeptBetweenRunsComesBackAsItWas)
+{
+    const std::string ini = Path("prefs.ini");
+    const std::string savedName = IniFileName;
+    const bool savedSwitch = IniNameFromSwitch;
+    IniFileName = ini;
+    IniNameFromSwitch = true;
+    struct Case {
+        std::string folder;
+        bool kept;
+    } cases[] = {
+        {Path("子目录"), true},
+        {Path(" blank ends "), true},
+        {Path("line\nbreak"), false},
+        {Path("return\rhere"), false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(ini);
+        std::filesystem::create_directories(c.folder);
+        ReadFileDialogFolder();
+        FileDialogFolder = c.folder;
+        SaveFileDialogFolder();
+        FileDialogFolder.clear();
+        ReadFileDialogFolder();
+        EXPECT_EQ(FileDialogFolder, c.kept ? c.folder : std::string()) << c.folder;
+    }
+    // Gone by the next run: forgotten.
+    FileDialogFolder = Path("plain");
+    SaveFileDialogFolder();
+    std::filesystem::remove_all(Path("plain"));
+    FileDialogFolder.clear();
+    ReadFileDialogFolder();
+    EXPECT_EQ(FileDialogFolder, "");
+    IniFileName = savedName;
+    IniNameFromSwitch = savedSwitch;
 }
 
 } // namespace

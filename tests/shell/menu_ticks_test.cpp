@@ -434,10 +434,12 @@ TEST_F(MenuTicksTest, WindowKindsGreyTheDrawingMenusAndTheRefreshWaitsForADrawin
     EXPECT_FALSE(popupEnabled(WorkPopup));
 }
 
+// Shift marks the scripts' entries with "》" after their number; titles
+// whose characters hold the byte 0xBB (绘 begins with it) come back whole.
 TEST_F(MenuTicksTest, ShiftMarksTheScriptFilesOfTheWorkMenu)
 {
-    const std::string titles[] = {"&1 c.qds", "&2 A.qdv", "&3 \xB0\xBB.QDS", "x c.qds"};
-    for (size_t i = 0; i < 4; ++i) {
+    const std::string titles[] = {"&1 c.qds", "&2 A.qdv", "&3 \xB0\xBB.QDS", "x c.qds", "&4 \xBB\xE6\xCD\xBC.qds"};
+    for (size_t i = 0; i < std::size(titles); ++i) {
         MenuItem item;
         item.id = 5001 + static_cast<int32_t>(i);
         item.text = titles[i];
@@ -445,15 +447,16 @@ TEST_F(MenuTicksTest, ShiftMarksTheScriptFilesOfTheWorkMenu)
     }
     auto textOf = [&](int32_t id) { return FindMenuCommand(*WorkPopup, id)->text; };
     UpdateWorkMenuShiftTexts(true);
-    EXPECT_EQ(textOf(5001), "&1 \xBB" "c.qds");
+    EXPECT_EQ(textOf(5001), "&1 \xA1\xB7" "c.qds");
     EXPECT_EQ(textOf(5002), "&2 A.qdv");
-    EXPECT_EQ(textOf(5003), "&3 \xBB\xB0\xBB.QDS");
+    EXPECT_EQ(textOf(5003), "&3 \xA1\xB7\xB0\xBB.QDS");
     EXPECT_EQ(textOf(5004), "x c.qds");
+    EXPECT_EQ(textOf(5005), "&4 \xA1\xB7\xBB\xE6\xCD\xBC.qds");
     EXPECT_EQ(Text(800), "&S 生成录制的记录");
     UpdateWorkMenuShiftTexts(true);   // marked once only
-    EXPECT_EQ(textOf(5001), "&1 \xBB" "c.qds");
+    EXPECT_EQ(textOf(5001), "&1 \xA1\xB7" "c.qds");
     UpdateWorkMenuShiftTexts(false);
-    for (size_t i = 0; i < 4; ++i)
+    for (size_t i = 0; i < std::size(titles); ++i)
         EXPECT_EQ(textOf(5001 + static_cast<int32_t>(i)), titles[i]);
     EXPECT_EQ(Text(800), "&S 生成记录");
 }

@@ -97,5 +97,29 @@ TEST(WorkspaceLayoutTest, ScrollShiftsStopAtTheEnds)
         EXPECT_EQ(FrameScrollShift(c.code, c.position, c.maximum, 400, c.thumb), c.shift) << static_cast<int>(c.code);
 }
 
+// A new window lies wholly inside the work area, at least its smallest size.
+TEST(WorkspaceLayoutTest, ANewWindowIsPlacedWhollyInsideTheWorkArea)
+{
+    const WorkspaceRect area{0, 0, 600, 400};
+    struct Case {
+        const char* what;
+        WorkspaceRect wanted;
+        WorkspaceRect placed;
+    } cases[] = {
+        {"inside stays", {24, 24, 324, 324}, {24, 24, 324, 324}},
+        {"right-aligned past the edge moves left", {500, 0, 700, 320}, {400, 0, 600, 320}},
+        {"below the bottom moves up", {48, 300, 348, 600}, {48, 100, 348, 400}},
+        {"left of the area moves right", {-50, 10, 150, 300}, {0, 10, 200, 300}},
+        {"larger than the area shrinks to it", {30, 30, 830, 630}, {0, 0, 600, 400}},
+        {"smaller than the least grows", {10, 10, 60, 60}, {10, 10, 206, 265}},
+        {"at the far corner and small", {590, 390, 600, 400}, {404, 145, 600, 400}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaceNewWindow(area, c.wanted, 196, 255), c.placed) << c.what;
+    // A work area below the smallest size keeps the top-left corner in view.
+    EXPECT_EQ(PlaceNewWindow({0, 0, 150, 100}, {40, 40, 240, 300}, 196, 255), (WorkspaceRect{0, 0, 196, 255}));
+    EXPECT_EQ(DefaultWindowExtent(600), 450);
+}
+
 } // namespace
 } // namespace vistrel

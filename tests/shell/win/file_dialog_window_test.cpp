@@ -142,6 +142,97 @@ TEST_F(FileDialogWindowTest, OpenAllOpensEveryFileThePatternShows)
     EXPECT_EQ(OpenFilePattern, "*.qdv");
 }
 
+// A click while Open All walks its files ends the walk after the file being
+// opened, and the click goes with the walk: it lands on no window.
+TEST_F(FileDialogWindowTest, AClickStopsOpenAllAndReachesNoWindow)
+{
+    MainFrame* frame = Start();
+    DravelWindow* first = frame->ActiveDravelWindow();
+    ASSERT_TRUE(first);
+    for (const char* name : {"a.qdv", "b.qdv", "c.qdv"})
+        SaveDrawing(frame, name);
+    ChooseTool(first, 2);   // a click that reached the drawing would make a point
+    QWidget* pane = first->Pane()->viewport();
+    const int before = WindowCount(frame);
+
+    // The user clicks the drawing as soon as the first file's window shows.
+    struct ClickOnFirstShow : QObject {
+        QWidget* target = nullptr;
+        bool clicked = false;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (!clicked && event->type() == QEvent::Show && qobject_cast<DravelWindow*>(watched)) {
+                clicked = true;
+                PostMouse(target, QEvent::MouseButtonPress, QPoint(60, 60));
+                PostMouse(target, QEvent::MouseButtonRelease, QPoint(60, 60));
+            }
+            return false;
+        }
+    } click;
+    click.target = pane;
+    int pressesSeen = 0;
+    struct CountPresses : QObject {
+        int* seen = nullptr;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            *seen += event->type() == QEvent::MouseButtonPress;
+            return false;
+        }
+    } count;
+    count.seen = &pressesSeen;
+    pane->installEventFilter(&count);
+    WithDialog(frame, 24332, [&](FileDialog& d) {
+        d.NameEdit()->setText("*.qdv");
+        Press(d, 1);
+        ASSERT_EQ(d.FileList()->count(), 3);
+        qApp->installEventFilter(&click);
+        Press(d, FileDialog::kOpenAll);
+    });
+    qApp->removeEventFilter(&click);
+    Pump(10);
+    pane->removeEventFilter(&count);
+    EXPECT_TRUE(click.clicked);
+    EXPECT_EQ(WindowCount(frame), before + 1);
+    EXPECT_EQ(pressesSeen, 0);
+    EXPECT_EQ(first->dravel.objects, nullptr);
+}
+
+// The next run's dialogs start in the folder used last; a folder that is
+// gone by then is forgotten, and the dialog starts in the documents folder.
+TEST_F(FileDialogWindowTest, TheNextRunStartsInTheFolderUsedLast)
+{
+    const std::filesystem::path folder = dir_ / "作业 " / "第二课";
+    std::filesystem::create_directories(folder);
+    MainFrame* frame = Start();
+    SaveDrawing(frame, "作业 /第二课/三角形.qdv");
+    WithDialog(frame, 24332, [&](FileDialog& d) {
+        d.NameEdit()->setText(PathString((folder / "三角形.qdv").string()));
+        Press(d, 1);
+    });
+    ASSERT_EQ(FileDialogFolder, folder.string());
+    auto nextRun = [&] {
+        app_->Done();
+        app_.reset();
+        FileDialogFolder.clear();   // a new run knows nothing of the last one
+        return Start();
+    };
+    frame = nextRun();
+    std::string started;
+    WithDialog(frame, 24332, [&](FileDialog& d) {
+        started = d.State().folder;
+        d.reject();
+    });
+    EXPECT_EQ(started, folder.string());
+
+    std::filesystem::remove_all(dir_ / "作业 ");
+    frame = nextRun();
+    WithDialog(frame, 24332, [&](FileDialog& d) {
+        started = d.State().folder;
+        d.reject();
+    });
+    EXPECT_EQ(started, DocumentsFolder());
+}
+
 TEST_F(FileDialogWindowTest, SaveAsWritesUnderALongChineseNameAndTheBoxChoosesTheOtherType)
 {
     MainFrame* frame = Start();

@@ -6,7 +6,11 @@
 // byte.
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
@@ -39,14 +43,17 @@
 #include "platform/key_state.h"
 #include "platform/metafile_records.h"
 #include "platform/ole_client.h"
+#include "platform/text_encoding.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_printer.h"
 #include "shell/dravel_commands.h"
 #include "shell/app_globals.h"
 #include "shell/command_enabling.h"
+#include "shell/file_dialog_state.h"
 #include "shell/ole_objects.h"
 #include "shell/win/dravel_pane.h"
 #include "shell/win/ole_dialogs.h"
+#include "shell/win/status_panel.h"
 #include "shell/win/qt_text.h"
 #include "tests/shell/win/frame_test_support.h"
 #include "tests/shell/win/output_test_support.h"
@@ -162,6 +169,7 @@ protected:
     {
         InstallOpenFileChooser({});
         SetDefaultProgramOpener({});
+        FileDialogFolder.clear();
         RealFrameTest::TearDown();
     }
     DravelWindow* Shown(DravelWindow* w)
@@ -655,19 +663,29 @@ TEST_F(OleWindowTest, TheLinksDialogUpdatesCancelsAndRepointsLinksAndCancelPutsT
     EXPECT_EQ(PictureOf(d, 1)->oleState, osLink);
     EXPECT_EQ(GetLinkSourceName(object(PictureOf(d, 0))), "a.png");
 
-    // Change Link asks once for both and points them at the other file; manual; OK.
-    fileToChoose = b;
-    requests.clear();
+    // Change Link asks once for both, in the program's dialog 182 with the
+    // links' kind of file, and points them at the other file; manual; OK.
+    int asked = 0;
     WhenDialogShows([&](QDialog* dialog) {
         auto* list = ControlOf<QListWidget>(dialog, 103);
         list->selectAll();
+        WhenDialogShows([&](QDialog* files) {
+            ++asked;
+            EXPECT_EQ(files->objectName(), "dialog182");
+            EXPECT_EQ(files->windowTitle(), QStringLiteral("更改链接"));
+            auto* name = ControlOf<QLineEdit>(files, 100);
+            ASSERT_TRUE(name);
+            EXPECT_EQ(name->text(), QStringLiteral("*.png"));
+            EXPECT_EQ(ControlOf<QLabel>(files, 201)->text(), QStringLiteral("图像 (.png)"));
+            name->setText(PathString(b));
+            Press(files, 1);
+        });
         Press(dialog, 106);
         ControlOf<QAbstractButton>(dialog, 109)->click();
         Press(dialog, 1);
     });
     Command(window_, cmLinks);
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].patterns, "*.png");
+    EXPECT_EQ(asked, 1);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(GetLinkSourceName(object(PictureOf(d, i))), "b.png");
         EXPECT_EQ(PictureOf(d, i)->updateState, lusManual);
@@ -675,6 +693,71 @@ TEST_F(OleWindowTest, TheLinksDialogUpdatesCancelsAndRepointsLinksAndCancelPutsT
     Deselect(window_);
     EXPECT_EQ(Pixel(window_, Centre(PictureOf(d, 0)->bounds)), kGreen);
     EXPECT_TRUE(box.shown().empty());
+}
+
+// Insert Object's file chooser starts where the program's file dialog
+// would, and the program's dialogs start next where the file was found.
+TEST_F(OleWindowTest, InsertObjectsFileChooserStartsWhereTheProgramsFileDialogWould)
+{
+    InstallOpenFileChooser({});   // the platform's chooser
+    const fs::path pictures = fs::path(dir_) / "图片";
+    fs::create_directories(pictures);
+    const std::string image = (pictures / "photo.png").string();
+    WriteImage(image, 30, 20, kGreen);
+    FileDialogFolder = pictures.string();
+    QString startedIn;
+    WhenDialogShows([&](QDialog* d) {
+        auto* list = ControlOf<QListWidget>(d, 103);
+        ASSERT_TRUE(list);
+        list->setCurrentItem(list->findItems(FromGbk(ResString(1761)), Qt::MatchExactly).value(0));
+        WhenDialogShows([&](QDialog* chooser) {
+            auto* files = qobject_cast<QFileDialog*>(chooser);
+            ASSERT_TRUE(files);
+            startedIn = files->directory().absolutePath();
+            files->selectFile(PathString(image));
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        Press(d, 1);
+    });
+    Command(window_, cmInsertObject);
+    EXPECT_EQ(startedIn, PathString(pictures.string()));
+    EXPECT_EQ(Pictures(window_->dravel), 1);
+    // With no folder used yet, the documents folder, as the program's dialog.
+    FileDialogFolder.clear();
+    WhenDialogShows([&](QDialog* d) {
+        WhenDialogShows([&](QDialog* chooser) {
+            auto* files = qobject_cast<QFileDialog*>(chooser);
+            ASSERT_TRUE(files);
+            startedIn = files->directory().absolutePath();
+            files->reject();
+        });
+        Press(d, 1);
+    });
+    Command(window_, cmInsertObject);
+    EXPECT_EQ(startedIn, PathString(DocumentsFolder()));
+    EXPECT_EQ(Pictures(window_->dravel), 1);
+}
+
+// A picture of the program's own kind is named for the user by its kind,
+// in its label and in the status bar, not by the class key it is kept under.
+TEST_F(OleWindowTest, APictureIsNamedByItsKindNotByItsClassKey)
+{
+    const std::string image = PathOf("photo.png");
+    WriteImage(image, 60, 40, kRed);
+    Insert(window_, 1761, image, false);
+    OleObjectRecord* p = PictureOf(window_->dravel);
+    ASSERT_TRUE(p);
+    EXPECT_STREQ(p->className, kImageClass);
+    EXPECT_EQ(std::string(p->label.text), ResString(1761));
+    QWidget* pane = window_->Pane()->viewport();
+    const QPointF at(Centre(p->bounds));
+    QCursor::setPos(pane->mapToGlobal(at).toPoint());
+    QMouseEvent move(QEvent::MouseMove, at, pane->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(pane, &move);
+    Pump();
+    const std::string status = GbkToUtf8(frame_->Status()->Text());
+    EXPECT_EQ(status.find("Vistrel"), std::string::npos) << status;
+    EXPECT_NE(status.find("图像"), std::string::npos) << status;
 }
 
 TEST_F(OleWindowTest, PictureRecordsOfOtherProgramsAreDrawnWhenTheyCanBeAndKeptByteForByte)

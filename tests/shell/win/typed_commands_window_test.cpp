@@ -1,6 +1,8 @@
 // Commands typed into a drawing window: the line as the status panel shows
 // it, and what Enter builds, selects or runs, in the real program.
 #include <QKeyEvent>
+#include <QTextBrowser>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,8 @@
 #include "shell/status_prompt.h"
 #include "shell/typed_commands.h"
 #include "shell/win/dravel_pane.h"
+#include "shell/win/help_window.h"
+#include "shell/win/template_dialog.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -254,6 +258,52 @@ TEST_F(TypedCommandsWindowTest, a_menu_command_typed_runs_as_from_the_menu)
     EXPECT_EQ(Status(), "命令: A 选[择所有]");
     PressText("\r");
     EXPECT_EQ(SelectionCount(), 3);
+}
+
+// The drawing window's help leads to the topic that says how a menu
+// command is typed, and its examples hold: the item's letter and a blank
+// first ("M 中" is Midpoint); the name alone finds no command.
+TEST_F(TypedCommandsWindowTest, the_help_tells_how_a_menu_command_is_typed_and_its_example_works)
+{
+    ShowHelpContext(904);
+    Pump();
+    HelpWindow* help = HelpWindow::Current();
+    ASSERT_TRUE(help && help->isVisible());
+    ASSERT_EQ(help->Topic(), 904);
+    QTextBrowser* browser = help->Browser();
+    ASSERT_NE(browser->toHtml().indexOf("#topic-906"), -1);
+    emit browser->anchorClicked(QUrl("#topic-906"));
+    Pump();
+    ASSERT_EQ(help->Topic(), 906);
+    const QString page = browser->toPlainText();
+    EXPECT_NE(page.indexOf(QStringLiteral("Ctrl+\\")), -1);
+    EXPECT_NE(page.indexOf(QStringLiteral("“M 中”")), -1);
+    CloseHelpWindow();
+
+    Type("A B /\r");
+    GeoObject* segment = Labelled("AB", okStraight);
+    if (!segment)
+        for (GeoObject* o = dravel_->objects; o; o = o->next)
+            if (o->kind == okStraight)
+                segment = o;
+    ASSERT_TRUE(segment);
+    DeselectAll();
+    AddToSelection(segment);
+    const int points = Count(okPoint);
+    PressKey(Qt::Key_Backslash, QString(QChar(0x1C)), Qt::ControlModifier);
+    PressText("M ");
+    Type("\xD6\xD0");   // 中
+    EXPECT_EQ(Status(), "命令: M 中[点]");
+    PressText("\r");
+    EXPECT_EQ(Count(okPoint), points + 1);
+
+    DeselectAll();
+    AddToSelection(segment);
+    PressKey(Qt::Key_Backslash, QString(QChar(0x1C)), Qt::ControlModifier);
+    Type("\xD6\xD0\xB5\xE3");   // 中点
+    EXPECT_EQ(Status(), "命令: 中点");
+    PressText("\r");
+    EXPECT_EQ(Count(okPoint), points + 1);
 }
 
 // Closing every drawing without saving is a developer's command, reached

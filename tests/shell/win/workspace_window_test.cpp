@@ -3,11 +3,15 @@
 // follow windows that leave the client, Cascade keeps windows usable, and
 // the status panel tears off, floats and docks again.
 #include <QMdiArea>
+#include <QScreen>
 #include <QMdiSubWindow>
 #include <QEventLoop>
 #include <QFontInfo>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <filesystem>
+#include <fstream>
 
 #include "render/text_styles.h"
 #include "shell/app_globals.h"
@@ -16,6 +20,7 @@
 #include "shell/win/qt_text.h"
 #include "shell/window_menu.h"
 #include "shell/win/dravel_pane.h"
+#include "shell/win/script_window.h"
 #include "shell/win/scrolling_workspace.h"
 #include "shell/win/status_panel.h"
 #include "tests/shell/win/frame_test_support.h"
@@ -155,6 +160,80 @@ TEST_F(WorkspaceWindowTest, CascadeKeepsThreeQuartersOfTheClientAndStepsEachWind
     }
     EXPECT_EQ(stack[1]->pos() - stack[0]->pos(), QPoint(24, 24));
     EXPECT_EQ(stack.back(), frame->Workspace()->activeSubWindow());
+}
+
+// Every new window opens wholly inside the work area at a usable size: a
+// script window along the right edge with its Record and Stop buttons in
+// view, drawings stepped down from the corner at three quarters of the
+// area (also those that open maximized, once restored), and the frame
+// itself on the screen.
+TEST_F(WorkspaceWindowTest, NewWindowsOpenWhollyInsideTheWorkAreaAtAUsableSize)
+{
+    std::filesystem::create_directories(dir_ / "vistrel");
+    {
+        std::ofstream ini(dir_ / "vistrel" / "ZELMARTH.INI");
+        ini << "[Miscellaneous]\r\nStartupMaximized=false\r\nMaximize Draveles=false\r\n";
+    }
+    ScriptWindow::CascadeOffset = 0;
+    MainFrame* frame = Start();
+    ASSERT_TRUE(frame);
+    ASSERT_FALSE(frame->isMaximized());
+    const QRect screen = frame->screen()->availableGeometry();
+    const QRect g = frame->frameGeometry(), c = frame->geometry();
+    EXPECT_TRUE(screen.contains(frame->frameGeometry())) << g.x() << "," << g.y() << " " << g.width() << "x" << g.height() << " client " << c.x() << "," << c.y() << " " << c.width() << "x" << c.height();
+    QMdiArea* mdi = frame->Workspace();
+    auto inside = [&](QMdiSubWindow* sub) {
+        const QRect area = mdi->rect();
+        EXPECT_TRUE(area.contains(sub->geometry()))
+            << sub->windowTitle().toStdString() << " at " << sub->x() << "," << sub->y() << " " << sub->width()
+            << "x" << sub->height() << " in " << area.width() << "x" << area.height();
+        EXPECT_GE(sub->width(), sub->widget()->minimumWidth());
+        EXPECT_GE(sub->height(), sub->widget()->minimumHeight());
+    };
+    auto usable = [&](QMdiSubWindow* sub) {
+        EXPECT_GE(sub->width(), mdi->width() * 3 / 4) << sub->windowTitle().toStdString();
+        EXPECT_GE(sub->height(), mdi->height() * 3 / 4) << sub->windowTitle().toStdString();
+    };
+    QMdiSubWindow* first = mdi->activeSubWindow();
+    ASSERT_TRUE(first);
+    inside(first);
+    usable(first);
+
+    frame->FrameCommand(101, false);
+    Pump(10);
+    auto* script = qobject_cast<ScriptWindow*>(frame->ActiveDocument());
+    ASSERT_TRUE(script);
+    auto* scriptSub = qobject_cast<QMdiSubWindow*>(script->parentWidget());
+    inside(scriptSub);
+    EXPECT_EQ(scriptSub->geometry().right(), mdi->rect().right());
+    for (int button : {23, 24}) {
+        const QRect r = script->Buttons()->ButtonRect(button);
+        const QRect shown(script->Buttons()->mapTo(mdi, r.topLeft()), r.size());
+        EXPECT_TRUE(mdi->rect().contains(shown)) << button;
+        EXPECT_TRUE(screen.contains(QRect(mdi->mapToGlobal(shown.topLeft()), shown.size()))) << button;
+    }
+
+    for (int i = 0; i < 14; ++i) {
+        frame->FrameCommand(100, false);
+        Pump(2);
+        QMdiSubWindow* sub = mdi->activeSubWindow();
+        ASSERT_TRUE(sub);
+        ASSERT_FALSE(sub->isMaximized());
+        inside(sub);
+        usable(sub);
+    }
+
+    // One that opens maximized has a usable place once restored.
+    mdi->activeSubWindow()->showMaximized();
+    Pump(10);
+    frame->FrameCommand(100, false);
+    Pump(10);
+    QMdiSubWindow* maximized = mdi->activeSubWindow();
+    ASSERT_TRUE(maximized && maximized->isMaximized());
+    maximized->showNormal();
+    Pump(10);
+    inside(maximized);
+    usable(maximized);
 }
 
 class StatusPanelWindowTest : public RealFrameTest {
