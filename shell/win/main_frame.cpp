@@ -392,7 +392,7 @@ void MainFrame::SyncMenus(bool force)
     for (const MenuItem& item : menu_->items)
         if (item.popup)
             shape += std::to_string(reinterpret_cast<quintptr>(item.popup.get())) + ',';
-    if (!force && shape == menuShape_) {
+    if (shape == menuShape_) {
         UpdateMenuStates(*menu_);
         return;
     }

@@ -52,7 +52,8 @@ public:
     std::vector<DocWindow*> Documents() const;
     bool IsTitleFree(const std::string& title) const;
 
-    // Follows the menu model when it changed.
+    // Follows the menu model when it changed (force: whatever its revision says). The
+    // bar is made again only when its popups changed; otherwise it follows in place.
     void SyncMenus(bool force = false);
     // The Work popup's list of the open windows, made again.
     void RebuildWindowList();
