@@ -26,6 +26,7 @@
 #include "model/geo_object.h"
 #include "model/payload_records.h"
 #include "model/shell_hooks.h"
+#include "shell/app_globals.h"
 #include "shell/document_names.h"
 #include "shell/preferences.h"
 #include "shell/shell_services.h"
@@ -222,6 +223,10 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         app_ = std::make_unique<MainApplication>(args);
         EXPECT_TRUE(app_->Start());
+        // Typed points fall at random places; seeded from the clock, a rare run placed
+        // three of them where the arc through them asks first, and the question waited
+        // for an answer no test gives. Every run places them alike.
+        RandSeed = 20261228u;
         Pump();
         // The start-up logo goes as the user's first action takes it away;
         // the tests of the logo keep it.
