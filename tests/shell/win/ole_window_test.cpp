@@ -445,6 +445,46 @@ TEST_F(OleWindowTest, OpeningAnEmbeddedPictureHandsOverAPrivateCopyWhoseChangesC
     EXPECT_FALSE(fs::exists(fs::path(copy).parent_path()));
 }
 
+// A drawing saved with a series button selected queues the series when it
+// opens, and the idle step runs it: a picture among its members stays shut
+// until the user asks for the series.
+TEST_F(OleWindowTest, OpeningADrawingWithASelectedSeriesOfAPictureOpensNothing)
+{
+    test::RecordingMessageBox box;
+    const std::string image = PathOf("photo.png");
+    WriteImage(image, 40, 40, kRed);
+    Insert(window_, 1761, image, false);
+    Insert(window_, 1761, image, false);
+    ASSERT_EQ(Pictures(window_->dravel), 2);
+    DeselectAll();
+    AddToSelection(PictureOf(window_->dravel, 0));
+    AddToSelection(PictureOf(window_->dravel, 1));
+    ASSERT_TRUE(ChooseMenuCommand(frame_, 2105));
+    ASSERT_TRUE(window_->dravel.selection);
+    ASSERT_EQ(window_->dravel.selection->kind, okButton);
+    ASSERT_FALSE(window_->dravel.selection->selNext);
+
+    DravelWindow* again = SaveCloseAndOpen(window_, PathOf("series.qdv"));
+    ASSERT_TRUE(again);
+    Dravel& d = again->dravel;
+    ASSERT_TRUE(d.pendingButton);
+    ActionButton* series = AsButton(d.pendingButton);
+    EXPECT_EQ(series->buttonType, abSeries);
+    for (int i = 0; i < 10 && d.pendingButton; ++i)
+        app_->RunIdleStep();
+    Pump(10);
+    EXPECT_EQ(d.pendingButton, nullptr);
+    EXPECT_TRUE(opened.empty());
+
+    // Perform Button is the user's asking: the picture opens.
+    DeselectAll();
+    AddToSelection(series);
+    ASSERT_TRUE(ChooseMenuCommand(frame_, 2108));
+    for (int i = 0; i < 10 && d.pendingButton; ++i)
+        app_->RunIdleStep();
+    EXPECT_EQ(opened.size(), 2u);
+}
+
 TEST_F(OleWindowTest, APastedPictureIsPrintedInItsPlaceAtThePrintersResolution)
 {
     VISTREL_NEED_TOOL("pdftoppm");
