@@ -62,6 +62,7 @@
 #include "platform/ole_client.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_device_context.h"
+#include "platform/qt/qt_file_types.h"
 #include "platform/qt/qt_pictures.h"
 #include "platform/qt/qt_printer.h"
 #include "render/markup/text_device.h"
@@ -369,6 +370,7 @@ void MainApplication::InstallWindowServices()
     InstallShellServices();
     InstallLocaleProvider(UserLocaleSettings);
     InstallQtKeyState();
+    InstallQtFileTypes();
     // A press running its own loop knows its button before the window system does.
     GetKeyStateServices().mouseButtonDown = [] {
         if (PaneLoop)
