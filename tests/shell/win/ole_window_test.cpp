@@ -792,6 +792,94 @@ TEST_F(OleWindowTest, PictureRecordsOfOtherProgramsAreDrawnWhenTheyCanBeAndKeptB
     }
 }
 
+// An embedded bitmap file whose header claims 6 x 3,014,660 pixels and
+// holds 80 bytes of them, with a presentation of 6 x 4 beside it.
+std::vector<uint8_t> ClaimingImageStream()
+{
+    std::vector<uint8_t> bmp;
+    auto put = [&bmp](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    bmp.push_back('B');
+    bmp.push_back('M');
+    put(14 + 40 + 80, 4);
+    put(0, 4);
+    put(14 + 40, 4);
+    put(40, 4);
+    put(6, 4);
+    put(3014660, 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(80, 4);
+    put(3780, 4);
+    put(3780, 4);
+    put(0, 4);
+    put(0, 4);
+    for (int i = 0; i < 80; ++i)
+        bmp.push_back(static_cast<uint8_t>(i % 3 == 2 ? 200 : 30));
+    OleStreamObject parts;
+    parts.type = otEmbedded;
+    parts.className = kImageClass;
+    const std::string name = "small.bmp";
+    auto putTo = [](std::vector<uint8_t>& out, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    putTo(parts.native, static_cast<uint32_t>(name.size()));
+    parts.native.insert(parts.native.end(), name.begin(), name.end());
+    putTo(parts.native, static_cast<uint32_t>(bmp.size()));
+    parts.native.insert(parts.native.end(), bmp.begin(), bmp.end());
+    parts.presentation = BitmapPresentation(Bitmap::Create(6, 4, false, Rgb(200, 30, 30)), 159, 106);
+    return BuildOleStream(parts);
+}
+
+// Forty such pictures in a drawing of some twenty kilobytes: it opens and
+// draws from a few kilobytes of pixels, not from gigabytes.
+TEST_F(OleWindowTest, PicturesThatClaimMorePixelsThanTheyHoldAreNotDecodedAtThatSize)
+{
+    test::RecordingMessageBox box;
+    window_->Pane()->MakeCurrent();
+    const std::vector<uint8_t> stream = ClaimingImageStream();
+    for (int i = 0; i < 40; ++i) {
+        OleObjectRecord* o = NewPictureRecord(tiEmbeddedObject, ckFree);
+        ASSERT_TRUE(o);
+        o->oleState = osEmbedded;
+        std::strcpy(o->className, kImageClass);
+        const int16_t x = static_cast<int16_t>(10 + (i % 8) * 55), y = static_cast<int16_t>(10 + (i / 8) * 60);
+        o->bounds = RECT{x, y, static_cast<int16_t>(x + 48), static_cast<int16_t>(y + 32)};
+        void* data = nullptr;
+        ASSERT_TRUE(AllocMemorySized(data, stream.size()));
+        std::memcpy(data, stream.data(), stream.size());
+        o->data = static_cast<uint8_t*>(data);
+        o->dataSize = static_cast<int32_t>(stream.size());
+        AddObject(o);
+    }
+    const std::string path = PathOf("claims.qdv");
+    chosenName = path;
+    Command(window_, 24334);
+    EXPECT_LT(fs::file_size(path), 40u * 1024u);
+    window_->Pane()->MakeCurrent();
+    frame_->FrameCommand(106, false);
+    Pump();
+
+    ASSERT_TRUE(frame_->OpenDocumentFile(path, false));
+    Pump(10);
+    DravelWindow* w = Shown(frame_->ActiveDravelWindow());
+    ASSERT_TRUE(w);
+    ASSERT_EQ(Pictures(w->dravel), 40);
+    w->Pane()->viewport()->repaint();
+    Pump();
+    const auto* doc = static_cast<const OleClientDoc*>(w->dravel.oleClientDoc);
+    ASSERT_TRUE(doc);
+    // Each is drawn from its 6 x 4 presentation, kept at its 48 x 32 box.
+    EXPECT_GT(OleDecodedBytes(doc), 0);
+    EXPECT_LE(OleDecodedBytes(doc), 40 * (6 * 4 + 48 * 32) * 4);
+    EXPECT_EQ(Pixel(w, QPoint(34, 26)), QColor(200, 30, 30));
+    EXPECT_TRUE(box.shown().empty());
+}
+
 TEST_F(OleWindowTest, AFileThatIsNotAnImageIsNotInsertedAsOne)
 {
     test::RecordingMessageBox box;
