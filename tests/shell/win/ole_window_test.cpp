@@ -222,6 +222,24 @@ protected:
         return Shown(frame_->ActiveDravelWindow());
     }
 
+    // An embedded picture record of the class with the stream as its data, as
+    // the reader makes one, added to the current drawing.
+    static OleObjectRecord* AddPictureRecord(const char* cls, const std::vector<uint8_t>& stream, RECT at)
+    {
+        OleObjectRecord* o = NewPictureRecord(tiEmbeddedObject, ckFree);
+        void* data = nullptr;
+        if (!o || !AllocMemorySized(data, stream.size()))
+            return nullptr;
+        o->oleState = osEmbedded;
+        std::strcpy(o->className, cls);
+        o->bounds = at;
+        std::memcpy(data, stream.data(), stream.size());
+        o->data = static_cast<uint8_t*>(data);
+        o->dataSize = static_cast<int32_t>(stream.size());
+        AddObject(o);
+        return o;
+    }
+
     MainFrame* frame_ = nullptr;
     DravelWindow* window_ = nullptr;
     std::vector<std::string> opened;
@@ -722,20 +740,11 @@ TEST_F(OleWindowTest, PictureRecordsOfOtherProgramsAreDrawnWhenTheyCanBeAndKeptB
     test::RecordingMessageBox box;
     window_->Pane()->MakeCurrent();
     auto add = [&](const char* cls, const std::vector<uint8_t>& stream, RECT at) {
-        OleObjectRecord* o = NewPictureRecord(tiEmbeddedObject, ckFree);
+        OleObjectRecord* o = AddPictureRecord(cls, stream, at);
         ASSERT_TRUE(o);
-        o->oleState = osEmbedded;
-        std::strcpy(o->className, cls);
         std::strcpy(o->label.text, cls);
-        o->bounds = at;
         o->clientVersion = 0x12345;
         o->reserved2 = 7;
-        void* data = nullptr;
-        ASSERT_TRUE(AllocMemorySized(data, stream.size()));
-        std::memcpy(data, stream.data(), stream.size());
-        o->data = static_cast<uint8_t*>(data);
-        o->dataSize = static_cast<int32_t>(stream.size());
-        AddObject(o);
     };
     // A paint program's object with a DIB presentation, and bytes of a class
     // and a layout nobody here knows.
@@ -843,18 +852,8 @@ TEST_F(OleWindowTest, PicturesThatClaimMorePixelsThanTheyHoldAreNotDecodedAtThat
     window_->Pane()->MakeCurrent();
     const std::vector<uint8_t> stream = ClaimingImageStream();
     for (int i = 0; i < 40; ++i) {
-        OleObjectRecord* o = NewPictureRecord(tiEmbeddedObject, ckFree);
-        ASSERT_TRUE(o);
-        o->oleState = osEmbedded;
-        std::strcpy(o->className, kImageClass);
         const int16_t x = static_cast<int16_t>(10 + (i % 8) * 55), y = static_cast<int16_t>(10 + (i / 8) * 60);
-        o->bounds = RECT{x, y, static_cast<int16_t>(x + 48), static_cast<int16_t>(y + 32)};
-        void* data = nullptr;
-        ASSERT_TRUE(AllocMemorySized(data, stream.size()));
-        std::memcpy(data, stream.data(), stream.size());
-        o->data = static_cast<uint8_t*>(data);
-        o->dataSize = static_cast<int32_t>(stream.size());
-        AddObject(o);
+        ASSERT_TRUE(AddPictureRecord(kImageClass, stream, RECT{x, y, static_cast<int16_t>(x + 48), static_cast<int16_t>(y + 32)}));
     }
     const std::string path = PathOf("claims.qdv");
     chosenName = path;
