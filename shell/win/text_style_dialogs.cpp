@@ -31,6 +31,7 @@ constexpr int32_t kFirstStyleBox = 300;
 constexpr int16_t kStyleBits[6] = {tsBold, tsItalic, tsUnderline, tsCondensed, tsExtended, tsStrikeout};
 constexpr int32_t kMixedText = 1100;
 constexpr int32_t kMixedSampleText = 1101;
+constexpr int kSizeDigitsRead = 3;
 const QColor kSampleGrey(192, 192, 192);
 
 // "7" to "24", the sizes of the text popup.
@@ -256,8 +257,11 @@ int16_t RunTextSizeDialog(QWidget* parent, int16_t size)
     }
     int16_t chosen = 0;
     if (ExecDialog(dialog) == 1 && box) {
-        const int16_t v = ReadSize(box);
-        chosen = v > 0 ? v : 0;
+        // The box takes four characters; the size is read from the first
+        // three, the largest size texts are drawn at.
+        bool ok = false;
+        const int v = box->currentText().left(kSizeDigitsRead).trimmed().toInt(&ok);
+        chosen = ok && v > 0 ? static_cast<int16_t>(v) : int16_t{0};
     }
     HiliteSelection();
     return chosen;
