@@ -435,7 +435,7 @@ void ApplyObjectLabel(GeoObject* obj, const ObjectLabel& label, const TextStyle&
     if (obj->kind == okButton) {
         RECT& b = obj->bounds;
         b.right = static_cast<int16_t>(b.left + obj->labelWidth + ButtonIconWidth + 6);
-        int h = obj->labelHeight + 8;
+        int h = obj->labelHeight + 5;
         if (ButtonIconWidth - 1 > h)
             h = ButtonIconWidth - 1;
         if (obj->lineWeight == lwThick)
