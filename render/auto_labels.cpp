@@ -423,12 +423,7 @@ void ApplyObjectLabel(GeoObject* obj, const ObjectLabel& label, const TextStyle&
     obj->label = label;
     if (IsSelected(obj) && !(obj->textStyle == style))
         SelectionChanged = 1;
-    if (style.fontIndex >= 0)
-        obj->textStyle.fontIndex = style.fontIndex;
-    if (style.pointSize > 0)
-        obj->textStyle.pointSize = style.pointSize;
-    obj->textStyle.styleBits =
-        static_cast<int16_t>((styleMask & style.styleBits) | (~styleMask & obj->textStyle.styleBits));
+    TakeChosenStyle(obj->textStyle, style, styleMask);
     if (auto& f = GetLabelServiceHooks().setPreferenceLabelStyle)
         f(obj->textStyle);
     MeasureLabel(obj);

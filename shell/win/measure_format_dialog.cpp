@@ -20,8 +20,10 @@
 #include "render/text_styles.h"
 #include "scripts/step_texts.h"
 #include "shell/dravel_commands.h"
+#include "shell/text_format.h"
 #include "shell/win/dialog_controls.h"
 #include "shell/win/qt_text.h"
+#include "shell/win/text_style_dialogs.h"
 
 namespace vistrel {
 
@@ -95,8 +97,6 @@ MeasureFormatDialog::MeasureFormatDialog(QWidget* parent, const DialogTemplate& 
     for (int32_t id : {kMathRadio, kTextRadio})
         if (auto* r = qobject_cast<QRadioButton*>(Control(id)))
             connect(r, &QRadioButton::clicked, this, [this, id] { SetFormat(id == kMathRadio); });
-    if (auto* b = qobject_cast<QAbstractButton*>(Control(kFontButton)))
-        connect(b, &QAbstractButton::clicked, this, [this] { ButtonPressed(kFontButton); });
     ShowFormatControls();
     LayOutFormatRow();
 }
@@ -199,20 +199,12 @@ void MeasureFormatDialog::ButtonPressed(int32_t id)
 {
     switch (id) {
     case kFontButton: {
-        auto& run = GetDravelCommandHooks().runTextStyleDialog;
-        if (!run) {
-            services::Beep();
-            return;
-        }
-        // The dialog works on the measurement's own style; only OK keeps it.
-        const TextStyle own = measurement_->textStyle;
+        // The style dialog shows the working style, which only OK gives the
+        // measurement; a size or font it cannot read keeps the one it had.
         TextStyle chosen = working_;
-        GeoObject* next = measurement_->scratchNext;
-        measurement_->scratchNext = nullptr;
-        if (run(chosen, measurement_))
-            working_ = chosen;
-        measurement_->scratchNext = next;
-        measurement_->textStyle = own;
+        int16_t mask = kAllStyleBits;
+        if (RunTextStyleDialog(this, chosen, mask, true, nullptr))
+            TakeChosenStyle(working_, chosen, mask);
         if (preview_)
             preview_->update();
         return;

@@ -168,5 +168,47 @@ TEST_F(LabelChangesTest, AButtonKeepsItsHeightThroughARelabel)
     EXPECT_EQ(button->bounds.bottom - button->bounds.top, std::max<int>(button->labelHeight + 5, ButtonIconWidth - 1));
 }
 
+// The format dialog's 字型 opens the style dialog once, on the style the
+// measurement shows; its size reaches the measurement at OK, and a size the
+// style dialog cannot read keeps the measurement's.
+TEST_F(LabelChangesTest, TheFormatDialogsStyleButtonOpensTheStyleDialogOnce)
+{
+    BuildFigure();
+    const int16_t size = ag_->textStyle.pointSize;
+    ASSERT_GT(size, 0);
+    struct Case {
+        const char* typed;
+        int16_t shown;
+        int16_t expected;
+    } cases[] = {{"14", size, 14}, {"ab", 14, 14}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        int opened = 0;
+        QString shownSize;
+        AnswerModal(TemplateDialog::ControlName(1), [&](QWidget* dialog) {
+            auto* format = qobject_cast<MeasureFormatDialog*>(dialog);
+            ASSERT_TRUE(format);
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<TextStyleDialog*>(top); d && d->isVisible()) {
+                        ++opened;
+                        shownSize = d->SizeBox()->currentText();
+                        d->SizeBox()->setCurrentText(QString::fromLatin1(c.typed));
+                        static_cast<QAbstractButton*>(d->Control(1))->click();
+                    }
+            });
+            watch.start(5);
+            static_cast<QAbstractButton*>(format->Control(103))->click();
+            Pump();
+            watch.stop();
+        });
+        ASSERT_TRUE(GetMouseToolHooks().runMeasureFormatDialog(ag_));
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(shownSize, QString::number(c.shown));
+        EXPECT_EQ(ag_->textStyle.pointSize, c.expected);
+    }
+}
+
 } // namespace
 } // namespace vistrel
