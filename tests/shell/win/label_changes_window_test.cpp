@@ -146,6 +146,101 @@ protected:
     GeoObject *ag_ = nullptr, *ge_ = nullptr, *calc_ = nullptr, *table_ = nullptr;
 };
 
+// G relabelled G1: the distances, the calculation over them (its plain label
+// and its markup name) and the table's rows all show G1.
+TEST_F(LabelChangesTest, ARelabelledPointRenamesWhatShowsItsLabel)
+{
+    BuildFigure();
+    const Measurement* c = AsMeasurement(calc_);
+    ASSERT_TRUE(Has(c->labelText, "G")) << c->labelText;
+    ASSERT_TRUE(Has(AsMeasurement(ag_)->labelText, "G"));
+    ASSERT_TRUE(Has(Header(0).c_str(), "G")) << Header(0);
+    Relabel(g_, "G1");
+    ASSERT_STREQ(g_->label.text, "G1");
+    EXPECT_TRUE(Has(AsMeasurement(ag_)->labelText, "G1")) << AsMeasurement(ag_)->labelText;
+    EXPECT_TRUE(Has(AsMeasurement(ge_)->labelText, "G1")) << AsMeasurement(ge_)->labelText;
+    EXPECT_TRUE(Has(c->labelText, "G1")) << c->labelText;
+    EXPECT_TRUE(Has(c->nameText, "G1")) << c->nameText;
+    EXPECT_TRUE(Has(Header(0).c_str(), "G1")) << Header(0);
+    EXPECT_TRUE(Has(Header(1).c_str(), "G1")) << Header(1);
+    // Made as the calculator makes them from the new names.
+    EXPECT_EQ(std::string(c->labelText), CalculationLabelText(calc_));
+    EXPECT_EQ(std::string(c->nameText), CalculationNameText(calc_));
+}
+
+// A calculation whose name the user wrote keeps it.
+TEST_F(LabelChangesTest, ANameTheUserGaveACalculationStays)
+{
+    BuildFigure();
+    std::strcpy(AsMeasurement(calc_)->labelText, "ratio = ");
+    Relabel(g_, "G1");
+    EXPECT_STREQ(AsMeasurement(calc_)->labelText, "ratio = ");
+    EXPECT_TRUE(Has(AsMeasurement(calc_)->nameText, "G1"));
+}
+
+// Ctrl+Z after the relabel takes the relabel back, names and all; the
+// calculation written before it stays. Redo gives G1 again.
+TEST_F(LabelChangesTest, UndoTakesBackARelabelAndNotTheCalculationBeforeIt)
+{
+    BuildFigure();
+    const std::string calcLabel = AsMeasurement(calc_)->labelText;
+    const std::string header = Header(0);
+    Relabel(g_, "G1");
+    EXPECT_NE(UndoText().find("重设"), std::string::npos) << UndoText();
+    EXPECT_NE(UndoText().find("的标签"), std::string::npos) << UndoText();
+    CtrlZ();
+    EXPECT_STREQ(g_->label.text, "G");
+    EXPECT_TRUE(InDrawing(calc_));
+    EXPECT_EQ(std::string(AsMeasurement(calc_)->labelText), calcLabel);
+    EXPECT_EQ(Header(0), header);
+    EXPECT_FALSE(Has(AsMeasurement(ag_)->labelText, "G1"));
+    frame_->FrameCommand(201, false);
+    Pump();
+    EXPECT_STREQ(g_->label.text, "G1");
+    EXPECT_TRUE(Has(AsMeasurement(calc_)->labelText, "G1"));
+    EXPECT_TRUE(InDrawing(calc_));
+}
+
+// A new font for a measurement (Display > Font), and its format from the
+// format dialog, are undone one by one before the calculation is.
+TEST_F(LabelChangesTest, UndoTakesBackAFontAndAFormatOneByOne)
+{
+    BuildFigure();
+    ASSERT_GE(FontCount, 1);
+    const TextStyle before = ag_->textStyle;
+    SelectOnly({ag_});
+    ASSERT_TRUE(Choose(3305));   // 18 points
+    ASSERT_EQ(ag_->textStyle.pointSize, 18);
+    EXPECT_NE(UndoText().find("的格式"), std::string::npos) << UndoText();
+
+    AnswerModal(TemplateDialog::ControlName(1), [](QWidget* dialog) {
+        auto* d = qobject_cast<MeasureFormatDialog*>(dialog);
+        ASSERT_TRUE(d);
+        d->SetItemText(106, " cm!");
+    });
+    auto& format = GetMouseToolHooks().runMeasureFormatDialog;
+    ASSERT_TRUE(format);
+    ASSERT_TRUE(format(ag_));
+    EXPECT_STREQ(AsMeasurement(ag_)->suffixText, " cm!");
+
+    CtrlZ();
+    EXPECT_STREQ(AsMeasurement(ag_)->suffixText, "");
+    EXPECT_EQ(ag_->textStyle.pointSize, 18);
+    CtrlZ();
+    EXPECT_EQ(ag_->textStyle, before);
+    EXPECT_TRUE(InDrawing(calc_));
+    EXPECT_TRUE(InDrawing(table_));
+}
+
+// A relabel that changes nothing leaves nothing to undo but what was there.
+TEST_F(LabelChangesTest, ARelabelToTheSameTextIsNoStep)
+{
+    BuildFigure();
+    const std::string before = UndoText();
+    Relabel(g_, "G");
+    EXPECT_EQ(UndoText(), before);
+}
+
 // A button relabelled keeps the height every other path gives it: its
 // label's height and 5.
 TEST_F(LabelChangesTest, AButtonKeepsItsHeightThroughARelabel)
@@ -166,6 +261,62 @@ TEST_F(LabelChangesTest, AButtonKeepsItsHeightThroughARelabel)
     EXPECT_STREQ(button->label.text, "Hide it");
     EXPECT_EQ(button->bounds.bottom - button->bounds.top, height);
     EXPECT_EQ(button->bounds.bottom - button->bounds.top, std::max<int>(button->labelHeight + 5, ButtonIconWidth - 1));
+}
+
+// After Apply, every way of leaving the math-format dialog but OK takes the
+// applied text back with the keep-label flag, and leaves no step to undo;
+// OK keeps it as one step.
+TEST_F(LabelChangesTest, TheMathFormatDialogTakesBackWhatItAppliedUnlessOk)
+{
+    GeoObject* p = MakePoints(window_, {QPoint(200, 200)}).front();
+    SelectOnly({p});
+    ASSERT_TRUE(Choose(308));   // its label shown
+    const ObjectLabel before = p->label;
+    ASSERT_EQ(p->keepLabel, 0);
+    const std::string undoBefore = UndoText();
+    auto& mathText = GetLabelDialogServices().mathText;
+    ASSERT_TRUE(mathText);
+    struct Way {
+        const char* name;
+        std::function<void(MathTextDialog*)> close;
+    } ways[] = {
+        {"Esc", [](MathTextDialog* d) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(d, &esc);
+         }},
+        {"close box", [](MathTextDialog* d) { d->close(); }},
+        {"Cancel", [](MathTextDialog* d) { static_cast<QAbstractButton*>(d->Control(2))->click(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        bool applied = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<MathTextDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            d->MarkupEdit()->setText("A{l:9}");
+            d->PlainEdit()->setText("A(9)");
+            static_cast<QAbstractButton*>(d->Control(103))->click();
+            applied = std::strcmp(p->label.text, "A(9)") == 0 && p->keepLabel == 1;
+            way.close(d);
+        });
+        EXPECT_FALSE(mathText(*p));
+        EXPECT_TRUE(applied);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_STREQ(p->label.text, before.text);
+        EXPECT_EQ(p->label.hasSubscript, before.hasSubscript);
+        EXPECT_EQ(p->keepLabel, 0);
+        EXPECT_EQ(UndoText(), undoBefore);
+    }
+    AnswerModal(TemplateDialog::ControlName(1), [](QWidget* dialog) {
+        auto* d = qobject_cast<MathTextDialog*>(dialog);
+        d->MarkupEdit()->setText("A{l:9}");
+        d->PlainEdit()->setText("A(9)");
+    });
+    EXPECT_TRUE(mathText(*p));
+    EXPECT_STREQ(p->label.text, "A(9)");
+    CtrlZ();
+    EXPECT_STREQ(p->label.text, before.text);
+    EXPECT_EQ(p->keepLabel, 0);
 }
 
 // The format dialog's 字型 opens the style dialog once, on the style the
