@@ -3,6 +3,7 @@
 // measurement format dialog's 字型 button and the math-format text dialog
 // closed every way.
 #include <QComboBox>
+#include <QIcon>
 #include <QMdiArea>
 #include <QLineEdit>
 #include <QtTest/QTest>
@@ -19,6 +20,7 @@
 #include "shell/win/label_dialogs.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/script_print_dialog.h"
+#include "render/text_styles.h"
 #include "shell/win/text_style_dialogs.h"
 #include "tests/shell/win/script_test_support.h"
 #include "tests/support/recording_message_box.h"
@@ -129,6 +131,49 @@ TEST_F(TextDialogsTest, TheScriptPrintSetUpDisablesTheBoldBox)
     });
     ASSERT_TRUE(Choose(3399));
     EXPECT_TRUE(boldEnabled);
+}
+
+// The items of scalable faces, in the font popup and in the style dialog's
+// font list, carry the TrueType mark; a face that is not scalable has none.
+TEST_F(TextDialogsTest, ScalableFontsCarryTheTrueTypeMark)
+{
+    ASSERT_GT(FontCount, 0);
+    auto inked = [](const QIcon& icon) {
+        const QImage image = icon.pixmap(12, 12).toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) != 0)
+                    return true;
+        return false;
+    };
+    int scalable = 0;
+    for (int i = 0; i < FontCount; ++i) {
+        QAction* item = MenuAction(frame_, 3400 + i);
+        ASSERT_TRUE(item) << i;
+        const bool trueType = FontList[static_cast<size_t>(i)].fontType == kTrueTypeFontType;
+        scalable += trueType;
+        EXPECT_EQ(inked(item->icon()), trueType) << i;
+    }
+    EXPECT_GT(scalable, 0);
+
+    const int16_t kept = FontList[0].fontType;
+    FontList[0].fontType = 0;
+    std::vector<bool> marked;
+    AnswerModal(TemplateDialog::ControlName(2), [&](QWidget* dialog) {
+        auto* d = qobject_cast<TextStyleDialog*>(dialog);
+        ASSERT_TRUE(d);
+        for (int k = 0; k < d->FontBox()->count(); ++k) {
+            const int font = d->FontBox()->itemData(k).toInt() - 1;
+            if (font >= 0)
+                marked.push_back(inked(d->FontBox()->itemData(k, Qt::DecorationRole).value<QIcon>()));
+        }
+    });
+    ASSERT_TRUE(Choose(3399));
+    FontList[0].fontType = kept;
+    ASSERT_EQ(marked.size(), static_cast<size_t>(FontCount));
+    EXPECT_FALSE(marked[0]);
+    for (int i = 1; i < FontCount; ++i)
+        EXPECT_EQ(marked[static_cast<size_t>(i)], FontList[static_cast<size_t>(i)].fontType == kTrueTypeFontType) << i;
 }
 
 } // namespace
