@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QTextBrowser>
 
 #include <cstring>
 #include <functional>
@@ -26,6 +28,8 @@
 #include "render/text_styles.h"
 #include "scripts/step_texts.h"
 #include "shell/dravel_commands.h"
+#include "platform/qt/qt_key_state.h"
+#include "shell/win/help_window.h"
 #include "shell/win/label_dialogs.h"
 #include "shell/win/measure_format_dialog.h"
 #include "shell/win/qt_text.h"
@@ -359,6 +363,40 @@ TEST_F(LabelChangesTest, TheFormatDialogsStyleButtonOpensTheStyleDialogOnce)
         EXPECT_EQ(shownSize, QString::number(c.shown));
         EXPECT_EQ(ag_->textStyle.pointSize, c.expected);
     }
+}
+
+// With Num Lock on, the text tool's double-click on a measurement opens the
+// math-format dialog, and its help explains the markup it takes.
+TEST_F(LabelChangesTest, TheMathFormatDialogOpensWithNumLockAndItsHelpExplainsTheMarkup)
+{
+    BuildFigure();
+    SetQtNumLock(true);
+    ChooseTool(window_, 5);
+    const QPoint at((ag_->bounds.left + ag_->bounds.right) / 2, (ag_->bounds.top + ag_->bounds.bottom) / 2);
+    bool opened = false;
+    int32_t topic = -1;
+    std::string help;
+    AnswerModal(TemplateDialog::ControlName(2), [&](QWidget* dialog) {
+        opened = qobject_cast<MathTextDialog*>(dialog) != nullptr;
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(dialog, &f1);
+        Pump();
+        if (HelpWindow* h = HelpWindow::Current()) {
+            topic = h->Topic();
+            help = h->Browser()->toPlainText().toStdString();
+        }
+    });
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, pane_->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    PostMouse(pane_, QEvent::MouseButtonRelease, at);
+    QApplication::sendEvent(pane_, &twice);
+    Pump();
+    SetQtNumLock(false);
+    CloseHelpWindow();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(topic, 145);
+    for (const char* part : {"Num Lock", "{u:2}", "{l:1}", "{S:AB}", "{V:x}", "{D:a}{b}", "{!:P}", "Esc"})
+        EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 
 } // namespace
