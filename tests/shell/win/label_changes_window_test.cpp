@@ -399,5 +399,25 @@ TEST_F(LabelChangesTest, TheMathFormatDialogOpensWithNumLockAndItsHelpExplainsTh
         EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 
+// A measurement renamed in its format dialog renames the calculation and the
+// table row that show its name; Undo gives all of them back their names.
+TEST_F(LabelChangesTest, AMeasurementRenamedInItsFormatDialogRenamesWhatShowsIt)
+{
+    BuildFigure();
+    const std::string calcLabel = AsMeasurement(calc_)->labelText;
+    const std::string header = Header(0);
+    AnswerModal(TemplateDialog::ControlName(1), [](QWidget* dialog) {
+        auto* d = qobject_cast<MeasureFormatDialog*>(dialog);
+        ASSERT_TRUE(d);
+        d->SetItemText(105, "width = ");
+    });
+    ASSERT_TRUE(GetMouseToolHooks().runMeasureFormatDialog(ag_));
+    EXPECT_TRUE(Has(AsMeasurement(calc_)->labelText, "width")) << AsMeasurement(calc_)->labelText;
+    EXPECT_TRUE(Has(Header(0).c_str(), "width")) << Header(0);
+    CtrlZ();
+    EXPECT_EQ(std::string(AsMeasurement(calc_)->labelText), calcLabel);
+    EXPECT_EQ(Header(0), header);
+}
+
 } // namespace
 } // namespace vistrel
