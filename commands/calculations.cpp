@@ -799,26 +799,6 @@ constexpr size_t kPlainLabelLimit = 250;
 constexpr size_t kPlainLabelLongest = 247;
 constexpr size_t kPlainLabelCutAt = 243;
 
-// A measurement of the expression as the calculator's list of values names
-// it: its name, or the name of the object a coordinates or equation
-// measurement measures.
-std::string PlainValueName(GeoObject* m)
-{
-    std::string text;
-    if (!IsMeasurementText(m))
-        return text;
-    if (AsMeasurement(m)->form == 0) {
-        GetMeasureName(false, m, text);
-        return text;
-    }
-    GeoObject* object = GetNthParent(m, 1);
-    if (!object)
-        return ResString(1091);
-    if (!ComposeNameFromParents(object, false, text))
-        text.assign(object->label.text, strnlen(object->label.text, sizeof object->label.text));
-    return text;
-}
-
 // Stored key i (and the keys it takes with it) as the calculator showed it
 // when it was typed; i is left on its last key.
 std::string StoredKeyPlainText(std::span<const int16_t> keys, size_t& i, GeoObject* calc)
@@ -826,7 +806,7 @@ std::string StoredKeyPlainText(std::span<const int16_t> keys, size_t& i, GeoObje
     const int16_t k = keys[i];
     std::string text;
     if (IsMeasureKey(k)) {
-        text = PlainValueName(GetNthParent(calc, MeasureNumber(k)));
+        text = CalculatorValueName(GetNthParent(calc, MeasureNumber(k)));
         if (i > 0 && IsComponentKey(keys[i - 1])) {
             const size_t blank = text.find(' ');
             if (blank != std::string::npos)
@@ -838,8 +818,7 @@ std::string StoredKeyPlainText(std::span<const int16_t> keys, size_t& i, GeoObje
         return text;
     }
     if ((k == kcReal || k == kcAngleConstant || k == kcDistanceConstant) && i + 2 < keys.size()) {
-        FormatValueWithUnit(k == kcReal ? int16_t{-24} : k, keys[i + 1], keys[i + 2],
-                            CurrentDravel ? CurrentDravel->units : UnitSettings{}, text);
+        FormatValueWithUnit(k, keys[i + 1], keys[i + 2], CurrentDravel ? CurrentDravel->units : UnitSettings{}, text);
         i += 2;
         return text;
     }
@@ -857,6 +836,23 @@ std::string StoredKeyPlainText(std::span<const int16_t> keys, size_t& i, GeoObje
 }
 
 } // namespace
+
+std::string CalculatorValueName(GeoObject* m)
+{
+    std::string text;
+    if (!m || !IsMeasurementText(m))
+        return text;
+    if (AsMeasurement(m)->form == 0) {
+        GetMeasureName(false, m, text);
+        return text;
+    }
+    GeoObject* object = GetNthParent(m, 1);
+    if (!object)
+        return ResString(1091);
+    if (!ComposeNameFromParents(object, false, text))
+        text.assign(object->label.text, strnlen(object->label.text, sizeof object->label.text));
+    return text;
+}
 
 std::string CalculationLabelText(GeoObject* calc)
 {

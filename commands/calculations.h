@@ -60,6 +60,10 @@ struct PointerArray;
 bool CreateCalculation(PointerArray* parents, std::span<const int16_t> keys, GeoObject*& result, const char* labelText,
                        const char* nameText, uint8_t mathFormat);
 
+// A measurement as the calculator's list of values names it: its name, or
+// the name of the object a coordinates or equation measurement measures
+// ("未定义" when there is none).
+std::string CalculatorValueName(GeoObject* measurement);
 // The names of a calculation as they are made from its keys and its
 // parents' names when it is created: the markup name (CalculationNameText)
 // and the plain label the calculator gives it (CalculationLabelText), each
