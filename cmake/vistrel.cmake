@@ -6,8 +6,10 @@ target_compile_options(vistrel_build_flags INTERFACE -Wall -Wextra -Wno-unused-p
 target_include_directories(vistrel_build_flags INTERFACE ${PROJECT_SOURCE_DIR})
 
 if(VISTREL_FUZZ)
+  # Every finding halts the run, undefined behaviour too (a null pointer
+  # offset in a prefetch address among it), so the fuzzer keeps the input.
   target_compile_options(vistrel_build_flags INTERFACE
-    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(vistrel_build_flags INTERFACE -fsanitize=address,undefined)
 elseif(VISTREL_SANITIZE)
   target_compile_options(vistrel_build_flags INTERFACE

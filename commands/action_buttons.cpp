@@ -428,12 +428,20 @@ void PerformAnimate(ActionButton* b)
         d.dragMode = SavedDragMode;
 }
 
+// Set while a series step performs its member: a series started there is
+// asked for as much as the one that runs it.
+bool StepOfUnaskedSeries = false;
+
 void PerformSeries(ActionButton* b)
 {
     Dravel& d = *CurrentDravel;
     services::ResetStatusPrompt();
-    if (d.pendingButton == b)
+    if (d.pendingButton == b) {
+        if (!StepOfUnaskedSeries)
+            b->unasked = 0;   // the user asks for the series the file queued
         return;
+    }
+    b->unasked = StepOfUnaskedSeries ? 1 : 0;
     b->outerSeries = d.pendingButton;
     b->outerPosition = d.pendingButtonStep;
     d.pendingButtonStep = 0;
@@ -592,23 +600,28 @@ void RunSeriesStep()
     // Counted from the head of the parent chain, which lists the last
     // selected first: the first selected member runs first.
     GeoObject* member = k >= 1 ? GetNthParent(s, k) : nullptr;
+    const bool unasked = s->unasked != 0;
     if (d->pendingButtonStep >= s->count || k < 1) {
         d->pendingButtonStep = s->outerPosition;
         d->pendingButton = s->outerSeries;
         s->outerSeries = nullptr;
         s->outerPosition = 0;
+        s->unasked = 0;
     }
     if (!member)
         return;
     uint32_t delay = 0;
     if (member->kind == okPicture) {
-        if (auto& f = GetMouseToolHooks().activateOleObject)
+        // Opening a drawing must not start another program by itself.
+        if (auto& f = GetMouseToolHooks().activateOleObject; f && !unasked)
             f(member, -1);
         delay = static_cast<uint32_t>(std::max<int16_t>(AsPicture(member)->delay, 0));
     } else {
         if ((InteractionModes & imTracesShown) && !IsSeriesButton(member))
             StopAnimation();
+        StepOfUnaskedSeries = unasked;
         PerformActionButton(member);
+        StepOfUnaskedSeries = false;
         delay = static_cast<uint32_t>(std::max<int16_t>(member->param1.words[0], 0));
     }
     shell::UpdateMainWindow();

@@ -10,6 +10,7 @@
 #include "render/markup/expression_markup.h"
 #include "render/markup/markup_syntax.h"
 #include "render/name_builders.h"
+#include "render/object_names.h"
 #include "render/number_format.h"
 #include "render/text_styles.h"
 #include "render/draw_object.h"
@@ -790,6 +791,131 @@ void InstallExpressionMarkupServices()
     h.resString = [](int32_t id) { return ResString(id); };
 }
 
+namespace {
+
+// The label the calculator gives a calculation: its plain text of at most
+// 250 characters, a longer one cut and ending in "...", then " = ".
+constexpr size_t kPlainLabelLimit = 250;
+constexpr size_t kPlainLabelLongest = 247;
+constexpr size_t kPlainLabelCutAt = 243;
+
+// Stored key i (and the keys it takes with it) as the calculator showed it
+// when it was typed; i is left on its last key.
+std::string StoredKeyPlainText(std::span<const int16_t> keys, size_t& i, GeoObject* calc)
+{
+    const int16_t k = keys[i];
+    std::string text;
+    if (IsMeasureKey(k)) {
+        text = CalculatorValueName(GetNthParent(calc, MeasureNumber(k)));
+        if (i > 0 && IsComponentKey(keys[i - 1])) {
+            const size_t blank = text.find(' ');
+            if (blank != std::string::npos)
+                text.erase(0, blank + 1);
+            text += "]";
+        } else {
+            BracketCompoundText(255, text, 0);
+        }
+        return text;
+    }
+    if ((k == kcReal || k == kcAngleConstant || k == kcDistanceConstant) && i + 2 < keys.size()) {
+        FormatValueWithUnit(k, keys[i + 1], keys[i + 2], CurrentDravel ? CurrentDravel->units : UnitSettings{}, text);
+        i += 2;
+        return text;
+    }
+    if (k == kcConstantWithUnit && i + 2 < keys.size()) {
+        CalcKeyName(keys[i + 1], text, 1);
+        const int16_t unit = keys[i + 2];
+        text += unit >= 128 ? ResString(1078 + unit - 128) : ResString(1062 + unit);
+        i += 2;
+        return text;
+    }
+    CalcKeyName(k, text, 1);
+    if (IsComponentKey(k))
+        text += "[";
+    return text;
+}
+
+} // namespace
+
+std::string CalculatorValueName(GeoObject* m)
+{
+    std::string text;
+    if (!m || !IsMeasurementText(m))
+        return text;
+    if (AsMeasurement(m)->form == 0) {
+        GetMeasureName(false, m, text);
+        return text;
+    }
+    GeoObject* object = GetNthParent(m, 1);
+    if (!object)
+        return ResString(1091);
+    if (!ComposeNameFromParents(object, false, text))
+        text.assign(object->label.text, strnlen(object->label.text, sizeof object->label.text));
+    return text;
+}
+
+std::string CalculationLabelText(GeoObject* calc)
+{
+    if (!IsCalculation(calc))
+        return {};
+    const std::span<const int16_t> keys = CalculationKeyList(calc);
+    std::string text;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const std::string piece = StoredKeyPlainText(keys, i, calc);
+        if (text.size() + piece.size() > kPlainLabelLimit) {
+            text += ResString(2486);
+            break;
+        }
+        text += piece;
+    }
+    RemoveRedundantBrackets(text, false);
+    if (text.size() > kPlainLabelLongest) {
+        CutGbkText(text, kPlainLabelCutAt);
+        text += ResString(2486);
+    }
+    return text + ResString(2494);
+}
+
+std::string CalculationNameText(GeoObject* calc)
+{
+    std::string name;
+    if (!IsCalculation(calc))
+        return name;
+    int16_t open = 0;
+    RenderExpressionMarkup(false, CalculationKeyList(calc), 250, name, LookupCalculationParent, calc, open);
+    RemoveRedundantBrackets(name, true);
+    return name + ResString(2494);
+}
+
+uint32_t MadeCalculationNames(GeoObject* calc)
+{
+    if (!IsCalculation(calc))
+        return 0;
+    const Measurement* m = AsMeasurement(calc);
+    uint32_t parts = 0;
+    if (CalculationNameText(calc) == m->nameText)
+        parts |= kMadeNameText;
+    if (CalculationLabelText(calc) == m->labelText)
+        parts |= kMadeLabelText;
+    return parts;
+}
+
+void RemakeCalculationNames(GeoObject* calc, uint32_t parts)
+{
+    if (!IsCalculation(calc))
+        return;
+    Measurement* m = AsMeasurement(calc);
+    auto store = [](char* dest, size_t capacity, std::string text) {
+        CutGbkText(text, capacity);
+        std::memcpy(dest, text.c_str(), text.size() + 1);
+    };
+    if (parts & kMadeNameText)
+        store(m->nameText, kMeasureNameMax, CalculationNameText(calc));
+    if (parts & kMadeLabelText)
+        store(m->labelText, kMeasureLabelMax, CalculationLabelText(calc));
+    MeasureCaption(calc, true);
+}
+
 bool CreateCalculation(PointerArray* parents, std::span<const int16_t> keys, GeoObject*& result, const char* labelText,
                        const char* nameText, uint8_t mathFormat)
 {
@@ -819,15 +945,7 @@ bool CreateCalculation(PointerArray* parents, std::span<const int16_t> keys, Geo
     if (!parents || parents->count == 0)
         c->construction = 0;  // nothing to follow: the value is fixed
     UpdateMeasurementValue(c, 1, 1);
-    std::string name;
-    if (nameText) {
-        name = nameText;
-    } else {
-        int16_t open = 0;
-        RenderExpressionMarkup(false, keys, 250, name, LookupCalculationParent, c, open);
-        RemoveRedundantBrackets(name, true);
-        name += ResString(2494);
-    }
+    std::string name = nameText ? std::string(nameText) : CalculationNameText(c);
     c->suffixText[0] = 0;
     std::strncpy(c->labelText, labelText ? labelText : "", kMeasureLabelMax);
     std::strncpy(c->nameText, name.c_str(), kMeasureNameMax);

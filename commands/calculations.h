@@ -60,6 +60,22 @@ struct PointerArray;
 bool CreateCalculation(PointerArray* parents, std::span<const int16_t> keys, GeoObject*& result, const char* labelText,
                        const char* nameText, uint8_t mathFormat);
 
+// A measurement as the calculator's list of values names it: its name, or
+// the name of the object a coordinates or equation measurement measures
+// ("未定义" when there is none).
+std::string CalculatorValueName(GeoObject* measurement);
+// The names of a calculation as they are made from its keys and its
+// parents' names when it is created: the markup name (CalculationNameText)
+// and the plain label the calculator gives it (CalculationLabelText), each
+// ending with " = ".
+std::string CalculationNameText(GeoObject* calculation);
+std::string CalculationLabelText(GeoObject* calculation);
+// Which of the two a calculation shows as they would be made now
+// (kMadeNameText, kMadeLabelText); after its parents' names changed, those
+// are made again and the text laid out.
+uint32_t MadeCalculationNames(GeoObject* calculation);
+void RemakeCalculationNames(GeoObject* calculation, uint32_t parts);
+
 // Text routines of names and expressions.
 void RemoveRedundantBrackets(std::string& text, bool math);
 // TrimLeadingBlanks is the renderer's (render/auto_labels.h).

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "commands/action_buttons.h"
+#include "commands/calculations.h"
 #include "commands/custom_transformations.h"
 #include "commands/marks.h"
 #include "commands/mouse_tools.h"
@@ -91,6 +92,13 @@ void InstallCommandsServices()
     names.buildMeasurementName = BuildMeasurementName;
     names.trimNumberText = TrimNumberText;
     names.bracketCompoundText = [](int16_t size, std::string& text) { BracketCompoundText(size, text, 0); };
+    names.madeNames = [](GeoObject* o) { return o->kind == okTable ? MadeTableHeaders(o) : MadeCalculationNames(o); };
+    names.remakeNames = [](GeoObject* o, uint32_t parts) {
+        if (o->kind == okTable)
+            RemakeTableHeaders(o, parts);
+        else
+            RemakeCalculationNames(o, parts);
+    };
     hooks.updateMeasurementValue = [](GeoObject* m, uint8_t force, uint8_t withText) {
         UpdateMeasurementValue(m, force, withText);
     };

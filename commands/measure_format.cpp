@@ -9,9 +9,11 @@
 #include "model/numeric_helpers.h"
 #include "model/payload_records.h"
 #include "model/region_redraw.h"
+#include "model/text_undo.h"
 #include "model/undo_engine.h"
 #include "render/auto_labels.h"
 #include "render/draw_object.h"
+#include "render/name_builders.h"
 #include "render/text_styles.h"
 
 namespace vistrel {
@@ -73,6 +75,8 @@ void ApplyMeasureFormat(GeoObject* obj, const char* labelText, const char* suffi
     if (!IsMeasure(obj) || !CurrentDravel)
         return;
     Measurement* m = AsMeasurement(obj);
+    NoteTextChange(obj);
+    const DependentNames names = NoteDependentNames(obj);
     const std::string label = labelText ? labelText : "";
     const std::string suffix = suffixText ? suffixText : "";
     const std::string name = nameText ? nameText : "";
@@ -103,6 +107,7 @@ void ApplyMeasureFormat(GeoObject* obj, const char* labelText, const char* suffi
         DrawObject(obj);
         if (!IsEmptyArea(before))
             RedrawObjectsInRect(before, false);
+        RebuildDependentNames(names);
     }
     MarkDocumentModified();
 }

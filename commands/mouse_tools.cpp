@@ -675,6 +675,11 @@ void RemoveToolPoint(GeoObject* point)
     if (Dravel* d = CurrentDravel)
         if (d->labelClasses[lcPoint].nextNumber > 0)
             --d->labelClasses[lcPoint].nextNumber;
+    // A declined construction selects its givens, this point among them;
+    // taken out first, its marks go with the others'.
+    RemoveFromSelection(point);
+    if (Dravel* d = CurrentDravel; d && d->lastSelected == point)
+        d->lastSelected = nullptr;
     HiliteSelection();
     RECT area = point->bounds;
     UnlinkObject(point, area);

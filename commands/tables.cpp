@@ -18,6 +18,7 @@
 #include "model/object_list.h"
 #include "model/region_redraw.h"
 #include "model/services_hooks.h"
+#include "model/text_undo.h"
 #include "model/type_tree.h"
 #include "model/undo_engine.h"
 #include "model/undo_records.h"
@@ -169,11 +170,18 @@ std::string MakeTableHeader(TableObject* t, int value)
     return header;
 }
 
+// A header as the table keeps it: at most 31 bytes.
+std::string StoredHeaderText(const std::string& text)
+{
+    std::string cut = text;
+    CutText(cut, kTableHeaderSize - 1);
+    return cut;
+}
+
 void StoreHeader(TableObject* t, int value, const std::string& text)
 {
     char* h = TableHeader(t, value);
-    std::string cut = text;
-    CutText(cut, kTableHeaderSize - 1);
+    const std::string cut = StoredHeaderText(text);
     std::memset(h, 0, kTableHeaderSize);
     std::memcpy(h, cut.data(), cut.size());
 }
@@ -626,6 +634,7 @@ void SetTableColumnHeader(GeoObject* obj, const char* text, const TextStyle& sty
     if (!obj || obj->kind != okTable)
         return;
     TableObject* t = AsTable(obj);
+    NoteTextChange(obj);
     construct::MarksOff marks;
     const RECT before = TableArea(t);
     EraseTable(t);
@@ -644,6 +653,29 @@ void SetTableColumnHeader(GeoObject* obj, const char* text, const TextStyle& sty
         if (auto& f = GetTableServices().setPreferenceTableStyle)
             f(t->textStyle);
     MarkDocumentModified();
+}
+
+uint32_t MadeTableHeaders(GeoObject* obj)
+{
+    if (!obj || obj->kind != okTable)
+        return 0;
+    TableObject* t = AsTable(obj);
+    uint32_t columns = 0;
+    for (int i = 0; i < t->columnCount && i < 32; ++i)
+        if (HeaderOf(t, i) == StoredHeaderText(MakeTableHeader(t, i)))
+            columns |= 1u << i;
+    return columns;
+}
+
+void RemakeTableHeaders(GeoObject* obj, uint32_t columns)
+{
+    if (!obj || obj->kind != okTable)
+        return;
+    TableObject* t = AsTable(obj);
+    for (int i = 0; i < t->columnCount && i < 32; ++i)
+        if (columns & (1u << i))
+            StoreHeader(t, i, MakeTableHeader(t, i));
+    LayoutTable(t);
 }
 
 void FlipTable(GeoObject* obj)

@@ -62,6 +62,10 @@ void AddTableEntry(GeoObject* table, bool silent);
 // RefreshTableLastRow and LayoutTable are in commands_services.h, as the
 // layers below call them.
 void FlipTable(GeoObject* table);
+// Which headers of a table show what the program makes of its values' names
+// now (bit c for column c), and making those again, laid out.
+uint32_t MadeTableHeaders(GeoObject* table);
+void RemakeTableHeaders(GeoObject* table, uint32_t columns);
 // Rows shown and not shown: undo and redo of Add Entry.
 void ChangeTableRows(GeoObject* table, int delta);
 

@@ -607,6 +607,7 @@ bool ReadDravelFile(FileStream& stream, Dravel& dravel, uint8_t withHistory, uin
             ActionButton* b = AsButton(dravel.selection);
             b->outerSeries = dravel.pendingButton;
             b->outerPosition = dravel.pendingButtonStep;
+            b->unasked = 1;
             dravel.pendingButton = b;
         }
         if (placeholder)

@@ -158,6 +158,9 @@ struct ActionButton : GeoObject {
     int16_t count = 0;
     GeoObject* outerSeries = nullptr;
     int16_t outerPosition = 0;
+    // Held in memory only: a series queued by opening its drawing, not by
+    // the user, runs its buttons but opens none of its pictures.
+    uint8_t unasked = 0;
     int16_t entryCount = 0;
     int32_t tailLength = 0;
 };

@@ -27,6 +27,18 @@ constexpr bool operator==(const TextStyle& a, const TextStyle& b)
     return a.styleBits == b.styleBits && a.fontIndex == b.fontIndex && a.pointSize == b.pointSize;
 }
 
+// A style chosen in the text style dialog given to an object's: the font and
+// the size where they were chosen (the dialog leaves them -1 where they are
+// mixed or unreadable), the style bits under the mask.
+constexpr void TakeChosenStyle(TextStyle& style, const TextStyle& chosen, int16_t mask)
+{
+    if (chosen.fontIndex >= 0)
+        style.fontIndex = chosen.fontIndex;
+    if (chosen.pointSize > 0)
+        style.pointSize = chosen.pointSize;
+    style.styleBits = static_cast<int16_t>((mask & chosen.styleBits) | (~mask & style.styleBits));
+}
+
 // The stored six bytes: three little-endian int16.
 inline void WriteTextStyle(const TextStyle& style, std::span<uint8_t, 6> out)
 {

@@ -14,10 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 extern char** environ;
 
 namespace vistrel {
+
+VISTREL_SERVICE_TABLE(FileTypeServices, GetFileTypeServices)
 
 namespace {
 
@@ -39,27 +42,10 @@ std::string& FolderPath()
   return folder;
 }
 
-std::string Lower(std::string s)
-{
-  for (char& c : s)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// Names whose default program is a program loader rather than a viewer.
-bool NamedAsProgram(const std::string& path)
-{
-  static const char* const kinds[] = {".desktop", ".exe", ".com", ".bat", ".cmd", ".msi", ".scr", ".pif",
-                                      ".jar", ".appimage", ".run", ".sh", ".bash", ".zsh", ".csh", ".ksh",
-                                      ".command", ".lnk", ".url"};
-  const std::string ext = Lower(FileExtension(LastPathPart(path)));
-  return std::any_of(std::begin(kinds), std::end(kinds), [&](const char* k) { return ext == k; });
-}
-
-// Files that begin as a program: a script, an ELF or DOS executable, a desktop entry.
+// Bytes that begin as a program whatever the file is called: a script, an
+// ELF or DOS executable, a desktop entry (after a byte-order mark and blanks).
 bool BeginsAsProgram(const std::string& path)
 {
-  std::vector<uint8_t> head;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0)
     return true;
@@ -69,12 +55,47 @@ bool BeginsAsProgram(const std::string& path)
   if (n < 0)
     return true;
   const std::string s(reinterpret_cast<const char*>(b), static_cast<size_t>(n));
-  size_t i = 0;
+  size_t i = s.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
   while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
     ++i;
   const std::string t = s.substr(i);
-  return s.rfind("#!", 0) == 0 || s.rfind("\x7F" "ELF", 0) == 0 || s.rfind("MZ", 0) == 0 ||
-         t.rfind("[Desktop Entry]", 0) == 0;
+  return t.rfind("#!", 0) == 0 || s.rfind("\x7F" "ELF", 0) == 0 || s.rfind("MZ", 0) == 0 ||
+         t.rfind("[Desktop Entry]", 0) == 0 || t.rfind("[KDE Desktop Entry]", 0) == 0;
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The path with every link followed; nullopt when it cannot be resolved.
+std::optional<std::string> Resolved(const std::string& path)
+{
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real)
+    return std::nullopt;
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
+// The file as it will be opened, when it may be.
+std::optional<std::string> DocumentToOpen(const std::string& path)
+{
+  if (path.empty() || path[0] != '/')
+    return std::nullopt;
+  for (unsigned char c : path)
+    if (c < 0x20 || c == 0x7F)
+      return std::nullopt;
+  const std::optional<std::string> real = Resolved(path);
+  if (!real)
+    return std::nullopt;
+  struct stat st{};
+  if (::stat(real->c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0111) != 0)
+    return std::nullopt;
+  auto& types = GetFileTypeServices().fileTypes;
+  if (!types)
+    return std::nullopt;   // without the database nothing is known to be a document
+  if (!IsDocumentType(types(*real, false)) || IsProgramType(types(*real, true)) || BeginsAsProgram(*real))
+    return std::nullopt;
+  return real;
 }
 
 bool StartOpener(const std::string& path)
@@ -161,26 +182,58 @@ FileReadResult ReadWholeFile(const std::string& path, size_t limit, std::vector<
   return FileReadResult::ok;
 }
 
-bool MayOpenInOtherProgram(const std::string& path)
+bool IsProgramType(const std::vector<std::string>& types)
 {
-  if (path.empty() || path[0] != '/')
-    return false;
-  for (unsigned char c : path)
-    if (c < 0x20 || c == 0x7F)
-      return false;
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0111) != 0)
-    return false;
-  return !NamedAsProgram(path) && !BeginsAsProgram(path);
+  static const char* const programs[] = {
+      "application/x-executable", "application/x-sharedlib", "application/x-pie-executable",
+      "application/x-shellscript", "application/x-desktop", "application/x-ms-dos-executable",
+      "application/x-msdownload", "application/x-msi", "application/x-ms-shortcut", "application/x-java-archive",
+      "application/x-java-jnlp-file", "application/vnd.debian.binary-package", "application/x-rpm",
+      "application/vnd.flatpak", "application/vnd.flatpak.ref", "application/vnd.flatpak.repo",
+      "application/vnd.snap", "application/x-appimage", "application/x-iso9660-appimage",
+      "application/x-perl", "text/x-python", "text/x-python3", "application/x-python-bytecode",
+      "application/x-ruby", "application/x-php", "text/javascript", "application/javascript",
+      "text/vbscript", "text/vbscript.encode", "text/x-ms-regedit", "text/x-dbus-service", "text/x-systemd-unit",
+      "application/x-sh", "application/x-csh", "text/x-tcl", "application/x-awk"};
+  for (const std::string& t : types)
+    for (const char* p : programs)
+      if (t == p)
+        return true;
+  return false;
 }
+
+bool IsDocumentType(const std::vector<std::string>& types)
+{
+  if (types.empty() || IsProgramType(types))
+    return false;
+  const std::string& t = types.front();
+  static const char* const kinds[] = {"image/", "audio/", "video/", "application/vnd.oasis.opendocument.",
+                                      "application/vnd.openxmlformats-officedocument.", "application/vnd.ms-word.",
+                                      "application/vnd.ms-excel.", "application/vnd.ms-powerpoint."};
+  static const char* const documents[] = {"application/pdf", "text/plain", "text/csv", "text/markdown",
+                                          "application/rtf", "text/rtf", "application/msword",
+                                          "application/vnd.ms-excel", "application/vnd.ms-powerpoint",
+                                          "application/postscript"};
+  for (const char* k : kinds)
+    if (StartsWith(t, k))
+      return true;
+  for (const char* d : documents)
+    if (t == d)
+      return true;
+  return false;
+}
+
+bool MayOpenInOtherProgram(const std::string& path) { return DocumentToOpen(path).has_value(); }
 
 bool OpenInDefaultProgram(const std::string& path)
 {
-  if (!MayOpenInOtherProgram(path))
+  // What was checked is what is opened: a link changed in between opens nothing else.
+  const std::optional<std::string> real = DocumentToOpen(path);
+  if (!real)
     return false;
   if (Opener())
-    return Opener()(path);
-  return StartOpener(path);
+    return Opener()(*real);
+  return StartOpener(*real);
 }
 
 void SetDefaultProgramOpener(DefaultProgramOpener opener) { Opener() = std::move(opener); }

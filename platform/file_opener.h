@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/service.h"
+
 namespace vistrel {
 
 // What tells a file's change: device, inode, size and modification time.
@@ -31,12 +33,30 @@ enum class FileReadResult { ok, missing, notRegular, tooLarge, failed };
 // The whole file when it is a regular file of at most limit bytes.
 FileReadResult ReadWholeFile(const std::string& path, size_t limit, std::vector<uint8_t>& bytes);
 
+// What the shared type database (the one the default program's opener
+// reads) says a file is: its type and every type it is a kind of, judged by
+// its name or by its first bytes; empty when the database does not know.
+// The window system's libraries read the database.
+struct FileTypeServices {
+  Service<std::vector<std::string>(const std::string& path, bool byContent)> fileTypes{"fileTypes"};
+};
+FileTypeServices& GetFileTypeServices();
+
+// Whether a file of these types is a document (a picture, PDF, office
+// document, plain text, sound or film) and nothing that runs: programs,
+// scripts, desktop entries, installers and unknown types are not.
+bool IsDocumentType(const std::vector<std::string>& types);
+// Whether any of the types is one of a program, script, desktop entry or installer.
+bool IsProgramType(const std::vector<std::string>& types);
+
 // True when the path may go to the default program: absolute, free of
-// control characters, a regular file that nobody may execute, not named as
-// a program or desktop entry, and not beginning as one.
+// control characters, and, with its links followed, a regular file that
+// nobody may execute, whose name makes it a document and whose bytes do
+// not begin as a program.
 bool MayOpenInOtherProgram(const std::string& path);
 
-// Starts the default program for the file; false when it could not start.
+// Starts the default program for the file (its links followed); false when
+// it may not be opened or the program could not start.
 bool OpenInDefaultProgram(const std::string& path);
 // Stands in for starting programs (tests, so that none starts); an empty
 // function puts the real one back.

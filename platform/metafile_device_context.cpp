@@ -5,6 +5,7 @@
 
 #include "platform/dib.h"
 #include "platform/metafile_records.h"
+#include "platform/text_encoding.h"
 
 namespace vistrel {
 
@@ -519,15 +520,20 @@ void MetafileDeviceContext::ExtTextOut(DevPoint p, uint16_t options, const DevRe
     gbk = gbk.substr(0, 8000);
   if (!rect)
     options = static_cast<uint16_t>(options & ~(ExtTextOption::kOpaque | ExtTextOption::kClipped));
-  std::vector<int16_t> params{Clamp16(p.y), Clamp16(p.x), static_cast<int16_t>(gbk.size()),
+  // Other programs read the record as GBK (the font's character set 134), so
+  // the program's one-byte degree sign is written as GBK's; a two-byte
+  // character carries its advance on its first byte.
+  std::vector<size_t> byteOf;
+  const std::string written = GbkForOtherPrograms(gbk, &byteOf);
+  std::vector<int16_t> params{Clamp16(p.y), Clamp16(p.x), static_cast<int16_t>(written.size()),
                               static_cast<int16_t>(options)};
   if (rect)
     params.insert(params.end(), {Clamp16(rect->left), Clamp16(rect->top), Clamp16(rect->right), Clamp16(rect->bottom)});
-  const std::vector<int16_t> text = TextParams(gbk);
+  const std::vector<int16_t> text = TextParams(written);
   params.insert(params.end(), text.begin(), text.end());
   if (dx)
-    for (size_t i = 0; i < gbk.size(); ++i)
-      params.push_back(Clamp16(dx[i]));
+    for (size_t i = 0; i < written.size(); ++i)
+      params.push_back(i > 0 && byteOf[i] == byteOf[i - 1] ? int16_t{0} : Clamp16(dx[byteOf[i]]));
   Record(wmfExtTextOut, params);
   if (s_.textAlign & TextAlign::kUpdateCp)
     s_.position.x += GetTextExtent(gbk).cx;

@@ -36,6 +36,8 @@ struct OleObject {
   // What the object is drawn from, and the last drawing at a size.
   Bitmap source;
   bool sourceDecoded = false;
+  int sourceSide = 0;            // the longest side asked of the decoder
+  bool sourceReduced = false;    // made smaller than the image to fit it
   Bitmap drawn;
   // A link: the source as last read.
   std::optional<FileStamp> sourceStamp;
@@ -91,14 +93,16 @@ void NaturalSize(int w, int h, int32_t& width, int32_t& height)
   height = ToHimetric(h);
 }
 
-Bitmap DecodeImage(const std::vector<uint8_t>& bytes)
+Bitmap DecodeImage(const std::vector<uint8_t>& bytes, int longestSide = kStaticPictureSide)
 {
   if (bytes.empty())
     return Bitmap();
   if (auto& f = GetOlePictureServices().decodeImage)
-    return f(bytes.data(), bytes.size());
-  return DecodeBmpFile(bytes.data(), bytes.size());
+    return f(bytes.data(), bytes.size(), longestSide);
+  return FitBitmap(DecodeBmpFile(bytes.data(), bytes.size()), longestSide);
 }
+
+int64_t BitmapBytes(const Bitmap& b) { return b.IsNull() ? 0 : int64_t(b.Width()) * b.Height() * 4; }
 
 Bitmap RenderMetafile(const ParsedMetafile& m, const DevRect& window, int w, int h)
 {
@@ -275,19 +279,52 @@ void KeepWidthForNewShape(OleObject* o)
   o->bounds.bottom = o->bounds.top - static_cast<int32_t>(int64_t(width) * h / w);
 }
 
-// The pixels the object is drawn from, when it is a bitmap.
-const Bitmap& SourceBitmap(OleObject* o)
+int64_t HeldBytes(const OleObject* o)
 {
-  if (!o->sourceDecoded) {
-    o->sourceDecoded = true;
-    std::string name;
-    std::vector<uint8_t> bytes;
-    if (o->understood && o->parts.className == kImageClass && o->parts.type == otEmbedded &&
-        ReadPackage(o->parts.native, name, bytes))
-      o->source = DecodeImage(bytes);
-    if (o->source.IsNull() && o->understood)
-      o->source = PresentationBitmap(o->parts.presentation);
+  return BitmapBytes(o->source) + (o->drawn.SameAs(o->source) ? 0 : BitmapBytes(o->drawn));
+}
+
+// Whether the object's document may hold bytes more than it does (fewer when negative).
+bool WithinBudget(const OleObject* o, int64_t more)
+{
+  return more <= 0 || OleDecodedBytes(o->doc) + more <= kOlePictureBudgetBytes;
+}
+
+void SetSource(OleObject* o, const Bitmap& image, int side)
+{
+  o->source = image;
+  o->sourceDecoded = !image.IsNull();
+  o->sourceSide = side;
+  o->sourceReduced = !image.IsNull() && std::max(image.Width(), image.Height()) >= side;
+}
+
+// The pixels the object is drawn from, when it is a bitmap, with neither
+// side above longestSide unless the image is smaller; decoded again when a
+// larger drawing asks for more of an image made smaller before.
+const Bitmap& SourceBitmap(OleObject* o, int longestSide = kStaticPictureSide)
+{
+  const int side = std::clamp(longestSide, 1, kStaticPictureSide);
+  if (o->sourceDecoded && !(o->sourceReduced && side > o->sourceSide))
+    return o->source;
+  std::string name;
+  std::vector<uint8_t> bytes;
+  if (o->understood && o->parts.className == kImageClass && o->parts.type == otEmbedded &&
+      ReadPackage(o->parts.native, name, bytes)) {
+    // Beyond the budget the picture waits, drawn as a placeholder.
+    if (!WithinBudget(o, int64_t(side) * side * 4 - BitmapBytes(o->source)))
+      return o->source;
+    if (Bitmap image = DecodeImage(bytes, side); !image.IsNull()) {
+      SetSource(o, image, side);
+      return o->source;
+    }
   }
+  if (o->source.IsNull() && o->understood) {
+    Bitmap shown = PresentationBitmap(o->parts.presentation);
+    if (WithinBudget(o, BitmapBytes(shown)))
+      SetSource(o, shown, kStaticPictureSide);
+  }
+  o->sourceDecoded = true;
+  o->sourceReduced = false;
   return o->source;
 }
 
@@ -319,6 +356,8 @@ OleObject* Copy(const OleObject* from, OleClient* client, OleClientDoc* doc, con
   o->bounds = from->bounds;
   o->source = from->source;
   o->sourceDecoded = from->sourceDecoded;
+  o->sourceSide = from->sourceSide;
+  o->sourceReduced = from->sourceReduced;
   o->sourceStamp = from->sourceStamp;
   return Register(std::move(o));
 }
@@ -388,8 +427,7 @@ OleStatus CreateFromFile(const char* protocol, OleClient* client, const char* cl
   o->understood = true;
   o->parts = std::move(parts);
   o->rebuild = true;
-  o->source = image;
-  o->sourceDecoded = !image.IsNull();
+  SetSource(o.get(), image, kStaticPictureSide);
   if (link)
     o->sourceStamp = StampOf(path);
   *object = Register(std::move(o));
@@ -441,8 +479,7 @@ OleStatus StaticFromClipboard(OleClient* client, OleClientDoc* doc, const char* 
   o->understood = true;
   o->parts = std::move(parts);
   o->rebuild = true;
-  o->source = image;
-  o->sourceDecoded = !image.IsNull();
+  SetSource(o.get(), image, kStaticPictureSide);
   *object = Register(std::move(o));
   return oleOk;
 }
@@ -490,8 +527,7 @@ void TakeCopyBack(OleObject* o)
     return;  // an image saved as something else is left as it was
   o->parts.presentation = parts.presentation;
   o->parts.native = PackageData(name, bytes);
-  o->source = image;
-  o->sourceDecoded = !image.IsNull();
+  SetSource(o, image, kStaticPictureSide);
   Changed(o);
   KeepWidthForNewShape(o);
   Notify(o, oleChanged);
@@ -779,10 +815,10 @@ OleStatus OleDraw(OleObject* o, DeviceContext& dc, const DevRect& bounds)
   if (keep && !o->drawn.IsNull() && o->drawn.Width() == w && o->drawn.Height() == h)
     return dc.BlitBitmap(bounds.left, bounds.top, int(w), int(h), o->drawn, 0, 0, kSrcCopy) ? oleOk
                                                                                               : oleErrorFormat;
-  const Bitmap& b = SourceBitmap(o);
+  const Bitmap& b = SourceBitmap(o, static_cast<int>(std::min<int64_t>(std::max(w, h), kStaticPictureSide)));
   Bitmap picture;
   if (!b.IsNull()) {
-    if (!keep)
+    if (!keep || !WithinBudget(o, w * h * 4 - BitmapBytes(o->drawn)))
       return dc.StretchBitmap(bounds, b) ? oleOk : oleErrorFormat;
     picture = ScaleBitmap(b, int(w), int(h));
   } else {
@@ -795,7 +831,7 @@ OleStatus OleDraw(OleObject* o, DeviceContext& dc, const DevRect& bounds)
     picture = RenderMetafile(*m, window, std::max(1, int(w * scale)), std::max(1, int(h * scale)));
     if (picture.IsNull())
       return oleErrorFormat;
-    if (!keep || picture.Width() != w || picture.Height() != h)
+    if (!keep || picture.Width() != w || picture.Height() != h || !WithinBudget(o, w * h * 4 - BitmapBytes(o->drawn)))
       return dc.StretchBitmap(bounds, picture) ? oleOk : oleErrorFormat;
   }
   if (picture.IsNull())
@@ -852,8 +888,7 @@ OleStatus OleUpdate(OleObject* o)
   if (OleStatus s = FileParts(o->parts.className.c_str(), LastPathPart(path), bytes, parts, image); s != oleOk)
     return s;
   o->sourceStamp = stamp;
-  o->source = image;
-  o->sourceDecoded = !image.IsNull();
+  SetSource(o, image, kStaticPictureSide);
   o->drawn = Bitmap();
   if (parts.presentation == o->parts.presentation)
     return oleOk;
@@ -984,6 +1019,15 @@ bool OleWatchingObjects()
     return o->announce || !o->copyPath.empty() ||
            (o->understood && o->parts.type == otLink && o->parts.updateOption == oleUpdateAlways && o->sourceStamp);
   });
+}
+
+int64_t OleDecodedBytes(const OleClientDoc* doc)
+{
+  int64_t bytes = 0;
+  for (const OleObject* o : Live())
+    if (o->doc == doc)
+      bytes += HeldBytes(o);
+  return bytes;
 }
 
 void OleRemoveCopies()

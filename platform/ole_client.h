@@ -160,12 +160,21 @@ bool OleWatchingObjects();
 // Every object's private copy is removed; at the end of the program.
 void OleRemoveCopies();
 
+// The pixels a client document's objects hold decoded (what they are drawn
+// from and their last drawings), in bytes. An object is drawn from no more
+// pixels than it is shown at, and a document holds at most
+// kOlePictureBudgetBytes: a picture beyond that is not decoded and draws
+// as a placeholder until room is made.
+int64_t OleDecodedBytes(const OleClientDoc* doc);
+constexpr int64_t kOlePictureBudgetBytes = int64_t(64) << 20;
+
 // The part of the library that decodes images and plays metafiles, which
 // the window system's libraries do. Without it, images and bitmaps in the
 // ".bmp" and packed forms are read here and metafiles are not drawn.
 struct OlePictureServices {
-  // The pixels of an image file (alpha laid over white); null when it is not one.
-  Service<Bitmap(const uint8_t* bytes, size_t size)> decodeImage{"decodeImage"};
+  // The pixels of an image file (alpha laid over white), made smaller so that
+  // neither side exceeds longestSide; null when it is not one.
+  Service<Bitmap(const uint8_t* bytes, size_t size, int longestSide)> decodeImage{"decodeImage"};
   // A metafile drawn over white into width x height pixels, its window filling them.
   Service<Bitmap(const ParsedMetafile& metafile, const DevRect& window, int width, int height)> renderMetafile{
       "renderMetafile"};

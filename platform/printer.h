@@ -22,17 +22,25 @@ struct PrinterPage {
   int logPixelsY = 0;
 };
 
+enum class PrintResult {
+  Printed,
+  Failed,      // no printer, or the job could not be made or sent
+  Cancelled,   // the user stopped it: nothing was sent
+};
+
 class Printer {
  public:
   virtual ~Printer() = default;
-  // The page of the chosen printer; nullopt when there is no printer.
+  // The page of the chosen printer; nullopt when no printer is chosen.
   virtual std::optional<PrinterPage> Page() = 0;
   // The fonts that measure text as the printer draws it.
   virtual std::shared_ptr<FontEngine> Fonts() = 0;
   // Prints pages first..last: drawPage draws page n into the printer's
-  // context. False when the job could not be made or was given up.
-  virtual bool Print(const std::string& titleGbk, int first, int last,
-                     const std::function<void(DeviceContext& dc, int page)>& drawPage) = 0;
+  // context. Every page is drawn before any is sent, and when cancelled()
+  // then says yes nothing is. A job that failed leaves the printer usable.
+  virtual PrintResult Print(const std::string& titleGbk, int first, int last,
+                            const std::function<void(DeviceContext& dc, int page)>& drawPage,
+                            const std::function<bool()>& cancelled) = 0;
   // The printer choice; false when cancelled.
   virtual bool Setup(WindowHandle parent) = 0;
 };

@@ -2058,7 +2058,9 @@ const RasterDeviceContext::PlacedShape* RasterDeviceContext::FindPlaced(const in
     if (shape->next) {
       __builtin_prefetch(shape->next);
       __builtin_prefetch(reinterpret_cast<const char*>(shape->next) + 64);
-      for (int line = 0; line < 4; ++line) __builtin_prefetch(static_cast<const char*>(shape->nextRows) + 64 * line);
+      // An empty shape has no rows: its null must not be offset.
+      if (const char* rows = static_cast<const char*>(shape->nextRows))
+        for (int line = 0; line < 4; ++line) __builtin_prefetch(rows + 64 * line);
     }
     return shape;
   };

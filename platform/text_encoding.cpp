@@ -77,6 +77,30 @@ bool IsDegreeSignAt(std::string_view text, size_t i)
     return next < 0xA1 || next == 0xFF;
 }
 
+std::string GbkForOtherPrograms(std::string_view text, std::vector<size_t>* byteOf)
+{
+    std::string out;
+    out.reserve(text.size() + 4);
+    if (byteOf)
+        byteOf->clear();
+    for (size_t i = 0; i < text.size();) {
+        if (IsDegreeSignAt(text, i)) {
+            out += "\xA1\xE3";
+            if (byteOf)
+                byteOf->insert(byteOf->end(), {i, i});
+            ++i;
+            continue;
+        }
+        const size_t n = GbkCharLength(text, i);
+        out.append(text.substr(i, n));
+        if (byteOf)
+            for (size_t k = 0; k < n; ++k)
+                byteOf->push_back(i + k);
+        i += n;
+    }
+    return out;
+}
+
 std::string GbkToUtf8(std::string_view gbk)
 {
     static Converter toUtf8("UTF-8", "GBK");

@@ -4,6 +4,7 @@
 // window system, through these two conversions.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vistrel {
 
@@ -19,6 +20,10 @@ size_t GbkCharLength(std::string_view text, size_t i);
 // 0xB0. True when text[i] is that sign rather than the lead byte of a hanzi.
 constexpr unsigned char kDegreeSignByte = 0xB0;
 bool IsDegreeSignAt(std::string_view text, size_t i);
+// The text as other programs read GBK (a metafile's text records): each
+// degree sign becomes GBK's own, the two bytes A1E3. byteOf, when given,
+// receives for each output byte the index of the input byte it came from.
+std::string GbkForOtherPrograms(std::string_view text, std::vector<size_t>* byteOf = nullptr);
 
 // GBK to UTF-8 (a lone 0xB0 is the degree sign). A byte that is not valid GBK becomes U+FFFD on its own and
 // never swallows the byte after it.

@@ -11,6 +11,7 @@
 #include "model/object_list.h"
 #include "model/region_redraw.h"
 #include "model/render_hooks.h"
+#include "model/text_undo.h"
 #include "model/undo_records.h"
 #include "platform/text_encoding.h"
 #include "render/draw_object.h"
@@ -398,6 +399,8 @@ void ApplyObjectLabel(GeoObject* obj, const ObjectLabel& label, const TextStyle&
 {
     if (!obj)
         return;
+    NoteTextChange(obj);
+    const DependentNames names = NoteDependentNames(obj);
     render::HiliteSelection();
     uint8_t shown = obj->labelShown;
     if (obj->kind == okButton) {
@@ -423,19 +426,14 @@ void ApplyObjectLabel(GeoObject* obj, const ObjectLabel& label, const TextStyle&
     obj->label = label;
     if (IsSelected(obj) && !(obj->textStyle == style))
         SelectionChanged = 1;
-    if (style.fontIndex >= 0)
-        obj->textStyle.fontIndex = style.fontIndex;
-    if (style.pointSize > 0)
-        obj->textStyle.pointSize = style.pointSize;
-    obj->textStyle.styleBits =
-        static_cast<int16_t>((styleMask & style.styleBits) | (~styleMask & obj->textStyle.styleBits));
+    TakeChosenStyle(obj->textStyle, style, styleMask);
     if (auto& f = GetLabelServiceHooks().setPreferenceLabelStyle)
         f(obj->textStyle);
     MeasureLabel(obj);
     if (obj->kind == okButton) {
         RECT& b = obj->bounds;
         b.right = static_cast<int16_t>(b.left + obj->labelWidth + ButtonIconWidth + 6);
-        int h = obj->labelHeight + 8;
+        int h = obj->labelHeight + 5;
         if (ButtonIconWidth - 1 > h)
             h = ButtonIconWidth - 1;
         if (obj->lineWeight == lwThick)
@@ -446,7 +444,7 @@ void ApplyObjectLabel(GeoObject* obj, const ObjectLabel& label, const TextStyle&
         DrawLabel(obj);
     }
     MarkDocumentModified();
-    RefreshDependentNames(obj);
+    RebuildDependentNames(names);
     render::HiliteSelection();
 }
 

@@ -1,12 +1,15 @@
 // Names composed from parents' labels and measurement template names.
 #include "render/name_builders.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "model/link_cells.h"
 #include "model/messages.h"
 #include "model/payload_records.h"
 #include "model/region_redraw.h"
+#include "model/text_undo.h"
+#include "model/undo_engine.h"
 #include "model/undo_records.h"
 #include "render/auto_labels.h"
 #include "render/draw_object.h"
@@ -251,55 +254,114 @@ void GetMeasureDefaultName(GeoObject* measurement, std::string& dest)
 
 namespace {
 
-void RefreshNameOfDependent(GeoObject* d, bool firstPass);
-
-void WalkDependentsForNames(GeoObject* obj, bool firstPass)
+bool HasAutomaticName(const GeoObject* d)
 {
-    ForEachInChain(obj->childChain, [&](GeoObject* d) { RefreshNameOfDependent(d, firstPass); });
+    return d->construction == ckMeasurement && d->kind == okText && AsText(d)->isMeasurement &&
+           AsMeasurement(d)->nameIsAutomatic;
 }
 
-void RefreshNameOfDependent(GeoObject* d, bool firstPass)
+void Add(std::vector<GeoObject*>& list, GeoObject* obj)
 {
-    if (d->construction == ckMeasurement && d->kind == okText && AsText(d)->isMeasurement &&
-        AsMeasurement(d)->nameIsAutomatic) {
-        const bool visible = d->defined && !d->hidden;
-        if (visible) {
-            const uint8_t erase = EraseMode;
-            EraseMode = 1;
-            DrawObject(d);
-            EraseMode = erase;
-            d->defined = 0;
-            RedrawObjectsInRect(d->bounds, false);
-            d->defined = 1;
+    if (std::find(list.begin(), list.end(), obj) == list.end())
+        list.push_back(obj);
+}
+
+void NoteMeasurements(GeoObject* obj, bool firstPass, std::vector<GeoObject*>& found)
+{
+    ForEachInChain(obj->childChain, [&](GeoObject* d) {
+        if (HasAutomaticName(d)) {
+            Add(found, d);
+            return;
         }
-        uint8_t automatic = AsMeasurement(d)->nameIsAutomatic;
-        names::BuildMeasurementName(d, 1, automatic);
-        AsMeasurement(d)->nameIsAutomatic = automatic;
-        MeasureCaption(d, true);
-        if (visible)
-            DrawObject(d);
+        if (!firstPass)
+            return;
+        switch (d->construction) {
+        case ckJoin:
+        case ckCircleByPoint:
+        case ckPolygonInterior:
+        case ckArcThroughPoints:
+            NoteMeasurements(d, false, found);
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+// The calculations and tables below a measurement whose name is about to
+// change; a calculation whose own names will change passes it on.
+void NoteMadeNames(GeoObject* source, DependentNames& names)
+{
+    auto& made = GetNameServiceHooks().madeNames;
+    if (!made)
         return;
+    ForEachInChain(source->childChain, [&](GeoObject* d) {
+        if (d->kind != okTable && !IsCalculation(d))
+            return;
+        for (const DependentNames::Made& m : names.made)
+            if (m.object == d)
+                return;
+        const uint32_t parts = made(d);
+        if (parts == 0)
+            return;
+        names.made.push_back({d, parts});
+        if (IsCalculation(d))
+            NoteMadeNames(d, names);
+    });
+}
+
+// Takes obj off the screen and repairs what it covered, changes it, and
+// draws it again.
+template <typename Change>
+void RedrawChanged(GeoObject* obj, Change change)
+{
+    NoteTextChange(obj, true);
+    const bool visible = obj->defined && !obj->hidden;
+    if (visible) {
+        RECT before = kEmptyArea;
+        GrowAreaByObject(before, obj);
+        const uint8_t erase = EraseMode;
+        EraseMode = 1;
+        DrawObject(obj);
+        EraseMode = erase;
+        obj->defined = 0;
+        RedrawObjectsInRect(before, false);
+        obj->defined = 1;
     }
-    if (!firstPass)
-        return;
-    switch (d->construction) {
-    case ckJoin:
-    case ckCircleByPoint:
-    case ckPolygonInterior:
-    case ckArcThroughPoints:
-        WalkDependentsForNames(d, false);
-        break;
-    default:
-        break;
-    }
+    change();
+    if (visible)
+        DrawObject(obj);
 }
 
 } // namespace
 
-void RefreshDependentNames(GeoObject* obj)
+DependentNames NoteDependentNames(GeoObject* obj)
 {
-    if (obj)
-        WalkDependentsForNames(obj, true);
+    DependentNames names;
+    if (!obj)
+        return names;
+    NoteMeasurements(obj, true, names.measurements);
+    if (IsMeasurementText(obj))
+        NoteMadeNames(obj, names);
+    for (GeoObject* m : names.measurements)
+        NoteMadeNames(m, names);
+    return names;
+}
+
+void RebuildDependentNames(const DependentNames& names)
+{
+    for (GeoObject* d : names.measurements)
+        RedrawChanged(d, [d] {
+            uint8_t automatic = AsMeasurement(d)->nameIsAutomatic;
+            names::BuildMeasurementName(d, 1, automatic);
+            AsMeasurement(d)->nameIsAutomatic = automatic;
+            MeasureCaption(d, true);
+        });
+    auto& remake = GetNameServiceHooks().remakeNames;
+    if (!remake)
+        return;
+    for (const DependentNames::Made& m : names.made)
+        RedrawChanged(m.object, [&] { remake(m.object, m.parts); });
 }
 
 } // namespace vistrel

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "model/geo_object.h"
 #include "platform/service.h"
@@ -33,10 +34,27 @@ void GetMeasureTemplateName(const GeoObject* measurement, std::string& dest);
 void MeasureTemplateParameter(std::string& dest, const GeoObject* measurement, int n, bool doubled);
 // The plain default name of a measurement.
 void GetMeasureDefaultName(GeoObject* measurement, std::string& dest);
-// After obj's label changed: rebuilds and redraws the automatic names of the
-// measurements that use it (through segments, circles, interiors and
-// three-point arcs made from obj, one level deep).
-void RefreshDependentNames(GeoObject* obj);
+// The names that show obj's label, noted before the label (or, for a
+// measurement, its name) changes: the automatic names of the measurements
+// that use it (through segments, circles, interiors and three-point arcs made
+// from obj, one level deep), and below them and below obj the calculations
+// and the table headers that show those names as the program made them.
+struct DependentNames {
+    std::vector<GeoObject*> measurements;
+    struct Made {
+        GeoObject* object;
+        uint32_t parts;
+    };
+    std::vector<Made> made;
+};
+DependentNames NoteDependentNames(GeoObject* obj);
+// After the change: makes those names again and redraws their objects.
+void RebuildDependentNames(const DependentNames& names);
+
+// The parts of a calculation's names that the program made (the bits of a
+// table are its header columns, bit c for column c).
+constexpr uint32_t kMadeNameText = 1;
+constexpr uint32_t kMadeLabelText = 2;
 
 // The measurement services of the commands.
 struct NameServiceHooks {
@@ -50,6 +68,11 @@ struct NameServiceHooks {
     // BracketCompoundText: brackets a name holding an operator or a blank
     // outside brackets. Least: unchanged.
     Service<void(int16_t size, std::string& text)> bracketCompoundText{"bracketCompoundText"};
+    // The names of a calculation or a table that show what the program
+    // makes of its parents' names now, and making them again (laid out).
+    // Least: none.
+    Service<uint32_t(GeoObject* obj)> madeNames{"madeNames"};
+    Service<void(GeoObject* obj, uint32_t parts)> remakeNames{"remakeNames"};
 };
 NameServiceHooks& GetNameServiceHooks();
 

@@ -19,6 +19,12 @@ namespace vistrel {
 
 uint8_t PrintCancelled = 0;
 
+void PollPrintCancel()
+{
+    if (auto& f = GetScaledDrawServices().pollPrintCancel)
+        f();
+}
+
 VISTREL_SERVICE_TABLE(ScaledDrawServices, GetScaledDrawServices)
 
 namespace {
@@ -257,6 +263,8 @@ void DrawObjectsScaled(const RECT& area, const PointMapping& mapping, bool selec
             continue;
         for (GeoObject* o = selectedOnly ? d.selection : d.objects; o; o = selectedOnly ? o->selNext : o->next) {
             StepBusyCursor();
+            if (PrintMode == 1)
+                PollPrintCancel();
             if (PrintCancelled)
                 return;
             if (IsInDrawPass(o, pass))

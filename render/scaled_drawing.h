@@ -22,9 +22,12 @@
 
 namespace vistrel {
 
-// Set by the print loop when the user cancels a print job; the walk stops at
-// the next object.
+// Set by the print's cancel box when the user stops a print; the walk stops
+// at the next object.
 extern uint8_t PrintCancelled;
+// The print's abort procedure: lets the cancel box see its button between
+// two objects of a printed page (PrintMode 1).
+void PollPrintCancel();
 
 enum DrawPass : int16_t {
     dpPictures = 1,
@@ -79,6 +82,8 @@ struct ScaledDrawServices {
     // The table metrics scaled for drawing, and put back.
     Service<void(float scaleX, float scaleY)> scaleTableMetrics{"scaleTableMetrics"};
     Service<void()> restoreTableMetrics{"restoreTableMetrics"};
+    // The print's abort procedure: the waiting input of the cancel box handled.
+    Service<void()> pollPrintCancel{"pollPrintCancel"};
 };
 ScaledDrawServices& GetScaledDrawServices();
 

@@ -10,6 +10,7 @@
 #include "render/scaled_drawing.h"
 #include "shell/interaction_modes.h"
 #include "shell/preferences.h"
+#include "shell/print_job.h"
 #include "shell/shell_services.h"
 
 namespace vistrel {
@@ -50,12 +51,9 @@ bool PrepareLayout(PageLayout& L)
         Message(32519, 32520);
         return false;
     }
-    Printer* printer = CurrentPrinter();
-    const std::optional<PrinterPage> page = printer ? printer->Page() : std::nullopt;
-    if (!page) {
-        Message(232, 233);
+    const std::optional<PrinterPage> page = ChoosePrinterPage();
+    if (!page)
         return false;
-    }
     L.pageWidth = Clamp16(page->horzRes);
     L.pageHeight = Clamp16(page->vertRes);
     L.pageWidthMm = Clamp16(page->horzSizeMm * 100.0);
@@ -127,16 +125,14 @@ void PageMapping(const PageLayout& L, int page, PointMapping& m, RECT& pageRect,
     pageRect = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
 }
 
-bool PrintLayoutPages(PageLayout& L, Dravel& dravel, const std::string& title)
+PrintResult PrintLayoutPages(PageLayout& L, Dravel& dravel, const std::string& title)
 {
-    Printer* printer = CurrentPrinter();
-    if (!printer || !L.drawCallback)
-        return false;
+    if (!CurrentPrinter() || !L.drawCallback)
+        return PrintResult::Failed;
     const RECT savedClip = dravel.lineClipRect;
     Dravel* previous = SelectCurrentDravel(&dravel);
     ReclipStraights(dravel, RECT{-30000, -30000, 30000, 30000});
-    PrintCancelled = 0;
-    const bool printed = printer->Print(title, L.firstPage, L.lastPage, [&](DeviceContext& dc, int page) {
+    const PrintResult result = RunPrintJob(title, L.firstPage, L.lastPage, [&](DeviceContext& dc, int page) {
         PointMapping m;
         RECT pageRect, wholeRect;
         PageMapping(L, page, m, pageRect, wholeRect);
@@ -145,12 +141,14 @@ bool PrintLayoutPages(PageLayout& L, Dravel& dravel, const std::string& title)
     ReclipStraights(dravel, savedClip);
     if (previous != &dravel)
         SelectCurrentDravel(previous);
-    return printed;
+    return result;
 }
 
-bool PrintLayout(PageLayout& layout, Dravel& dravel, const std::string& title)
+PrintResult PrintLayout(PageLayout& layout, Dravel& dravel, const std::string& title)
 {
-    return PrepareLayout(layout) && PrintLayoutPages(layout, dravel, title);
+    if (!PrepareLayout(layout))
+        return PrintResult::Failed;
+    return PrintLayoutPages(layout, dravel, title);
 }
 
 LayoutDrawCallback DravelPrintCallback(Dravel& dravel)

@@ -11,6 +11,7 @@
 #include "model/dravel.h"
 #include "model/numeric_helpers.h"
 #include "platform/device_context.h"
+#include "platform/printer.h"
 #include "platform/screen_types.h"
 
 namespace vistrel {
@@ -44,16 +45,18 @@ void SetLayoutBounds(PageLayout& layout, const RECT& bounds, int16_t halfMargin)
 // 10 <= percent < 1000, else 100.
 void SetLayoutScale(PageLayout& layout, int16_t percent);
 // The scale fitted and the pages computed for the installed printer; false
-// (after its message) when there is nothing to print or no printer.
+// (after its message) when there is nothing to print or no printer, the
+// printer choice offered in vain.
 bool PrepareLayout(PageLayout& layout);
 void ComputePages(PageLayout& layout);
 // The mapping of page n (from 1, row by row), the page and the whole block
 // of pages in drawing pixels.
 void PageMapping(const PageLayout& layout, int page, PointMapping& mapping, RECT& pageRect, RECT& wholeRect);
-// Prints pages firstPage..lastPage with lines carried across the whole block.
-bool PrintLayoutPages(PageLayout& layout, Dravel& dravel, const std::string& title);
-// PrepareLayout, then the pages.
-bool PrintLayout(PageLayout& layout, Dravel& dravel, const std::string& title);
+// Prints pages firstPage..lastPage with lines carried across the whole
+// block, the cancel box shown; a failure is said.
+PrintResult PrintLayoutPages(PageLayout& layout, Dravel& dravel, const std::string& title);
+// PrepareLayout, then the pages (Failed when there was nothing to print).
+PrintResult PrintLayout(PageLayout& layout, Dravel& dravel, const std::string& title);
 
 // The drawing pane's callback: the drawing at the printer's scale.
 LayoutDrawCallback DravelPrintCallback(Dravel& dravel);

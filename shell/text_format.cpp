@@ -11,6 +11,7 @@
 #include "model/region_redraw.h"
 #include "model/render_hooks.h"
 #include "model/shell_hooks.h"
+#include "model/text_undo.h"
 #include "render/draw_object.h"
 #include "render/markup/text_device.h"
 #include "render/offworld.h"
@@ -140,6 +141,9 @@ void ApplyTextFormat(int16_t font, int16_t size, int op, int16_t bits, int16_t m
         else if (stepped)
             s.pointSize = ScaleTextSize(s.pointSize, size == kSizeLarger);
     } else if (CurrentDravel) {
+        // The change is one undo step, so Undo takes it back rather than
+        // the construction before it.
+        BeginTextChange(uaFormat);
         const bool world = hasOffWorld && OffWorldDC && CurrentDC == WindowDC;
         if (world) {
             CopyWindowToOffWorld(CurrentDravel->visibleRect);
@@ -169,6 +173,7 @@ void ApplyTextFormat(int16_t font, int16_t size, int op, int16_t bits, int16_t m
                 continue;
             }
             changed = true;
+            NoteTextChange(o);
             ApplyFormatToStyle(o->textStyle, o, font, size, op, bits, mask);
             if (stepped)
                 StepObjectTextSize(o, size == kSizeLarger);
@@ -211,6 +216,7 @@ void ApplyTextFormat(int16_t font, int16_t size, int op, int16_t bits, int16_t m
                 area.bottom + 5 > v.top)
                 CopyOffWorldToWindow(v);
         }
+        EndTextChange();
     }
     CurrentStep = nullptr;
 

@@ -4,7 +4,9 @@
 
 #include "platform/metafile_device_context.h"
 #include "platform/printer.h"
+#include "render/scaled_drawing.h"
 #include "render/text_styles.h"
+#include "shell/print_job.h"
 
 namespace vistrel {
 
@@ -105,6 +107,9 @@ void PrintTextPage(TextPrinter& tp, DeviceContext& dc, int page)
     const LogFont former = dc.SelectFont(tp.plainFont);
     DevRect r{tp.printRect.left, tp.printRect.top, tp.printRect.right, tp.printRect.bottom};
     for (int16_t n = tp.pageStarts[page - 1]; n < tp.pageStarts[page]; ++n) {
+        PollPrintCancel();
+        if (PrintCancelled)
+            break;
         std::string text;
         bool bold = false;
         if (!tp.lineSource(n, tp.options, text, kPrintedLineMax, bold))
@@ -116,24 +121,24 @@ void PrintTextPage(TextPrinter& tp, DeviceContext& dc, int page)
     dc.SelectFont(former);
 }
 
-bool PrintTextList(TextPrinter& tp, uint8_t options, const TextStyle& style, const std::string& title)
+PrintResult PrintTextList(TextPrinter& tp, uint8_t options, const TextStyle& style, const std::string& title)
 {
     tp.options = options;
     tp.textStyle = style;
-    if (!PreparePrinterDC(tp))
-        return false;
+    if (!PreparePrinterDC(tp) && !(ChoosePrinterPage() && PreparePrinterDC(tp)))
+        return PrintResult::Failed;
     const bool comments = (options & kPrintComments) && tp.beginPrintComment;
     if (comments)
         tp.beginPrintComment(tp.plainFont, (tp.printRect.right - tp.printRect.left) / 4 * 3);
     PaginateTextList(tp, kMaxPrintedPages, kPrintedLineMax, true);
-    Printer* printer = CurrentPrinter();
-    const bool printed = printer && tp.pageCount > 0 &&
-                         printer->Print(title, 1, tp.pageCount,
-                                        [&tp](DeviceContext& dc, int page) { PrintTextPage(tp, dc, page); });
+    const PrintResult result =
+        tp.pageCount > 0
+            ? RunPrintJob(title, 1, tp.pageCount, [&tp](DeviceContext& dc, int page) { PrintTextPage(tp, dc, page); })
+            : PrintResult::Failed;
     if (comments && tp.endPrintComment)
         tp.endPrintComment();
     ReleasePrinterDC(tp);
-    return printed;
+    return result;
 }
 
 } // namespace vistrel

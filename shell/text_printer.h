@@ -12,6 +12,7 @@
 
 #include "model/text_style.h"
 #include "platform/device_context.h"
+#include "platform/printer.h"
 #include "platform/screen_types.h"
 
 namespace vistrel {
@@ -43,9 +44,9 @@ struct TextPrinter {
     RECT printRect{};
 };
 
-// Paginates and prints the whole list; false when there was no printer or
-// the job failed.
-bool PrintTextList(TextPrinter& printer, uint8_t options, const TextStyle& style, const std::string& title);
+// Paginates and prints the whole list, the printer offered for choice when
+// there is none and a failure said (shell/print_job.h).
+PrintResult PrintTextList(TextPrinter& printer, uint8_t options, const TextStyle& style, const std::string& title);
 
 // Steps of a run, also used by the print-options dialog.
 bool PreparePrinterDC(TextPrinter& printer);

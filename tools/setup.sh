@@ -8,6 +8,9 @@ packages=(
   qt6-base-dev libgl-dev qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev
   fonts-wqy-microhei
+  # The type database that decides which files may go to the default program,
+  # the one the desktop's opener reads.
+  shared-mime-info
   clang libclang-rt-14-dev
   # The output tests hand the program's files to other programs: LibreOffice
   # draws the metafiles, libwmf converts them, poppler reads the PDF files,

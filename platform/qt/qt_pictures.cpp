@@ -6,6 +6,9 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "platform/dib.h"
 #include "platform/ole_client.h"
 #include "platform/qt/metafile_painter.h"
@@ -34,10 +37,39 @@ Bitmap BitmapFromImage(const QImage& image)
   return b;
 }
 
-Bitmap DecodePictureFile(const uint8_t* bytes, size_t size)
+namespace {
+
+uint32_t Little32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// A run-length bitmap file whose runs could fill its header's size: a run
+// of two bytes paints 255 pixels at most, so fewer bytes cannot hold it. The
+// window library would make the whole picture before it met the end.
+bool RunLengthBitmapHolds(const uint8_t* bytes, size_t size)
+{
+  if (size < 54)
+    return false;
+  const int64_t width = static_cast<int32_t>(Little32(bytes + 18));
+  const int64_t height = static_cast<int32_t>(Little32(bytes + 22));
+  const uint32_t compression = Little32(bytes + 30), offset = Little32(bytes + 10);
+  if ((compression != 1 && compression != 2) || offset >= size)
+    return false;
+  return std::abs(width) * std::abs(height) <= int64_t(128) * int64_t(size - offset);
+}
+
+} // namespace
+
+Bitmap DecodePictureFile(const uint8_t* bytes, size_t size, int longestSide)
 {
   if (!bytes || size == 0 || size > (size_t(1) << 30))
     return Bitmap();
+  auto fitted = [longestSide](const Bitmap& b) { return longestSide > 0 ? FitBitmap(b, longestSide) : b; };
+  // A bitmap file is read here, every row checked against the bytes there are.
+  if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
+    if (Bitmap b = DecodeBmpFile(bytes, size); !b.IsNull())
+      return fitted(b);
+    if (!RunLengthBitmapHolds(bytes, size))
+      return Bitmap();
+  }
   QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(size));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
@@ -47,7 +79,10 @@ Bitmap DecodePictureFile(const uint8_t* bytes, size_t size)
   const QSize s = reader.size();
   if (s.isValid() && int64_t(s.width()) * s.height() > kMaxDibPixels)
     return Bitmap();
-  return BitmapFromImage(reader.read());
+  // No larger than it is shown: a reader that can, decodes it smaller.
+  if (s.isValid() && longestSide > 0 && std::max(s.width(), s.height()) > longestSide)
+    reader.setScaledSize(s.scaled(longestSide, longestSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+  return fitted(BitmapFromImage(reader.read()));
 }
 
 Bitmap RenderMetafileBitmap(const ParsedMetafile& metafile, const DevRect& window, int width, int height)
@@ -74,7 +109,9 @@ std::vector<uint8_t> EncodePng(const Bitmap& bitmap)
 void InstallQtPictureServices()
 {
   OlePictureServices& s = GetOlePictureServices();
-  s.decodeImage = DecodePictureFile;
+  s.decodeImage = [](const uint8_t* bytes, size_t size, int longestSide) {
+    return DecodePictureFile(bytes, size, longestSide);
+  };
   s.renderMetafile = RenderMetafileBitmap;
 }
 

@@ -14,9 +14,10 @@ class QImage;
 
 namespace vistrel {
 
-// The pixels of an image file; null when the bytes are not one the
-// libraries read.
-Bitmap DecodePictureFile(const uint8_t* bytes, size_t size);
+// The pixels of an image file, made smaller (aspect kept) so that neither
+// side exceeds longestSide when it is positive; null when the bytes are not
+// one the libraries read, or a bitmap file claims more pixels than it holds.
+Bitmap DecodePictureFile(const uint8_t* bytes, size_t size, int longestSide = 0);
 // A metafile drawn over white into width x height pixels.
 Bitmap RenderMetafileBitmap(const ParsedMetafile& metafile, const DevRect& window, int width, int height);
 // A QImage's pixels, transparency laid over white.

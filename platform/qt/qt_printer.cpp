@@ -1,5 +1,6 @@
 #include "platform/qt/qt_printer.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -23,7 +24,7 @@ constexpr int kPrinterResolution = 600;
 QtPrinter::QtPrinter() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
   printer_->setResolution(kPrinterResolution);
-  // Without a system printer the job goes to a PDF file.
+  // Without a system printer the printer choice starts at a PDF file.
   if (QPrinterInfo::availablePrinters().isEmpty())
     printer_->setOutputFormat(QPrinter::PdfFormat);
 }
@@ -37,9 +38,27 @@ void QtPrinter::SetOutputFile(const QString& path)
   printer_->setResolution(kPrinterResolution);
 }
 
+void QtPrinter::Renew()
+{
+  auto fresh = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  if (printer_->outputFormat() == QPrinter::PdfFormat) {
+    fresh->setOutputFormat(QPrinter::PdfFormat);
+    fresh->setOutputFileName(printer_->outputFileName());
+  } else {
+    fresh->setPrinterName(printer_->printerName());
+  }
+  fresh->setPageLayout(printer_->pageLayout());
+  fresh->setResolution(kPrinterResolution);
+  printer_ = std::move(fresh);
+}
+
 std::optional<PrinterPage> QtPrinter::Page()
 {
   if (printer_->outputFormat() == QPrinter::NativeFormat && !printer_->isValid())
+    return std::nullopt;
+  // A PDF without a file name is no printer: Qt would start the job and
+  // then have nowhere to write it.
+  if (printer_->outputFormat() == QPrinter::PdfFormat && printer_->outputFileName().isEmpty())
     return std::nullopt;
   const QRect px = printer_->pageLayout().paintRectPixels(printer_->resolution());
   const QRectF mm = printer_->pageLayout().paintRect(QPageLayout::Millimeter);
@@ -56,37 +75,55 @@ std::optional<PrinterPage> QtPrinter::Page()
 
 std::shared_ptr<FontEngine> QtPrinter::Fonts() { return QtFontEngine(); }
 
-bool QtPrinter::Print(const std::string& titleGbk, int first, int last,
-                      const std::function<void(DeviceContext& dc, int page)>& drawPage)
+PrintResult QtPrinter::Print(const std::string& titleGbk, int first, int last,
+                             const std::function<void(DeviceContext& dc, int page)>& drawPage,
+                             const std::function<bool()>& cancelled)
 {
   const std::optional<PrinterPage> page = Page();
   if (!page || first < 1 || last < first)
-    return false;
-  const std::string utf8 = GbkToUtf8(titleGbk);
-  printer_->setDocName(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
-  QPainter painter;
-  if (!painter.begin(printer_.get()))
-    return false;
+    return PrintResult::Failed;
   MetafileDevice device;
   device.logPixelsX = page->logPixelsX;
   device.logPixelsY = page->logPixelsY;
   device.horzRes = page->horzRes;
   device.vertRes = page->vertRes;
+  // Every page is drawn first, so a print cancelled while it is drawn sends
+  // nothing at all.
+  std::vector<ParsedMetafile> pages;
   for (int n = first; n <= last; ++n) {
-    if (n > first && !printer_->newPage())
-      break;
     MetafileDeviceContext dc(Fonts(), device);
     drawPage(dc, n);
+    if (cancelled && cancelled())
+      return PrintResult::Cancelled;
     const std::vector<uint8_t> bytes = dc.Close();
-    if (const std::optional<ParsedMetafile> m = ParseMetafile(bytes.data(), bytes.size()))
-      PlayMetafile(painter, *m, QTransform(), page->logPixelsX, page->logPixelsY);
+    std::optional<ParsedMetafile> m = ParseMetafile(bytes.data(), bytes.size());
+    pages.push_back(m ? std::move(*m) : ParsedMetafile{});
   }
-  return painter.end();
+  const std::string utf8 = GbkToUtf8(titleGbk);
+  printer_->setDocName(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+  QPainter painter;
+  if (!painter.begin(printer_.get())) {
+    Renew();
+    return PrintResult::Failed;
+  }
+  bool sent = true;
+  for (size_t i = 0; i < pages.size() && sent; ++i) {
+    if (i > 0 && !printer_->newPage())
+      sent = false;
+    else
+      PlayMetafile(painter, pages[i], QTransform(), page->logPixelsX, page->logPixelsY);
+  }
+  if (!painter.end() || !sent || printer_->printerState() == QPrinter::Error) {
+    Renew();
+    return PrintResult::Failed;
+  }
+  return PrintResult::Printed;
 }
 
 bool QtPrinter::Setup(WindowHandle parent)
 {
-  QPrintDialog dialog(printer_.get(), reinterpret_cast<QWidget*>(parent));
+  QWidget* owner = parent ? reinterpret_cast<QWidget*>(parent) : QApplication::activeWindow();
+  QPrintDialog dialog(printer_.get(), owner);
   return dialog.exec() == QDialog::Accepted;
 }
 

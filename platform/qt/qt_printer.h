@@ -1,7 +1,9 @@
 #pragma once
 // Printing through Qt's print support: the system's (CUPS) printers, or a
 // PDF file. Each page is recorded as a metafile in the printer's pixels and
-// played on the printer's painter, so text stays text in a PDF.
+// played on the printer's painter, so text stays text in a PDF. Without a
+// system printer no printer is chosen until a PDF file is (the printer
+// choice offers one).
 #include <QString>
 
 #include <memory>
@@ -19,8 +21,9 @@ class QtPrinter : public Printer {
 
   std::optional<PrinterPage> Page() override;
   std::shared_ptr<FontEngine> Fonts() override;
-  bool Print(const std::string& titleGbk, int first, int last,
-             const std::function<void(DeviceContext& dc, int page)>& drawPage) override;
+  PrintResult Print(const std::string& titleGbk, int first, int last,
+                    const std::function<void(DeviceContext& dc, int page)>& drawPage,
+                    const std::function<bool()>& cancelled) override;
   bool Setup(WindowHandle parent) override;
 
   // Prints into a PDF file from now on (empty: the system's printer again).
@@ -28,6 +31,10 @@ class QtPrinter : public Printer {
   QPrinter& Device() { return *printer_; }
 
  private:
+  // A printer with the same choices, in place of one whose job failed: Qt
+  // keeps a print engine whose start failed active, and it then refuses
+  // every later change of the printer.
+  void Renew();
   std::unique_ptr<QPrinter> printer_;
 };
 

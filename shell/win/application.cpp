@@ -33,12 +33,16 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -55,8 +59,10 @@
 #include "model/shell_hooks.h"
 #include "platform/locale.h"
 #include "platform/message_box.h"
+#include "platform/ole_client.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_device_context.h"
+#include "platform/qt/qt_file_types.h"
 #include "platform/qt/qt_pictures.h"
 #include "platform/qt/qt_printer.h"
 #include "render/markup/text_device.h"
@@ -79,6 +85,7 @@
 #include "shell/win/help_window.h"
 #include "shell/win/logo_window.h"
 #include "shell/win/preferences_dialogs.h"
+#include "shell/win/instance_socket.h"
 #include "shell/win/main_frame.h"
 #include "shell/win/script_window.h"
 #include "shell/win/message_dialog.h"
@@ -304,16 +311,37 @@ MainApplication::~MainApplication()
 QString MainApplication::InstanceServerName()
 {
     // VISTREL_INSTANCE_NAME keeps separate sessions apart (tests run side by side).
-    if (const char* name = std::getenv("VISTREL_INSTANCE_NAME"); name && *name)
-        return QString::fromLocal8Bit(name);
-    return QStringLiteral("vistrel-%1").arg(static_cast<qulonglong>(getuid()));
+    QString name = QStringLiteral("vistrel-%1").arg(static_cast<qulonglong>(getuid()));
+    if (const char* given = std::getenv("VISTREL_INSTANCE_NAME"); given && *given)
+        name = QString::fromLocal8Bit(given);
+    return InstanceSocketPath(name).value_or(QString());
 }
+
+namespace {
+
+// A connection to the running copy of this user; false when none answers.
+bool ConnectToRunningInstance(QLocalSocket& socket, const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(500))
+        return false;
+    // Only a copy of this user's own hears which file is opened.
+    if (!PeerIsSameUser(socket.socketDescriptor())) {
+        socket.abort();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool MainApplication::HandOverToRunningInstance()
 {
+    const QString path = InstanceServerName();
     QLocalSocket socket;
-    socket.connectToServer(InstanceServerName());
-    if (!socket.waitForConnected(500))
+    if (!ConnectToRunningInstance(socket, path))
         return false;
     // Nothing is set up yet in this process: the question needs a real box.
     ShellMessageBox box([](WindowHandle h) { return WidgetOf(h); });
@@ -321,6 +349,11 @@ bool MainApplication::HandOverToRunningInstance()
     const int16_t answer = MessageDialog(nullptr, 1650, 1651, static_cast<uint16_t>(0x0006 | MessageIcon(1)), 0, 0);
     InstallMessageBox(previous);
     if (answer == idYes)
+        return false;
+    // The running copy lets a quiet peer go after a few seconds: the
+    // question may have taken longer.
+    socket.abort();
+    if (!ConnectToRunningInstance(socket, path))
         return false;
     const std::optional<std::string> file = HandOverFileName(args_);
     if (file) {
@@ -337,6 +370,7 @@ void MainApplication::InstallWindowServices()
     InstallShellServices();
     InstallLocaleProvider(UserLocaleSettings);
     InstallQtKeyState();
+    InstallQtFileTypes();
     // A press running its own loop knows its button before the window system does.
     GetKeyStateServices().mouseButtonDown = [] {
         if (PaneLoop)
@@ -623,6 +657,7 @@ bool MainApplication::Start()
     // Shift+arrows are the frame's accelerators: the key watcher must see them first.
     RaiseQtKeyWatcher();
     frame_->ListenForSecondInstance(InstanceServerName());
+    WatchEndSignals();
     frame_->show();
     frame_->OpenStartupDocuments(args_);
     // A service that nothing provides would quietly do nothing: say so.
@@ -638,6 +673,73 @@ bool MainApplication::Start()
     });
     objectWatch_.start(1000);
     return true;
+}
+
+namespace {
+
+// The handler only writes the signal's number into a pipe; the event loop
+// reads it. A second signal while the first is being handled ends the
+// program the ordinary way.
+int EndSignalPipe[2] = {-1, -1};
+volatile sig_atomic_t EndSignalSeen = 0;
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP};
+
+void OnEndSignal(int number)
+{
+    if (EndSignalSeen) {
+        ::signal(number, SIG_DFL);
+        ::raise(number);
+        return;
+    }
+    EndSignalSeen = 1;
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(number);
+    if (EndSignalPipe[1] >= 0)
+        (void)!::write(EndSignalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+void MainApplication::WatchEndSignals()
+{
+    if (EndSignalPipe[0] >= 0 || ::pipe2(EndSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    EndSignalSeen = 0;
+    endSignals_ = std::make_unique<QSocketNotifier>(EndSignalPipe[0], QSocketNotifier::Read);
+    connect(endSignals_.get(), &QSocketNotifier::activated, this, [this] {
+        unsigned char byte = 0;
+        while (::read(EndSignalPipe[0], &byte, 1) > 0) {
+        }
+        EndWithoutAsking();
+    });
+    struct sigaction action{};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int number : kEndSignals)
+        ::sigaction(number, &action, nullptr);
+}
+
+void MainApplication::StopWatchingEndSignals()
+{
+    if (EndSignalPipe[0] < 0)
+        return;
+    for (int number : kEndSignals)
+        ::signal(number, SIG_DFL);
+    endSignals_.reset();
+    ::close(EndSignalPipe[0]);
+    ::close(EndSignalPipe[1]);
+    EndSignalPipe[0] = EndSignalPipe[1] = -1;
+}
+
+void MainApplication::EndWithoutAsking()
+{
+    // What others could see goes first, whatever the loops still do.
+    if (frame_)
+        frame_->StopListening();
+    OleRemoveCopies();
+    QCoreApplication::exit(0);
 }
 
 void MainApplication::ScheduleIdle()
@@ -674,6 +776,7 @@ void MainApplication::Done()
     if (!started_)
         return;
     started_ = false;
+    StopWatchingEndSignals();
     objectWatch_.stop();
     CloseHelpWindow();
     CloseLogoWindow();

@@ -4,6 +4,7 @@
 // program's globals and services, makes the main frame and runs the idle
 // step whenever the event queue is empty. Done undoes it all in order.
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -61,9 +62,16 @@ public:
     // One idle pass, as the event loop runs it.
     bool RunIdleStep();
 
+    // A signal to end (SIGTERM, SIGHUP, as at logout): a close that asks
+    // nothing. The copies of embedded documents and the hand-over socket go;
+    // drawings are not written.
+    void EndWithoutAsking();
+
 private:
     void InstallWindowServices();
     void ScheduleIdle();
+    void WatchEndSignals();
+    void StopWatchingEndSignals();
 
     std::vector<std::string> args_;
     CommandLine line_;
@@ -73,6 +81,7 @@ private:
     std::unique_ptr<QtPrinter> printer_;
     // Documents out with other programs and the sources of links are looked at once a second.
     QTimer objectWatch_;
+    std::unique_ptr<QSocketNotifier> endSignals_;
     bool started_ = false;
     bool inIdle_ = false;
     bool idleMore_ = false;

@@ -17,6 +17,7 @@
 #include "model/object_list.h"
 #include "model/payload_records.h"
 #include "model/shell_hooks.h"
+#include "model/text_undo.h"
 #include "model/undo_records.h"
 #include "platform/message_box.h"
 #include "platform/qt/backing_image.h"
@@ -235,16 +236,21 @@ bool RelabelDialog::Accept()
     int16_t length = 0;
     const bool subscript = useSubscript_ && !table;
     if (ComposeObjectLabel(target_, main, subscript ? sub : std::string_view(), subscript, label, length)) {
-        if (table) {
-            SetTableColumnHeader(target_, main.c_str(), style, styleMask, TableColumnPick);
-        } else if (labelOnly_) {
+        if (labelOnly_) {
             target_->label = label;
             target_->keepLabel = GetItemCheck(kKeepCheck) ? 1 : 0;
+            return true;
+        }
+        BeginTextChange(uaRelabel);
+        NoteTextChange(target_);
+        if (table) {
+            SetTableColumnHeader(target_, main.c_str(), style, styleMask, TableColumnPick);
         } else {
             target_->keepLabel = target_->keepLabel || std::strcmp(label.text, target_->label.text) != 0;
             ApplyObjectLabel(target_, label, style, styleMask);
             UpdateRecordingScript(target_, false);
         }
+        EndTextChange();
         return true;
     }
     QLineEdit* mainEdit = MainEdit();
@@ -310,6 +316,13 @@ MathTextDialog::MathTextDialog(QWidget* parent, const DialogTemplate& t, GeoObje
     isMeasurement_ = IsMeasureType(target) && target->kind == okText && AsText(target)->isMeasurement;
     savedLabel_ = target->label;
     savedStyle_ = target->textStyle;
+    savedKeepLabel_ = target->keepLabel;
+    // What Apply and OK change is one undo step, taken when the dialog ends with OK.
+    if (!labelOnly) {
+        BeginTextChange(isMeasurement_ ? uaFormat : uaRelabel);
+        NoteTextChange(target);
+        changeOpen_ = true;
+    }
     PlaceBesideContent();
     QLineEdit* markup = MarkupEdit();
     QLineEdit* plain = PlainEdit();
@@ -392,6 +405,12 @@ bool MathTextDialog::ApplyMathText()
     return true;
 }
 
+MathTextDialog::~MathTextDialog()
+{
+    if (changeOpen_)
+        DropTextChange();
+}
+
 void MathTextDialog::TakeBack()
 {
     if (!applied_)
@@ -403,6 +422,10 @@ void MathTextDialog::TakeBack()
                            savedNameText_.c_str(), savedLabel_.hasSubscript, savedStyle_);
     else
         ApplyObjectLabel(target_, savedLabel_, target_->textStyle, 231);
+    if (!labelOnly_) {
+        target_->keepLabel = savedKeepLabel_;
+        UpdateRecordingScript(target_, false);
+    }
     applied_ = false;
 }
 
@@ -411,15 +434,28 @@ void MathTextDialog::ButtonPressed(int32_t id)
     switch (id) {
     case kApplyButton: ApplyMathText(); return;
     case 1:
-        if (ApplyMathText())
+        if (ApplyMathText()) {
+            if (changeOpen_) {
+                changeOpen_ = false;
+                EndTextChange();
+            }
             done(1);
+        }
         return;
-    case 2:
-        TakeBack();
-        done(2);
-        return;
+    case 2: reject(); return;
     default: TemplateDialog::ButtonPressed(id);
     }
+}
+
+// Cancel, Esc and the close box all take back what Apply showed.
+void MathTextDialog::reject()
+{
+    TakeBack();
+    if (changeOpen_) {
+        changeOpen_ = false;
+        DropTextChange();
+    }
+    done(2);
 }
 
 int RunMathTextDialog(GeoObject* target, bool labelOnly)
@@ -430,13 +466,7 @@ int RunMathTextDialog(GeoObject* target, bool labelOnly)
     if (!t)
         return 2;
     MathTextDialog dialog(Owner(), *t, target, labelOnly);
-    const int result = ExecDialog(dialog);
-    if (result != 1 && result != 2) {
-        // Closed by the window's own close box: as Cancel.
-        dialog.done(2);
-        return 2;
-    }
-    return result;
+    return ExecDialog(dialog) == 1 ? 1 : 2;
 }
 
 // Label sequence and label options -------------------------------------------------------
@@ -758,6 +788,7 @@ void RelabelGroupDialog::AcceptSelection()
     std::reverse(order.begin(), order.end());
     bool anyHidden = false;
     const bool show = GetItemCheck(kShowLabels);
+    BeginTextChange(uaRelabel);
     for (GeoObject* o : order) {
         anyHidden = anyHidden || !o->labelShown;
         ObjectLabel l{};
@@ -771,6 +802,7 @@ void RelabelGroupDialog::AcceptSelection()
     HiliteSelection();
     if (show && anyHidden)
         ToggleSelectionLabels();
+    EndTextChange();
 }
 
 void RelabelGroupDialog::AcceptOptions()

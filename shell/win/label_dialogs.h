@@ -48,9 +48,13 @@ class MathTextDialog : public TemplateDialog {
     Q_OBJECT
 public:
     MathTextDialog(QWidget* parent, const DialogTemplate& t, GeoObject* target, bool labelOnly);
+    ~MathTextDialog() override;
     bool ApplyMathText();
     QLineEdit* MarkupEdit() const;
     QLineEdit* PlainEdit() const;
+
+public slots:
+    void reject() override;
 
 protected:
     void ButtonPressed(int32_t id) override;
@@ -61,6 +65,8 @@ private:
     bool labelOnly_;
     bool isMeasurement_ = false;
     bool applied_ = false;
+    bool changeOpen_ = false;
+    uint8_t savedKeepLabel_ = 0;
     ObjectLabel savedLabel_;
     std::string savedMarkupShown_;
     std::string savedLabelText_, savedNameText_;

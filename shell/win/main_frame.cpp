@@ -9,8 +9,6 @@
 #include <QCursor>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -45,6 +43,7 @@
 #include "shell/operation_guard.h"
 #include "shell/preferences.h"
 #include "shell/win/dravel_pane.h"
+#include "shell/win/instance_socket.h"
 #include "shell/win/dravel_window.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/about_window.h"
@@ -1019,53 +1018,33 @@ void MainFrame::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-bool MainFrame::ListenForSecondInstance(const QString& serverName)
+bool MainFrame::ListenForSecondInstance(const QString& socketPath)
 {
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(serverName)) {
-        // A socket left by a program that ended is taken over; a live one is not.
-        QLocalSocket probe;
-        probe.connectToServer(serverName);
-        if (probe.waitForConnected(200))
-            return false;
-        QLocalServer::removeServer(serverName);
-        if (!server_->listen(serverName))
-            return false;
-    }
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) {
-            auto buffer = std::make_shared<QByteArray>();
-            constexpr qsizetype limit = static_cast<qsizetype>(kMaxHandedOverName);
-            connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
-                buffer->append(socket->readAll());
-                if (buffer->size() > limit)
-                    socket->abort();   // no file name is that long
-            });
-            connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
-                if (buffer->size() <= limit)
-                    buffer->append(socket->readAll());
-                socket->deleteLater();
-                // A second start without a file only brings this copy forward.
-                if (buffer->isEmpty()) {
-                    activateWindow();
-                    raise();
-                    return;
-                }
-                // The peer is another program: only a path to a file is opened.
-                const std::optional<std::string> name =
-                    AcceptHandedOverName(std::string_view(buffer->constData(), static_cast<size_t>(buffer->size())));
-                if (!name) {
-                    Beep();
-                    return;
-                }
-                activateWindow();
-                raise();
-                OpenDocumentFile(*name, false);
-            });
+    handOver_ = new HandOverListener(this, [this](const QByteArray& bytes) {
+        // A second start without a file only brings this copy forward.
+        if (bytes.isEmpty()) {
+            activateWindow();
+            raise();
+            return;
         }
+        // The peer is another program: only a path to a file is opened.
+        const std::optional<std::string> name =
+            AcceptHandedOverName(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        if (!name) {
+            Beep();
+            return;
+        }
+        activateWindow();
+        raise();
+        OpenDocumentFile(*name, false);
     });
-    return true;
+    return handOver_->Listen(socketPath);
+}
+
+void MainFrame::StopListening()
+{
+    if (handOver_)
+        handOver_->Close();
 }
 
 } // namespace vistrel

@@ -17,7 +17,6 @@
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
-class QLocalServer;
 
 namespace vistrel {
 
@@ -26,6 +25,7 @@ class DocWindow;
 class StatusPanel;
 class ClipViewerWindow;
 class ScrollingWorkspace;
+class HandOverListener;
 
 class MainFrame : public QMainWindow {
     Q_OBJECT
@@ -62,8 +62,11 @@ public:
     // then closes the frame too.
     void CloseAllWithoutSaving(bool quit);
     // Serves the hand-over of a second instance; false when another program
-    // already serves the name.
-    bool ListenForSecondInstance(const QString& serverName);
+    // already serves the socket.
+    bool ListenForSecondInstance(const QString& socketPath);
+    // The socket goes (the program ends without asking).
+    void StopListening();
+    HandOverListener* HandOver() const { return handOver_; }
     // A key stroke of the frame or its children: true when it became a command.
     bool TranslateAccelerator(KeyStroke stroke);
 
@@ -107,7 +110,7 @@ private:
     uint64_t menuRevision_ = ~0ull;
     std::string menuShape_;                 // the popups of the built bar
     QPointer<QMdiSubWindow> lastActive_;
-    QLocalServer* server_ = nullptr;
+    HandOverListener* handOver_ = nullptr;
     QRect savedGeometry_;
 };
 

@@ -13,6 +13,7 @@
 #include "model/messages.h"
 #include "model/payload_records.h"
 #include "model/services_hooks.h"
+#include "model/text_undo.h"
 #include "platform/qt/backing_image.h"
 #include "render/label_placement.h"
 #include "render/markup/markup_layout.h"
@@ -20,8 +21,10 @@
 #include "render/text_styles.h"
 #include "scripts/step_texts.h"
 #include "shell/dravel_commands.h"
+#include "shell/text_format.h"
 #include "shell/win/dialog_controls.h"
 #include "shell/win/qt_text.h"
+#include "shell/win/text_style_dialogs.h"
 
 namespace vistrel {
 
@@ -61,6 +64,10 @@ QWidget* DrawingWindow()
 MeasureFormatDialog::MeasureFormatDialog(QWidget* parent, const DialogTemplate& t, GeoObject* measurement)
     : TemplateDialog(parent, t, false, 146), measurement_(measurement)
 {
+    // The units shown at once and OK's format are one undo step.
+    BeginTextChange(uaFormat);
+    NoteTextChange(measurement);
+    changeOpen_ = true;
     working_ = measurement->textStyle;
     mathFormat_ = measurement->label.hasSubscript != 0;
     unitsAtOpening_ = MeasureShowsUnits(measurement);
@@ -95,8 +102,6 @@ MeasureFormatDialog::MeasureFormatDialog(QWidget* parent, const DialogTemplate& 
     for (int32_t id : {kMathRadio, kTextRadio})
         if (auto* r = qobject_cast<QRadioButton*>(Control(id)))
             connect(r, &QRadioButton::clicked, this, [this, id] { SetFormat(id == kMathRadio); });
-    if (auto* b = qobject_cast<QAbstractButton*>(Control(kFontButton)))
-        connect(b, &QAbstractButton::clicked, this, [this] { ButtonPressed(kFontButton); });
     ShowFormatControls();
     LayOutFormatRow();
 }
@@ -199,20 +204,12 @@ void MeasureFormatDialog::ButtonPressed(int32_t id)
 {
     switch (id) {
     case kFontButton: {
-        auto& run = GetDravelCommandHooks().runTextStyleDialog;
-        if (!run) {
-            services::Beep();
-            return;
-        }
-        // The dialog works on the measurement's own style; only OK keeps it.
-        const TextStyle own = measurement_->textStyle;
+        // The style dialog shows the working style, which only OK gives the
+        // measurement; a size or font it cannot read keeps the one it had.
         TextStyle chosen = working_;
-        GeoObject* next = measurement_->scratchNext;
-        measurement_->scratchNext = nullptr;
-        if (run(chosen, measurement_))
-            working_ = chosen;
-        measurement_->scratchNext = next;
-        measurement_->textStyle = own;
+        int16_t mask = kAllStyleBits;
+        if (RunTextStyleDialog(this, chosen, mask, true, nullptr))
+            TakeChosenStyle(working_, chosen, mask);
         if (preview_)
             preview_->update();
         return;
@@ -222,6 +219,8 @@ void MeasureFormatDialog::ButtonPressed(int32_t id)
         const std::string name = m->nameText;
         ApplyMeasureFormat(measurement_, GetItemText(kLabelEdit).c_str(), GetItemText(kSuffixEdit).c_str(), name.c_str(),
                            mathFormat_ ? 1 : 0, working_);
+        changeOpen_ = false;
+        EndTextChange();
         done(1);
         return;
     }
@@ -233,10 +232,20 @@ void MeasureFormatDialog::ButtonPressed(int32_t id)
     }
 }
 
+MeasureFormatDialog::~MeasureFormatDialog()
+{
+    if (changeOpen_)
+        DropTextChange();
+}
+
 void MeasureFormatDialog::reject()
 {
     SetMeasureShowsUnits(measurement_, unitsAtOpening_);
     FormatMeasurementText(measurement_, measurement_->label.hasSubscript);
+    if (changeOpen_) {
+        changeOpen_ = false;
+        DropTextChange();
+    }
     done(2);
 }
 

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRadioButton>
 
 #include <cmath>
@@ -19,10 +21,12 @@
 #include "platform/qt/qt_device_context.h"
 #include "render/markup/text_device.h"
 #include "render/offworld.h"
+#include "render/scaled_drawing.h"
 #include "render/text_styles.h"
 #include "shell/dravel_commands.h"
 #include "shell/interaction_modes.h"
 #include "shell/picture_export.h"
+#include "shell/print_job.h"
 #include "shell/shell_services.h"
 #include "shell/win/application.h"
 #include "shell/win/dravel_pane.h"
@@ -402,8 +406,83 @@ void PrepareBounds(DravelWindow& w)
 
 } // namespace
 
+namespace {
+
+// The cancel box of a print (dialog 163): modal to the program while the
+// pages are drawn, so its button is the only input the print's abort
+// procedure lets through. Its button, Esc and its close box stop the print.
+class PrintCancelBox : public TemplateDialog {
+public:
+    PrintCancelBox(QWidget* parent, const DialogTemplate& t, const std::string& title) : TemplateDialog(parent, t)
+    {
+        setWindowModality(Qt::ApplicationModal);
+        SetItemText(kPrintedTitle, title);
+        PlaceBesideContent();
+    }
+    void reject() override { PrintCancelled = 1; }
+
+protected:
+    void ButtonPressed(int32_t id) override
+    {
+        if (id == 2)
+            PrintCancelled = 1;
+    }
+
+private:
+    static constexpr int32_t kPrintedTitle = 101;
+};
+
+QPointer<PrintCancelBox> CancelBox;
+QElapsedTimer SinceCancelPoll;
+// The input waiting is looked at this often while a print is drawn.
+constexpr int kCancelPollMs = 30;
+
+void ShowCancelBox(const std::string& title)
+{
+    delete CancelBox.data();
+    std::optional<DialogTemplate> t = LoadDialogResource(163);
+    if (!t)
+        return;
+    CancelBox = new PrintCancelBox(TheFrame(), *t, title);
+    CancelBox->show();
+    SinceCancelPoll.invalidate();
+    QApplication::processEvents();
+}
+
+void HideCancelBox()
+{
+    delete CancelBox.data();
+    CancelBox = nullptr;
+}
+
+// What the handlers of the waiting input may see of the print: the drawing
+// and the context as on screen; the print's own come back afterwards.
+void PollCancelBox()
+{
+    if (!CancelBox || (SinceCancelPoll.isValid() && SinceCancelPoll.elapsed() < kCancelPollMs))
+        return;
+    DeviceContext* dc = CurrentDC;
+    Dravel* dravel = CurrentDravel;
+    const uint8_t printMode = PrintMode, erase = EraseMode;
+    CurrentDC = WindowDC;
+    PrintMode = 0;
+    EraseMode = 0;
+    QApplication::processEvents();
+    CurrentDC = dc;
+    CurrentDravel = dravel;
+    PrintMode = printMode;
+    EraseMode = erase;
+    SinceCancelPoll.restart();
+}
+
+} // namespace
+
 void InstallPrinting()
 {
+    PrintJobHooks& job = GetPrintJobHooks();
+    job.showCancelBox = ShowCancelBox;
+    job.hideCancelBox = HideCancelBox;
+    GetScaledDrawServices().pollPrintCancel = PollCancelBox;
     DravelCommandHooks& h = GetDravelCommandHooks();
     h.printDrawing = [](Dravel* d) {
         DravelWindow* w = WindowOf(d);

@@ -1,7 +1,6 @@
 #include "shell/win/script_print_dialog.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QPainter>
 
 #include <memory>
@@ -10,9 +9,10 @@
 #include "platform/qt/backing_image.h"
 #include "render/text_styles.h"
 #include "shell/dialog_template.h"
-#include "shell/dravel_commands.h"
+#include "shell/text_format.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/template_dialog.h"
+#include "shell/win/text_style_dialogs.h"
 
 namespace vistrel {
 
@@ -105,9 +105,6 @@ public:
                     Changed();
                 });
         }
-        for (int id : {103, 104, 105})
-            if (auto* b = qobject_cast<QAbstractButton*>(Control(id)))
-                connect(b, &QAbstractButton::clicked, this, [this, id] { ButtonPressed(id); });
         CountPages();
     }
     const TextStyle& Style() const { return style_; }
@@ -118,13 +115,11 @@ protected:
     {
         switch (id) {
         case 104: {
-            auto& f = GetDravelCommandHooks().runTextStyleDialog;
+            // The printed lines take their weight from the listing (its
+            // headings bold), not from the style.
             TextStyle chosen = style_;
-            if (!f) {
-                QApplication::beep();
-                return;
-            }
-            if (!f(chosen, nullptr))
+            int16_t mask = kAllStyleBits;
+            if (!RunTextStyleDialog(this, chosen, mask, false, nullptr))
                 return;
             style_ = chosen;
             FreeAndMakeFonts();

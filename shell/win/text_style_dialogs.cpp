@@ -1,6 +1,8 @@
 #include "shell/win/text_style_dialogs.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -17,6 +19,7 @@
 #include "shell/text_format.h"
 #include "shell/win/caption_editor.h"
 #include "shell/win/main_frame.h"
+#include "shell/win/qt_pictures.h"
 #include "shell/win/qt_text.h"
 
 namespace vistrel {
@@ -31,6 +34,7 @@ constexpr int32_t kFirstStyleBox = 300;
 constexpr int16_t kStyleBits[6] = {tsBold, tsItalic, tsUnderline, tsCondensed, tsExtended, tsStrikeout};
 constexpr int32_t kMixedText = 1100;
 constexpr int32_t kMixedSampleText = 1101;
+constexpr int kSizeDigitsRead = 3;
 const QColor kSampleGrey(192, 192, 192);
 
 // "7" to "24", the sizes of the text popup.
@@ -101,6 +105,34 @@ QFont QtFontOfStyle(const TextStyle& style)
     return f;
 }
 
+bool IsTrueTypeItem(int fontIndex)
+{
+    return fontIndex >= 0 && fontIndex < FontCount && fontIndex < static_cast<int>(FontList.size()) &&
+           FontList[static_cast<size_t>(fontIndex)].fontType == kTrueTypeFontType;
+}
+
+QIcon TrueTypeMark(const QPalette& palette)
+{
+    const QImage mark = ResourcePicture(kTrueTypeMarkPicture).convertToFormat(QImage::Format_ARGB32);
+    if (mark.isNull())
+        return {};
+    // The mark takes the colour of the item's text, plain or highlighted.
+    auto inColour = [&mark](const QColor& c) {
+        QImage tinted = mark;
+        for (int y = 0; y < tinted.height(); ++y)
+            for (int x = 0; x < tinted.width(); ++x)
+                if (qAlpha(tinted.pixel(x, y)) != 0)
+                    tinted.setPixel(x, y, c.rgb());
+        return QPixmap::fromImage(tinted);
+    };
+    QIcon icon;
+    icon.addPixmap(inColour(palette.color(QPalette::Text)), QIcon::Normal);
+    const QPixmap highlighted = inColour(palette.color(QPalette::HighlightedText));
+    icon.addPixmap(highlighted, QIcon::Active);
+    icon.addPixmap(highlighted, QIcon::Selected);
+    return icon;
+}
+
 QFont FontItemFont(int fontIndex, const QFont& base)
 {
     QFont f = base;
@@ -111,8 +143,11 @@ QFont FontItemFont(int fontIndex, const QFont& base)
 
 void DecorateFontItem(QAction* item, int fontIndex)
 {
-    if (item && fontIndex >= 0 && fontIndex < FontCount)
-        item->setFont(FontItemFont(fontIndex, item->font()));
+    if (!item || fontIndex < 0 || fontIndex >= FontCount)
+        return;
+    item->setFont(FontItemFont(fontIndex, item->font()));
+    if (IsTrueTypeItem(fontIndex))
+        item->setIcon(TrueTypeMark(QApplication::palette("QMenu")));
 }
 
 TriStateCheckBox::TriStateCheckBox(const QString& text, QWidget* parent, int states)
@@ -157,6 +192,8 @@ TextStyleDialog::TextStyleDialog(QWidget* parent, const DialogTemplate& t, const
             fontBox_->addItem(face, i + 1);
             // Each face is shown in itself, as the font popup of the menu shows it.
             fontBox_->setItemData(fontBox_->count() - 1, FontItemFont(i, fontBox_->font()), Qt::FontRole);
+            if (IsTrueTypeItem(i))
+                fontBox_->setItemData(fontBox_->count() - 1, TrueTypeMark(fontBox_->palette()), Qt::DecorationRole);
         }
         fontBox_->setCurrentIndex(std::min(fontBox_->count() - 1, font + mixedFontOffset_));
     }
@@ -256,8 +293,11 @@ int16_t RunTextSizeDialog(QWidget* parent, int16_t size)
     }
     int16_t chosen = 0;
     if (ExecDialog(dialog) == 1 && box) {
-        const int16_t v = ReadSize(box);
-        chosen = v > 0 ? v : 0;
+        // The box takes four characters; the size is read from the first
+        // three, the largest size texts are drawn at.
+        bool ok = false;
+        const int v = box->currentText().left(kSizeDigitsRead).trimmed().toInt(&ok);
+        chosen = ok && v > 0 ? static_cast<int16_t>(v) : int16_t{0};
     }
     HiliteSelection();
     return chosen;

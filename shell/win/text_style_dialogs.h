@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
+#include <QIcon>
+#include <QPalette>
 #include <QWidget>
 
 #include "model/geo_object.h"
@@ -16,10 +18,14 @@ namespace vistrel {
 
 // The Qt font a text style shows in.
 QFont QtFontOfStyle(const TextStyle& style);
-// A font item of a menu or of the font list shows its face in itself; an
-// index outside the font list is the mixed entry.
+// A font item of a menu or of the font list shows its face in itself, and a
+// scalable (TrueType) face has the TrueType mark before it; an index outside
+// the font list is the mixed entry.
 QFont FontItemFont(int fontIndex, const QFont& base);
+bool IsTrueTypeItem(int fontIndex);
+QIcon TrueTypeMark(const QPalette& palette);
 void DecorateFontItem(QAction* item, int fontIndex);
+constexpr unsigned kTrueTypeMarkPicture = 4;
 
 // A check box that may also show the mixed state; its clicks go unchecked,
 // checked, mixed and round again.

@@ -22,6 +22,11 @@ class FileOpenerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        GetFileTypeServices().fileTypes = [](const std::string& path, bool) {
+            return path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0
+                       ? std::vector<std::string>{"image/png"}
+                       : std::vector<std::string>{"application/pdf"};
+        };
         dir_ = fs::temp_directory_path() / ("vistrel_opener_" + std::to_string(::getpid()) + "_" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
@@ -34,6 +39,7 @@ protected:
     void TearDown() override
     {
         SetDefaultProgramOpener({});
+        GetFileTypeServices().fileTypes = nullptr;
         RemovePrivateFolder();
         fs::remove_all(dir_);
     }
@@ -54,6 +60,18 @@ protected:
     std::vector<std::string> opened;
 };
 
+// Without the type database nothing is known to be a document.
+TEST_F(FileOpenerTest, NothingGoesWithoutTheTypeDatabase)
+{
+    GetFileTypeServices().fileTypes = nullptr;
+    const std::string path = Make("photo.png", "\x89PNG....");
+    EXPECT_FALSE(MayOpenInOtherProgram(path));
+    EXPECT_FALSE(OpenInDefaultProgram(path));
+    EXPECT_TRUE(opened.empty());
+}
+
+// The checks that do not need the database's answer: with every file a
+// picture to it, what is no document file still does not go.
 TEST_F(FileOpenerTest, OnlyDocumentsReachTheDefaultProgram)
 {
     struct Case {
@@ -73,8 +91,8 @@ TEST_F(FileOpenerTest, OnlyDocumentsReachTheDefaultProgram)
         {"a script", Make("notes2.txt", "#!/bin/sh\necho"), false},
         {"a program", Make("data.bin", std::string("\x7F" "ELF\x02\x01", 6)), false},
         {"a Windows program", Make("setup.dat", "MZ\x90"), false},
-        {"named as a Windows program", Make("setup.exe", "data"), false},
-        {"named as a script", Make("go.sh", "echo"), false},
+        {"a script behind a blank", Make("notes3.txt", " \t#!/bin/sh\necho"), false},
+        {"a desktop entry after a byte-order mark", Make("notes4.txt", "\xEF\xBB\xBF[Desktop Entry]\nExec=x"), false},
         {"a folder", (dir_ / "folder").string(), false},
         {"a pipe", (dir_ / "pipe").string(), false},
         {"missing", (dir_ / "none.png").string(), false},

@@ -92,6 +92,19 @@ protected:
             opened.push_back(path);
             return true;
         });
+        // The type database's answers for the names these tests use.
+        GetFileTypeServices().fileTypes = [](const std::string& path, bool byContent) -> std::vector<std::string> {
+            const std::string ext = FileExtension(path);
+            if (byContent)
+                return {};
+            if (ext == ".bmp" || ext == ".png")
+                return {"image/" + ext.substr(1)};
+            if (ext == ".txt")
+                return {"text/plain"};
+            if (ext == ".desktop")
+                return {"application/x-desktop", "text/plain"};
+            return {};
+        };
         previousClipboard_ = InstallClipboard(&clipboard);
         ASSERT_EQ(OleRegisterClientDoc("Vistrel", "test", &doc), oleOk);
     }
@@ -103,6 +116,7 @@ protected:
         OleRemoveCopies();
         InstallClipboard(previousClipboard_);
         SetDefaultProgramOpener({});
+        GetFileTypeServices().fileTypes = nullptr;
         fs::remove_all(dir_);
     }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes)
@@ -205,6 +219,75 @@ TEST_F(OleClientTest, ALargeImageArrivesSmaller)
     OleQueryBounds(o, &b);
     EXPECT_EQ(b.right - b.left, 12700);   // 480 pixels
     EXPECT_EQ(b.top - b.bottom, 6350);    // 240 pixels
+}
+
+// The stream of an embedded image of the file's bytes, with a small presentation.
+std::vector<uint8_t> EmbeddedImageStream(const std::string& name, const std::vector<uint8_t>& file)
+{
+    OleStreamObject parts;
+    parts.type = otEmbedded;
+    parts.className = kImageClass;
+    auto put = [&parts](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            parts.native.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    put(static_cast<uint32_t>(name.size()));
+    parts.native.insert(parts.native.end(), name.begin(), name.end());
+    put(static_cast<uint32_t>(file.size()));
+    parts.native.insert(parts.native.end(), file.begin(), file.end());
+    parts.presentation = BitmapPresentation(Bitmap::Create(4, 2, false, kBlue), 106, 53);
+    return BuildOleStream(parts);
+}
+
+// Pictures are drawn from no more pixels than they are shown at, and a
+// document's pictures hold no more than the budget between them: one
+// beyond it stays a placeholder until room is made.
+TEST_F(OleClientTest, PicturesAreDecodedAtTheSizeShownAndWithinTheDocumentsBudget)
+{
+    const std::vector<uint8_t> stream = EmbeddedImageStream("big.bmp", BmpFile(2048, 1024, kRed));
+    auto draw = [](OleObject* o, int w, int h) {
+        Bitmap target = Bitmap::Create(w, h, false, kWhite);
+        RasterDeviceContext dc(target, std::make_shared<FixedTextMetrics>(), true);
+        return OleDraw(o, dc, {0, 0, w, h});
+    };
+    OleObject* first = Loaded(stream, &client);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(OleDecodedBytes(doc), 0);
+    EXPECT_EQ(DrawnColour(first, {0, 0, 200, 100}, {10, 10}), kRed);
+    EXPECT_EQ(OleDecodedBytes(doc), 2 * 200 * 100 * 4);   // decoded at 200 x 100, and that drawing
+    ASSERT_EQ(draw(first, 2048, 1024), oleOk);
+    const int64_t whole = int64_t(2048) * 1024 * 4;
+    EXPECT_EQ(OleDecodedBytes(doc), 2 * whole);
+
+    std::vector<OleObject*> more;
+    int drawn = 1;
+    OleObject* waiting = nullptr;
+    for (int i = 0; i < 6 && !waiting; ++i) {
+        OleObject* o = Loaded(stream, &client);
+        ASSERT_TRUE(o);
+        if (draw(o, 2048, 1024) == oleOk)
+            ++drawn;
+        else
+            waiting = o;
+        EXPECT_LE(OleDecodedBytes(doc), kOlePictureBudgetBytes);
+    }
+    EXPECT_EQ(drawn, int(kOlePictureBudgetBytes / (2 * whole)));
+    ASSERT_TRUE(waiting);
+    // Another document has a budget of its own.
+    OleClientDoc* other = nullptr;
+    ASSERT_EQ(OleRegisterClientDoc("Vistrel", "other", &other), oleOk);
+    VectorStream s;
+    s.bytes = stream;
+    OleObject* elsewhere = nullptr;
+    ASSERT_EQ(OleLoadFromStream(&s, kStdFileEditing, &client, other, "9", &elsewhere), oleOk);
+    EXPECT_EQ(draw(elsewhere, 2048, 1024), oleOk);
+    OleDelete(elsewhere);
+    OleRevokeClientDoc(other);
+    // Room made, the waiting one is drawn.
+    OleDelete(first);
+    Forget(first);
+    EXPECT_EQ(draw(waiting, 2048, 1024), oleOk);
+    EXPECT_LE(OleDecodedBytes(doc), kOlePictureBudgetBytes);
 }
 
 TEST_F(OleClientTest, AnyOtherFileIsAnIconWithItsName)

@@ -1430,6 +1430,31 @@ TEST(RasterPlacedShapes, match_the_reference_for_shapes_coming_back_in_any_order
     }
 }
 
+// A flat fill keeps a shape with no rows at all. Met after a fill that has
+// rows, it is the next one asked for ahead, and nothing of it may be read.
+TEST(RasterPlacedShapes, match_the_reference_for_flat_fills_between_real_ones)
+{
+    const DevPoint triangle[] = {{2, 2}, {40, 4}, {8, 36}};
+    const std::vector<std::vector<DevPoint>> flats = {
+        {{4, 10}, {30, 10}, {50, 10}},   // along a row
+        {{12, 3}, {12, 30}, {12, 44}},   // along a column
+        {{5, 5}, {5, 5}, {5, 5}},        // one place
+    };
+    for (const auto& flat : flats) {
+        Pair pair(64, 48, 7, false);
+        for (int round = 0; round < 6; ++round) {
+            pair.Apply([&](DeviceContext& dc) {
+                dc.SelectPen(round % 2 ? Pen::Null() : Pen::Solid(Rgb(10, 20, 30), 1));
+                dc.SelectBrush(Brush::Solid(Rgb(200, 10, 90)));
+                dc.SetRop2(Rop2::XorPen);
+                dc.Polygon(triangle, 3);
+                dc.Polygon(flat.data(), int(flat.size()));
+            });
+            ASSERT_EQ(pair.Compare(), "") << "round " << round;
+        }
+    }
+}
+
 // Long wide lines of every slope drawn again where they were, through narrow
 // clips beside them, across them and at each side of them, and clips that
 // hold none of their pixels: a repaint of a small hole in a large figure

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vistrel {
 namespace {
 
@@ -57,6 +59,28 @@ TEST(TextEncoding, WesternDegreeByteShowsAsDegreeSign)
     }
     EXPECT_EQ(GbkCharLength("\xB0}", 0), 1u);
     EXPECT_EQ(GbkCharLength("\xB0\xA1", 0), 2u);
+}
+
+TEST(TextEncoding, OtherProgramsGetTheDegreeSignAsGbkAndEachByteKnowsItsSource)
+{
+    struct Case {
+        std::string text;
+        std::string written;
+        std::vector<size_t> byteOf;
+    } cases[] = {
+        {"30\xB0", "30\xA1\xE3", {0, 1, 2, 2}},
+        {"\xB0" "A", "\xA1\xE3" "A", {0, 0, 1}},
+        {"\xB0\xA1", "\xB0\xA1", {0, 1}},                       // the hanzi B0A1 stays
+        {"\xB5\xE3" "A\xB0", "\xB5\xE3" "A\xA1\xE3", {0, 1, 2, 3, 3}},   // 点 A°
+        {"", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<size_t> byteOf;
+        EXPECT_EQ(GbkForOtherPrograms(c.text, &byteOf), c.written);
+        EXPECT_EQ(byteOf, c.byteOf);
+        EXPECT_EQ(GbkToUtf8(c.written), GbkToUtf8(c.text));
+    }
 }
 
 } // namespace

@@ -287,7 +287,7 @@ TEST_F(Names, relabelling_a_point_renames_measurements_through_one_level_of_obje
         rebuilt.push_back(obj);
         automatic = 1;
     };
-    RefreshDependentNames(a);
+    RebuildDependentNames(NoteDependentNames(a));
     // In the order of the point's dependants: the segment came first.
     EXPECT_EQ(rebuilt, (std::vector<GeoObject*>{ofSegment, ofPoint}));
 }

@@ -27,8 +27,8 @@ public:
         return PrinterPage{horzRes, vertRes, horzMm, vertMm, 300, 300};
     }
     std::shared_ptr<FontEngine> Fonts() override { return fonts; }
-    bool Print(const std::string&, int first, int last,
-               const std::function<void(DeviceContext&, int)>& drawPage) override
+    PrintResult Print(const std::string&, int first, int last, const std::function<void(DeviceContext&, int)>& drawPage,
+                      const std::function<bool()>&) override
     {
         printed.clear();
         for (int n = first; n <= last; ++n) {
@@ -36,9 +36,10 @@ public:
             drawPage(dc, n);
             printed.push_back(n);
         }
-        return true;
+        return PrintResult::Printed;
     }
-    bool Setup(WindowHandle) override { return true; }
+    // The printer choice finds no printer either.
+    bool Setup(WindowHandle) override { return false; }
 
     bool present = true;
     int horzRes = 2400, vertRes = 3150, horzMm = 203, vertMm = 267;
@@ -182,7 +183,7 @@ TEST_F(TextPaginationTest, ALineEndingExactlyAtTheBottomStaysOnThePage)
 TEST_F(TextPaginationTest, AShortListIsOnePageAndALongOneIsCutAtAHundred)
 {
     TextPrinter one = Listing(3);
-    ASSERT_TRUE(PrintTextList(one, 0, one.textStyle, "short"));
+    ASSERT_EQ(PrintTextList(one, 0, one.textStyle, "short"), PrintResult::Printed);
     EXPECT_EQ(one.pageCount, 1);
     EXPECT_EQ(printer_.printed, (std::vector<int>{1}));
 
@@ -190,7 +191,7 @@ TEST_F(TextPaginationTest, AShortListIsOnePageAndALongOneIsCutAtAHundred)
     ASSERT_TRUE(PreparePrinterDC(many));
     const int16_t all = PaginateTextList(many, 32767, 255, false);
     EXPECT_GT(all, kMaxPrintedPages);
-    ASSERT_TRUE(PrintTextList(many, 0, many.textStyle, "long"));
+    ASSERT_EQ(PrintTextList(many, 0, many.textStyle, "long"), PrintResult::Printed);
     EXPECT_EQ(many.pageCount, kMaxPrintedPages);
     EXPECT_EQ(printer_.printed.size(), size_t(kMaxPrintedPages));
 }

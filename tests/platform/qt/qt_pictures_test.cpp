@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "platform/fixed_text_metrics.h"
 #include "platform/metafile_device_context.h"
 #include "platform/qt/metafile_painter.h"
@@ -44,6 +46,72 @@ TEST(QtPicturesTest, ImageFilesDecodeWithTransparencyOverWhite)
     EXPECT_TRUE(DecodePictureFile(png.data(), png.size() / 2).IsNull());
     const std::vector<uint8_t> back = EncodePng(b);
     EXPECT_TRUE(DecodePictureFile(back.data(), back.size()).PixelsEqual(b));
+}
+
+// A bitmap file of width x height at 24 bits whose pixel data has the given
+// length, whatever the header says.
+std::vector<uint8_t> BmpClaiming(int32_t width, int32_t height, uint32_t compression, size_t pixelBytes)
+{
+    std::vector<uint8_t> b;
+    auto put = [&b](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    b.push_back('B');
+    b.push_back('M');
+    put(static_cast<uint32_t>(54 + pixelBytes), 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(static_cast<uint32_t>(width), 4);
+    put(static_cast<uint32_t>(height), 4);
+    put(1, 2);
+    put(compression == 1 ? 8 : 24, 2);
+    put(compression, 4);
+    put(static_cast<uint32_t>(pixelBytes), 4);
+    put(3780, 4);
+    put(3780, 4);
+    put(0, 4);
+    put(0, 4);
+    b.resize(b.size() + pixelBytes, 0x40);
+    return b;
+}
+
+// A bitmap whose header claims more rows than its bytes hold is refused
+// before anything of its size is made; a picture is decoded no larger than
+// asked, its shape kept.
+TEST(QtPicturesTest, BitmapsThatClaimMoreThanTheyHoldAreRefusedAndPicturesComeNoLargerThanAsked)
+{
+    App();
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int width, height;   // 0: refused
+    };
+    const Case cases[] = {
+        {"rows as the header says", BmpClaiming(6, 4, 0, 4 * 20), 6, 4},
+        {"rows upside down", BmpClaiming(6, -4, 0, 4 * 20), 6, 4},
+        {"millions of rows claimed, four held", BmpClaiming(6, 3014660, 0, 80), 0, 0},
+        {"one row short", BmpClaiming(6, 4, 0, 3 * 20), 0, 0},
+        {"runs that cannot fill the picture", BmpClaiming(4000, 4000, 1, 64), 0, 0},
+    };
+    for (const Case& c : cases) {
+        const Bitmap b = DecodePictureFile(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(b.IsNull(), c.width == 0) << c.what;
+        if (!b.IsNull()) {
+            EXPECT_EQ(b.Width(), c.width) << c.what;
+            EXPECT_EQ(b.Height(), c.height) << c.what;
+        }
+    }
+    QImage wide(300, 120, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    const std::vector<uint8_t> png = Png(wide);
+    for (const auto& [side, w, h] : {std::tuple{0, 300, 120}, {500, 300, 120}, {60, 60, 24}, {1, 1, 1}}) {
+        const Bitmap b = DecodePictureFile(png.data(), png.size(), side);
+        ASSERT_FALSE(b.IsNull()) << side;
+        EXPECT_EQ(b.Width(), w) << side;
+        EXPECT_EQ(b.Height(), h) << side;
+    }
 }
 
 TEST(QtPicturesTest, AStretchedBitmapInAMetafilePlaysWhereItWasPut)

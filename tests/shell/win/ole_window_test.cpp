@@ -230,6 +230,24 @@ protected:
         return Shown(frame_->ActiveDravelWindow());
     }
 
+    // An embedded picture record of the class with the stream as its data, as
+    // the reader makes one, added to the current drawing.
+    static OleObjectRecord* AddPictureRecord(const char* cls, const std::vector<uint8_t>& stream, RECT at)
+    {
+        OleObjectRecord* o = NewPictureRecord(tiEmbeddedObject, ckFree);
+        void* data = nullptr;
+        if (!o || !AllocMemorySized(data, stream.size()))
+            return nullptr;
+        o->oleState = osEmbedded;
+        std::strcpy(o->className, cls);
+        o->bounds = at;
+        std::memcpy(data, stream.data(), stream.size());
+        o->data = static_cast<uint8_t*>(data);
+        o->dataSize = static_cast<int32_t>(stream.size());
+        AddObject(o);
+        return o;
+    }
+
     MainFrame* frame_ = nullptr;
     DravelWindow* window_ = nullptr;
     std::vector<std::string> opened;
@@ -451,6 +469,46 @@ TEST_F(OleWindowTest, OpeningAnEmbeddedPictureHandsOverAPrivateCopyWhoseChangesC
     Pump();
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_FALSE(fs::exists(fs::path(copy).parent_path()));
+}
+
+// A drawing saved with a series button selected queues the series when it
+// opens, and the idle step runs it: a picture among its members stays shut
+// until the user asks for the series.
+TEST_F(OleWindowTest, OpeningADrawingWithASelectedSeriesOfAPictureOpensNothing)
+{
+    test::RecordingMessageBox box;
+    const std::string image = PathOf("photo.png");
+    WriteImage(image, 40, 40, kRed);
+    Insert(window_, 1761, image, false);
+    Insert(window_, 1761, image, false);
+    ASSERT_EQ(Pictures(window_->dravel), 2);
+    DeselectAll();
+    AddToSelection(PictureOf(window_->dravel, 0));
+    AddToSelection(PictureOf(window_->dravel, 1));
+    ASSERT_TRUE(ChooseMenuCommand(frame_, 2105));
+    ASSERT_TRUE(window_->dravel.selection);
+    ASSERT_EQ(window_->dravel.selection->kind, okButton);
+    ASSERT_FALSE(window_->dravel.selection->selNext);
+
+    DravelWindow* again = SaveCloseAndOpen(window_, PathOf("series.qdv"));
+    ASSERT_TRUE(again);
+    Dravel& d = again->dravel;
+    ASSERT_TRUE(d.pendingButton);
+    ActionButton* series = AsButton(d.pendingButton);
+    EXPECT_EQ(series->buttonType, abSeries);
+    for (int i = 0; i < 10 && d.pendingButton; ++i)
+        app_->RunIdleStep();
+    Pump(10);
+    EXPECT_EQ(d.pendingButton, nullptr);
+    EXPECT_TRUE(opened.empty());
+
+    // Perform Button is the user's asking: the picture opens.
+    DeselectAll();
+    AddToSelection(series);
+    ASSERT_TRUE(ChooseMenuCommand(frame_, 2108));
+    for (int i = 0; i < 10 && d.pendingButton; ++i)
+        app_->RunIdleStep();
+    EXPECT_EQ(opened.size(), 2u);
 }
 
 TEST_F(OleWindowTest, APastedPictureIsPrintedInItsPlaceAtThePrintersResolution)
@@ -765,20 +823,11 @@ TEST_F(OleWindowTest, PictureRecordsOfOtherProgramsAreDrawnWhenTheyCanBeAndKeptB
     test::RecordingMessageBox box;
     window_->Pane()->MakeCurrent();
     auto add = [&](const char* cls, const std::vector<uint8_t>& stream, RECT at) {
-        OleObjectRecord* o = NewPictureRecord(tiEmbeddedObject, ckFree);
+        OleObjectRecord* o = AddPictureRecord(cls, stream, at);
         ASSERT_TRUE(o);
-        o->oleState = osEmbedded;
-        std::strcpy(o->className, cls);
         std::strcpy(o->label.text, cls);
-        o->bounds = at;
         o->clientVersion = 0x12345;
         o->reserved2 = 7;
-        void* data = nullptr;
-        ASSERT_TRUE(AllocMemorySized(data, stream.size()));
-        std::memcpy(data, stream.data(), stream.size());
-        o->data = static_cast<uint8_t*>(data);
-        o->dataSize = static_cast<int32_t>(stream.size());
-        AddObject(o);
     };
     // A paint program's object with a DIB presentation, and bytes of a class
     // and a layout nobody here knows.
@@ -833,6 +882,84 @@ TEST_F(OleWindowTest, PictureRecordsOfOtherProgramsAreDrawnWhenTheyCanBeAndKeptB
         };
         EXPECT_EQ(in(after), in(before));
     }
+}
+
+// An embedded bitmap file whose header claims 6 x 3,014,660 pixels and
+// holds 80 bytes of them, with a presentation of 6 x 4 beside it.
+std::vector<uint8_t> ClaimingImageStream()
+{
+    std::vector<uint8_t> bmp;
+    auto put = [&bmp](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    bmp.push_back('B');
+    bmp.push_back('M');
+    put(14 + 40 + 80, 4);
+    put(0, 4);
+    put(14 + 40, 4);
+    put(40, 4);
+    put(6, 4);
+    put(3014660, 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(80, 4);
+    put(3780, 4);
+    put(3780, 4);
+    put(0, 4);
+    put(0, 4);
+    for (int i = 0; i < 80; ++i)
+        bmp.push_back(static_cast<uint8_t>(i % 3 == 2 ? 200 : 30));
+    OleStreamObject parts;
+    parts.type = otEmbedded;
+    parts.className = kImageClass;
+    const std::string name = "small.bmp";
+    auto putTo = [](std::vector<uint8_t>& out, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    putTo(parts.native, static_cast<uint32_t>(name.size()));
+    parts.native.insert(parts.native.end(), name.begin(), name.end());
+    putTo(parts.native, static_cast<uint32_t>(bmp.size()));
+    parts.native.insert(parts.native.end(), bmp.begin(), bmp.end());
+    parts.presentation = BitmapPresentation(Bitmap::Create(6, 4, false, Rgb(200, 30, 30)), 159, 106);
+    return BuildOleStream(parts);
+}
+
+// Forty such pictures in a drawing of some twenty kilobytes: it opens and
+// draws from a few kilobytes of pixels, not from gigabytes.
+TEST_F(OleWindowTest, PicturesThatClaimMorePixelsThanTheyHoldAreNotDecodedAtThatSize)
+{
+    test::RecordingMessageBox box;
+    window_->Pane()->MakeCurrent();
+    const std::vector<uint8_t> stream = ClaimingImageStream();
+    for (int i = 0; i < 40; ++i) {
+        const int16_t x = static_cast<int16_t>(10 + (i % 8) * 55), y = static_cast<int16_t>(10 + (i / 8) * 60);
+        ASSERT_TRUE(AddPictureRecord(kImageClass, stream, RECT{x, y, static_cast<int16_t>(x + 48), static_cast<int16_t>(y + 32)}));
+    }
+    const std::string path = PathOf("claims.qdv");
+    chosenName = path;
+    Command(window_, 24334);
+    EXPECT_LT(fs::file_size(path), 40u * 1024u);
+    window_->Pane()->MakeCurrent();
+    frame_->FrameCommand(106, false);
+    Pump();
+
+    ASSERT_TRUE(frame_->OpenDocumentFile(path, false));
+    Pump(10);
+    DravelWindow* w = Shown(frame_->ActiveDravelWindow());
+    ASSERT_TRUE(w);
+    ASSERT_EQ(Pictures(w->dravel), 40);
+    w->Pane()->viewport()->repaint();
+    Pump();
+    const auto* doc = static_cast<const OleClientDoc*>(w->dravel.oleClientDoc);
+    ASSERT_TRUE(doc);
+    // Each is drawn from its 6 x 4 presentation, kept at its 48 x 32 box.
+    EXPECT_GT(OleDecodedBytes(doc), 0);
+    EXPECT_LE(OleDecodedBytes(doc), 40 * (6 * 4 + 48 * 32) * 4);
+    EXPECT_EQ(Pixel(w, QPoint(34, 26)), QColor(200, 30, 30));
+    EXPECT_TRUE(box.shown().empty());
 }
 
 TEST_F(OleWindowTest, AFileThatIsNotAnImageIsNotInsertedAsOne)

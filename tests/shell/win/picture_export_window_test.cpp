@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
+#include "model/object_list.h"
 #include "platform/metafile_records.h"
 #include "shell/preferences.h"
 #include "tests/shell/win/frame_test_support.h"
@@ -125,6 +128,42 @@ TEST_F(PictureExportWindowTest, TheMetafileShowsTheFigureInLibreOfficeAndLibwmfR
     const std::string text = ReadFile(svg);
     EXPECT_NE(text.find("<svg"), std::string::npos);
     EXPECT_NE(text.find("polygon"), std::string::npos);
+}
+
+
+// The angle's text is written as GBK, the font's character set: the degree
+// sign reaches LibreOffice (the PDF it makes) as a degree sign, and libwmf
+// finds GBK's two bytes for it, not a lone lead byte.
+TEST_F(PictureExportWindowTest, AMeasuredAngleKeepsItsDegreeSignInTheMetafile)
+{
+    VISTREL_NEED_TOOL("soffice");
+    VISTREL_NEED_TOOL("wmf2svg");
+    VISTREL_NEED_TOOL("pdftotext");
+    test::RecordingMessageBox box;
+    const std::vector<GeoObject*> p = MakePoints(window_, {QPoint(60, 200), QPoint(160, 200), QPoint(220, 100)});
+    DeselectAll();
+    for (GeoObject* o : p)
+        AddToSelection(o);
+    ASSERT_TRUE(ChooseMenuCommand(frame_, 608));
+    const std::string path = SaveAsMetafile("angle.wmf");
+
+    const std::string profile = "file://" + (dir_ / "lo-profile").string();
+    ASSERT_EQ(RunCommand("cd '" + dir_.string() + "' && timeout 240 soffice -env:UserInstallation=" + profile +
+                         " --headless --convert-to pdf --outdir '" + dir_.string() + "' '" + path + "' >/dev/null 2>&1"),
+              0);
+    const std::string text = (dir_ / "angle.txt").string();
+    ASSERT_EQ(RunCommand("pdftotext '" + (dir_ / "angle.pdf").string() + "' '" + text + "'"), 0);
+    const std::string shown = ReadFile(text);
+    EXPECT_NE(shown.find("ABC = "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\xC2\xB0"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\xEF\xBF\xBD"), std::string::npos) << shown;
+
+    const std::string svg = (dir_ / "angle.svg").string();
+    ASSERT_EQ(RunCommand("timeout 60 wmf2svg -o '" + svg + "' '" + path + "' >/dev/null 2>&1"), 0);
+    const std::string drawn = ReadFile(svg);
+    const size_t value = drawn.find("\xA1\xE3</text>");
+    ASSERT_NE(value, std::string::npos) << drawn;
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(drawn[value - 1])));
 }
 
 } // namespace

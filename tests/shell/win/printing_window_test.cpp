@@ -2,19 +2,25 @@
 // at a larger scale chosen in Print Preview, over several; the preview's
 // pages and page range; a long text list paginated and capped at 100 pages.
 // poppler's pdfinfo and pdftotext read the files back.
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QElapsedTimer>
+#include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <regex>
 
 #include "model/memory.h"
+#include "model/messages.h"
 #include "platform/qt/qt_printer.h"
 #include "platform/text_encoding.h"
+#include "render/scaled_drawing.h"
 #include "render/text_styles.h"
 #include "shell/dravel_commands.h"
 #include "shell/preferences.h"
@@ -100,8 +106,60 @@ protected:
         Pump();
         return 0;
     }
+    // Answers the printer choice when it opens: a PDF file of that name, or
+    // (empty) Cancel. Counts the choices shown.
+    void AnswerPrinterChoice(const std::string& pdf, int tries = 400)
+    {
+        QTimer::singleShot(5, &timerOwner_, [this, pdf, tries] {
+            auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!d) {
+                if (tries > 0)
+                    AnswerPrinterChoice(pdf, tries - 1);
+                return;
+            }
+            ++choicesShown_;
+            if (pdf.empty()) {
+                d->reject();
+                return;
+            }
+            if (auto* file = d->findChild<QLineEdit*>("filename"))
+                file->setText(QString::fromStdString(pdf));
+            d->accept();
+        });
+    }
+    // Presses the preview's Print once the preview shows.
+    void PrintFromPreviewWhenItShows(int tries = 400)
+    {
+        QTimer::singleShot(5, &timerOwner_, [this, tries] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = dynamic_cast<PrintPreviewDialog*>(w); d && d->isVisible()) {
+                    d->PressButton(103);
+                    return;
+                }
+            if (tries > 0)
+                PrintFromPreviewWhenItShows(tries - 1);
+        });
+    }
+    // Stops the next print from its cancel box as soon as the box shows.
+    void CancelNextPrint(int tries = 400)
+    {
+        QTimer::singleShot(0, &timerOwner_, [this, tries] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = dynamic_cast<TemplateDialog*>(w); box && box->isVisible() && box->Template().id == 163) {
+                    ++cancelBoxesShown_;
+                    static_cast<QAbstractButton*>(box->Control(2))->click();
+                    return;
+                }
+            if (tries > 0)
+                CancelNextPrint(tries - 1);
+        });
+    }
     MainFrame* frame_ = nullptr;
     DravelWindow* window_ = nullptr;
+    int choicesShown_ = 0;
+    int cancelBoxesShown_ = 0;
+    // The answers' timers go with the test.
+    QObject timerOwner_;
 };
 
 TEST_F(PrintingWindowTest, PrintWritesTheDrawingOnOnePageWithItsText)
@@ -158,6 +216,7 @@ TEST_F(PrintingWindowTest, CancellingThePreviewLeavesTheScaleAsItWas)
 {
     test::RecordingMessageBox box;
     BuildFigure(window_);
+    PrintTo("unused.pdf");
     Preview([&](PrintPreviewDialog& d) {
         d.SetScaleValue(250, true);
         d.PressButton(2);
@@ -169,6 +228,7 @@ TEST_F(PrintingWindowTest, ATypedScaleIsTakenAfterTwoSecondsAndABadOneIsRefused)
 {
     test::RecordingMessageBox box;
     BuildFigure(window_);
+    PrintTo("unused.pdf");
     Preview([&](PrintPreviewDialog& d) {
         QLineEdit* edit = d.ScaleEdit();
         edit->setFocus();
@@ -233,7 +293,7 @@ TEST_F(PrintingWindowTest, ALongTextIsPaginatedAndPrintedWithEveryLine)
     };
     TextStyle style;
     style.pointSize = 12;
-    ASSERT_TRUE(PrintTextList(tp, 0, style, "listing"));
+    ASSERT_EQ(PrintTextList(tp, 0, style, "listing"), PrintResult::Printed);
     ASSERT_GT(tp.pageCount, 1);
     EXPECT_EQ(PdfPages(pdf), tp.pageCount);
     const std::string text = PdfText(pdf);
@@ -256,9 +316,128 @@ TEST_F(PrintingWindowTest, AListLongerThanAHundredPagesPrintsAHundred)
     };
     TextStyle style;
     style.pointSize = 24;
-    ASSERT_TRUE(PrintTextList(tp, 0, style, "long"));
+    ASSERT_EQ(PrintTextList(tp, 0, style, "long"), PrintResult::Printed);
     EXPECT_EQ(tp.pageCount, kMaxPrintedPages);
     EXPECT_EQ(PdfPages(pdf), kMaxPrintedPages);
+}
+
+// Without a printer, Print says so (message 233) and offers the printer
+// choice; cancelled, nothing prints. The printer stays usable: a PDF file
+// chosen afterwards is written, and Print Preview reaches a PDF file through
+// the choice it offers.
+TEST_F(PrintingWindowTest, WithoutAPrinterPrintSaysSoOffersAChoiceAndStaysUsable)
+{
+    VISTREL_NEED_TOOL("pdfinfo");
+    VISTREL_NEED_TOOL("pdftotext");
+    test::RecordingMessageBox box;
+    BuildFigure(window_);
+    AddCaption("Triangle ABC", {40, 200, 160, 220});
+    app_->PrinterDevice()->SetOutputFile(QString());
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    AnswerPrinterChoice("");
+    window_->Command(cmPrint, false);
+    Pump();
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(box.last().text, ResString(233));
+    EXPECT_EQ(choicesShown_, 1);
+
+    const std::string later = PrintTo("later.pdf");
+    window_->Command(cmPrint, false);
+    Pump();
+    EXPECT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(PdfPages(later), 1);
+    EXPECT_NE(PdfText(later).find("Triangle ABC"), std::string::npos);
+
+    // The preview's way: message 233, a PDF file chosen, then Print.
+    app_->PrinterDevice()->SetOutputFile(QString());
+    const std::string chosen = PathOf("chosen.pdf");
+    AnswerPrinterChoice(chosen);
+    PrintFromPreviewWhenItShows();
+    window_->Command(cmPrintPreview, false);
+    Pump();
+    EXPECT_EQ(box.shown().size(), 2u);
+    EXPECT_EQ(choicesShown_, 2);
+    EXPECT_EQ(PdfPages(chosen), 1);
+}
+
+// A print that cannot be written says so, prints nothing, and the next one
+// on a file that can be written works.
+TEST_F(PrintingWindowTest, AFailedPrintSaysSoAndTheNextOneWorks)
+{
+    VISTREL_NEED_TOOL("pdfinfo");
+    test::RecordingMessageBox box;
+    BuildFigure(window_);
+    const std::string nowhere = (dir_ / "no-such-folder" / "x.pdf").string();
+    app_->PrinterDevice()->SetOutputFile(QString::fromStdString(nowhere));
+    window_->Command(cmPrint, false);
+    Pump();
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(box.last().text, ResString(32521));
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+    const std::string pdf = PrintTo("after.pdf");
+    window_->Command(cmPrint, false);
+    Pump();
+    EXPECT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(PdfPages(pdf), 1);
+}
+
+// The cancel box stops a print: nothing is written and nothing is said;
+// the print after it is whole.
+TEST_F(PrintingWindowTest, APrintCancelledFromItsCancelBoxPrintsNothing)
+{
+    VISTREL_NEED_TOOL("pdfinfo");
+    test::RecordingMessageBox box;
+    BuildFigure(window_);
+    const std::string pdf = PrintTo("cancelled.pdf");
+    CancelNextPrint();
+    window_->Command(cmPrint, false);
+    Pump();
+    EXPECT_EQ(cancelBoxesShown_, 1);
+    EXPECT_TRUE(box.shown().empty());
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_EQ(PrintCancelled, 0);
+    window_->Command(cmPrint, false);
+    Pump();
+    EXPECT_EQ(PdfPages(pdf), 1);
+    // The listing of a script has the same box.
+    TextPrinter tp;
+    tp.lineSource = [](int16_t n, uint8_t, std::string& text, int16_t, bool& bold) {
+        bold = false;
+        text = "row " + std::to_string(n);
+        return n <= 400;
+    };
+    const std::string listing = PrintTo("listing.pdf");
+    CancelNextPrint();
+    EXPECT_EQ(PrintTextList(tp, 0, TextStyle{0, 0, 12}, "listing"), PrintResult::Cancelled);
+    EXPECT_EQ(cancelBoxesShown_, 2);
+    EXPECT_FALSE(std::filesystem::exists(listing));
+    EXPECT_TRUE(box.shown().empty());
+}
+
+// The listing of a script without a printer: message 233 and the printer
+// choice; on a file that cannot be written, the failure is said.
+TEST_F(PrintingWindowTest, AListingWithoutAPrinterOrOnABadFileSaysSo)
+{
+    test::RecordingMessageBox box;
+    TextPrinter tp;
+    tp.lineSource = [](int16_t n, uint8_t, std::string& text, int16_t, bool& bold) {
+        bold = false;
+        text = "row";
+        return n <= 3;
+    };
+    app_->PrinterDevice()->SetOutputFile(QString());
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    AnswerPrinterChoice("");
+    EXPECT_EQ(PrintTextList(tp, 0, TextStyle{0, 0, 12}, "listing"), PrintResult::Failed);
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(box.last().text, ResString(233));
+    EXPECT_EQ(choicesShown_, 1);
+    app_->PrinterDevice()->SetOutputFile(QString::fromStdString((dir_ / "none" / "l.pdf").string()));
+    EXPECT_EQ(PrintTextList(tp, 0, TextStyle{0, 0, 12}, "listing"), PrintResult::Failed);
+    ASSERT_EQ(box.shown().size(), 2u);
+    EXPECT_EQ(box.last().text, ResString(32521));
 }
 
 } // namespace
