@@ -175,6 +175,15 @@ void Bitmap::Fill(ColourRef c) {
   std::fill(data_->pixels.begin(), data_->pixels.end(), ToPixel(c));
 }
 
+Bitmap Bitmap::Renewed(Bitmap&& b, ColourRef fill) {
+  Bitmap out = std::move(b);
+  if (out.IsNull()) return out;
+  out.Fill(fill);
+  out.data_->id = NewId();
+  out.data_->writes = 0;
+  return out;
+}
+
 bool Bitmap::PixelsEqual(const Bitmap& o) const {
   if (IsNull() || o.IsNull()) return IsNull() && o.IsNull();
   return data_->width == o.data_->width && data_->height == o.data_->height && data_->mono == o.data_->mono &&

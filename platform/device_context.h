@@ -374,6 +374,9 @@ class Bitmap {
   // Pixel-for-pixel equality (size, mono flag and every pixel).
   bool PixelsEqual(const Bitmap& other) const;
   Bitmap Clone() const;
+  // The pixels of b, every one `fill`, under a new identity: what Create would
+  // give for b's size and form, without new memory. b must be the only handle.
+  static Bitmap Renewed(Bitmap&& b, ColourRef fill);
 
  private:
   struct Data {
@@ -564,6 +567,13 @@ class DeviceContext {
   // A bitmap compatible with this context: colour, unless this context holds
   // a monochrome bitmap. Null when width or height is not positive or too large.
   virtual Bitmap CreateCompatibleBitmap(int width, int height) const = 0;
+  // What CreateCompatibleBitmap gives, made in the pixels of `old` when a context
+  // can: no new memory is touched, yet to every reader of Id() it is a new bitmap.
+  // Pass the last handle of `old` (moved), or it cannot be used.
+  virtual Bitmap RecreateCompatibleBitmap(Bitmap old, int width, int height) const {
+    old = Bitmap();
+    return CreateCompatibleBitmap(width, height);
+  }
   // Memory contexts only: the bitmap drawn into from now on; returns the
   // previous one. A window context returns the null bitmap and changes nothing.
   virtual Bitmap SelectBitmap(const Bitmap& bitmap) = 0;

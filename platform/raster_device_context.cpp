@@ -3681,6 +3681,16 @@ Bitmap RasterDeviceContext::CreateCompatibleBitmap(int width, int height) const 
   return Bitmap::Create(width, height, target_.IsMonochrome(), kBlack);
 }
 
+Bitmap RasterDeviceContext::RecreateCompatibleBitmap(Bitmap old, int width, int height) const {
+  // A pane's world is made again at each resize, read and activation, mostly at
+  // the size it had: its pages stay mapped instead of being faulted in anew.
+  if (old.Unshared() && old.Width() == width && old.Height() == height &&
+      old.IsMonochrome() == target_.IsMonochrome())
+    return Bitmap::Renewed(std::move(old), kBlack);
+  old = Bitmap();  // gone before the new one takes its memory
+  return CreateCompatibleBitmap(width, height);
+}
+
 Bitmap RasterDeviceContext::SelectBitmap(const Bitmap& bitmap) {
   if (!memory_ || bitmap.IsNull()) return Bitmap();
   Bitmap old = target_;

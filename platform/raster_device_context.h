@@ -108,6 +108,7 @@ class RasterDeviceContext final : public DeviceContext {
 
   std::unique_ptr<DeviceContext> CreateCompatibleDC() const override;
   Bitmap CreateCompatibleBitmap(int width, int height) const override;
+  Bitmap RecreateCompatibleBitmap(Bitmap old, int width, int height) const override;
   Bitmap SelectBitmap(const Bitmap& bitmap) override;
   Bitmap CurrentBitmap() const override { return target_; }
   DevSize SurfaceSize() const override;

@@ -97,7 +97,7 @@ void MoveOnWorld()
     CurrentDC = WindowDC;
 }
 
-bool CreateCompatibleWorld(std::unique_ptr<DeviceContext>& dc, Bitmap* bitmap)
+bool CreateCompatibleWorld(std::unique_ptr<DeviceContext>& dc, Bitmap* bitmap, Bitmap reuse)
 {
     dc.reset();
     if (WindowDC == nullptr)
@@ -113,7 +113,8 @@ bool CreateCompatibleWorld(std::unique_ptr<DeviceContext>& dc, Bitmap* bitmap)
     dc->SetWindowOrg(WindowDC->GetWindowOrg());
     if (bitmap != nullptr) {
         RECT client = PaneClientRect();
-        *bitmap = WindowDC->CreateCompatibleBitmap(client.right - client.left, client.bottom - client.top);
+        *bitmap = WindowDC->RecreateCompatibleBitmap(std::move(reuse), client.right - client.left,
+                                                     client.bottom - client.top);
         if (bitmap->IsNull()) {
             dc.reset();
             return false;
@@ -125,8 +126,9 @@ bool CreateCompatibleWorld(std::unique_ptr<DeviceContext>& dc, Bitmap* bitmap)
 void ResetOffWorld(bool create)
 {
     auto& store = OffWorldStore();
+    Bitmap old;
     if (hasOffWorld && store) {
-        store->SelectBitmap(OffWorldSavedBitmap);
+        old = store->SelectBitmap(OffWorldSavedBitmap);
         OffWorldSavedBitmap = Bitmap();
     }
     // Leaving the world also leaves CurrentDC pointing at nothing freed.
@@ -138,7 +140,7 @@ void ResetOffWorld(bool create)
     if (!create)
         return;
     Bitmap bitmap;
-    if (!CreateCompatibleWorld(store, &bitmap))
+    if (!CreateCompatibleWorld(store, &bitmap, std::move(old)))
         return;
     OffWorldSavedBitmap = store->SelectBitmap(bitmap);
     OffWorldDC = store.get();

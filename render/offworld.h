@@ -45,8 +45,9 @@ void MoveOnWorld();
 void ResetOffWorld(bool create);
 // A memory context set up like WindowDC and, when bitmap is given, a bitmap of
 // the pane's client size compatible with WindowDC (not selected). False, with
-// nothing made, when either cannot be made.
-bool CreateCompatibleWorld(std::unique_ptr<DeviceContext>& dc, Bitmap* bitmap);
+// nothing made, when either cannot be made. The bitmap is made in the pixels of
+// reuse (its last handle, moved) when they fit.
+bool CreateCompatibleWorld(std::unique_ptr<DeviceContext>& dc, Bitmap* bitmap, Bitmap reuse = Bitmap());
 
 // The drag buffer, filled with the window colour.
 bool CreateDragBuffer();

@@ -21,25 +21,34 @@ constexpr int kPrinterResolution = 600;
 
 } // namespace
 
-QtPrinter::QtPrinter() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
-{
-  printer_->setResolution(kPrinterResolution);
-  // Without a system printer the printer choice starts at a PDF file.
-  if (QPrinterInfo::availablePrinters().isEmpty())
-    printer_->setOutputFormat(QPrinter::PdfFormat);
-}
+QtPrinter::QtPrinter() = default;
 
 QtPrinter::~QtPrinter() = default;
 
+QPrinter& QtPrinter::Device()
+{
+  // Made at its first use: the print support loads the system's printing
+  // libraries, which the start of the program need not wait for.
+  if (!printer_) {
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer_->setResolution(kPrinterResolution);
+    // Without a system printer the printer choice starts at a PDF file.
+    if (QPrinterInfo::availablePrinters().isEmpty())
+      printer_->setOutputFormat(QPrinter::PdfFormat);
+  }
+  return *printer_;
+}
+
 void QtPrinter::SetOutputFile(const QString& path)
 {
-  printer_->setOutputFormat(path.isEmpty() ? QPrinter::NativeFormat : QPrinter::PdfFormat);
-  printer_->setOutputFileName(path);
-  printer_->setResolution(kPrinterResolution);
+  Device().setOutputFormat(path.isEmpty() ? QPrinter::NativeFormat : QPrinter::PdfFormat);
+  Device().setOutputFileName(path);
+  Device().setResolution(kPrinterResolution);
 }
 
 void QtPrinter::Renew()
 {
+  Device();
   auto fresh = std::make_unique<QPrinter>(QPrinter::HighResolution);
   if (printer_->outputFormat() == QPrinter::PdfFormat) {
     fresh->setOutputFormat(QPrinter::PdfFormat);
@@ -54,14 +63,14 @@ void QtPrinter::Renew()
 
 std::optional<PrinterPage> QtPrinter::Page()
 {
-  if (printer_->outputFormat() == QPrinter::NativeFormat && !printer_->isValid())
+  if (Device().outputFormat() == QPrinter::NativeFormat && !Device().isValid())
     return std::nullopt;
   // A PDF without a file name is no printer: Qt would start the job and
   // then have nowhere to write it.
-  if (printer_->outputFormat() == QPrinter::PdfFormat && printer_->outputFileName().isEmpty())
+  if (Device().outputFormat() == QPrinter::PdfFormat && Device().outputFileName().isEmpty())
     return std::nullopt;
-  const QRect px = printer_->pageLayout().paintRectPixels(printer_->resolution());
-  const QRectF mm = printer_->pageLayout().paintRect(QPageLayout::Millimeter);
+  const QRect px = Device().pageLayout().paintRectPixels(Device().resolution());
+  const QRectF mm = Device().pageLayout().paintRect(QPageLayout::Millimeter);
   if (px.width() <= 0 || px.height() <= 0)
     return std::nullopt;
   PrinterPage p;
@@ -69,7 +78,7 @@ std::optional<PrinterPage> QtPrinter::Page()
   p.vertRes = px.height();
   p.horzSizeMm = int(mm.width() + 0.5);
   p.vertSizeMm = int(mm.height() + 0.5);
-  p.logPixelsX = p.logPixelsY = printer_->resolution();
+  p.logPixelsX = p.logPixelsY = Device().resolution();
   return p;
 }
 
@@ -100,20 +109,20 @@ PrintResult QtPrinter::Print(const std::string& titleGbk, int first, int last,
     pages.push_back(m ? std::move(*m) : ParsedMetafile{});
   }
   const std::string utf8 = GbkToUtf8(titleGbk);
-  printer_->setDocName(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+  Device().setDocName(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
   QPainter painter;
-  if (!painter.begin(printer_.get())) {
+  if (!painter.begin(&Device())) {
     Renew();
     return PrintResult::Failed;
   }
   bool sent = true;
   for (size_t i = 0; i < pages.size() && sent; ++i) {
-    if (i > 0 && !printer_->newPage())
+    if (i > 0 && !Device().newPage())
       sent = false;
     else
       PlayMetafile(painter, pages[i], QTransform(), page->logPixelsX, page->logPixelsY);
   }
-  if (!painter.end() || !sent || printer_->printerState() == QPrinter::Error) {
+  if (!painter.end() || !sent || Device().printerState() == QPrinter::Error) {
     Renew();
     return PrintResult::Failed;
   }
@@ -123,7 +132,7 @@ PrintResult QtPrinter::Print(const std::string& titleGbk, int first, int last,
 bool QtPrinter::Setup(WindowHandle parent)
 {
   QWidget* owner = parent ? reinterpret_cast<QWidget*>(parent) : QApplication::activeWindow();
-  QPrintDialog dialog(printer_.get(), owner);
+  QPrintDialog dialog(&Device(), owner);
   return dialog.exec() == QDialog::Accepted;
 }
 

@@ -28,7 +28,7 @@ class QtPrinter : public Printer {
 
   // Prints into a PDF file from now on (empty: the system's printer again).
   void SetOutputFile(const QString& path);
-  QPrinter& Device() { return *printer_; }
+  QPrinter& Device();
 
  private:
   // A printer with the same choices, in place of one whose job failed: Qt

@@ -1,4 +1,6 @@
 // The off-screen world and the drag buffer over a real window context.
+#include <utility>
+
 #include "drawing_fixture.h"
 #include "render/markup/text_device.h"
 #include "render/offworld.h"
@@ -47,6 +49,40 @@ TEST_F(OffWorldTest, the_world_matches_the_window_and_is_freed_whole)
     EXPECT_TRUE(OffWorldSavedBitmap.IsNull());
     ResetOffWorld(false);
     EXPECT_FALSE(hasOffWorld);
+}
+
+TEST_F(OffWorldTest, a_world_made_again_at_its_size_is_blank_and_new_in_the_same_pixels)
+{
+    const Bitmap blank = Bitmap::Create(kWidth, kHeight, false, kBlack);
+    auto drawPoint = [&](int16_t x) {
+        MoveOffWorld();
+        DrawObject(AddPoint(x, x));
+        MoveOnWorld();
+    };
+    ResetOffWorld(true);
+    ASSERT_TRUE(hasOffWorld);
+    drawPoint(50);
+    const Bitmap held = OffWorldDC->CurrentBitmap();
+    ASSERT_FALSE(held.PixelsEqual(blank)) << "the point was drawn into the world";
+
+    // While another handle holds the old world, its pixels stay as they were.
+    ResetOffWorld(true);
+    const uint32_t* pixels = std::as_const(*OffWorldDC).CurrentBitmap().Pixels();
+    const uint64_t id = OffWorldDC->CurrentBitmap().Id();
+    EXPECT_NE(id, held.Id());
+    EXPECT_NE(pixels, held.Pixels());
+    EXPECT_FALSE(held.PixelsEqual(blank));
+    EXPECT_TRUE(OffWorldDC->CurrentBitmap().PixelsEqual(blank));
+
+    // Held by nothing else, the world's own pixels are used again: blank, and new to
+    // whoever compares identities.
+    drawPoint(80);
+    ResetOffWorld(true);
+    const Bitmap again = OffWorldDC->CurrentBitmap();
+    EXPECT_EQ(again.Pixels(), pixels);
+    EXPECT_NE(again.Id(), id);
+    EXPECT_EQ(again.Writes(), 0u);
+    EXPECT_TRUE(again.PixelsEqual(blank));
 }
 
 TEST_F(OffWorldTest, the_redraw_pattern_changes_the_window_only_when_the_world_is_copied_back)
