@@ -87,6 +87,47 @@ protected:
         return nullptr;
     }
 
+    // The distance from A to B, measured.
+    GeoObject* DistanceAB()
+    {
+        GeoObject* a = Named("A");
+        GeoObject* b = Named("B");
+        EXPECT_TRUE(a && b);
+        DeselectAll();
+        AddToSelection(a);
+        AddToSelection(b);
+        EXPECT_TRUE(ChooseMenuCommand(frame_, 601));
+        GeoObject* m = dravel_->objects;   // the newest
+        EXPECT_TRUE(m && m->kind == okText && AsText(m)->isMeasurement);
+        DeselectAll();
+        return m;
+    }
+    // The calculator opened, the first measurement of its Values menu
+    // hovered (it blinks with its parents) and hovering() run meanwhile;
+    // then the menu and the calculator close.
+    void HoverTheFirstValue(const std::function<void()>& hovering)
+    {
+        QTimer::singleShot(0, [&] {
+            auto* dlg = dynamic_cast<CalculatorDialog*>(PickDialog::Active());
+            ASSERT_TRUE(dlg);
+            QTimer::singleShot(10000, dlg, [dlg] { dlg->done(2); });
+            PopupButton* values = dlg->ValuesButton();
+            QTimer::singleShot(0, [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                ASSERT_TRUE(menu);
+                QAction* item = FindItem(menu, 100);
+                ASSERT_TRUE(item);
+                item->hover();
+                hovering();
+                menu->close();
+            });
+            values->OpenMenu(values->mapToGlobal(QPoint(2, 2)));
+            Pump();
+            dlg->done(2);
+        });
+        ASSERT_TRUE(ChooseMenuCommand(frame_, 615));
+    }
+
     MainFrame* frame_ = nullptr;
     DravelWindow* window_ = nullptr;
     Dravel* dravel_ = nullptr;
@@ -95,43 +136,21 @@ protected:
 
 TEST_F(BlinkWindowTest, the_labels_blinked_from_the_calculators_values_menu_go_when_it_closes)
 {
-    GeoObject* a = Named("A");
-    GeoObject* b = Named("B");
-    ASSERT_TRUE(a && b);
-    AddToSelection(a);
-    AddToSelection(b);
-    ASSERT_TRUE(ChooseMenuCommand(frame_, 601));   // the distance AB
-    GeoObject* m = dravel_->objects;   // the newest
-    ASSERT_TRUE(m && m->kind == okText && AsText(m)->isMeasurement);
-    DeselectAll();
+    GeoObject* m = DistanceAB();
+    ASSERT_TRUE(m);
     AddToSelection(m);
     const QImage before = Settled();
     QImage blinking;
     bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* dlg = dynamic_cast<CalculatorDialog*>(PickDialog::Active());
-        ASSERT_TRUE(dlg);
-        QTimer::singleShot(10000, dlg, [dlg] { dlg->done(2); });
-        PopupButton* values = dlg->ValuesButton();
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_TRUE(menu);
-            QAction* item = FindItem(menu, 100);
-            ASSERT_TRUE(item);
-            item->hover();   // the distance and its two points blink
-            seen = window_->Pane()->Blinking().Entries().size() == 3;
-            blinking = Now();
-            menu->close();
-        });
-        values->OpenMenu(values->mapToGlobal(QPoint(2, 2)));
-        Pump();
-        dlg->done(2);
+    HoverTheFirstValue([&] {
+        // The distance and its two points blink.
+        seen = window_->Pane()->Blinking().Entries().size() == 3;
+        blinking = Now();
     });
-    ASSERT_TRUE(ChooseMenuCommand(frame_, 615));
     Pump(10);
     EXPECT_TRUE(seen);
     EXPECT_TRUE(blinking != before);   // the points' labels were drawn
-    EXPECT_EQ(a->labelShown, 0);
+    EXPECT_EQ(Named("A")->labelShown, 0);
     EXPECT_TRUE(Now() == before);
 }
 
@@ -267,36 +286,14 @@ private:
 
 TEST_F(BlinkPhaseTest, the_calculators_values_menu_leaves_the_pane_as_it_was_in_either_phase)
 {
-    GeoObject* a = Named("A");
-    GeoObject* b = Named("B");
-    ASSERT_TRUE(a && b);
-    AddToSelection(a);
-    AddToSelection(b);
-    ASSERT_TRUE(ChooseMenuCommand(frame_, 601));   // the distance AB
-    GeoObject* m = dravel_->objects;
-    ASSERT_TRUE(m && m->kind == okText && AsText(m)->isMeasurement);
-    ExpectThePaneAsBefore({m, a, b}, [&](int ticks) {
+    GeoObject* m = DistanceAB();
+    ASSERT_TRUE(m);
+    ExpectThePaneAsBefore({m, Named("A"), Named("B")}, [&](int ticks) {
         size_t blinked = 0;
-        QTimer::singleShot(0, [&] {
-            auto* dlg = dynamic_cast<CalculatorDialog*>(PickDialog::Active());
-            ASSERT_TRUE(dlg);
-            QTimer::singleShot(10000, dlg, [dlg] { dlg->done(2); });
-            PopupButton* values = dlg->ValuesButton();
-            QTimer::singleShot(0, [&] {
-                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                ASSERT_TRUE(menu);
-                QAction* item = FindItem(menu, 100);
-                ASSERT_TRUE(item);
-                item->hover();
-                blinked = window_->Pane()->Blinking().Entries().size();
-                Ticks(ticks);
-                menu->close();
-            });
-            values->OpenMenu(values->mapToGlobal(QPoint(2, 2)));
-            Pump();
-            dlg->done(2);
+        HoverTheFirstValue([&] {
+            blinked = window_->Pane()->Blinking().Entries().size();
+            Ticks(ticks);
         });
-        ASSERT_TRUE(ChooseMenuCommand(frame_, 615));
         EXPECT_EQ(blinked, 3u);
     });
 }
