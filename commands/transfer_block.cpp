@@ -882,6 +882,7 @@ struct Rebuilding {
     const TransferBlockInfo& info;
     int16_t dx, dy;
     const std::vector<GeoObject*>& table;
+    std::vector<GeoObject*>& madeSystem;
     // Parent k (0-based) of a record, nullptr when it was not made.
     GeoObject* Parent(const uint8_t* r, int k) const
     {
@@ -1043,9 +1044,9 @@ Built BuildObject(const uint8_t* r, const Rebuilding& with)
     case okCoordSystem:
         if (use == cuDravelSystem) {
             // The objects use the drawing's system: one is made where the
-            // copied one stood when the drawing has none.
+            // copied one stood when the drawing has none, as part of the paste.
             CoordinatePlacement placement{Get16(r + kBoundsAt), Get16(r + kBoundsAt + 2), Get16(r + kBoundsAt + 4)};
-            EnsureCoordinateSystem(r[kHiddenAt] == 0, &with.info.axes, &placement);
+            EnsureCoordinateSystem(r[kHiddenAt] == 0, &with.info.axes, &placement, &with.madeSystem);
             if (!d.coordSystem)
                 return Built::NoMemory();
             return Built::StandsFor(d.coordSystem);
@@ -1111,7 +1112,7 @@ bool ReadTransferBlock(const std::vector<uint8_t>& block, const TransferBlockInf
         return false;
     BeginBusyCursor();
     std::vector<GeoObject*> table(static_cast<size_t>(info.count), nullptr);
-    const Rebuilding with{info, dx, dy, table};
+    const Rebuilding with{info, dx, dy, table, result.coordinateSystem};
     bool complete = true;
     for (int32_t i = 0; i < info.count; ++i) {
         StepBusyCursor();

@@ -61,8 +61,10 @@ std::optional<TransferBlockInfo> CheckTransferBlock(const uint8_t* data, size_t 
 
 struct TransferReadResult {
     std::vector<GeoObject*> built; // the objects made, in record order
-    // A block that carries its own coordinate system: the system made for
-    // it, then its x axis and its y axis.
+    // The coordinate system the paste made, which its undo takes away with
+    // it: for a block that carries its own, the system, then its x axis and
+    // its y axis; for a block that uses the drawing's, when the drawing had
+    // none, the new origin and unit point, the system, its y and its x axis.
     std::vector<GeoObject*> coordinateSystem;
     bool locusDropped = false;     // a locus was left out
 };

@@ -231,7 +231,8 @@ GeoObject* NewAxis(uint8_t construction, const AxisDescription& description)
 }
 
 GeoObject* CreateCoordinateSystem(uint8_t construction, GeoObject* origin, GeoObject* unit, bool showGrid,
-                                  const CoordinateBlock* descriptions, const CoordinatePlacement* placement)
+                                  const CoordinateBlock* descriptions, const CoordinatePlacement* placement,
+                                  std::vector<GeoObject*>* made)
 {
     Dravel* d = CurrentDravel;
     if (!d)
@@ -249,7 +250,10 @@ GeoObject* CreateCoordinateSystem(uint8_t construction, GeoObject* origin, GeoOb
     GeoObject* newOrigin = nullptr;
     GeoObject* newUnit = nullptr;
     auto finish = [&](GeoObject* system) {
-        PushCreationUndo(created);
+        if (made)
+            made->insert(made->end(), created.begin(), created.end());
+        else
+            PushCreationUndo(created);
         UpdateGraphMenu();
         return system;
     };
@@ -339,11 +343,12 @@ GeoObject* CreateCoordinateSystem(uint8_t construction, GeoObject* origin, GeoOb
     return finish(cs);
 }
 
-void EnsureCoordinateSystem(bool showGrid, const CoordinateBlock* descriptions, const CoordinatePlacement* placement)
+void EnsureCoordinateSystem(bool showGrid, const CoordinateBlock* descriptions, const CoordinatePlacement* placement,
+                            std::vector<GeoObject*>* made)
 {
     if (CurrentDravel && !CurrentDravel->coordSystem)
         CreateCoordinateSystem(ckCoordSysByUnitPoint, kNewCoordinatePoint, kNewCoordinatePoint, showGrid,
-                               descriptions, placement);
+                               descriptions, placement, made);
 }
 
 // Axes ---------------------------------------------------------------------------

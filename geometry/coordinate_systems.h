@@ -9,6 +9,7 @@
 // a second one.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "geometry/coord_system.h"
 #include "geometry/coordinate_block.h"
@@ -40,11 +41,17 @@ GeoObject* NewAxis(uint8_t construction, const AxisDescription& description);
 // asked for by kNewCoordinatePoint; for ckCoordSysByCircle the origin is the
 // circle and there is no unit. descriptions and placement may be nullptr.
 // The new system, nullptr when memory was short (points made stay).
+// The objects made are one undo step of their own; a command that makes the
+// system as part of its work passes made instead, which receives them (a
+// new origin, a new unit point, the system, the y axis, the x axis) for the
+// command's own record.
 GeoObject* CreateCoordinateSystem(uint8_t construction, GeoObject* origin, GeoObject* unit, bool showGrid,
-                                  const CoordinateBlock* descriptions, const CoordinatePlacement* placement);
+                                  const CoordinateBlock* descriptions, const CoordinatePlacement* placement,
+                                  std::vector<GeoObject*>* made = nullptr);
 // The default system (a new origin at the middle of the view and a new unit
 // point) when the drawing has none; otherwise nothing.
-void EnsureCoordinateSystem(bool showGrid, const CoordinateBlock* descriptions, const CoordinatePlacement* placement);
+void EnsureCoordinateSystem(bool showGrid, const CoordinateBlock* descriptions, const CoordinatePlacement* placement,
+                            std::vector<GeoObject*>* made = nullptr);
 
 // The x axis (isX) or the y axis: the first dependant of the system made so.
 GeoObject* GetAxis(GeoObject* coordSystem, bool isX);

@@ -125,7 +125,11 @@ int BlinkList::Handle(int op, GeoObject* object)
     }
     case boRemove:
     case boPause: {
-        DrawAll(false);
+        // Shown, they stand as they should with their marks; erased, they are
+        // drawn back with them. Drawing a shown phase again would turn the
+        // marks over once more.
+        if (phase_ == 0)
+            DrawAll(false);
         phase_ = 1;
         if (op == boRemove) {
             BlinkDueTick = 0;

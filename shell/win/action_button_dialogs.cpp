@@ -15,16 +15,13 @@
 #include "commands/action_buttons.h"
 #include "geometry/animation.h"
 #include "geometry/locus.h"
-#include "geometry/screen_geometry.h"
 #include "model/dravel.h"
 #include "model/messages.h"
-#include "model/numeric_helpers.h"
 #include "model/shell_hooks.h"
 #include "platform/motion_loop.h"
 #include "platform/qt/qt_motion_loop.h"
 #include "shell/blink.h"
 #include "shell/shell_services.h"
-#include "shell/win/dravel_pane.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/template_dialog.h"
 
@@ -111,7 +108,6 @@ public:
     {
         LastAnimationDialogPosition = pos();
         BlinkObject(boRemove, nullptr);
-        RedrawWhatBlinked();
     }
 
 protected:
@@ -133,32 +129,6 @@ protected:
     }
 
 private:
-    // Blinking shows labels and inverts selection marks; what it leaves when
-    // it stops in either phase is drawn again from the drawing, so neither a
-    // label shown only to blink nor a mark turned over once too often stays.
-    static void RedrawWhatBlinked()
-    {
-        Dravel* d = CurrentDravel;
-        auto* pane = d ? qobject_cast<DravelPane*>(WidgetOf(d->paneHandle)) : nullptr;
-        if (!pane)
-            return;
-        RECT area{32767, 32767, -32767, -32767};
-        for (GeoObject* o = d->selection; o; o = o->selNext) {
-            IncludeRect(o->bounds, area);
-            RECT label{};
-            GetLabelRect(*o, label);
-            if (!RectIsEmpty(label))
-                IncludeRect(label, area);
-        }
-        if (RectIsEmpty(area))
-            return;
-        // Handles stand up to three pixels outside an object's bounds.
-        pane->InvalidateLogical(RECT{ClampLongToInt16(area.left - 4, false), ClampLongToInt16(area.top - 4, false),
-                                     ClampLongToInt16(area.right + 4, false),
-                                     ClampLongToInt16(area.bottom + 4, false)});
-        pane->RefreshInvalid();
-    }
-
     AnimationEntry* Current() const
     {
         const int e = AnimationCount - current_;

@@ -446,10 +446,13 @@ TEST_F(TransferCoordinatesTest, TheSystemIsMadeUsedOrBuiltAsTheBlockAndTheDrawin
         const char* what;
         bool ownSystem;
         bool targetHasSystem;
-        size_t systemObjects;   // the system and axes the paste made for the block
+        // What the paste made of a system, which its undo takes with it: the
+        // drawing's origin, unit point, system and axes, or the block's own
+        // system and its axes.
+        size_t systemObjects;
         bool plottedPasted;
     } cases[] = {
-        {"the drawing's system, made where it stood", false, false, 0, true},
+        {"the drawing's system, made where it stood", false, false, 5, true},
         {"the drawing's system, the one already there", false, true, 0, true},
         {"its own system, built with new axes", true, false, 3, true},
     };
@@ -460,6 +463,7 @@ TEST_F(TransferCoordinatesTest, TheSystemIsMadeUsedOrBuiltAsTheBlockAndTheDrawin
         ClearRedoList();
         ClearDravel(target);
         InitDravel(target, 1);
+        SelectCurrentDravel(&target);
         target.visibleRect = RECT{0, 0, 400, 300};
         if (c.targetHasSystem) {
             CoordinatePlacement elsewhere{100, 100, 20};
@@ -470,6 +474,7 @@ TEST_F(TransferCoordinatesTest, TheSystemIsMadeUsedOrBuiltAsTheBlockAndTheDrawin
         const TransferReadResult r = Paste(Copy(c.ownSystem), 0, 0);
         SelectCurrentDravel(&target);
         ASSERT_TRUE(target.coordSystem);
+        EXPECT_EQ(before != nullptr, c.targetHasSystem);
         if (before)
             EXPECT_EQ(target.coordSystem, before);
         EXPECT_EQ(r.coordinateSystem.size(), c.systemObjects);

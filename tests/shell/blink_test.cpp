@@ -110,5 +110,39 @@ TEST_F(BlinkTest, PauseDrawsEverythingAndResumeRestartsTheTimer)
     list.Handle(boRemove, nullptr);
 }
 
+// Stopping or pausing draws the objects back only from the erased phase:
+// shown, they stand drawn with their marks, and a selected object's marks
+// turned over again would vanish.
+TEST_F(BlinkTest, StoppingInEitherPhaseLeavesTheMarksOnAndDrawsOnlyWhatWasErased)
+{
+    GeoObject head;
+    point.selPrev = &head;
+    struct Case {
+        int ticks;
+        int op;
+        size_t drawnBack;
+    };
+    for (const Case c : {Case{0, boRemove, 0}, Case{1, boRemove, 1}, Case{2, boRemove, 0}, Case{0, boPause, 0},
+                         Case{1, boPause, 1}, Case{2, boPause, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.ticks << " ticks, op " << c.op);
+        marks = 0;
+        list.Handle(boAdd, &point);
+        for (int i = 0; i < c.ticks; ++i) {
+            clock += 1000;
+            list.Handle(boTick, nullptr);
+        }
+        drawn.clear();
+        list.Handle(c.op, nullptr);
+        EXPECT_TRUE(list.Phase());
+        EXPECT_EQ(drawn.size(), c.drawnBack);
+        for (const Drawn& d : drawn)
+            EXPECT_FALSE(d.erased);
+        // Turned over as often off as on: the marks stand again.
+        EXPECT_EQ(marks % 2, 0);
+        list.Handle(boRemove, nullptr);
+    }
+    point.selPrev = nullptr;
+}
+
 } // namespace
 } // namespace vistrel

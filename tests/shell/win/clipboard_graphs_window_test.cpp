@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -24,6 +25,7 @@
 #include "model/link_cells.h"
 #include "model/payload_records.h"
 #include "platform/text_encoding.h"
+#include "shell/win/dravel_pane.h"
 #include "shell/win/graph_dialogs.h"
 #include "tests/shell/win/clipboard_test_support.h"
 #include "tests/support/recording_message_box.h"
@@ -66,6 +68,13 @@ protected:
     // A menu command as the user chooses it: its popup opens first (which
     // brings the items that depend on Shift up to date), and only an enabled
     // item answers.
+    // The pane drawn again whole from its drawing.
+    static QImage Drawn(DravelWindow* w)
+    {
+        w->Pane()->InvalidateLogical(w->dravel.visibleRect);
+        w->Pane()->RefreshInvalid();
+        return w->Pane()->Backing().Image().copy();
+    }
     bool Choose(int32_t id)
     {
         RefreshMenusForSelection();
@@ -266,6 +275,59 @@ TEST_F(ClipboardGraphsTest, WhatHangsOnTheDrawingsAxesIsMadeOnNewAxesAndFollowsT
                 double(GetComponentValue(coordinates, ecY, undefined)) - dy / unit, 1e-4);
     EXPECT_FALSE(undefined);
     EXPECT_EQ(OfKind(d, okCoordSystem).size(), 1u);
+    EXPECT_TRUE(box.shown().empty());
+}
+
+// The axes a paste makes for what hangs on them belong to the paste: one
+// Undo takes all of it away, axes, origin and unit point included, and one
+// Redo brings all of it back where it stood.
+TEST_F(ClipboardGraphsTest, APasteThatMakesTheAxesIsOneStepToUndoAndOneToRedo)
+{
+    test::RecordingMessageBox box;
+    BuildGraph();
+    Select(window_, {plotted, f, coordinates});
+    Key(window_, Qt::Key_C);
+    DravelWindow* other = NewWindow();
+    Dravel& e = other->dravel;
+    const QImage empty = Drawn(other);
+    Key(other, Qt::Key_V);
+    ASSERT_TRUE(e.coordSystem);
+    ASSERT_EQ(OfKind(e, okAxis).size(), 2u);
+    ASSERT_EQ(Made(e, ckPlotFixedPoint).size(), 1u);
+    ASSERT_EQ(OfKind(e, okText).size(), 1u);
+    const RealPoint at = At(Made(e, ckPlotFixedPoint)[0]);
+    const std::string value = ValueText(OfKind(e, okText)[0]);
+    ASSERT_EQ(value.substr(0, 2), "(-");
+    std::vector<int> kinds;
+    for (GeoObject* o = e.objects; o; o = o->next)
+        kinds.push_back(o->kind);
+    std::sort(kinds.begin(), kinds.end());
+    Select(other, {});
+    const QImage pasted = Drawn(other);
+    ASSERT_TRUE(pasted != empty);
+
+    Key(other, Qt::Key_Z);
+    EXPECT_EQ(e.objects, nullptr);
+    EXPECT_EQ(e.coordSystem, nullptr);
+    EXPECT_EQ(e.undoList, nullptr);
+    EXPECT_TRUE(Drawn(other) == empty);
+
+    Key(other, Qt::Key_R);
+    EXPECT_EQ(e.redoList, nullptr);
+    ASSERT_TRUE(e.coordSystem);
+    EXPECT_EQ(GetAxis(e.coordSystem, true)->label.text, std::string("t"));
+    std::vector<int> back;
+    for (GeoObject* o = e.objects; o; o = o->next)
+        back.push_back(o->kind);
+    std::sort(back.begin(), back.end());
+    EXPECT_EQ(back, kinds);
+    ASSERT_EQ(Made(e, ckPlotFixedPoint).size(), 1u);
+    EXPECT_FLOAT_EQ(At(Made(e, ckPlotFixedPoint)[0]).x, at.x);
+    EXPECT_FLOAT_EQ(At(Made(e, ckPlotFixedPoint)[0]).y, at.y);
+    ASSERT_EQ(OfKind(e, okText).size(), 1u);
+    EXPECT_EQ(ValueText(OfKind(e, okText)[0]), value);
+    Select(other, {});
+    EXPECT_TRUE(Drawn(other) == pasted);
     EXPECT_TRUE(box.shown().empty());
 }
 
