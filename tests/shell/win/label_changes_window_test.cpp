@@ -255,11 +255,10 @@ TEST_F(LabelChangesTest, ATextChangeIsNoUndoStepAndLeavesTheDrawingModified)
         BuildFigure();
         // The calculation was the last step; its undo is what Undo offers.
         const std::string before = UndoText();
-        ASSERT_NE(before.find("撤消 写入 "), std::string::npos) << before;
+        ASSERT_NE(before.find("撤消 写入 度量值"), std::string::npos) << before;
         const UndoRecord* head = window_->dravel.undoList;
         const int records = UndoRecordCount();
-        if (c.lasting)
-            ASSERT_FALSE(window_->state & dfLastingChange);
+        ASSERT_FALSE(window_->state & dfLastingChange);
         c.change();
         EXPECT_TRUE(c.changed());
         EXPECT_EQ(UndoText(), before);
