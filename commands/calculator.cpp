@@ -1,15 +1,12 @@
 #include "commands/calculator.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "commands/calculations.h"
 #include "commands/equation_components.h"
-#include "model/link_cells.h"
 #include "model/messages.h"
 #include "platform/text_encoding.h"
 #include "render/markup/expression_markup.h"
-#include "render/name_builders.h"
-#include "render/object_names.h"
 
 namespace vistrel {
 
@@ -275,18 +272,7 @@ std::string CalculatorExpression::ValueMenuText(int index) const
 {
     if (index < 0 || index >= static_cast<int>(values_.size()))
         return {};
-    GeoObject* m = values_[static_cast<size_t>(index)];
-    std::string text;
-    if (!HasComponents(m)) {
-        GetMeasureName(false, m, text);
-        return text;
-    }
-    GeoObject* object = GetNthParent(m, 1);
-    if (!object)
-        return ResString(1091);
-    if (!ComposeNameFromParents(object, false, text))
-        text.assign(object->label.text, strnlen(object->label.text, sizeof object->label.text));
-    return text;
+    return CalculatorValueName(values_[static_cast<size_t>(index)]);
 }
 
 std::string CalculatorExpression::KeyPlainText(size_t i) const

@@ -9,7 +9,6 @@
 #include "model/numeric_helpers.h"
 #include "model/payload_records.h"
 #include "model/region_redraw.h"
-#include "model/text_undo.h"
 #include "model/undo_engine.h"
 #include "render/auto_labels.h"
 #include "render/draw_object.h"
@@ -75,7 +74,6 @@ void ApplyMeasureFormat(GeoObject* obj, const char* labelText, const char* suffi
     if (!IsMeasure(obj) || !CurrentDravel)
         return;
     Measurement* m = AsMeasurement(obj);
-    NoteTextChange(obj);
     const DependentNames names = NoteDependentNames(obj);
     const std::string label = labelText ? labelText : "";
     const std::string suffix = suffixText ? suffixText : "";

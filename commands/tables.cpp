@@ -18,7 +18,6 @@
 #include "model/object_list.h"
 #include "model/region_redraw.h"
 #include "model/services_hooks.h"
-#include "model/text_undo.h"
 #include "model/type_tree.h"
 #include "model/undo_engine.h"
 #include "model/undo_records.h"
@@ -634,7 +633,6 @@ void SetTableColumnHeader(GeoObject* obj, const char* text, const TextStyle& sty
     if (!obj || obj->kind != okTable)
         return;
     TableObject* t = AsTable(obj);
-    NoteTextChange(obj);
     construct::MarksOff marks;
     const RECT before = TableArea(t);
     EraseTable(t);

@@ -7,7 +7,6 @@
 #include "model/link_cells.h"
 #include "model/object_list.h"
 #include "model/shell_hooks.h"
-#include "model/text_undo.h"
 #include "model/undo_engine.h"
 
 namespace vistrel {
@@ -192,8 +191,6 @@ void DrawingCheckpoint::TakeBackRecords()
         UndoRecord* older = r->older;
         if (IsMoveAction(r->action)) {
             SwapMoveSnapshots(r);
-        } else if (IsTextChangeAction(r->action)) {
-            SwapTextSnapshots(r);
         } else if (r->action == uaDelete) {
             RECT area = kEmptyArea;
             UndoDelete(r, area);

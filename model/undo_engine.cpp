@@ -19,7 +19,6 @@
 #include "model/render_hooks.h"
 #include "model/services_hooks.h"
 #include "model/shell_hooks.h"
-#include "model/text_undo.h"
 #include "platform/message_box.h"
 
 namespace vistrel {
@@ -867,9 +866,6 @@ void UndoSteps(bool single)
                 undohooks::LayoutTable(table);
                 render::DrawObject(table);
             }
-        } else if (IsTextChangeAction(a)) {
-            SwapTextSnapshots(record);
-            rect = d.visibleRect;
         } else if (a == uaResize || a >= kFirstUnknownUndoAction) {
             // nothing to take back
         } else {
@@ -990,8 +986,6 @@ void RedoSteps(bool single)
                 GrowAreaByObject(rect, table);
                 WidenArea(rect, 5);
             }
-        } else if (IsTextChangeAction(a)) {
-            SwapTextSnapshots(record);
         } else if (a == uaResize || a >= kFirstUnknownUndoAction) {
             // nothing to repeat
         } else {

@@ -9,7 +9,6 @@
 #include "model/object_list.h"
 #include "model/services_hooks.h"
 #include "model/shell_hooks.h"
-#include "model/text_undo.h"
 #include "model/type_tree.h"
 #include "model/undo_engine.h"
 #include "model/undo_hooks.h"
@@ -31,8 +30,6 @@ bool IsTaggedAction(uint8_t action)
     return (action >= uaDrawWithPoints && action <= uaConstructDilatedSet) || action == uaConstructTranslatedSet ||
            action == uaConstructRotatedSet || action == uaShowWithPoints;
 }
-
-bool IsTextChangeAction(uint8_t action) { return action == uaRelabel || action == uaFormat; }
 
 bool IsPlainCreation(uint8_t action)
 {
@@ -282,11 +279,6 @@ void ForEachEntryObject(const UndoRecord* record, int mode, const std::function<
         }
         return;
     }
-    if (IsTextChangeAction(record->action)) {
-        if (mode == 0)
-            ForEachTextSnapshot(record, f);
-        return;
-    }
     if (mode == 0 && record->action < kFirstUnknownUndoAction && record->action != uaResize)
         for (int i = 0; i < record->count; ++i)
             f(record->plain()[i]);
@@ -345,10 +337,6 @@ std::string FormatUndoActionText(const UndoRecord* record)
 {
     if (record->action == uaScriptTool)
         return ScriptToolName(record);
-    if (IsTextChangeAction(record->action)) {
-        const int32_t verb = record->action == uaRelabel ? kRelabelVerbString : kFormatVerbString;
-        return ResString(verb) + LoadTypeName(record->commonType, record->plural != 0) + ResString(verb + 1);
-    }
     std::string verb = ResString(kVerbStringBase + record->action);
     bool singular = record->action == uaDrawWithPoints || record->action == uaShowWithPoints;
     std::string name = LoadTypeName(record->commonType, singular ? false : record->plural != 0);

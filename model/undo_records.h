@@ -57,13 +57,9 @@ enum UndoAction : uint8_t {
     uaResize = 24,
     uaInsert = 25,
     uaScriptTool = 26,
-    // How objects show (model/text_undo.h): their labels, and their text
-    // styles and formats. Each holds the states of the objects it changed.
-    uaRelabel = 27,
-    uaFormat = 28,
 };
 // Values from here on are never pushed; undo and redo ignore them.
-constexpr uint8_t kFirstUnknownUndoAction = 29;
+constexpr uint8_t kFirstUnknownUndoAction = 27;
 
 constexpr int16_t kNoCommonType = 41;
 constexpr uint16_t kUndoHeadSize = 22;        // head in the program's measure
@@ -71,9 +67,6 @@ constexpr int32_t kMaxUndoRecordSize = 65528;
 constexpr int32_t kVerbStringBase = 816;      // + action
 constexpr int32_t kHiddenWordString = 2110;   // "隐藏的 "
 constexpr int32_t kHiddenWordFirstString = 843;
-// The texts of the two text actions go around the type name (843 is taken).
-constexpr int32_t kRelabelVerbString = 844;    // + 1 after the name
-constexpr int32_t kFormatVerbString = 846;     // + 1 after the name
 
 // An entry of the actions that create objects with their end points:
 // the object and its ConstructOutcome (1 created, 2 a hidden object shown again).
@@ -118,7 +111,6 @@ bool IsMoveAction(uint8_t action);      // uaTranslate, uaDilate, uaReflect, uaR
 bool IsTaggedAction(uint8_t action);    // 11..14, 16, 18, 23
 // Actions whose plain entries were created by the action (undo deletes them).
 bool IsPlainCreation(uint8_t action);
-bool IsTextChangeAction(uint8_t action);    // uaRelabel, uaFormat
 
 // Services of the scripts and the shell that the records call. Installed at
 // start-up; until then nothing is recorded into scripts and no menu exists.

@@ -11,7 +11,6 @@
 #include "model/object_list.h"
 #include "model/region_redraw.h"
 #include "model/render_hooks.h"
-#include "model/text_undo.h"
 #include "model/undo_records.h"
 #include "platform/text_encoding.h"
 #include "render/draw_object.h"
@@ -399,7 +398,6 @@ void ApplyObjectLabel(GeoObject* obj, const ObjectLabel& label, const TextStyle&
 {
     if (!obj)
         return;
-    NoteTextChange(obj);
     const DependentNames names = NoteDependentNames(obj);
     render::HiliteSelection();
     uint8_t shown = obj->labelShown;

@@ -8,7 +8,6 @@
 #include "model/messages.h"
 #include "model/payload_records.h"
 #include "model/region_redraw.h"
-#include "model/text_undo.h"
 #include "model/undo_engine.h"
 #include "model/undo_records.h"
 #include "render/auto_labels.h"
@@ -315,7 +314,6 @@ void NoteMadeNames(GeoObject* source, DependentNames& names)
 template <typename Change>
 void RedrawChanged(GeoObject* obj, Change change)
 {
-    NoteTextChange(obj, true);
     const bool visible = obj->defined && !obj->hidden;
     if (visible) {
         RECT before = kEmptyArea;

@@ -11,7 +11,6 @@
 #include "model/region_redraw.h"
 #include "model/render_hooks.h"
 #include "model/shell_hooks.h"
-#include "model/text_undo.h"
 #include "render/draw_object.h"
 #include "render/markup/text_device.h"
 #include "render/offworld.h"
@@ -141,9 +140,6 @@ void ApplyTextFormat(int16_t font, int16_t size, int op, int16_t bits, int16_t m
         else if (stepped)
             s.pointSize = ScaleTextSize(s.pointSize, size == kSizeLarger);
     } else if (CurrentDravel) {
-        // The change is one undo step, so Undo takes it back rather than
-        // the construction before it.
-        BeginTextChange(uaFormat);
         const bool world = hasOffWorld && OffWorldDC && CurrentDC == WindowDC;
         if (world) {
             CopyWindowToOffWorld(CurrentDravel->visibleRect);
@@ -173,7 +169,6 @@ void ApplyTextFormat(int16_t font, int16_t size, int op, int16_t bits, int16_t m
                 continue;
             }
             changed = true;
-            NoteTextChange(o);
             ApplyFormatToStyle(o->textStyle, o, font, size, op, bits, mask);
             if (stepped)
                 StepObjectTextSize(o, size == kSizeLarger);
@@ -216,7 +211,6 @@ void ApplyTextFormat(int16_t font, int16_t size, int op, int16_t bits, int16_t m
                 area.bottom + 5 > v.top)
                 CopyOffWorldToWindow(v);
         }
-        EndTextChange();
     }
     CurrentStep = nullptr;
 

@@ -17,7 +17,6 @@
 #include "model/object_list.h"
 #include "model/payload_records.h"
 #include "model/shell_hooks.h"
-#include "model/text_undo.h"
 #include "model/undo_records.h"
 #include "platform/message_box.h"
 #include "platform/qt/backing_image.h"
@@ -236,21 +235,16 @@ bool RelabelDialog::Accept()
     int16_t length = 0;
     const bool subscript = useSubscript_ && !table;
     if (ComposeObjectLabel(target_, main, subscript ? sub : std::string_view(), subscript, label, length)) {
-        if (labelOnly_) {
-            target_->label = label;
-            target_->keepLabel = GetItemCheck(kKeepCheck) ? 1 : 0;
-            return true;
-        }
-        BeginTextChange(uaRelabel);
-        NoteTextChange(target_);
         if (table) {
             SetTableColumnHeader(target_, main.c_str(), style, styleMask, TableColumnPick);
+        } else if (labelOnly_) {
+            target_->label = label;
+            target_->keepLabel = GetItemCheck(kKeepCheck) ? 1 : 0;
         } else {
             target_->keepLabel = target_->keepLabel || std::strcmp(label.text, target_->label.text) != 0;
             ApplyObjectLabel(target_, label, style, styleMask);
             UpdateRecordingScript(target_, false);
         }
-        EndTextChange();
         return true;
     }
     QLineEdit* mainEdit = MainEdit();
@@ -317,12 +311,6 @@ MathTextDialog::MathTextDialog(QWidget* parent, const DialogTemplate& t, GeoObje
     savedLabel_ = target->label;
     savedStyle_ = target->textStyle;
     savedKeepLabel_ = target->keepLabel;
-    // What Apply and OK change is one undo step, taken when the dialog ends with OK.
-    if (!labelOnly) {
-        BeginTextChange(isMeasurement_ ? uaFormat : uaRelabel);
-        NoteTextChange(target);
-        changeOpen_ = true;
-    }
     PlaceBesideContent();
     QLineEdit* markup = MarkupEdit();
     QLineEdit* plain = PlainEdit();
@@ -405,12 +393,6 @@ bool MathTextDialog::ApplyMathText()
     return true;
 }
 
-MathTextDialog::~MathTextDialog()
-{
-    if (changeOpen_)
-        DropTextChange();
-}
-
 void MathTextDialog::TakeBack()
 {
     if (!applied_)
@@ -434,13 +416,8 @@ void MathTextDialog::ButtonPressed(int32_t id)
     switch (id) {
     case kApplyButton: ApplyMathText(); return;
     case 1:
-        if (ApplyMathText()) {
-            if (changeOpen_) {
-                changeOpen_ = false;
-                EndTextChange();
-            }
+        if (ApplyMathText())
             done(1);
-        }
         return;
     case 2: reject(); return;
     default: TemplateDialog::ButtonPressed(id);
@@ -451,10 +428,6 @@ void MathTextDialog::ButtonPressed(int32_t id)
 void MathTextDialog::reject()
 {
     TakeBack();
-    if (changeOpen_) {
-        changeOpen_ = false;
-        DropTextChange();
-    }
     done(2);
 }
 
@@ -788,7 +761,6 @@ void RelabelGroupDialog::AcceptSelection()
     std::reverse(order.begin(), order.end());
     bool anyHidden = false;
     const bool show = GetItemCheck(kShowLabels);
-    BeginTextChange(uaRelabel);
     for (GeoObject* o : order) {
         anyHidden = anyHidden || !o->labelShown;
         ObjectLabel l{};
@@ -802,7 +774,6 @@ void RelabelGroupDialog::AcceptSelection()
     HiliteSelection();
     if (show && anyHidden)
         ToggleSelectionLabels();
-    EndTextChange();
 }
 
 void RelabelGroupDialog::AcceptOptions()

@@ -48,7 +48,6 @@ class MathTextDialog : public TemplateDialog {
     Q_OBJECT
 public:
     MathTextDialog(QWidget* parent, const DialogTemplate& t, GeoObject* target, bool labelOnly);
-    ~MathTextDialog() override;
     bool ApplyMathText();
     QLineEdit* MarkupEdit() const;
     QLineEdit* PlainEdit() const;
@@ -65,7 +64,6 @@ private:
     bool labelOnly_;
     bool isMeasurement_ = false;
     bool applied_ = false;
-    bool changeOpen_ = false;
     uint8_t savedKeepLabel_ = 0;
     ObjectLabel savedLabel_;
     std::string savedMarkupShown_;

@@ -13,7 +13,6 @@
 #include "model/messages.h"
 #include "model/payload_records.h"
 #include "model/services_hooks.h"
-#include "model/text_undo.h"
 #include "platform/qt/backing_image.h"
 #include "render/label_placement.h"
 #include "render/markup/markup_layout.h"
@@ -64,10 +63,6 @@ QWidget* DrawingWindow()
 MeasureFormatDialog::MeasureFormatDialog(QWidget* parent, const DialogTemplate& t, GeoObject* measurement)
     : TemplateDialog(parent, t, false, 146), measurement_(measurement)
 {
-    // The units shown at once and OK's format are one undo step.
-    BeginTextChange(uaFormat);
-    NoteTextChange(measurement);
-    changeOpen_ = true;
     working_ = measurement->textStyle;
     mathFormat_ = measurement->label.hasSubscript != 0;
     unitsAtOpening_ = MeasureShowsUnits(measurement);
@@ -219,8 +214,6 @@ void MeasureFormatDialog::ButtonPressed(int32_t id)
         const std::string name = m->nameText;
         ApplyMeasureFormat(measurement_, GetItemText(kLabelEdit).c_str(), GetItemText(kSuffixEdit).c_str(), name.c_str(),
                            mathFormat_ ? 1 : 0, working_);
-        changeOpen_ = false;
-        EndTextChange();
         done(1);
         return;
     }
@@ -232,20 +225,10 @@ void MeasureFormatDialog::ButtonPressed(int32_t id)
     }
 }
 
-MeasureFormatDialog::~MeasureFormatDialog()
-{
-    if (changeOpen_)
-        DropTextChange();
-}
-
 void MeasureFormatDialog::reject()
 {
     SetMeasureShowsUnits(measurement_, unitsAtOpening_);
     FormatMeasurementText(measurement_, measurement_->label.hasSubscript);
-    if (changeOpen_) {
-        changeOpen_ = false;
-        DropTextChange();
-    }
     done(2);
 }
 

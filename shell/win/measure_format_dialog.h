@@ -18,7 +18,6 @@ class MeasureFormatDialog : public TemplateDialog {
     Q_OBJECT
 public:
     MeasureFormatDialog(QWidget* parent, const DialogTemplate& t, GeoObject* measurement);
-    ~MeasureFormatDialog() override;
 
     bool MathFormat() const { return mathFormat_; }
     const TextStyle& WorkingStyle() const { return working_; }
@@ -44,7 +43,6 @@ private:
     TextStyle working_;
     bool mathFormat_ = false;
     bool unitsAtOpening_ = false;
-    bool changeOpen_ = false;
     MeasureFormatTexts texts_;
     QWidget* preview_ = nullptr;
     int valueCentre_ = 0;

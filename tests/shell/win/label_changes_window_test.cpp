@@ -1,8 +1,9 @@
 // Labels and formats changed in the real program, offscreen: a relabelled
 // point renames everything that shows its label (measurements, a
-// calculation over them, a table's rows), and Ctrl+Z takes back the relabel,
-// a new font or a measurement's format, not the construction before it; a
-// button keeps its height through a relabel.
+// calculation over them, a table's rows); a relabel, a new font or a
+// measurement's format is a lasting change that Undo does not take back, so
+// the Undo item goes on naming the step before it; a button keeps its height
+// through a relabel.
 #include <QKeyEvent>
 #include <QAbstractButton>
 #include <QComboBox>
@@ -25,6 +26,8 @@
 #include "model/link_cells.h"
 #include "model/object_list.h"
 #include "model/payload_records.h"
+#include "model/shell_hooks.h"
+#include "model/undo_records.h"
 #include "render/text_styles.h"
 #include "scripts/step_texts.h"
 #include "shell/dravel_commands.h"
@@ -51,6 +54,10 @@ protected:
         RealFrameTest::SetUp();
         frame_ = Start();
         ASSERT_TRUE(frame_);
+        TakeActiveDrawing();
+    }
+    void TakeActiveDrawing()
+    {
         window_ = frame_->ActiveDravelWindow();
         ASSERT_TRUE(window_);
         window_->parentWidget()->showNormal();
@@ -72,8 +79,8 @@ protected:
                 return o;
         return nullptr;
     }
-    // Points A, G and E, their distances AG and GE measured, AG / GE
-    // calculated as the calculator makes it, and the two distances tabulated.
+    // Points A, G and E, their distances AG and GE measured and tabulated,
+    // and AG / GE calculated as the calculator makes it, the last step.
     void BuildFigure()
     {
         const std::vector<GeoObject*> p = MakePoints(window_, {QPoint(60, 300), QPoint(200, 300), QPoint(340, 260)});
@@ -90,6 +97,10 @@ protected:
         ASSERT_TRUE(Choose(601));
         ge_ = Newest(IsMeasurementText);
         ASSERT_TRUE(ag_ && ge_ && ag_ != ge_);
+        SelectOnly({ag_, ge_});
+        ASSERT_TRUE(Choose(617));
+        table_ = Newest([](const GeoObject* o) { return o->kind == okTable; });
+        ASSERT_TRUE(table_);
         CalculatorExpression x;
         x.AddValue(ag_);
         x.AddValue(ge_);
@@ -98,10 +109,6 @@ protected:
         ASSERT_EQ(x.EnterMeasure(2), CalcEntry::Entered);
         window_->Pane()->MakeCurrent();
         ASSERT_EQ(x.Create(0, calc_), CalculatorExpression::Outcome::Created);
-        SelectOnly({ag_, ge_});
-        ASSERT_TRUE(Choose(617));
-        table_ = Newest([](const GeoObject* o) { return o->kind == okTable; });
-        ASSERT_TRUE(table_);
     }
     // The Relabel dialog of the one selected object, given a new text.
     void Relabel(GeoObject* obj, const char* text)
@@ -128,18 +135,19 @@ protected:
         a = MenuAction(frame_, 24325);
         return a && a->isEnabled() ? a->text().toStdString() : std::string();
     }
-    void CtrlZ()
+    bool SaveEnabled()
     {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
-        QApplication::sendEvent(pane_, &press);
-        Pump();
+        RefreshMenusForSelection();
+        frame_->SyncMenus(true);
+        QAction* a = MenuAction(frame_, 24333);
+        return a && a->isEnabled();
     }
-    bool InDrawing(const GeoObject* obj) const
+    int UndoRecordCount() const
     {
-        for (GeoObject* o = window_->dravel.objects; o; o = o->next)
-            if (o == obj)
-                return true;
-        return false;
+        int n = 0;
+        for (const UndoRecord* r = window_->dravel.undoList; r; r = r->older)
+            ++n;
+        return n;
     }
     std::string Header(int column) const { return TableHeader(AsTable(table_), column); }
 
@@ -182,58 +190,88 @@ TEST_F(LabelChangesTest, ANameTheUserGaveACalculationStays)
     EXPECT_TRUE(Has(AsMeasurement(calc_)->nameText, "G1"));
 }
 
-// Ctrl+Z after the relabel takes the relabel back, names and all; the
-// calculation written before it stays. Redo gives G1 again.
-TEST_F(LabelChangesTest, UndoTakesBackARelabelAndNotTheCalculationBeforeIt)
+// A relabel, a new size, style or font and a new format push no undo
+// record: the Undo item still names the calculation written before them, and
+// Undo All leaves the drawing modified, as after any change that undo cannot
+// take back. Without such a change Undo All leaves it unmodified.
+TEST_F(LabelChangesTest, ATextChangeIsNoUndoStepAndLeavesTheDrawingModified)
 {
-    BuildFigure();
-    const std::string calcLabel = AsMeasurement(calc_)->labelText;
-    const std::string header = Header(0);
-    Relabel(g_, "G1");
-    EXPECT_NE(UndoText().find("重设"), std::string::npos) << UndoText();
-    EXPECT_NE(UndoText().find("的标签"), std::string::npos) << UndoText();
-    CtrlZ();
-    EXPECT_STREQ(g_->label.text, "G");
-    EXPECT_TRUE(InDrawing(calc_));
-    EXPECT_EQ(std::string(AsMeasurement(calc_)->labelText), calcLabel);
-    EXPECT_EQ(Header(0), header);
-    EXPECT_FALSE(Has(AsMeasurement(ag_)->labelText, "G1"));
-    frame_->FrameCommand(201, false);
-    Pump();
-    EXPECT_STREQ(g_->label.text, "G1");
-    EXPECT_TRUE(Has(AsMeasurement(calc_)->labelText, "G1"));
-    EXPECT_TRUE(InDrawing(calc_));
-}
-
-// A new font for a measurement (Display > Font), and its format from the
-// format dialog, are undone one by one before the calculation is.
-TEST_F(LabelChangesTest, UndoTakesBackAFontAndAFormatOneByOne)
-{
-    BuildFigure();
     ASSERT_GE(FontCount, 1);
-    const TextStyle before = ag_->textStyle;
-    SelectOnly({ag_});
-    ASSERT_TRUE(Choose(3305));   // 18 points
-    ASSERT_EQ(ag_->textStyle.pointSize, 18);
-    EXPECT_NE(UndoText().find("的格式"), std::string::npos) << UndoText();
-
-    AnswerModal(TemplateDialog::ControlName(1), [](QWidget* dialog) {
-        auto* d = qobject_cast<MeasureFormatDialog*>(dialog);
-        ASSERT_TRUE(d);
-        d->SetItemText(106, " cm!");
-    });
-    auto& format = GetMouseToolHooks().runMeasureFormatDialog;
-    ASSERT_TRUE(format);
-    ASSERT_TRUE(format(ag_));
-    EXPECT_STREQ(AsMeasurement(ag_)->suffixText, " cm!");
-
-    CtrlZ();
-    EXPECT_STREQ(AsMeasurement(ag_)->suffixText, "");
-    EXPECT_EQ(ag_->textStyle.pointSize, 18);
-    CtrlZ();
-    EXPECT_EQ(ag_->textStyle, before);
-    EXPECT_TRUE(InDrawing(calc_));
-    EXPECT_TRUE(InDrawing(table_));
+    int16_t font = 0;
+    const auto format = [this](const char* suffix) {
+        AnswerModal(TemplateDialog::ControlName(1), [suffix](QWidget* dialog) {
+            auto* d = qobject_cast<MeasureFormatDialog*>(dialog);
+            ASSERT_TRUE(d);
+            d->SetItemText(106, suffix);
+        });
+        ASSERT_TRUE(GetMouseToolHooks().runMeasureFormatDialog(ag_));
+    };
+    const auto mathText = [this](const char* markup, const char* plain) {
+        AnswerModal(TemplateDialog::ControlName(1), [markup, plain](QWidget* dialog) {
+            auto* d = qobject_cast<MathTextDialog*>(dialog);
+            ASSERT_TRUE(d);
+            d->MarkupEdit()->setText(QString::fromLatin1(markup));
+            d->PlainEdit()->setText(QString::fromLatin1(plain));
+        });
+        ASSERT_TRUE(GetLabelDialogServices().mathText(*g_));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool()> changed;
+        bool lasting;
+    } cases[] = {
+        {"nothing", [] {}, [] { return true; }, false},
+        {"relabel of a point", [this] { Relabel(g_, "G1"); },
+         [this] { return std::strcmp(g_->label.text, "G1") == 0 && Has(AsMeasurement(calc_)->labelText, "G1"); }, true},
+        {"size of a measurement",
+         [this] {
+             SelectOnly({ag_});
+             ASSERT_TRUE(Choose(3305));   // 18 points
+         },
+         [this] { return ag_->textStyle.pointSize == 18; }, true},
+        {"bold measurement",
+         [this] {
+             SelectOnly({ag_});
+             ASSERT_TRUE(Choose(3350));
+         },
+         [this] { return (ag_->textStyle.styleBits & 1) != 0; }, true},
+        {"font of the table",
+         [&] {
+             font = static_cast<int16_t>((table_->textStyle.fontIndex + 1) % FontCount);
+             SelectOnly({table_});
+             ASSERT_TRUE(Choose(3400 + font));
+         },
+         [&] { return table_->textStyle.fontIndex == font; }, true},
+        {"format of a measurement", [&] { format(" cm!"); },
+         [this] { return std::strcmp(AsMeasurement(ag_)->suffixText, " cm!") == 0; }, true},
+        {"math-format label of a point", [&] { mathText("G{l:9}", "G(9)"); },
+         [this] { return std::strcmp(g_->label.text, "G(9)") == 0; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Choose(100));   // a drawing of its own
+        TakeActiveDrawing();
+        BuildFigure();
+        // The calculation was the last step; its undo is what Undo offers.
+        const std::string before = UndoText();
+        ASSERT_NE(before.find("撤消 写入 度量值"), std::string::npos) << before;
+        const UndoRecord* head = window_->dravel.undoList;
+        const int records = UndoRecordCount();
+        ASSERT_FALSE(window_->state & dfLastingChange);
+        c.change();
+        EXPECT_TRUE(c.changed());
+        EXPECT_EQ(UndoText(), before);
+        EXPECT_EQ(window_->dravel.undoList, head);
+        EXPECT_EQ(UndoRecordCount(), records);
+        EXPECT_EQ(window_->dravel.redoList, nullptr);
+        EXPECT_EQ((window_->state & dfLastingChange) != 0, c.lasting);
+        frame_->FrameCommand(250, false);   // Undo All
+        Pump();
+        ASSERT_EQ(window_->dravel.undoList, nullptr);
+        EXPECT_EQ(window_->IsModified(), c.lasting);
+        EXPECT_EQ(SaveEnabled(), c.lasting);
+    }
 }
 
 // A relabel that changes nothing leaves nothing to undo but what was there.
@@ -269,7 +307,7 @@ TEST_F(LabelChangesTest, AButtonKeepsItsHeightThroughARelabel)
 
 // After Apply, every way of leaving the math-format dialog but OK takes the
 // applied text back with the keep-label flag, and leaves no step to undo;
-// OK keeps it as one step.
+// OK keeps it, and Undo still offers the step before.
 TEST_F(LabelChangesTest, TheMathFormatDialogTakesBackWhatItAppliedUnlessOk)
 {
     GeoObject* p = MakePoints(window_, {QPoint(200, 200)}).front();
@@ -318,9 +356,8 @@ TEST_F(LabelChangesTest, TheMathFormatDialogTakesBackWhatItAppliedUnlessOk)
     });
     EXPECT_TRUE(mathText(*p));
     EXPECT_STREQ(p->label.text, "A(9)");
-    CtrlZ();
-    EXPECT_STREQ(p->label.text, before.text);
-    EXPECT_EQ(p->keepLabel, 0);
+    EXPECT_EQ(p->keepLabel, 1);
+    EXPECT_EQ(UndoText(), undoBefore);
 }
 
 // The format dialog's 字型 opens the style dialog once, on the style the
@@ -400,12 +437,10 @@ TEST_F(LabelChangesTest, TheMathFormatDialogOpensWithNumLockAndItsHelpExplainsTh
 }
 
 // A measurement renamed in its format dialog renames the calculation and the
-// table row that show its name; Undo gives all of them back their names.
+// table row that show its name.
 TEST_F(LabelChangesTest, AMeasurementRenamedInItsFormatDialogRenamesWhatShowsIt)
 {
     BuildFigure();
-    const std::string calcLabel = AsMeasurement(calc_)->labelText;
-    const std::string header = Header(0);
     AnswerModal(TemplateDialog::ControlName(1), [](QWidget* dialog) {
         auto* d = qobject_cast<MeasureFormatDialog*>(dialog);
         ASSERT_TRUE(d);
@@ -414,9 +449,6 @@ TEST_F(LabelChangesTest, AMeasurementRenamedInItsFormatDialogRenamesWhatShowsIt)
     ASSERT_TRUE(GetMouseToolHooks().runMeasureFormatDialog(ag_));
     EXPECT_TRUE(Has(AsMeasurement(calc_)->labelText, "width")) << AsMeasurement(calc_)->labelText;
     EXPECT_TRUE(Has(Header(0).c_str(), "width")) << Header(0);
-    CtrlZ();
-    EXPECT_EQ(std::string(AsMeasurement(calc_)->labelText), calcLabel);
-    EXPECT_EQ(Header(0), header);
 }
 
 } // namespace
