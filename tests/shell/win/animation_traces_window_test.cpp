@@ -23,20 +23,14 @@ namespace {
 
 using namespace testing_frame;
 
-class AnimationTracesWindowTest : public RealFrameTest {
+class AnimationTracesWindowTest : public DrawingWindowTest {
 protected:
     void TearDown() override
     {
         AllocTraceBuffer(Prefs.traceBufferObjects);
-        RealFrameTest::TearDown();
+        DrawingWindowTest::TearDown();
     }
-    DravelWindow* Open()
-    {
-        frame_ = Start();
-        DravelWindow* w = ShowActiveDrawing(frame_, 560, 460);
-        return w;
-    }
-    MainFrame* frame_ = nullptr;
+    DravelWindow* Open() { return OpenAt(560, 460); }
 };
 
 TEST_F(AnimationTracesWindowTest, ATraceWhoseBufferFilledIsNotJoinedToWhereThePointStopped)

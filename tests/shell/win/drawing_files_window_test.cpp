@@ -42,7 +42,7 @@
 #include "shell/win/dravel_pane.h"
 #include "shell/win/template_dialog.h"
 #include "tests/model/old_layout_files.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -50,21 +50,11 @@ namespace {
 
 using namespace testing_frame;
 
-class DrawingFilesWindowTest : public RealFrameTest {
+class DrawingFilesWindowTest : public DrawingAtSizeTest<620, 480> {
 protected:
     void SetUp() override
     {
-        RealFrameTest::SetUp();
-        Prefs.maximizeNewDravel = 0;
-        frame_ = Start();
-        ASSERT_TRUE(frame_);
-        window_ = frame_->ActiveDravelWindow();
-        ASSERT_TRUE(window_);
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(window_->parentWidget())) {
-            sub->showNormal();
-            sub->resize(620, 480);
-        }
-        Pump(10);
+        ASSERT_NO_FATAL_FAILURE(DrawingAtSizeTest::SetUp());
         window_->Pane()->MakeCurrent();
     }
 
@@ -108,12 +98,7 @@ protected:
         RefreshMenusForSelection();
         ApplyShiftMenuTexts(shift);
         frame_->SyncMenus(true);
-        QAction* a = MenuAction(frame_, id);
-        if (!a || !a->isEnabled())
-            return false;
-        a->trigger();
-        Pump();
-        return true;
+        return TriggerItem(MenuAction(frame_, id));
     }
     // Saves the active drawing under a name with Save As, closes it and
     // opens the file again; the window it opened in.
@@ -137,9 +122,6 @@ protected:
                 found.insert(found.begin(), AsMeasurement(o));   // oldest first
         return found;
     }
-
-    MainFrame* frame_ = nullptr;
-    DravelWindow* window_ = nullptr;
 };
 
 // Every kind the Measure menu makes from a selection, saved and opened again

@@ -92,6 +92,23 @@ inline void Drag(QWidget* w, QPoint from, const std::vector<QPoint>& through, QP
     Pump();
 }
 
+// The second press of a double click as the window system reports it, its
+// release queued before it is delivered.
+inline void SecondPress(QWidget* w, QPoint at)
+{
+    PostMouse(w, QEvent::MouseButtonRelease, at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &twice);
+    Pump();
+}
+
+inline void DoubleClick(QWidget* w, QPoint at)
+{
+    Click(w, at);
+    SecondPress(w, at);
+}
+
 // The Qt action that shows a menu command in the menus the bar holds now
 // (rebuilt menus can leave old copies among its children), nullptr when none.
 inline QAction* FindMenuAction(const QList<QAction*>& actions, int32_t id)
@@ -146,6 +163,15 @@ inline GeoObject* PointNear(const Dravel& d, double x, double y, double margin =
     return nullptr;
 }
 
+// How many objects of the kind the drawing holds.
+inline int CountKind(const Dravel& d, uint8_t kind)
+{
+    int n = 0;
+    for (GeoObject* o = d.objects; o; o = o->next)
+        n += o->kind == kind;
+    return n;
+}
+
 // Points made with the point tool at these places, then the arrow chosen.
 inline std::vector<GeoObject*> MakePoints(DravelWindow* w, std::initializer_list<QPoint> at)
 {
@@ -160,18 +186,23 @@ inline std::vector<GeoObject*> MakePoints(DravelWindow* w, std::initializer_list
     return made;
 }
 
+// A menu item triggered as a click on it would; false when it is missing or greyed.
+inline bool TriggerItem(QAction* a)
+{
+    if (!a || !a->isEnabled())
+        return false;
+    a->trigger();
+    Pump();
+    return true;
+}
+
 // A menu command as the user chooses it: the menus brought up to date for the
 // selection, then the item triggered; false when it is missing or greyed.
 inline bool ChooseMenuCommand(MainFrame* frame, int32_t id)
 {
     RefreshMenusForSelection();
     frame->SyncMenus(true);
-    QAction* a = MenuAction(frame, id);
-    if (!a || !a->isEnabled())
-        return false;
-    a->trigger();
-    Pump();
-    return true;
+    return TriggerItem(MenuAction(frame, id));
 }
 
 // Starts the real program with its settings in a folder of its own.

@@ -435,13 +435,7 @@ TEST_F(OleWindowTest, OpeningAnEmbeddedPictureHandsOverAPrivateCopyWhoseChangesC
     // A double click opens it in the default program, never the file it came from.
     QWidget* pane = window_->Pane()->viewport();
     const QPoint at = Centre(p->bounds);
-    // Press, release, the second press as a double click, release.
-    Click(pane, at);
-    PostMouse(pane, QEvent::MouseButtonRelease, at);
-    QMouseEvent twice(QEvent::MouseButtonDblClick, at, pane->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(pane, &twice);
-    Pump();
+    DoubleClick(pane, at);
     ASSERT_EQ(opened.size(), 1u);
     const std::string copy = opened[0];
     EXPECT_NE(copy, image);

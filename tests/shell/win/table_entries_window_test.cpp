@@ -35,17 +35,9 @@ std::vector<float> Entry(const GeoObject* table, int e)
     return values;
 }
 
-class TableEntriesWindowTest : public RealFrameTest {
+class TableEntriesWindowTest : public DrawingWindowTest {
 protected:
-    DravelWindow* Open()
-    {
-        frame_ = Start();
-        DravelWindow* w = ShowActiveDrawing(frame_, 560, 460);
-        if (w)
-            pane_ = w->Pane()->viewport();
-        return w;
-    }
-    bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
+    DravelWindow* Open() { return OpenAt(560, 460); }
     GeoObject* Distance(const Dravel& d, QPoint a, QPoint b)
     {
         DeselectAll();
@@ -57,9 +49,6 @@ protected:
         return nullptr;
     }
     void CtrlE() { QTest::keyClick(frame_->windowHandle(), Qt::Key_E, Qt::ControlModifier); }
-
-    MainFrame* frame_ = nullptr;
-    QWidget* pane_ = nullptr;
 };
 
 TEST_F(TableEntriesWindowTest, EntriesKeepTheirMomentAndAddEntryTakesTheNewValues)

@@ -26,8 +26,8 @@
 #include "shell/win/dravel_pane.h"
 #include "platform/qt/qt_printer.h"
 #include "shell/win/graph_dialogs.h"
-#include "tests/shell/win/frame_test_support.h"
 #include "tests/shell/win/output_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -76,17 +76,10 @@ std::vector<std::vector<float>> Cells(const GeoObject* table)
     return rows;
 }
 
-class TablesWindowTest : public RealFrameTest {
+class TablesWindowTest : public DrawingWindowTest {
 protected:
-    DravelWindow* Open()
-    {
-        frame_ = Start();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        EXPECT_TRUE(w);
-        if (w)
-            Fit(w);
-        return w;
-    }
+    DravelWindow* Open() { return OpenAt(620, 480); }
+    // A drawing opened again, shown as the first one was.
     void Fit(DravelWindow* w)
     {
         w->parentWidget()->showNormal();
@@ -94,17 +87,12 @@ protected:
         Pump(10);
         pane_ = w->Pane()->viewport();
     }
-    bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
     std::vector<GeoObject*> Points(DravelWindow* w, std::initializer_list<QPoint> at) { return MakePoints(w, at); }
     // Clicks the objects at the points after an empty selection.
     void Select(std::initializer_list<QPoint> at)
     {
         DeselectAll();
-        bool first = true;
-        for (QPoint p : at) {
-            Click(pane_, p, first ? Qt::NoModifier : Qt::ShiftModifier);
-            first = false;
-        }
+        SelectByClicks(pane_, at);
     }
     GeoObject* Measure(DravelWindow* w, QPoint a, QPoint b)
     {
@@ -119,15 +107,7 @@ protected:
             through.push_back(from + (to - from) * i / 5);
         Drag(pane_, from, through, to);
     }
-    void DoubleClick(QPoint at)
-    {
-        Click(pane_, at);
-        QMouseEvent dbl(QEvent::MouseButtonDblClick, at, pane_->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                        Qt::NoModifier);
-        PostMouse(pane_, QEvent::MouseButtonRelease, at);
-        QApplication::sendEvent(pane_, &dbl);
-        Pump();
-    }
+
     // The pane's pixels under a table and its headers.
     static QImage Picture(DravelWindow* w, const GeoObject* table)
     {
@@ -148,9 +128,6 @@ protected:
                 n += qGray(image.pixel(x, y)) < 128;
         return n;
     }
-
-    MainFrame* frame_ = nullptr;
-    QWidget* pane_ = nullptr;
 };
 
 TEST_F(TablesWindowTest, entries_taken_between_drags_flip_copy_plot_and_come_back_from_the_file)
@@ -187,7 +164,7 @@ TEST_F(TablesWindowTest, entries_taken_between_drags_flip_copy_plot_and_come_bac
     ASSERT_TRUE(Choose(618));
     expected.push_back({float(AsMeasurement(ab)->value), float(AsMeasurement(bc)->value)});
     DragBy(c, QPoint(250, 150));
-    DoubleClick(Centre(table));
+    DoubleClick(pane_, Centre(table));
     expected.push_back({float(AsMeasurement(ab)->value), float(AsMeasurement(bc)->value)});
     EXPECT_EQ(Cells(table), expected);
     EXPECT_NE(expected[0], expected[1]);

@@ -1,7 +1,8 @@
 #pragma once
 // What several window tests of the figure share besides the frame: the
 // drawing window shown at a size, objects selected by clicks, popups opened
-// as the user opens them, and Shift held on the main window.
+// as the user opens them, Shift held on the main window, and a fixture that
+// starts the program with its first drawing at hand.
 #include <QWindow>
 #include <QtTest/QTest>
 
@@ -23,15 +24,7 @@ inline QAction* OpenPopupOf(MainFrame* frame, int32_t id)
 }
 
 // A command chosen from its popup as it opens; false when missing or greyed.
-inline bool ChooseFromOpenedPopup(MainFrame* frame, int32_t id)
-{
-    QAction* a = OpenPopupOf(frame, id);
-    if (!a || !a->isEnabled())
-        return false;
-    a->trigger();
-    Pump();
-    return true;
-}
+inline bool ChooseFromOpenedPopup(MainFrame* frame, int32_t id) { return TriggerItem(OpenPopupOf(frame, id)); }
 
 // The drawing window the frame opened, shown at a size of its own.
 inline DravelWindow* ShowActiveDrawing(MainFrame* frame, int width, int height)
@@ -69,5 +62,50 @@ inline void HoldShift(MainFrame* frame, bool down)
         QTest::keyRelease(window, Qt::Key_Shift, Qt::NoModifier);
     Pump();
 }
+
+// The real program started with its first drawing window in window_ and
+// that window's pane in pane_ (both null when it did not open).
+class DrawingWindowTest : public RealFrameTest {
+protected:
+    // The drawing as the program opened it.
+    DravelWindow* OpenAsStarted()
+    {
+        frame_ = Start();
+        return Took(frame_ ? frame_->ActiveDravelWindow() : nullptr);
+    }
+    // The drawing shown normal at a size.
+    DravelWindow* OpenAt(int width, int height)
+    {
+        frame_ = Start();
+        return Took(ShowActiveDrawing(frame_, width, height));
+    }
+    DravelWindow* Open() { return OpenAt(520, 420); }
+    bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
+
+    MainFrame* frame_ = nullptr;
+    DravelWindow* window_ = nullptr;
+    QWidget* pane_ = nullptr;
+
+private:
+    DravelWindow* Took(DravelWindow* w)
+    {
+        window_ = w;
+        pane_ = w ? w->Pane()->viewport() : nullptr;
+        return w;
+    }
+};
+
+// The same started before each test, new drawings opening unmaximized and
+// the first one shown at Width by Height.
+template <int Width, int Height>
+class DrawingAtSizeTest : public DrawingWindowTest {
+protected:
+    void SetUp() override
+    {
+        DrawingWindowTest::SetUp();
+        Prefs.maximizeNewDravel = 0;
+        ASSERT_TRUE(OpenAt(Width, Height));
+    }
+};
 
 } // namespace vistrel::testing_frame
