@@ -530,6 +530,19 @@ TEST_F(DrawingFilesWindowTest, OlderAndBigEndianDrawingsOpenInTheirWindows)
 namespace vistrel {
 namespace {
 
+// Scrolls the active drawing to the right, beyond the clip rectangle it had.
+void ScrollRightBeyondTheClip(DravelWindow* w)
+{
+    Dravel& d = w->dravel;
+    const RECT clip = d.lineClipRect;
+    d.contentExtent = RECT{-200, -200, 9000, 1000};
+    w->Pane()->UpdateScrollRanges();
+    QScrollBar* bar = w->Pane()->horizontalScrollBar();
+    bar->setValue(bar->value() + (clip.right + 400) / DravelPane::kScrollUnit);
+    Pump();
+    ASSERT_GT(d.visibleRect.left, clip.right);
+}
+
 // A line is drawn up to the clip rectangle around the view: scrolled far
 // beyond it, the line is clipped again and still crosses the whole view.
 TEST_F(DrawingFilesWindowTest, ALineIsClippedAgainWhenTheViewScrollsFar)
@@ -540,13 +553,7 @@ TEST_F(DrawingFilesWindowTest, ALineIsClippedAgainWhenTheViewScrollsFar)
     GeoObject* line = nullptr;
     bool swapped = false;
     ASSERT_TRUE(ConstructStraightObject(a, b, strLine, nullptr, line, swapped));
-    const RECT clip = d.lineClipRect;
-    d.contentExtent = RECT{-200, -200, 9000, 1000};
-    window_->Pane()->UpdateScrollRanges();
-    QScrollBar* bar = window_->Pane()->horizontalScrollBar();
-    bar->setValue(bar->value() + (clip.right + 400) / DravelPane::kScrollUnit);
-    Pump();
-    ASSERT_GT(d.visibleRect.left, clip.right);
+    ASSERT_NO_FATAL_FAILURE(ScrollRightBeyondTheClip(window_));
     const StraightObject* s = AsStraight(line);
     EXPECT_GE(std::max(s->drawStart.x, s->drawEnd.x), d.visibleRect.right);
     // The pixels: ink on the line's row at the right of the view.
@@ -611,18 +618,6 @@ int InkedRows(DravelWindow* w, int x, int fromY, int toY)
     return n;
 }
 
-// Scrolls the active drawing to the right, beyond the clip rectangle it had.
-void ScrollRightBeyondTheClip(DravelWindow* w)
-{
-    Dravel& d = w->dravel;
-    const RECT clip = d.lineClipRect;
-    d.contentExtent = RECT{-200, -200, 9000, 1000};
-    w->Pane()->UpdateScrollRanges();
-    QScrollBar* bar = w->Pane()->horizontalScrollBar();
-    bar->setValue(bar->value() + (clip.right + 400) / DravelPane::kScrollUnit);
-    Pump();
-    ASSERT_GT(d.visibleRect.left, clip.right);
-}
 
 // A drawing saved while scrolled far opens at the same place, and its line
 // and ray cross the whole view, as they did when it was saved.

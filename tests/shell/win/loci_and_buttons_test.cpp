@@ -169,23 +169,16 @@ TEST_F(LociAndButtonsTest, AnAnimationFromTheDialogRunsOnTheInjectedClockUntilAC
     Click(pane, QPoint(o_.x() - 100, o_.y()), Qt::ShiftModifier);
     ASSERT_EQ(d.selection, circle);
 
-    Prefs.constantAnimationSpeed = 1;
-    ShellHooks& shell = GetShellHooks();
-    const auto realClock = shell.tickCount;
-    uint32_t now = 5000;
-    int calls = 0;
-    shell.tickCount = [&] {
-        if (++calls == 400)
-            PostMouse(pane, QEvent::MouseButtonPress, QPoint(50, 50));
-        return now += 4;
-    };
     bool dialogSeen = false;
-    AnswerModal(TemplateDialog::ControlName(112), [&](QWidget* dialog) { dialogSeen = dialog->objectName() == "dialog158"; });
-    ASSERT_TRUE(Choose(312));
-    shell.tickCount = realClock;
-    Prefs.constantAnimationSpeed = 0;
+    int readings = 0;
+    {
+        AnimationClock clock(pane, 400);
+        AnswerModal(TemplateDialog::ControlName(112), [&](QWidget* dialog) { dialogSeen = dialog->objectName() == "dialog158"; });
+        ASSERT_TRUE(Choose(312));
+        readings = clock.readings;
+    }
     EXPECT_TRUE(dialogSeen);
-    EXPECT_GE(calls, 400);
+    EXPECT_GE(readings, 400);
     EXPECT_EQ(PointerMode, pmIdle);
     EXPECT_EQ(d.dragMode, dmTranslate);
     // P went some way around and is still on the circle; it and its path are

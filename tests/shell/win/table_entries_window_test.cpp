@@ -21,33 +21,11 @@ namespace {
 
 using namespace testing_frame;
 
-std::vector<float> Entry(const GeoObject* table, int e)
-{
-    const TableObject* t = AsTable(table);
-    std::vector<float> values;
-    for (int v = 0; v < t->columnCount; ++v) {
-        float x = 0;
-        uint8_t state = 0;
-        EXPECT_TRUE(TableCellAt(t, e, v, x, state));
-        EXPECT_EQ(state, 0);
-        values.push_back(x);
-    }
-    return values;
-}
 
 class TableEntriesWindowTest : public DrawingWindowTest {
 protected:
     DravelWindow* Open() { return OpenAt(560, 460); }
-    GeoObject* Distance(const Dravel& d, QPoint a, QPoint b)
-    {
-        DeselectAll();
-        SelectByClicks(pane_, {a, b});
-        EXPECT_TRUE(Choose(601));
-        for (GeoObject* o = d.objects; o; o = o->next)
-            if (o->kind == okText && AsText(o)->isMeasurement)
-                return o;
-        return nullptr;
-    }
+
     void CtrlE() { QTest::keyClick(frame_->windowHandle(), Qt::Key_E, Qt::ControlModifier); }
 };
 
@@ -59,8 +37,8 @@ TEST_F(TableEntriesWindowTest, EntriesKeepTheirMomentAndAddEntryTakesTheNewValue
     const QPoint a(100, 300), g(200, 300), e(300, 250);
     auto pts = MakePoints(w, {a, g, e});
     ASSERT_EQ(pts.size(), 3u);
-    GeoObject* ag = Distance(d, a, g);
-    GeoObject* ge = Distance(d, g, e);
+    GeoObject* ag = MeasureDistance(a, g);
+    GeoObject* ge = MeasureDistance(g, e);
     ASSERT_TRUE(ag && ge && ag != ge);
     DeselectAll();
     AddToSelection(ag);
@@ -68,7 +46,7 @@ TEST_F(TableEntriesWindowTest, EntriesKeepTheirMomentAndAddEntryTakesTheNewValue
     ASSERT_TRUE(Choose(617));
     GeoObject* table = d.selection;
     ASSERT_TRUE(table && table->kind == okTable);
-    const std::vector<float> first = Entry(table, 1);
+    const std::vector<float> first = TableEntry(table, 1);
 
     // A dragged away; Ctrl+E twice while the drag runs.
     const QPoint to(60, 200);
@@ -93,7 +71,7 @@ TEST_F(TableEntriesWindowTest, EntriesKeepTheirMomentAndAddEntryTakesTheNewValue
     ASSERT_FLOAT_EQ(AsPoint(pts[0])->position.x, to.x());
     ASSERT_NE(float(AsMeasurement(ag)->value), first[0]);
     EXPECT_EQ(AsTable(table)->rowCount, 1);
-    EXPECT_EQ(Entry(table, 1), first);
+    EXPECT_EQ(TableEntry(table, 1), first);
 
     // The table selected and Ctrl+E: a second entry with the values now.
     DeselectAll();
@@ -103,8 +81,8 @@ TEST_F(TableEntriesWindowTest, EntriesKeepTheirMomentAndAddEntryTakesTheNewValue
     CtrlE();
     Pump();
     ASSERT_EQ(AsTable(table)->rowCount, 2);
-    EXPECT_EQ(Entry(table, 1), first);
-    EXPECT_EQ(Entry(table, 2), (std::vector<float>{float(AsMeasurement(ag)->value), float(AsMeasurement(ge)->value)}));
+    EXPECT_EQ(TableEntry(table, 1), first);
+    EXPECT_EQ(TableEntry(table, 2), (std::vector<float>{float(AsMeasurement(ag)->value), float(AsMeasurement(ge)->value)}));
 }
 
 } // namespace

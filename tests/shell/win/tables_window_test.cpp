@@ -62,17 +62,8 @@ std::vector<std::vector<float>> Cells(const GeoObject* table)
 {
     const TableObject* t = AsTable(table);
     std::vector<std::vector<float>> rows;
-    for (int e = 1; e <= t->rowCount; ++e) {
-        std::vector<float> row;
-        for (int v = 0; v < t->columnCount; ++v) {
-            float x = 0;
-            uint8_t state = 0;
-            EXPECT_TRUE(TableCellAt(t, e, v, x, state));
-            EXPECT_EQ(state, 0);
-            row.push_back(x);
-        }
-        rows.push_back(row);
-    }
+    for (int e = 1; e <= t->rowCount; ++e)
+        rows.push_back(TableEntry(table, e));
     return rows;
 }
 
@@ -94,12 +85,7 @@ protected:
         DeselectAll();
         SelectByClicks(pane_, at);
     }
-    GeoObject* Measure(DravelWindow* w, QPoint a, QPoint b)
-    {
-        Select({a, b});
-        EXPECT_TRUE(Choose(601));
-        return Newest(w->dravel, IsMeasurementText);
-    }
+
     void DragBy(QPoint from, QPoint to)
     {
         std::vector<QPoint> through;
@@ -138,8 +124,8 @@ TEST_F(TablesWindowTest, entries_taken_between_drags_flip_copy_plot_and_come_bac
     const QPoint a(100, 300), b(300, 300), c(300, 200);
     auto pts = Points(w, {a, b, c});
     ASSERT_EQ(pts.size(), 3u);
-    GeoObject* ab = Measure(w, a, b);
-    GeoObject* bc = Measure(w, b, c);
+    GeoObject* ab = MeasureDistance(a, b);
+    GeoObject* bc = MeasureDistance(b, c);
     ASSERT_TRUE(ab && bc && ab != bc);
 
     // Tabulate: one line a distance, the first entry now.
@@ -257,8 +243,8 @@ TEST_F(TablesWindowTest, plotting_a_table_makes_a_fixed_point_an_entry)
     Dravel& d = w->dravel;
     const QPoint a(100, 300), b(200, 300), c(200, 250);
     auto pts = Points(w, {a, b, c});
-    GeoObject* ab = Measure(w, a, b);
-    GeoObject* bc = Measure(w, b, c);
+    GeoObject* ab = MeasureDistance(a, b);
+    GeoObject* bc = MeasureDistance(b, c);
     ASSERT_TRUE(ab && bc);
     Select({Centre(ab), Centre(bc)});
     ASSERT_TRUE(Choose(617));
@@ -294,8 +280,8 @@ TEST_F(TablesWindowTest, a_printed_table_shows_its_cells_and_keeps_its_screen_la
     ASSERT_TRUE(w);
     const QPoint a(100, 300), b(260, 300), c(260, 180);
     auto pts = Points(w, {a, b, c});
-    GeoObject* ab = Measure(w, a, b);
-    GeoObject* bc = Measure(w, b, c);
+    GeoObject* ab = MeasureDistance(a, b);
+    GeoObject* bc = MeasureDistance(b, c);
     ASSERT_TRUE(ab && bc);
     Select({Centre(ab), Centre(bc)});
     ASSERT_TRUE(Choose(617));

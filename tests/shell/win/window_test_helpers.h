@@ -6,6 +6,9 @@
 #include <QWindow>
 #include <QtTest/QTest>
 
+#include <vector>
+
+#include "commands/tables.h"
 #include "tests/shell/win/frame_test_support.h"
 
 namespace vistrel::testing_frame {
@@ -63,6 +66,51 @@ inline void HoldShift(MainFrame* frame, bool down)
     Pump();
 }
 
+// The numbers of a table's entry e (1 the first), each cell as it reads.
+inline std::vector<float> TableEntry(const GeoObject* table, int e)
+{
+    const TableObject* t = AsTable(table);
+    std::vector<float> values;
+    for (int v = 0; v < t->columnCount; ++v) {
+        float x = 0;
+        uint8_t state = 0;
+        EXPECT_TRUE(TableCellAt(t, e, v, x, state));
+        EXPECT_EQ(state, 0);
+        values.push_back(x);
+    }
+    return values;
+}
+
+// The program's clock while an animation runs at constant speed: each
+// reading 4 ms after the last, and at the given reading a press posted on
+// the pane, which stops the animation. The clock and the speed go back when
+// it goes.
+class AnimationClock {
+public:
+    AnimationClock(QWidget* pane, int pressAtReading) : real_(GetShellHooks().tickCount)
+    {
+        Prefs.constantAnimationSpeed = 1;
+        GetShellHooks().tickCount = [this, pane, pressAtReading] {
+            if (++readings == pressAtReading)
+                PostMouse(pane, QEvent::MouseButtonPress, QPoint(50, 50));
+            return now_ += 4;
+        };
+    }
+    ~AnimationClock()
+    {
+        GetShellHooks().tickCount = real_;
+        Prefs.constantAnimationSpeed = 0;
+    }
+    AnimationClock(const AnimationClock&) = delete;
+    AnimationClock& operator=(const AnimationClock&) = delete;
+
+    int readings = 0;
+
+private:
+    std::function<uint32_t()> real_;
+    uint32_t now_ = 5000;
+};
+
 // The real program started with its first drawing window in window_ and
 // that window's pane in pane_ (both null when it did not open).
 class DrawingWindowTest : public RealFrameTest {
@@ -81,6 +129,18 @@ protected:
     }
     DravelWindow* Open() { return OpenAt(520, 420); }
     bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
+    // The distance of the points at a and b, clicked alone and measured from
+    // the Measure menu: the newest measurement.
+    GeoObject* MeasureDistance(QPoint a, QPoint b)
+    {
+        DeselectAll();
+        SelectByClicks(pane_, {a, b});
+        EXPECT_TRUE(ChooseMenuCommand(frame_, 601));
+        for (GeoObject* o = window_->dravel.objects; o; o = o->next)
+            if (IsMeasurementText(o))
+                return o;
+        return nullptr;
+    }
 
     MainFrame* frame_ = nullptr;
     DravelWindow* window_ = nullptr;
