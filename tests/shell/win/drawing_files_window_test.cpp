@@ -110,9 +110,7 @@ protected:
         frame_->FrameCommand(106, false);
         Pump();
         EXPECT_EQ(frame_->ActiveDravelWindow(), nullptr);
-        EXPECT_TRUE(frame_->OpenDocumentFile(chosenName, false));
-        Pump(10);
-        return frame_->ActiveDravelWindow();
+        return OpenInNewWindow(chosenName);
     }
     static std::vector<Measurement*> Measurements(const Dravel& d)
     {
@@ -383,11 +381,8 @@ TEST_F(DrawingFilesWindowTest, ObjectsOfUnknownKindsGoWithTheirDependants)
 {
     const std::string file = std::string(VISTREL_TEST_DATA) + "/damaged/unknown_kind_with_dependants.qdv";
     test::RecordingMessageBox box;
-    ASSERT_TRUE(frame_->OpenDocumentFile(file, false));
-    Pump(10);
-    DravelWindow* w = frame_->ActiveDravelWindow();
+    DravelWindow* w = OpenInNewWindow(file);
     ASSERT_TRUE(w);
-    ASSERT_NE(w, window_);
     std::vector<std::string> labels;
     for (GeoObject* o = w->dravel.objects; o; o = o->next)
         labels.insert(labels.begin(), o->label.text);
@@ -478,11 +473,8 @@ TEST_F(DrawingFilesWindowTest, OlderAndBigEndianDrawingsOpenInTheirWindows)
             arial = f;
 
     test::RecordingMessageBox box;
-    ASSERT_TRUE(frame_->OpenDocumentFile(macFile, false));
-    Pump(10);
-    DravelWindow* w = frame_->ActiveDravelWindow();
+    DravelWindow* w = OpenInNewWindow(macFile);
     ASSERT_TRUE(w);
-    ASSERT_NE(w, window_);
     // The window takes the stored size of the other platform's window.
     auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     ASSERT_TRUE(sub);
@@ -510,11 +502,8 @@ TEST_F(DrawingFilesWindowTest, OlderAndBigEndianDrawingsOpenInTheirWindows)
     EXPECT_TRUE(box.shown().empty());
     EXPECT_EQ(w->state, 0);
 
-    ASSERT_TRUE(frame_->OpenDocumentFile(winFile, false));
-    Pump(10);
-    DravelWindow* w8 = frame_->ActiveDravelWindow();
+    DravelWindow* w8 = OpenInNewWindow(winFile);
     ASSERT_TRUE(w8);
-    ASSERT_NE(w8, w);
     ASSERT_TRUE(w8->dravel.objects);
     GeoObject* image = w8->dravel.objects;
     EXPECT_STREQ(image->label.text, "P'");
@@ -709,11 +698,8 @@ TEST_F(DrawingFilesWindowTest, ADrawingWithoutTheMagicOpensAtItsStoredSize)
         .write(reinterpret_cast<const char*>(bare.data()), static_cast<std::streamsize>(bare.size()));
 
     test::RecordingMessageBox box;
-    ASSERT_TRUE(frame_->OpenDocumentFile(path, false));
-    Pump(10);
-    DravelWindow* w = frame_->ActiveDravelWindow();
+    DravelWindow* w = OpenInNewWindow(path);
     ASSERT_TRUE(w);
-    ASSERT_NE(w, window_);
     EXPECT_TRUE(box.shown().empty());
     ASSERT_TRUE(w->dravel.objects);
     EXPECT_EQ(w->dravel.objects->kind, okPoint);
@@ -750,11 +736,8 @@ TEST_F(DrawingFilesWindowTest, SaveRefusesADrawingOfMoreObjectsThanAFileHolds)
     // A copy: the file itself is open in the drawing's window.
     const std::string copy = PathOf("full_copy.qdv");
     std::filesystem::copy_file(chosenName, copy);
-    ASSERT_TRUE(frame_->OpenDocumentFile(copy, false));
-    Pump(10);
-    DravelWindow* opened = frame_->ActiveDravelWindow();
+    DravelWindow* opened = OpenInNewWindow(copy);
     ASSERT_TRUE(opened);
-    ASSERT_NE(opened, window_);
     EXPECT_TRUE(box.shown().empty()) << box.last().TextUtf8();
     int read = 0;
     for (GeoObject* o = opened->dravel.objects; o; o = o->next)

@@ -245,16 +245,12 @@ protected:
         const std::string path = PathOf(name);
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        DravelWindow* before = frame_->ActiveDravelWindow();
-        EXPECT_TRUE(frame_->OpenDocumentFile(path, false));
-        Pump(10);
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        EXPECT_NE(w, before);
+        DravelWindow* w = OpenInNewWindow(path);
         read.clear();
-        if (w && w != before)
+        if (w)
             for (GeoObject* o = w->dravel.objects; o; o = o->next)
                 read.insert(read.begin(), o);
-        return w != before ? w : nullptr;
+        return w;
     }
     GeoObject* At(size_t number) { return number <= read.size() ? read[number - 1] : nullptr; }
     static QSize WindowSize(DravelWindow* w)

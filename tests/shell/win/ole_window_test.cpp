@@ -223,9 +223,7 @@ protected:
         w->Pane()->MakeCurrent();
         frame_->FrameCommand(106, false);
         Pump();
-        EXPECT_TRUE(frame_->OpenDocumentFile(path, false));
-        Pump(10);
-        return Shown(frame_->ActiveDravelWindow());
+        return Shown(OpenInNewWindow(path));
     }
 
     // An embedded picture record of the class with the stream as its data, as

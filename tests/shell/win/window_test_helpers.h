@@ -141,6 +141,17 @@ protected:
                 return o;
         return nullptr;
     }
+    // The window a file opened in, as File Open opens it; nullptr, and a
+    // failure, when it opened in no new one.
+    DravelWindow* OpenInNewWindow(const std::string& path)
+    {
+        DravelWindow* before = frame_->ActiveDravelWindow();
+        EXPECT_TRUE(frame_->OpenDocumentFile(path, false)) << path;
+        Pump(10);
+        DravelWindow* w = frame_->ActiveDravelWindow();
+        EXPECT_NE(w, before) << path;
+        return w != before ? w : nullptr;
+    }
 
     MainFrame* frame_ = nullptr;
     DravelWindow* window_ = nullptr;
