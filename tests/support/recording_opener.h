@@ -4,14 +4,13 @@
 // replaced by one that notes the paths it is given.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/file_opener.h"
+#include "tests/support/test_folder.h"
 
 namespace vistrel::test {
 
@@ -19,11 +18,7 @@ class RecordingOpenerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vistrel_opener_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = FreshTestFolder("vistrel_opener_");
         SetDefaultProgramOpener([this](const std::string& path) {
             opened.push_back(path);
             return true;

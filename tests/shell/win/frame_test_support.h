@@ -35,6 +35,7 @@
 #include "shell/win/dravel_window.h"
 #include "shell/win/logo_window.h"
 #include "shell/win/main_frame.h"
+#include "tests/support/test_folder.h"
 
 namespace vistrel::testing_frame {
 
@@ -211,11 +212,7 @@ protected:
     void SetUp() override
     {
         App();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vistrel_frame_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = test::FreshTestFolder("vistrel_frame_");
         setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
         setenv("VISTREL_INSTANCE_NAME", ("vistrel-test-" + std::to_string(::getpid())).c_str(), 1);
         IniFileName = kDefaultIniFileName;
