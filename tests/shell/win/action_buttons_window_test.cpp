@@ -41,7 +41,6 @@ std::vector<const UndoRecord*> UndoList(const Dravel& d)
     return list;
 }
 
-
 class ActionButtonsWindowTest : public DrawingWindowTest {
 protected:
     DravelWindow* Open() { return OpenAt(560, 460); }

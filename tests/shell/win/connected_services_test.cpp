@@ -64,7 +64,6 @@ namespace {
 
 using namespace testing_frame;
 
-
 GeoObject* PointAt(const Dravel& d, QPoint p) { return PointNear(d, p.x(), p.y(), 3); }
 
 GeoObject* FirstMeasurement(const Dravel& d)

@@ -607,7 +607,6 @@ int InkedRows(DravelWindow* w, int x, int fromY, int toY)
     return n;
 }
 
-
 // A drawing saved while scrolled far opens at the same place, and its line
 // and ray cross the whole view, as they did when it was saved.
 TEST_F(DrawingFilesWindowTest, ADrawingSavedScrolledFarOpensWithItsLinesAcrossTheView)

@@ -143,7 +143,6 @@ protected:
         EXPECT_TRUE(ConstructStraightObject(a, b, kind, nullptr, s, swapped));
         return s;
     }
-
     static void Select(std::initializer_list<GeoObject*> objects)
     {
         DeselectAll();

@@ -23,7 +23,6 @@ namespace {
 
 using namespace testing_frame;
 
-
 // The point shown nearest to p on screen, nullptr when none within 3 pixels.
 GeoObject* PointAt(const Dravel& d, QPoint p) { return PointNear(d, p.x(), p.y(), 3); }
 

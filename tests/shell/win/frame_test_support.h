@@ -104,6 +104,7 @@ inline void SecondPress(QWidget* w, QPoint at)
     Pump();
 }
 
+// A double click: a click, then the second press.
 inline void DoubleClick(QWidget* w, QPoint at)
 {
     Click(w, at);

@@ -36,7 +36,6 @@ using namespace testing_frame;
 
 constexpr double kPi = 3.14159265358979323846;
 
-
 GeoObject* FirstOfKind(const Dravel& d, uint8_t kind)
 {
     for (GeoObject* o = d.objects; o; o = o->next)

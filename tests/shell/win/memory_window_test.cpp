@@ -25,7 +25,6 @@ namespace {
 
 using namespace testing_frame;
 
-
 struct Shape {
     int points = 0, straights = 0, texts = 0, selected = 0, records = 0;
     bool operator==(const Shape&) const = default;

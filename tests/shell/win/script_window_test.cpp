@@ -49,7 +49,6 @@ constexpr int32_t cmNewDravel = 100, cmNewScript = 101, cmMidpoint = 402, cmUndo
                   cmMakeScript = 800, cmComment = 215;
 constexpr int kStep = 20, kPlay = 21, kFast = 22, kRecord = 23, kStop = 24;
 
-
 class ScriptWindowTest : public ScriptFrameTest {
 protected:
     // Idle passes until the script's player has stopped.

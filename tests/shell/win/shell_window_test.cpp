@@ -665,7 +665,6 @@ TEST(TemplateDialogTest, ControlsAreAddressedByIdAndPlacedInDialogUnits)
 namespace vistrel {
 namespace {
 
-
 TEST_F(ShellWindowTest, ThePaletteChoosesTheToolAndThePaneBuildsWithIt)
 {
     Prefs.maximizeNewDravel = 0;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "commands/commands_services.h"
-#include "commands/tables.h"
 #include "model/dravel.h"
 #include "model/geo_object.h"
 #include "model/object_list.h"
@@ -21,11 +20,9 @@ namespace {
 
 using namespace testing_frame;
 
-
 class TableEntriesWindowTest : public DrawingWindowTest {
 protected:
     DravelWindow* Open() { return OpenAt(560, 460); }
-
     void CtrlE() { QTest::keyClick(frame_->windowHandle(), Qt::Key_E, Qt::ControlModifier); }
 };
 

@@ -85,7 +85,6 @@ protected:
         DeselectAll();
         SelectByClicks(pane_, at);
     }
-
     void DragBy(QPoint from, QPoint to)
     {
         std::vector<QPoint> through;
@@ -93,7 +92,6 @@ protected:
             through.push_back(from + (to - from) * i / 5);
         Drag(pane_, from, through, to);
     }
-
     // The pane's pixels under a table and its headers.
     static QImage Picture(DravelWindow* w, const GeoObject* table)
     {

@@ -42,7 +42,6 @@ namespace {
 
 using namespace testing_frame;
 
-
 GeoObject* PointAt(const Dravel& d, QPointF p)
 {
     for (GeoObject* o = d.objects; o; o = o->next) {

@@ -1,8 +1,9 @@
 #pragma once
 // What several window tests of the figure share besides the frame: the
 // drawing window shown at a size, objects selected by clicks, popups opened
-// as the user opens them, Shift held on the main window, and a fixture that
-// starts the program with its first drawing at hand.
+// as the user opens them, Shift held on the main window, a table's entries,
+// the clock of an animation run, and a fixture that starts the program with
+// its first drawing at hand.
 #include <QWindow>
 #include <QtTest/QTest>
 
