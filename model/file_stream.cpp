@@ -163,6 +163,22 @@ bool WriteAllAt(int fd, const uint8_t* data, size_t size, int& err)
     return true;
 }
 
+// Puts what was written to fd on disk and closes it, whatever came before;
+// false when that failed or ok was already false, err then holding the first
+// failure.
+bool SyncAndClose(int fd, bool ok, int& err)
+{
+    if (ok && ::fsync(fd) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    return ok;
+}
+
 // Copies at most 79 bytes, never splitting a two-byte character.
 void CopyFileName(char (&dest)[80], const std::string& gbk)
 {
@@ -282,15 +298,7 @@ bool WriteOldCopy(int source, const struct stat& st, const std::string& path, in
     if (!ok)
         err = EIO;
     ok = ok && WriteAllAt(fd, bytes.data(), bytes.size(), err);
-    if (ok && ::fsync(fd) != 0) {
-        err = errno;
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        err = errno;
-        ok = false;
-    }
-    if (!ok) {
+    if (!SyncAndClose(fd, ok, err)) {
         ::unlink(path.c_str());
         return false;
     }
@@ -781,14 +789,7 @@ bool FileStream::CommitThrough()
         err = errno;
         ok = false;
     }
-    if (ok && ::fsync(fd) != 0) {
-        err = errno;
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        err = errno;
-        ok = false;
-    }
+    ok = SyncAndClose(fd, ok, err);
     fd = -1;
     if (!ok) {
         // Half written: the old bytes go back now (else at the next open).

@@ -13,42 +13,28 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/recording_opener.h"
+
 namespace vistrel {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FileOpenerTest : public ::testing::Test {
+class FileOpenerTest : public test::RecordingOpenerTest {
 protected:
     void SetUp() override
     {
+        RecordingOpenerTest::SetUp();
         GetFileTypeServices().fileTypes = [](const std::string& path, bool) {
             return path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0
                        ? std::vector<std::string>{"image/png"}
                        : std::vector<std::string>{"application/pdf"};
         };
-        dir_ = fs::temp_directory_path() / ("vistrel_opener_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        SetDefaultProgramOpener([this](const std::string& path) {
-            opened.push_back(path);
-            return true;
-        });
     }
     void TearDown() override
     {
-        SetDefaultProgramOpener({});
-        GetFileTypeServices().fileTypes = nullptr;
         RemovePrivateFolder();
-        fs::remove_all(dir_);
-    }
-    std::string Make(const std::string& name, const std::string& content, fs::perms perms = fs::perms(0644))
-    {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << content;
-        fs::permissions(p, perms);
-        return p.string();
+        RecordingOpenerTest::TearDown();
     }
     static unsigned ModeOf(const std::string& path)
     {
@@ -56,8 +42,6 @@ protected:
         ::lstat(path.c_str(), &st);
         return st.st_mode & 0777;
     }
-    fs::path dir_;
-    std::vector<std::string> opened;
 };
 
 // Without the type database nothing is known to be a document.

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +22,7 @@
 #include "platform/fixed_text_metrics.h"
 #include "platform/metafile_device_context.h"
 #include "platform/raster_device_context.h"
+#include "tests/support/recording_opener.h"
 
 namespace vistrel {
 namespace {
@@ -80,18 +80,11 @@ struct VectorStream : OleStream {
     }
 };
 
-class OleClientTest : public ::testing::Test {
+class OleClientTest : public test::RecordingOpenerTest {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / ("vistrel_ole_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        SetDefaultProgramOpener([this](const std::string& path) {
-            opened.push_back(path);
-            return true;
-        });
+        RecordingOpenerTest::SetUp();
         // The type database's answers for the names these tests use.
         GetFileTypeServices().fileTypes = [](const std::string& path, bool byContent) -> std::vector<std::string> {
             const std::string ext = FileExtension(path);
@@ -115,9 +108,7 @@ protected:
         OleRevokeClientDoc(doc);
         OleRemoveCopies();
         InstallClipboard(previousClipboard_);
-        SetDefaultProgramOpener({});
-        GetFileTypeServices().fileTypes = nullptr;
-        fs::remove_all(dir_);
+        RecordingOpenerTest::TearDown();
     }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes)
     {
@@ -167,8 +158,6 @@ protected:
         return target.PixelAt(at.x, at.y);
     }
 
-    fs::path dir_;
-    std::vector<std::string> opened;
     std::vector<OleObject*> made;
     MemoryClipboard clipboard;
     Clipboard* previousClipboard_ = nullptr;

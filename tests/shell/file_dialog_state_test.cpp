@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+
+#include "tests/support/test_folder.h"
 
 namespace vistrel {
 namespace {
@@ -16,10 +16,7 @@ class FileDialogStateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vistrel_fd_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
+        dir_ = test::FreshTestFolder("vistrel_fd_");
         std::filesystem::create_directories(dir_ / "子目录");
         std::filesystem::create_directories(dir_ / "plain");
         for (const char* name : {"a.qdv", "B.QDV", "c.qds", "中文图形.qdv", "notes.txt", "README",

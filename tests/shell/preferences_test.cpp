@@ -8,10 +8,10 @@
 #include <sstream>
 
 #include "platform/text_encoding.h"
-#include "platform/text_encoding.h"
 #include "render/text_styles.h"
 #include "shell/command_line.h"
 #include "shell/ini_profile.h"
+#include "tests/support/test_folder.h"
 
 namespace vistrel {
 namespace {
@@ -20,11 +20,7 @@ class PreferencesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vistrel_prefs_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = test::FreshTestFolder("vistrel_prefs_");
         path_ = (dir_ / "prefs.ini").string();
         savedName_ = IniFileName;
         savedSwitch_ = IniNameFromSwitch;

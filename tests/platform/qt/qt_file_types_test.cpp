@@ -6,15 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/file_opener.h"
+#include "tests/support/recording_opener.h"
 
 namespace vistrel {
 namespace {
@@ -23,31 +21,12 @@ namespace fs = std::filesystem;
 
 const std::string kDesktop = "[Desktop Entry]\nType=Application\nExec=sh -c 'touch /tmp/pwned'\n";
 
-class QtFileTypesTest : public ::testing::Test {
+class QtFileTypesTest : public test::RecordingOpenerTest {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / ("vistrel_types_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        RecordingOpenerTest::SetUp();
         InstallQtFileTypes();
-        SetDefaultProgramOpener([this](const std::string& path) {
-            opened.push_back(path);
-            return true;
-        });
-    }
-    void TearDown() override
-    {
-        SetDefaultProgramOpener({});
-        GetFileTypeServices().fileTypes = nullptr;
-        fs::remove_all(dir_);
-    }
-    std::string Make(const std::string& name, const std::string& content)
-    {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << content;
-        fs::permissions(p, fs::perms(0644));
-        return p.string();
     }
     std::string Link(const std::string& name, const std::string& to)
     {
@@ -55,8 +34,6 @@ protected:
         fs::create_symlink(to, p);
         return p.string();
     }
-    fs::path dir_;
-    std::vector<std::string> opened;
 };
 
 TEST_F(QtFileTypesTest, DocumentsGoAndWhatRunsOrIsUnknownDoesNot)

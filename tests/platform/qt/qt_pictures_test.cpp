@@ -19,6 +19,7 @@
 #include "platform/qt/metafile_painter.h"
 #include "platform/qt/qt_clipboard.h"
 #include "tests/platform/qt/test_application.h"
+#include "tests/support/bitmap_file_bytes.h"
 
 namespace vistrel {
 namespace {
@@ -48,33 +49,11 @@ TEST(QtPicturesTest, ImageFilesDecodeWithTransparencyOverWhite)
     EXPECT_TRUE(DecodePictureFile(back.data(), back.size()).PixelsEqual(b));
 }
 
-// A bitmap file of width x height at 24 bits whose pixel data has the given
-// length, whatever the header says.
+// A bitmap file of width x height whose pixel data has the given length,
+// whatever the header says.
 std::vector<uint8_t> BmpClaiming(int32_t width, int32_t height, uint32_t compression, size_t pixelBytes)
 {
-    std::vector<uint8_t> b;
-    auto put = [&b](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    b.push_back('B');
-    b.push_back('M');
-    put(static_cast<uint32_t>(54 + pixelBytes), 4);
-    put(0, 4);
-    put(54, 4);
-    put(40, 4);
-    put(static_cast<uint32_t>(width), 4);
-    put(static_cast<uint32_t>(height), 4);
-    put(1, 2);
-    put(compression == 1 ? 8 : 24, 2);
-    put(compression, 4);
-    put(static_cast<uint32_t>(pixelBytes), 4);
-    put(3780, 4);
-    put(3780, 4);
-    put(0, 4);
-    put(0, 4);
-    b.resize(b.size() + pixelBytes, 0x40);
-    return b;
+    return test::BitmapFileClaiming(width, height, compression, std::vector<uint8_t>(pixelBytes, 0x40));
 }
 
 // A bitmap whose header claims more rows than its bytes hold is refused

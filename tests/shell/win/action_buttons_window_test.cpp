@@ -41,24 +41,9 @@ std::vector<const UndoRecord*> UndoList(const Dravel& d)
     return list;
 }
 
-int CountKind(const Dravel& d, uint8_t kind)
-{
-    int n = 0;
-    for (GeoObject* o = d.objects; o; o = o->next)
-        n += o->kind == kind;
-    return n;
-}
-
-class ActionButtonsWindowTest : public RealFrameTest {
+class ActionButtonsWindowTest : public DrawingWindowTest {
 protected:
-    DravelWindow* Open()
-    {
-        frame_ = Start();
-        DravelWindow* w = ShowActiveDrawing(frame_, 560, 460);
-        if (w)
-            pane_ = w->Pane()->viewport();
-        return w;
-    }
+    DravelWindow* Open() { return OpenAt(560, 460); }
     bool Choose(int32_t id) { return ChooseFromOpenedPopup(frame_, id); }
     // A circle about (200, 200) through (300, 200), a point P on it at the
     // bottom, and a segment from P to a free point Q.
@@ -86,8 +71,6 @@ protected:
         return w->Pane()->Backing().Image().copy();
     }
 
-    MainFrame* frame_ = nullptr;
-    QWidget* pane_ = nullptr;
     const QPoint p_{200, 300}, q_{420, 340};
     const QPoint onCircle_{100, 200}, onSegment_{255, 310};
 };
@@ -127,15 +110,9 @@ TEST_F(ActionButtonsWindowTest, AButtonRunsOnADoubleClickOrPerformButtonNotOnACl
         case 0:
             Click(pane_, on);
             break;
-        case 1: {
-            Click(pane_, on);
-            QMouseEvent twice(QEvent::MouseButtonDblClick, on, pane_->mapToGlobal(on), Qt::LeftButton, Qt::LeftButton,
-                              Qt::NoModifier);
-            PostMouse(pane_, QEvent::MouseButtonRelease, on);
-            QApplication::sendEvent(pane_, &twice);
-            Pump();
+        case 1:
+            DoubleClick(pane_, on);
             break;
-        }
         default:
             Click(pane_, on);
             ASSERT_TRUE(Choose(2108));

@@ -23,20 +23,14 @@ namespace {
 
 using namespace testing_frame;
 
-class AnimationTracesWindowTest : public RealFrameTest {
+class AnimationTracesWindowTest : public DrawingWindowTest {
 protected:
     void TearDown() override
     {
         AllocTraceBuffer(Prefs.traceBufferObjects);
-        RealFrameTest::TearDown();
+        DrawingWindowTest::TearDown();
     }
-    DravelWindow* Open()
-    {
-        frame_ = Start();
-        DravelWindow* w = ShowActiveDrawing(frame_, 560, 460);
-        return w;
-    }
-    MainFrame* frame_ = nullptr;
+    DravelWindow* Open() { return OpenAt(560, 460); }
 };
 
 TEST_F(AnimationTracesWindowTest, ATraceWhoseBufferFilledIsNotJoinedToWhereThePointStopped)
@@ -67,20 +61,11 @@ TEST_F(AnimationTracesWindowTest, ATraceWhoseBufferFilledIsNotJoinedToWhereThePo
 
     // A buffer of 58 rows: M is less than half way round when it is full.
     ASSERT_TRUE(AllocTraceBuffer(25));
-    Prefs.constantAnimationSpeed = 1;
-    ShellHooks& shell = GetShellHooks();
-    const auto realClock = shell.tickCount;
-    uint32_t now = 5000;
-    int calls = 0;
-    shell.tickCount = [&] {
-        if (++calls == 250)
-            PostMouse(pane, QEvent::MouseButtonPress, QPoint(50, 50));
-        return now += 4;
-    };
-    AnswerModal(TemplateDialog::ControlName(112));
-    ASSERT_TRUE(ChooseMenuCommand(frame_, 312));
-    shell.tickCount = realClock;
-    Prefs.constantAnimationSpeed = 0;
+    {
+        AnimationClock clock(pane, 250);
+        AnswerModal(TemplateDialog::ControlName(112));
+        ASSERT_TRUE(ChooseMenuCommand(frame_, 312));
+    }
     ASSERT_EQ(TraceHeader.overflow, 1);
     ASSERT_TRUE(InteractionModes & imTracesShown);
 

@@ -27,38 +27,19 @@
 #include "shell/win/dravel_pane.h"
 #include "shell/win/object_info_dialog.h"
 #include "shell/win/template_dialog.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 
 namespace vistrel {
 namespace {
 
 using namespace testing_frame;
 
-QAction* FindItem(QMenu* menu, int id)
-{
-    for (QAction* a : menu->actions()) {
-        if (QMenu* sub = a->menu()) {
-            if (QAction* found = FindItem(sub, id))
-                return found;
-        } else if (a->data().toInt() == id) {
-            return a;
-        }
-    }
-    return nullptr;
-}
-
-class BlinkWindowTest : public RealFrameTest {
+class BlinkWindowTest : public DrawingWindowTest {
 protected:
     void SetUp() override
     {
-        RealFrameTest::SetUp();
-        frame_ = Start();
-        ASSERT_NE(frame_, nullptr);
-        window_ = frame_->ActiveDravelWindow();
-        ASSERT_NE(window_, nullptr);
-        window_->parentWidget()->showNormal();
-        window_->parentWidget()->resize(620, 480);
-        Pump(10);
+        DrawingWindowTest::SetUp();
+        ASSERT_TRUE(OpenAt(620, 480));
         dravel_ = &window_->dravel;
         // Points A and B and the segment between them, their labels hidden.
         for (unsigned char c : std::string("A B /\r"))
@@ -115,7 +96,7 @@ protected:
             QTimer::singleShot(0, [&] {
                 auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
                 ASSERT_TRUE(menu);
-                QAction* item = FindItem(menu, 100);
+                QAction* item = FindMenuAction(menu, 100);
                 ASSERT_TRUE(item);
                 item->hover();
                 hovering();
@@ -128,8 +109,6 @@ protected:
         ASSERT_TRUE(ChooseMenuCommand(frame_, 615));
     }
 
-    MainFrame* frame_ = nullptr;
-    DravelWindow* window_ = nullptr;
     Dravel* dravel_ = nullptr;
     GeoObject* segment_ = nullptr;
 };

@@ -39,7 +39,7 @@
 #include "shell/win/dravel_pane.h"
 #include "shell/win/measure_format_dialog.h"
 #include "shell/win/qt_text.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -64,38 +64,18 @@ QPoint Centre(const GeoObject* o)
     return QPoint((o->bounds.left + o->bounds.right) / 2, (o->bounds.top + o->bounds.bottom) / 2);
 }
 
-QAction* FindAction(QMenu* menu, int id)
-{
-    for (QAction* a : menu->actions()) {
-        if (QMenu* sub = a->menu()) {
-            if (QAction* found = FindAction(sub, id))
-                return found;
-        } else if (a->data().toInt() == id) {
-            return a;
-        }
-    }
-    return nullptr;
-}
-
-class CalculatorWindowTest : public RealFrameTest {
+class CalculatorWindowTest : public DrawingWindowTest {
 protected:
     DravelWindow* Open()
     {
-        frame_ = Start();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        EXPECT_TRUE(w);
+        DravelWindow* w = OpenAt(620, 480);
         if (w) {
-            w->parentWidget()->showNormal();
-            w->parentWidget()->resize(620, 480);
-            Pump(10);
             w->dravel.units.distanceUnit = duCentimetres;
             w->dravel.units.angleUnit = auDegrees;
-            pane_ = w->Pane()->viewport();
         }
         CalculatorDialog::ForgetPlace();
         return w;
     }
-    bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
     // A coordinate system with its origin at (100, 300) and 50 pixels a unit.
     static void AddCoordinateSystem(DravelWindow* w)
     {
@@ -119,14 +99,7 @@ protected:
         Drag(pane_, from, through, to);
         ChooseTool(w, 1);
     }
-    void Select(std::initializer_list<QPoint> at)
-    {
-        bool first = true;
-        for (QPoint p : at) {
-            Click(pane_, p, first ? Qt::NoModifier : Qt::ShiftModifier);
-            first = false;
-        }
-    }
+    void Select(std::initializer_list<QPoint> at) { SelectByClicks(pane_, at); }
     void DragBy(QPoint from, QPoint to)
     {
         std::vector<QPoint> through;
@@ -187,7 +160,7 @@ protected:
             ASSERT_TRUE(menu);
             if (before)
                 before(menu);
-            QAction* a = FindAction(menu, id);
+            QAction* a = FindMenuAction(menu, id);
             ASSERT_TRUE(a) << id;
             a->trigger();
             menu->close();
@@ -202,9 +175,6 @@ protected:
             ids.push_back(i.IsSeparator() ? -1 : i.id);
         return ids;
     }
-
-    MainFrame* frame_ = nullptr;
-    QWidget* pane_ = nullptr;
 };
 
 // The value of sqrt(AB * BC) + sin(ABC) * 2 + 3 cm from the points, in centimetres.
@@ -442,7 +412,7 @@ TEST_F(CalculatorWindowTest, pointing_at_a_value_blinks_it_with_its_parents)
     size_t afterClose = 99;
     InCalculator([&](CalculatorDialog* dlg) {
         ChooseFromPopup(dlg->ValuesButton(), 8, [&](QMenu* menu) {
-            FindAction(menu, 100)->hover();
+            FindMenuAction(menu, 100)->hover();
             for (const BlinkEntry& e : w->Pane()->Blinking().Entries())
                 blinking.push_back(e.object);
         });
@@ -473,11 +443,7 @@ TEST_F(CalculatorWindowTest, a_double_click_on_a_measurement_lists_it)
         listed = dlg->Expression().Values();
         dlg->done(2);
     });
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, Centre(m), pane_->mapToGlobal(Centre(m)), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-    PostMouse(pane_, QEvent::MouseButtonRelease, Centre(m));
-    QApplication::sendEvent(pane_, &dbl);
-    Pump();
+    SecondPress(pane_, Centre(m));
     EXPECT_EQ(listed, std::vector<GeoObject*>{m});
 }
 
@@ -639,11 +605,7 @@ TEST_F(CalculatorWindowTest, the_format_dialog_sets_label_suffix_and_units)
         dlg->findChild<QAbstractButton*>(TemplateDialog::ControlName(1))->click();
     });
     const QPoint at = Centre(calc);
-    PostMouse(pane_, QEvent::MouseButtonRelease, at);
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, pane_->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-    QApplication::sendEvent(pane_, &dbl);
-    Pump();
+    SecondPress(pane_, at);
     EXPECT_TRUE(unitsBoxShown);
     EXPECT_NE(preview, bare);
     EXPECT_NE(preview.find("cm"), std::string::npos);

@@ -56,21 +56,13 @@
 #include "shell/tool_location.h"
 #include "shell/win/status_panel.h"
 #include "shell/win/dravel_pane.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
 namespace {
 
 using namespace testing_frame;
-
-int CountKind(const Dravel& d, uint8_t kind)
-{
-    int n = 0;
-    for (GeoObject* o = d.objects; o; o = o->next)
-        n += o->kind == kind;
-    return n;
-}
 
 GeoObject* PointAt(const Dravel& d, QPoint p) { return PointNear(d, p.x(), p.y(), 3); }
 
@@ -106,22 +98,8 @@ bool ShowsCursorResource(const QWidget* w, unsigned id)
            c.pixmap().toImage().convertToFormat(QImage::Format_ARGB32) == CursorResourceImage(id);
 }
 
-class ConnectedServicesTest : public RealFrameTest {
+class ConnectedServicesTest : public DrawingWindowTest {
 protected:
-    DravelWindow* Open()
-    {
-        frame_ = Start();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        EXPECT_TRUE(w);
-        if (w) {
-            w->parentWidget()->showNormal();
-            w->parentWidget()->resize(520, 420);
-            Pump(10);
-            pane_ = w->Pane()->viewport();
-        }
-        return w;
-    }
-    bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
     // The mouse comes to rest over p in the pane.
     void HoverAt(QPoint p)
     {
@@ -150,9 +128,6 @@ protected:
         Drag(pane_, from, {(from + to) / 2}, to);
         return frame_->ActiveDravelWindow()->dravel.objects;
     }
-
-    MainFrame* frame_ = nullptr;
-    QWidget* pane_ = nullptr;
 };
 
 // Over a point the arrow's status line names it (type and label in the

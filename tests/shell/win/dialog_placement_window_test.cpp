@@ -23,7 +23,7 @@
 #include "shell/win/help_window.h"
 #include "shell/win/pick_dialog.h"
 #include "shell/win/template_dialog.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 
 namespace vistrel {
 namespace {
@@ -37,15 +37,12 @@ struct Opened {
     QSize size;    // the size it was placed with
 };
 
-class DialogPlacementTest : public RealFrameTest {
+class DialogPlacementTest : public DrawingWindowTest {
 protected:
     void SetUp() override
     {
-        RealFrameTest::SetUp();
-        frame_ = Start();
-        ASSERT_NE(frame_, nullptr);
-        window_ = frame_->ActiveDravelWindow();
-        ASSERT_NE(window_, nullptr);
+        DrawingWindowTest::SetUp();
+        ASSERT_TRUE(OpenAsStarted());
         window_->parentWidget()->showMaximized();
         Pump(10);
         dravel_ = &window_->dravel;
@@ -54,7 +51,7 @@ protected:
     {
         CloseHelpWindow();
         TranslateForm = 0;   // the Translate dialog's first opening is another test's
-        RealFrameTest::TearDown();
+        DrawingWindowTest::TearDown();
     }
     // Runs a command and notes the first dialog it opens, closed then with Cancel.
     Opened Open(int32_t command)
@@ -105,8 +102,6 @@ protected:
         EXPECT_LE(std::abs(d.x()), 3) << what;
         EXPECT_LE(std::abs(d.y()), 3) << what;
     }
-    MainFrame* frame_ = nullptr;
-    DravelWindow* window_ = nullptr;
     Dravel* dravel_ = nullptr;
 };
 

@@ -8,7 +8,6 @@
 #include <QColor>
 #include <QImage>
 #include <QKeyEvent>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -40,35 +39,27 @@
 #include "shell/win/dravel_pane.h"
 #include "shell/win/dravel_window.h"
 #include "shell/win/main_frame.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 
 namespace vistrel {
 namespace {
 
 using testing_frame::Pump;
 
-class DravelCommandsWindowTest : public testing_frame::RealFrameTest {
+class DravelCommandsWindowTest : public testing_frame::DrawingWindowTest {
 protected:
     void SetUp() override
     {
-        RealFrameTest::SetUp();
+        DrawingWindowTest::SetUp();
         Prefs.maximizeNewDravel = 0;
         Prefs.constructMenuEnabled = 1;
-        frame_ = Start();
-        ASSERT_TRUE(frame_);
-        window_ = frame_->ActiveDravelWindow();
-        ASSERT_TRUE(window_);
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(window_->parentWidget())) {
-            sub->showNormal();
-            sub->resize(420, 320);
-        }
-        Pump(10);
+        ASSERT_TRUE(OpenAt(420, 320));
         GetServiceHooks().beep = [this] { ++beeps; };
     }
     void TearDown() override
     {
         Prefs.constructMenuEnabled = 1;
-        RealFrameTest::TearDown();
+        DrawingWindowTest::TearDown();
         GetPaneHooks() = {};
         GetFrameCommandHooks() = {};
         GetDravelCommandHooks() = {};
@@ -105,8 +96,6 @@ protected:
         return n;
     }
 
-    MainFrame* frame_ = nullptr;
-    DravelWindow* window_ = nullptr;
     int beeps = 0;
 };
 
@@ -224,12 +213,7 @@ TEST_F(DravelCommandsWindowTest, ArcInteriorsTakeTheirArcsDirection)
         RefreshMenusForSelection();
         frame_->SyncMenus(true);
         Pump();
-        QAction* a = BarAction(id);
-        if (!a || !a->isEnabled())
-            return false;
-        a->trigger();
-        Pump();
-        return true;
+        return testing_frame::TriggerItem(BarAction(id));
     };
     // Through a point above the chord: the arc bulges up.
     GeoObject* left = PointAt(100, 200);

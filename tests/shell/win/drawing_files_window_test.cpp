@@ -42,7 +42,7 @@
 #include "shell/win/dravel_pane.h"
 #include "shell/win/template_dialog.h"
 #include "tests/model/old_layout_files.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -50,21 +50,11 @@ namespace {
 
 using namespace testing_frame;
 
-class DrawingFilesWindowTest : public RealFrameTest {
+class DrawingFilesWindowTest : public DrawingAtSizeTest<620, 480> {
 protected:
     void SetUp() override
     {
-        RealFrameTest::SetUp();
-        Prefs.maximizeNewDravel = 0;
-        frame_ = Start();
-        ASSERT_TRUE(frame_);
-        window_ = frame_->ActiveDravelWindow();
-        ASSERT_TRUE(window_);
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(window_->parentWidget())) {
-            sub->showNormal();
-            sub->resize(620, 480);
-        }
-        Pump(10);
+        ASSERT_NO_FATAL_FAILURE(DrawingAtSizeTest::SetUp());
         window_->Pane()->MakeCurrent();
     }
 
@@ -108,12 +98,7 @@ protected:
         RefreshMenusForSelection();
         ApplyShiftMenuTexts(shift);
         frame_->SyncMenus(true);
-        QAction* a = MenuAction(frame_, id);
-        if (!a || !a->isEnabled())
-            return false;
-        a->trigger();
-        Pump();
-        return true;
+        return TriggerItem(MenuAction(frame_, id));
     }
     // Saves the active drawing under a name with Save As, closes it and
     // opens the file again; the window it opened in.
@@ -125,9 +110,7 @@ protected:
         frame_->FrameCommand(106, false);
         Pump();
         EXPECT_EQ(frame_->ActiveDravelWindow(), nullptr);
-        EXPECT_TRUE(frame_->OpenDocumentFile(chosenName, false));
-        Pump(10);
-        return frame_->ActiveDravelWindow();
+        return OpenInNewWindow(chosenName);
     }
     static std::vector<Measurement*> Measurements(const Dravel& d)
     {
@@ -137,9 +120,6 @@ protected:
                 found.insert(found.begin(), AsMeasurement(o));   // oldest first
         return found;
     }
-
-    MainFrame* frame_ = nullptr;
-    DravelWindow* window_ = nullptr;
 };
 
 // Every kind the Measure menu makes from a selection, saved and opened again
@@ -401,11 +381,8 @@ TEST_F(DrawingFilesWindowTest, ObjectsOfUnknownKindsGoWithTheirDependants)
 {
     const std::string file = std::string(VISTREL_TEST_DATA) + "/damaged/unknown_kind_with_dependants.qdv";
     test::RecordingMessageBox box;
-    ASSERT_TRUE(frame_->OpenDocumentFile(file, false));
-    Pump(10);
-    DravelWindow* w = frame_->ActiveDravelWindow();
+    DravelWindow* w = OpenInNewWindow(file);
     ASSERT_TRUE(w);
-    ASSERT_NE(w, window_);
     std::vector<std::string> labels;
     for (GeoObject* o = w->dravel.objects; o; o = o->next)
         labels.insert(labels.begin(), o->label.text);
@@ -496,11 +473,8 @@ TEST_F(DrawingFilesWindowTest, OlderAndBigEndianDrawingsOpenInTheirWindows)
             arial = f;
 
     test::RecordingMessageBox box;
-    ASSERT_TRUE(frame_->OpenDocumentFile(macFile, false));
-    Pump(10);
-    DravelWindow* w = frame_->ActiveDravelWindow();
+    DravelWindow* w = OpenInNewWindow(macFile);
     ASSERT_TRUE(w);
-    ASSERT_NE(w, window_);
     // The window takes the stored size of the other platform's window.
     auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     ASSERT_TRUE(sub);
@@ -528,11 +502,8 @@ TEST_F(DrawingFilesWindowTest, OlderAndBigEndianDrawingsOpenInTheirWindows)
     EXPECT_TRUE(box.shown().empty());
     EXPECT_EQ(w->state, 0);
 
-    ASSERT_TRUE(frame_->OpenDocumentFile(winFile, false));
-    Pump(10);
-    DravelWindow* w8 = frame_->ActiveDravelWindow();
+    DravelWindow* w8 = OpenInNewWindow(winFile);
     ASSERT_TRUE(w8);
-    ASSERT_NE(w8, w);
     ASSERT_TRUE(w8->dravel.objects);
     GeoObject* image = w8->dravel.objects;
     EXPECT_STREQ(image->label.text, "P'");
@@ -548,6 +519,19 @@ TEST_F(DrawingFilesWindowTest, OlderAndBigEndianDrawingsOpenInTheirWindows)
 namespace vistrel {
 namespace {
 
+// Scrolls the active drawing to the right, beyond the clip rectangle it had.
+void ScrollRightBeyondTheClip(DravelWindow* w)
+{
+    Dravel& d = w->dravel;
+    const RECT clip = d.lineClipRect;
+    d.contentExtent = RECT{-200, -200, 9000, 1000};
+    w->Pane()->UpdateScrollRanges();
+    QScrollBar* bar = w->Pane()->horizontalScrollBar();
+    bar->setValue(bar->value() + (clip.right + 400) / DravelPane::kScrollUnit);
+    Pump();
+    ASSERT_GT(d.visibleRect.left, clip.right);
+}
+
 // A line is drawn up to the clip rectangle around the view: scrolled far
 // beyond it, the line is clipped again and still crosses the whole view.
 TEST_F(DrawingFilesWindowTest, ALineIsClippedAgainWhenTheViewScrollsFar)
@@ -558,13 +542,7 @@ TEST_F(DrawingFilesWindowTest, ALineIsClippedAgainWhenTheViewScrollsFar)
     GeoObject* line = nullptr;
     bool swapped = false;
     ASSERT_TRUE(ConstructStraightObject(a, b, strLine, nullptr, line, swapped));
-    const RECT clip = d.lineClipRect;
-    d.contentExtent = RECT{-200, -200, 9000, 1000};
-    window_->Pane()->UpdateScrollRanges();
-    QScrollBar* bar = window_->Pane()->horizontalScrollBar();
-    bar->setValue(bar->value() + (clip.right + 400) / DravelPane::kScrollUnit);
-    Pump();
-    ASSERT_GT(d.visibleRect.left, clip.right);
+    ASSERT_NO_FATAL_FAILURE(ScrollRightBeyondTheClip(window_));
     const StraightObject* s = AsStraight(line);
     EXPECT_GE(std::max(s->drawStart.x, s->drawEnd.x), d.visibleRect.right);
     // The pixels: ink on the line's row at the right of the view.
@@ -627,19 +605,6 @@ int InkedRows(DravelWindow* w, int x, int fromY, int toY)
     for (int y = fromY; y <= toY; ++y)
         n += image.PixelAt(x - d.visibleRect.left, y - d.visibleRect.top) != kWhite;
     return n;
-}
-
-// Scrolls the active drawing to the right, beyond the clip rectangle it had.
-void ScrollRightBeyondTheClip(DravelWindow* w)
-{
-    Dravel& d = w->dravel;
-    const RECT clip = d.lineClipRect;
-    d.contentExtent = RECT{-200, -200, 9000, 1000};
-    w->Pane()->UpdateScrollRanges();
-    QScrollBar* bar = w->Pane()->horizontalScrollBar();
-    bar->setValue(bar->value() + (clip.right + 400) / DravelPane::kScrollUnit);
-    Pump();
-    ASSERT_GT(d.visibleRect.left, clip.right);
 }
 
 // A drawing saved while scrolled far opens at the same place, and its line
@@ -732,11 +697,8 @@ TEST_F(DrawingFilesWindowTest, ADrawingWithoutTheMagicOpensAtItsStoredSize)
         .write(reinterpret_cast<const char*>(bare.data()), static_cast<std::streamsize>(bare.size()));
 
     test::RecordingMessageBox box;
-    ASSERT_TRUE(frame_->OpenDocumentFile(path, false));
-    Pump(10);
-    DravelWindow* w = frame_->ActiveDravelWindow();
+    DravelWindow* w = OpenInNewWindow(path);
     ASSERT_TRUE(w);
-    ASSERT_NE(w, window_);
     EXPECT_TRUE(box.shown().empty());
     ASSERT_TRUE(w->dravel.objects);
     EXPECT_EQ(w->dravel.objects->kind, okPoint);
@@ -773,11 +735,8 @@ TEST_F(DrawingFilesWindowTest, SaveRefusesADrawingOfMoreObjectsThanAFileHolds)
     // A copy: the file itself is open in the drawing's window.
     const std::string copy = PathOf("full_copy.qdv");
     std::filesystem::copy_file(chosenName, copy);
-    ASSERT_TRUE(frame_->OpenDocumentFile(copy, false));
-    Pump(10);
-    DravelWindow* opened = frame_->ActiveDravelWindow();
+    DravelWindow* opened = OpenInNewWindow(copy);
     ASSERT_TRUE(opened);
-    ASSERT_NE(opened, window_);
     EXPECT_TRUE(box.shown().empty()) << box.last().TextUtf8();
     int read = 0;
     for (GeoObject* o = opened->dravel.objects; o; o = o->next)

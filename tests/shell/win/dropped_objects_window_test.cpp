@@ -4,8 +4,6 @@
 // table, a custom transformation, the selection) must not name it once it is
 // freed: the drawing is drawn, its buttons run, its transformations applied,
 // it is saved and opened again, under the address sanitizer.
-#include <QMdiSubWindow>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,7 +26,7 @@
 #include "model/messages.h"
 #include "model/object_list.h"
 #include "model/payload_records.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -122,21 +120,11 @@ std::vector<GeoObject*> NamedObjects(const Dravel& d)
     return named;
 }
 
-class DroppedObjectsWindowTest : public RealFrameTest {
+class DroppedObjectsWindowTest : public DrawingAtSizeTest<620, 480> {
 protected:
     void SetUp() override
     {
-        RealFrameTest::SetUp();
-        Prefs.maximizeNewDravel = 0;
-        frame_ = Start();
-        ASSERT_TRUE(frame_);
-        window_ = frame_->ActiveDravelWindow();
-        ASSERT_TRUE(window_);
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(window_->parentWidget())) {
-            sub->showNormal();
-            sub->resize(620, 480);
-        }
-        Pump(10);
+        ASSERT_NO_FATAL_FAILURE(DrawingAtSizeTest::SetUp());
         window_->Pane()->MakeCurrent();
     }
     PointObject* Point(float x, float y, const char* label)
@@ -155,17 +143,6 @@ protected:
         EXPECT_TRUE(ConstructStraightObject(a, b, kind, nullptr, s, swapped));
         return s;
     }
-    bool Choose(int32_t id)
-    {
-        RefreshMenusForSelection();
-        frame_->SyncMenus(true);
-        QAction* a = MenuAction(frame_, id);
-        if (!a || !a->isEnabled())
-            return false;
-        a->trigger();
-        Pump();
-        return true;
-    }
     static void Select(std::initializer_list<GeoObject*> objects)
     {
         DeselectAll();
@@ -173,8 +150,6 @@ protected:
             AddToSelection(o);
         SelectionChanged = 1;
     }
-    MainFrame* frame_ = nullptr;
-    DravelWindow* window_ = nullptr;
 };
 
 TEST_F(DroppedObjectsWindowTest, NothingNamesAnObjectDroppedForItsUnknownKind)

@@ -16,20 +16,12 @@
 #include "model/object_list.h"
 #include "shell/command_enabling.h"
 #include "shell/win/dravel_pane.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 
 namespace vistrel {
 namespace {
 
 using namespace testing_frame;
-
-int CountKind(const Dravel& d, uint8_t kind)
-{
-    int n = 0;
-    for (GeoObject* o = d.objects; o; o = o->next)
-        n += o->kind == kind;
-    return n;
-}
 
 // The point shown nearest to p on screen, nullptr when none within 3 pixels.
 GeoObject* PointAt(const Dravel& d, QPoint p) { return PointNear(d, p.x(), p.y(), 3); }
@@ -50,23 +42,8 @@ int SelectedCount(const Dravel& d)
     return n;
 }
 
-class EndToEndTest : public RealFrameTest {
+class EndToEndTest : public DrawingWindowTest {
 protected:
-    DravelWindow* Open()
-    {
-        frame_ = Start();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        EXPECT_TRUE(w);
-        if (w) {
-            w->parentWidget()->showNormal();
-            w->parentWidget()->resize(520, 420);
-            Pump(10);
-        }
-        return w;
-    }
-    // Presses the palette's button (1 to 7) once.
-    // Chooses a menu command as the user would: only an enabled item answers.
-    bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
     static QColor Pixel(DravelWindow* w, QPoint p) { return QColor(w->Pane()->Backing().Image().pixel(p)); }
     // Something drawn within two pixels of p (a point is a ring, a line one pixel wide).
     static bool Inked(DravelWindow* w, QPoint p)
@@ -77,8 +54,6 @@ protected:
                     return true;
         return false;
     }
-
-    MainFrame* frame_ = nullptr;
 };
 
 TEST_F(EndToEndTest, ATriangleIsBuiltDraggedUndoneSavedAndOpenedAgain)

@@ -25,8 +25,8 @@
 #include "shell/win/qt_text.h"
 #include "shell/win/template_dialog.h"
 #include "shell/window_menu.h"
-#include "tests/shell/win/frame_test_support.h"
 #include "tests/shell/win/script_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 
 namespace vistrel {
 namespace {
@@ -82,25 +82,19 @@ TEST_F(FrameCommandsWindowTest, the_start_up_loads_the_calculators_precedence_fr
     EXPECT_DOUBLE_EQ(AsMeasurement(calc)->value, 10);
 }
 
-class SelectionRoutingWindowTest : public RealFrameTest {
+class SelectionRoutingWindowTest : public DrawingWindowTest {
 protected:
     DravelWindow* Open()
     {
         Prefs.maximizeNewDravel = 0;
-        frame_ = Start();
-        DravelWindow* w = frame_ ? frame_->ActiveDravelWindow() : nullptr;
-        if (w) {
-            w->parentWidget()->showNormal();
-            w->parentWidget()->resize(520, 420);
-            Pump(10);
-        }
+        DravelWindow* w = DrawingWindowTest::Open();
         GetServiceHooks().beep = [this] { ++beeps; };
         return w;
     }
     void TearDown() override
     {
         GetServiceHooks().beep = nullptr;
-        RealFrameTest::TearDown();
+        DrawingWindowTest::TearDown();
     }
     static int Count(const Dravel& d, bool (*is)(const GeoObject*))
     {
@@ -136,7 +130,6 @@ protected:
         Pump();
         return ids;
     }
-    MainFrame* frame_ = nullptr;
     int beeps = 0;
 };
 

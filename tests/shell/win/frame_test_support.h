@@ -35,6 +35,7 @@
 #include "shell/win/dravel_window.h"
 #include "shell/win/logo_window.h"
 #include "shell/win/main_frame.h"
+#include "tests/support/test_folder.h"
 
 namespace vistrel::testing_frame {
 
@@ -92,6 +93,24 @@ inline void Drag(QWidget* w, QPoint from, const std::vector<QPoint>& through, QP
     Pump();
 }
 
+// The second press of a double click as the window system reports it, its
+// release queued before it is delivered.
+inline void SecondPress(QWidget* w, QPoint at)
+{
+    PostMouse(w, QEvent::MouseButtonRelease, at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &twice);
+    Pump();
+}
+
+// A double click: a click, then the second press.
+inline void DoubleClick(QWidget* w, QPoint at)
+{
+    Click(w, at);
+    SecondPress(w, at);
+}
+
 // The Qt action that shows a menu command in the menus the bar holds now
 // (rebuilt menus can leave old copies among its children), nullptr when none.
 inline QAction* FindMenuAction(const QList<QAction*>& actions, int32_t id)
@@ -146,6 +165,15 @@ inline GeoObject* PointNear(const Dravel& d, double x, double y, double margin =
     return nullptr;
 }
 
+// How many objects of the kind the drawing holds.
+inline int CountKind(const Dravel& d, uint8_t kind)
+{
+    int n = 0;
+    for (GeoObject* o = d.objects; o; o = o->next)
+        n += o->kind == kind;
+    return n;
+}
+
 // Points made with the point tool at these places, then the arrow chosen.
 inline std::vector<GeoObject*> MakePoints(DravelWindow* w, std::initializer_list<QPoint> at)
 {
@@ -160,18 +188,23 @@ inline std::vector<GeoObject*> MakePoints(DravelWindow* w, std::initializer_list
     return made;
 }
 
+// A menu item triggered as a click on it would; false when it is missing or greyed.
+inline bool TriggerItem(QAction* a)
+{
+    if (!a || !a->isEnabled())
+        return false;
+    a->trigger();
+    Pump();
+    return true;
+}
+
 // A menu command as the user chooses it: the menus brought up to date for the
 // selection, then the item triggered; false when it is missing or greyed.
 inline bool ChooseMenuCommand(MainFrame* frame, int32_t id)
 {
     RefreshMenusForSelection();
     frame->SyncMenus(true);
-    QAction* a = MenuAction(frame, id);
-    if (!a || !a->isEnabled())
-        return false;
-    a->trigger();
-    Pump();
-    return true;
+    return TriggerItem(MenuAction(frame, id));
 }
 
 // Starts the real program with its settings in a folder of its own.
@@ -180,11 +213,7 @@ protected:
     void SetUp() override
     {
         App();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vistrel_frame_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = test::FreshTestFolder("vistrel_frame_");
         setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
         setenv("VISTREL_INSTANCE_NAME", ("vistrel-test-" + std::to_string(::getpid())).c_str(), 1);
         IniFileName = kDefaultIniFileName;

@@ -30,7 +30,7 @@
 #include "shell/win/dravel_pane.h"
 #include "shell/win/graph_dialogs.h"
 #include "shell/win/qt_text.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -82,21 +82,8 @@ std::vector<GeoObject*> OfConstruction(const Dravel& d, uint8_t construction)
     return v;
 }
 
-class GraphWindowTest : public RealFrameTest {
+class GraphWindowTest : public DrawingWindowTest {
 protected:
-    DravelWindow* Open()
-    {
-        frame_ = Start();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        EXPECT_TRUE(w);
-        if (w) {
-            w->parentWidget()->showNormal();
-            w->parentWidget()->resize(520, 420);
-            Pump(10);
-        }
-        return w;
-    }
-    bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
     std::string ItemText(int32_t id)
     {
         RefreshMenusForSelection();
@@ -110,8 +97,6 @@ protected:
         const RealPoint o = AsCoordSystem(d.coordSystem)->origin;
         return POINT{static_cast<int16_t>(std::lround(o.x)), static_cast<int16_t>(std::lround(o.y))};
     }
-
-    MainFrame* frame_ = nullptr;
 };
 
 TEST_F(GraphWindowTest, TheAxesCommandDrawsGreyAxesWithTicksAndUndoTakesThemAway)

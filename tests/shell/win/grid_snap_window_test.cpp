@@ -13,14 +13,8 @@ using namespace testing_frame;
 constexpr int32_t cmToggleGrid = 701;
 constexpr int32_t cmSnapToGrid = 702;
 
-class GridSnapWindowTest : public RealFrameTest {
+class GridSnapWindowTest : public DrawingWindowTest {
 protected:
-    DravelWindow* Open()
-    {
-        frame_ = Start();
-        DravelWindow* w = ShowActiveDrawing(frame_, 520, 420);
-        return w;
-    }
     // The Graph menu opened with or without Shift and the item chosen.
     bool Choose(int32_t id, bool shift)
     {
@@ -37,7 +31,6 @@ protected:
         QAction* a = MenuAction(frame_, cmSnapToGrid);
         return a && a->isChecked();
     }
-    MainFrame* frame_ = nullptr;
 };
 
 struct GridStep {

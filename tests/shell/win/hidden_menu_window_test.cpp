@@ -30,7 +30,7 @@
 #include "shell/win/dravel_pane.h"
 #include "shell/win/message_dialog.h"
 #include "shell/win/template_dialog.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 
 namespace vistrel {
 namespace {
@@ -86,21 +86,12 @@ struct Place {
 
 Place PlaceOf(const GeoObject* o) { return {AsPoint(o)->position.x, AsPoint(o)->position.y}; }
 
-class HiddenMenuWindowTest : public RealFrameTest {
+class HiddenMenuWindowTest : public DrawingWindowTest {
 protected:
     DravelWindow* Open()
     {
         Prefs.maximizeNewDravel = 0;
-        frame_ = Start();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        EXPECT_TRUE(w);
-        if (w) {
-            w->parentWidget()->showNormal();
-            w->parentWidget()->resize(520, 420);
-            Pump(10);
-            pane_ = w->Pane()->viewport();
-        }
-        return w;
+        return DrawingWindowTest::Open();
     }
     // A segment drawn with the segment tool, a point put on it with the
     // point tool; the arrow chosen again. Returns the point on the segment.
@@ -137,9 +128,6 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-
-    MainFrame* frame_ = nullptr;
-    QWidget* pane_ = nullptr;
 };
 
 // The segment follows its ends and the point on it lies where its parameter

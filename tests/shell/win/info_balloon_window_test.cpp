@@ -9,7 +9,6 @@
 #include <functional>
 #include <string>
 
-#include "frame_test_support.h"
 #include "model/dravel.h"
 #include "model/geo_object.h"
 #include "model/object_list.h"
@@ -20,25 +19,23 @@
 #include "shell/win/dravel_pane.h"
 #include "shell/win/object_info_dialog.h"
 #include "shell/win/tools_palette_widget.h"
+#include "tests/shell/win/window_test_helpers.h"
 
 namespace vistrel {
 namespace {
 
 using testing_frame::Click;
+using testing_frame::DrawingWindowTest;
 using testing_frame::Pump;
-using testing_frame::RealFrameTest;
 
 constexpr ColourRef kBalloonGrey = Rgb(192, 192, 192);
 
-class InfoBalloonWindowTest : public RealFrameTest {
+class InfoBalloonWindowTest : public DrawingWindowTest {
 protected:
     void SetUp() override
     {
-        RealFrameTest::SetUp();
-        frame_ = Start();
-        ASSERT_NE(frame_, nullptr);
-        window_ = frame_->ActiveDravelWindow();
-        ASSERT_NE(window_, nullptr);
+        DrawingWindowTest::SetUp();
+        ASSERT_TRUE(OpenAsStarted());
         dravel_ = &window_->dravel;
         for (unsigned char c : std::string("A .\r"))
             ProcessTypedKey(c, false, false);
@@ -68,8 +65,6 @@ protected:
         return n;
     }
 
-    MainFrame* frame_ = nullptr;
-    DravelWindow* window_ = nullptr;
     Dravel* dravel_ = nullptr;
     PointObject* point_ = nullptr;
 };

@@ -23,17 +23,7 @@ QPoint LabelCentre(const GeoObject* o)
     return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
-class LabelDragWindowTest : public RealFrameTest {
-protected:
-    DravelWindow* Open()
-    {
-        frame_ = Start();
-        DravelWindow* w = ShowActiveDrawing(frame_, 520, 420);
-        return w;
-    }
-    bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
-    MainFrame* frame_ = nullptr;
-};
+class LabelDragWindowTest : public DrawingWindowTest {};
 
 struct LabelPress {
     const char* what;

@@ -27,7 +27,7 @@
 #include "shell/win/dravel_pane.h"
 #include "shell/win/qt_text.h"
 #include "shell/win/template_dialog.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 
 namespace vistrel {
 namespace {
@@ -35,14 +35,6 @@ namespace {
 using namespace testing_frame;
 
 constexpr double kPi = 3.14159265358979323846;
-
-int CountKind(const Dravel& d, uint8_t kind)
-{
-    int n = 0;
-    for (GeoObject* o = d.objects; o; o = o->next)
-        n += o->kind == kind;
-    return n;
-}
 
 GeoObject* FirstOfKind(const Dravel& d, uint8_t kind)
 {
@@ -54,36 +46,12 @@ GeoObject* FirstOfKind(const Dravel& d, uint8_t kind)
 
 GeoObject* PointAt(const Dravel& d, QPoint p) { return PointNear(d, p.x(), p.y(), 3); }
 
-class LociAndButtonsTest : public RealFrameTest {
+class LociAndButtonsTest : public DrawingWindowTest {
 protected:
-    DravelWindow* Open()
-    {
-        frame_ = Start();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        EXPECT_TRUE(w);
-        if (w) {
-            w->parentWidget()->showNormal();
-            w->parentWidget()->resize(560, 460);
-            Pump(10);
-        }
-        return w;
-    }
+    DravelWindow* Open() { return OpenAt(560, 460); }
     // Chooses a menu command as the user would: its popup opens first, and
     // only an enabled item answers.
-    bool Choose(int32_t id)
-    {
-        RefreshMenusForSelection();
-        frame_->SyncMenus(true);
-        for (QAction* top : frame_->menuBar()->actions())
-            if (QMenu* popup = top->menu(); popup && FindMenuAction(popup, id))
-                emit popup->aboutToShow();
-        QAction* a = MenuAction(frame_, id);
-        if (!a || !a->isEnabled())
-            return false;
-        a->trigger();
-        Pump();
-        return true;
-    }
+    bool Choose(int32_t id) { return ChooseFromOpenedPopup(frame_, id); }
     static bool Inked(DravelWindow* w, QPoint p)
     {
         const QImage image = w->Pane()->Backing().Image();
@@ -108,7 +76,6 @@ protected:
         ChooseTool(w, 1);
     }
 
-    MainFrame* frame_ = nullptr;
     const QPoint o_{200, 200}, p_{200, 300}, a_{420, 180};
 };
 
@@ -201,23 +168,16 @@ TEST_F(LociAndButtonsTest, AnAnimationFromTheDialogRunsOnTheInjectedClockUntilAC
     Click(pane, QPoint(o_.x() - 100, o_.y()), Qt::ShiftModifier);
     ASSERT_EQ(d.selection, circle);
 
-    Prefs.constantAnimationSpeed = 1;
-    ShellHooks& shell = GetShellHooks();
-    const auto realClock = shell.tickCount;
-    uint32_t now = 5000;
-    int calls = 0;
-    shell.tickCount = [&] {
-        if (++calls == 400)
-            PostMouse(pane, QEvent::MouseButtonPress, QPoint(50, 50));
-        return now += 4;
-    };
     bool dialogSeen = false;
-    AnswerModal(TemplateDialog::ControlName(112), [&](QWidget* dialog) { dialogSeen = dialog->objectName() == "dialog158"; });
-    ASSERT_TRUE(Choose(312));
-    shell.tickCount = realClock;
-    Prefs.constantAnimationSpeed = 0;
+    int readings = 0;
+    {
+        AnimationClock clock(pane, 400);
+        AnswerModal(TemplateDialog::ControlName(112), [&](QWidget* dialog) { dialogSeen = dialog->objectName() == "dialog158"; });
+        ASSERT_TRUE(Choose(312));
+        readings = clock.readings;
+    }
     EXPECT_TRUE(dialogSeen);
-    EXPECT_GE(calls, 400);
+    EXPECT_GE(readings, 400);
     EXPECT_EQ(PointerMode, pmIdle);
     EXPECT_EQ(d.dragMode, dmTranslate);
     // P went some way around and is still on the circle; it and its path are

@@ -18,16 +18,7 @@ using namespace testing_frame;
 
 constexpr int32_t cmRatio = 611;
 
-class MeasureRatioWindowTest : public RealFrameTest {
-protected:
-    DravelWindow* Open()
-    {
-        frame_ = Start();
-        DravelWindow* w = ShowActiveDrawing(frame_, 520, 420);
-        return w;
-    }
-    MainFrame* frame_ = nullptr;
-};
+class MeasureRatioWindowTest : public DrawingWindowTest {};
 
 TEST_F(MeasureRatioWindowTest, ThreePointsAreMeasuredAsARatioWithShiftOnly)
 {

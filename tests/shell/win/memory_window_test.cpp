@@ -25,14 +25,6 @@ namespace {
 
 using namespace testing_frame;
 
-int CountKind(const Dravel& d, uint8_t kind)
-{
-    int n = 0;
-    for (GeoObject* o = d.objects; o; o = o->next)
-        n += o->kind == kind;
-    return n;
-}
-
 struct Shape {
     int points = 0, straights = 0, texts = 0, selected = 0, records = 0;
     bool operator==(const Shape&) const = default;

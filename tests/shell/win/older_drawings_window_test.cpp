@@ -19,7 +19,7 @@
 #include "model/payload_records.h"
 #include "render/object_colours.h"
 #include "tests/model/old_layout_files.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -228,18 +228,15 @@ std::vector<uint8_t> WindowsVersion9Drawing()
     return o.b;
 }
 
-class OlderDrawingsWindowTest : public RealFrameTest {
+class OlderDrawingsWindowTest : public DrawingWindowTest {
 protected:
     void SetUp() override
     {
-        RealFrameTest::SetUp();
+        DrawingWindowTest::SetUp();
         Prefs.maximizeNewDravel = 0;
-        frame_ = Start();
-        ASSERT_TRUE(frame_);
+        ASSERT_TRUE(OpenAsStarted());
         // A window of normal size: the next ones open so too, at their stored sizes.
-        if (DravelWindow* first = frame_->ActiveDravelWindow())
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(first->parentWidget()))
-                sub->showNormal();
+        window_->parentWidget()->showNormal();
         Pump(10);
     }
     // Opens the bytes as a file in the program: the window they opened in.
@@ -248,16 +245,12 @@ protected:
         const std::string path = PathOf(name);
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        DravelWindow* before = frame_->ActiveDravelWindow();
-        EXPECT_TRUE(frame_->OpenDocumentFile(path, false));
-        Pump(10);
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        EXPECT_NE(w, before);
+        DravelWindow* w = OpenInNewWindow(path);
         read.clear();
-        if (w && w != before)
+        if (w)
             for (GeoObject* o = w->dravel.objects; o; o = o->next)
                 read.insert(read.begin(), o);
-        return w != before ? w : nullptr;
+        return w;
     }
     GeoObject* At(size_t number) { return number <= read.size() ? read[number - 1] : nullptr; }
     static QSize WindowSize(DravelWindow* w)
@@ -288,7 +281,6 @@ protected:
         return hooks.defaultFontIndex();
     }
 
-    MainFrame* frame_ = nullptr;
     std::vector<GeoObject*> read;
 };
 

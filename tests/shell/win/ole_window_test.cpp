@@ -55,8 +55,9 @@
 #include "shell/win/ole_dialogs.h"
 #include "shell/win/status_panel.h"
 #include "shell/win/qt_text.h"
-#include "tests/shell/win/frame_test_support.h"
 #include "tests/shell/win/output_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
+#include "tests/support/bitmap_file_bytes.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -146,11 +147,11 @@ int Pictures(const Dravel& d)
 
 QPoint Centre(const RECT& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 
-class OleWindowTest : public RealFrameTest {
+class OleWindowTest : public DrawingWindowTest {
 protected:
     void SetUp() override
     {
-        RealFrameTest::SetUp();
+        DrawingWindowTest::SetUp();
         Prefs.maximizeNewDravel = 0;
         SetDefaultProgramOpener([this](const std::string& path) {
             opened.push_back(path);
@@ -160,17 +161,14 @@ protected:
             requests.push_back(r);
             return fileToChoose;
         });
-        frame_ = Start();
-        ASSERT_TRUE(frame_);
-        window_ = Shown(frame_->ActiveDravelWindow());
-        ASSERT_TRUE(window_);
+        ASSERT_TRUE(OpenAt(520, 420));
     }
     void TearDown() override
     {
         InstallOpenFileChooser({});
         SetDefaultProgramOpener({});
         FileDialogFolder.clear();
-        RealFrameTest::TearDown();
+        DrawingWindowTest::TearDown();
     }
     DravelWindow* Shown(DravelWindow* w)
     {
@@ -225,9 +223,7 @@ protected:
         w->Pane()->MakeCurrent();
         frame_->FrameCommand(106, false);
         Pump();
-        EXPECT_TRUE(frame_->OpenDocumentFile(path, false));
-        Pump(10);
-        return Shown(frame_->ActiveDravelWindow());
+        return Shown(OpenInNewWindow(path));
     }
 
     // An embedded picture record of the class with the stream as its data, as
@@ -248,8 +244,6 @@ protected:
         return o;
     }
 
-    MainFrame* frame_ = nullptr;
-    DravelWindow* window_ = nullptr;
     std::vector<std::string> opened;
     std::vector<OpenFileRequest> requests;
     std::string fileToChoose;
@@ -435,13 +429,7 @@ TEST_F(OleWindowTest, OpeningAnEmbeddedPictureHandsOverAPrivateCopyWhoseChangesC
     // A double click opens it in the default program, never the file it came from.
     QWidget* pane = window_->Pane()->viewport();
     const QPoint at = Centre(p->bounds);
-    // Press, release, the second press as a double click, release.
-    Click(pane, at);
-    PostMouse(pane, QEvent::MouseButtonRelease, at);
-    QMouseEvent twice(QEvent::MouseButtonDblClick, at, pane->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(pane, &twice);
-    Pump();
+    DoubleClick(pane, at);
     ASSERT_EQ(opened.size(), 1u);
     const std::string copy = opened[0];
     EXPECT_NE(copy, image);
@@ -842,15 +830,7 @@ TEST_F(OleWindowTest, PictureRecordsOfOtherProgramsAreDrawnWhenTheyCanBeAndKeptB
     add("PBrush", BuildOleStream(paint), RECT{40, 40, 120, 100});
     add("Mystery.Thing.9", strange, RECT{200, 60, 260, 140});
     const std::string first = PathOf("elsewhere.qdv");
-    chosenName = first;
-    Command(window_, 24334);
-    window_->Pane()->MakeCurrent();
-    frame_->FrameCommand(106, false);
-    Pump();
-
-    ASSERT_TRUE(frame_->OpenDocumentFile(first, false));
-    Pump(10);
-    DravelWindow* w = Shown(frame_->ActiveDravelWindow());
+    DravelWindow* w = SaveCloseAndOpen(window_, first);
     ASSERT_TRUE(w);
     ASSERT_EQ(Pictures(w->dravel), 2);
     w->Pane()->viewport()->repaint();
@@ -888,29 +868,10 @@ TEST_F(OleWindowTest, PictureRecordsOfOtherProgramsAreDrawnWhenTheyCanBeAndKeptB
 // holds 80 bytes of them, with a presentation of 6 x 4 beside it.
 std::vector<uint8_t> ClaimingImageStream()
 {
-    std::vector<uint8_t> bmp;
-    auto put = [&bmp](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            bmp.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    bmp.push_back('B');
-    bmp.push_back('M');
-    put(14 + 40 + 80, 4);
-    put(0, 4);
-    put(14 + 40, 4);
-    put(40, 4);
-    put(6, 4);
-    put(3014660, 4);
-    put(1, 2);
-    put(24, 2);
-    put(0, 4);
-    put(80, 4);
-    put(3780, 4);
-    put(3780, 4);
-    put(0, 4);
-    put(0, 4);
+    std::vector<uint8_t> pixels;
     for (int i = 0; i < 80; ++i)
-        bmp.push_back(static_cast<uint8_t>(i % 3 == 2 ? 200 : 30));
+        pixels.push_back(static_cast<uint8_t>(i % 3 == 2 ? 200 : 30));
+    const std::vector<uint8_t> bmp = test::BitmapFileClaiming(6, 3014660, 0, pixels);
     OleStreamObject parts;
     parts.type = otEmbedded;
     parts.className = kImageClass;
@@ -939,16 +900,8 @@ TEST_F(OleWindowTest, PicturesThatClaimMorePixelsThanTheyHoldAreNotDecodedAtThat
         ASSERT_TRUE(AddPictureRecord(kImageClass, stream, RECT{x, y, static_cast<int16_t>(x + 48), static_cast<int16_t>(y + 32)}));
     }
     const std::string path = PathOf("claims.qdv");
-    chosenName = path;
-    Command(window_, 24334);
+    DravelWindow* w = SaveCloseAndOpen(window_, path);
     EXPECT_LT(fs::file_size(path), 40u * 1024u);
-    window_->Pane()->MakeCurrent();
-    frame_->FrameCommand(106, false);
-    Pump();
-
-    ASSERT_TRUE(frame_->OpenDocumentFile(path, false));
-    Pump(10);
-    DravelWindow* w = Shown(frame_->ActiveDravelWindow());
     ASSERT_TRUE(w);
     ASSERT_EQ(Pictures(w->dravel), 40);
     w->Pane()->viewport()->repaint();

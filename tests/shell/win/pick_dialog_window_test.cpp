@@ -15,37 +15,21 @@
 #include "shell/win/dravel_pane.h"
 #include "shell/win/pick_dialog.h"
 #include "shell/win/status_panel.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 
 namespace vistrel {
 namespace {
 
 using namespace testing_frame;
 
-class PickDialogWindowTest : public RealFrameTest {
+class PickDialogWindowTest : public DrawingWindowTest {
 protected:
     void TearDown() override
     {
         TranslateForm = 0;   // the Translate dialog's first opening is another test's
-        RealFrameTest::TearDown();
+        DrawingWindowTest::TearDown();
     }
-    DravelWindow* Open()
-    {
-        frame_ = Start();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        EXPECT_TRUE(w);
-        if (w) {
-            w->parentWidget()->showNormal();
-            w->parentWidget()->resize(560, 460);
-            Pump(10);
-            pane_ = w->Pane()->viewport();
-        }
-        return w;
-    }
-    bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
-
-    MainFrame* frame_ = nullptr;
-    QWidget* pane_ = nullptr;
+    DravelWindow* Open() { return OpenAt(560, 460); }
 };
 
 TEST_F(PickDialogWindowTest, a_floating_status_panel_shows_the_prompts_of_a_picking_dialog)

@@ -11,8 +11,8 @@
 #include "model/object_list.h"
 #include "platform/metafile_records.h"
 #include "shell/preferences.h"
-#include "tests/shell/win/frame_test_support.h"
 #include "tests/shell/win/output_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -21,20 +21,8 @@ namespace {
 using namespace testing_frame;
 using namespace testing_output;
 
-class PictureExportWindowTest : public RealFrameTest {
+class PictureExportWindowTest : public DrawingAtSizeTest<480, 360> {
 protected:
-    void SetUp() override
-    {
-        RealFrameTest::SetUp();
-        Prefs.maximizeNewDravel = 0;
-        frame_ = Start();
-        ASSERT_TRUE(frame_);
-        window_ = frame_->ActiveDravelWindow();
-        ASSERT_TRUE(window_);
-        window_->parentWidget()->showNormal();
-        window_->parentWidget()->resize(480, 360);
-        Pump(10);
-    }
     // Save As with the metafile type chosen in the file dialog.
     std::string SaveAsMetafile(const char* name)
     {
@@ -47,8 +35,6 @@ protected:
         Pump();
         return path;
     }
-    MainFrame* frame_ = nullptr;
-    DravelWindow* window_ = nullptr;
 };
 
 TEST_F(PictureExportWindowTest, SaveAsMetafileWritesAPlaceableMetafileAndSaysItCannotBeReopened)

@@ -70,6 +70,12 @@ protected:
         b->click();
     }
     static QComboBox* Combo(TemplateDialog& d, int32_t id) { return qobject_cast<QComboBox*>(d.Control(id)); }
+    static void SetText(TemplateDialog& d, int32_t id, const char* text)
+    {
+        auto* edit = d.findChild<QLineEdit*>(TemplateDialog::ControlName(id));
+        ASSERT_TRUE(edit) << id;
+        edit->setText(text);
+    }
     MainFrame* frame_ = nullptr;
 };
 
@@ -87,17 +93,19 @@ TEST_F(PreferencesWindowTest, ChangesInBothDialogsAreAppliedAndFoundAgainAfterAR
                        }},
                       {"dialog192",
                        [&](TemplateDialog& d) {
-                           auto* samples = d.findChild<QLineEdit*>(TemplateDialog::ControlName(107));
-                           ASSERT_TRUE(samples);
-                           samples->setText("250");
+                           SetText(d, 107, "250");
                            d.SetItemCheck(113, false);   // no Transform menu
                            Press(d, 116);
                        }}});
-    EXPECT_TRUE(Prefs.autoLabelPoints);
-    EXPECT_EQ(Prefs.units.distanceUnit, duPixels);
-    EXPECT_EQ(Prefs.units.distancePrecision, 3);
-    EXPECT_EQ(Prefs.locusSamples, 250);
-    EXPECT_FALSE(Prefs.transformMenuEnabled);
+    const auto expectSet = [](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_TRUE(Prefs.autoLabelPoints);
+        EXPECT_EQ(Prefs.units.distanceUnit, duPixels);
+        EXPECT_EQ(Prefs.units.distancePrecision, 3);
+        EXPECT_EQ(Prefs.locusSamples, 250);
+        EXPECT_FALSE(Prefs.transformMenuEnabled);
+    };
+    expectSet("as the dialogs closed");
     // Applied at once: the drawing's units, and the menu left the bar.
     ASSERT_TRUE(frame_->ActiveDravelWindow());
     EXPECT_EQ(frame_->ActiveDravelWindow()->dravel.units.distanceUnit, duPixels);
@@ -109,11 +117,7 @@ TEST_F(PreferencesWindowTest, ChangesInBothDialogsAreAppliedAndFoundAgainAfterAR
     app_.reset();
     Prefs = Preferences{};
     frame_ = Start();
-    EXPECT_TRUE(Prefs.autoLabelPoints);
-    EXPECT_EQ(Prefs.units.distanceUnit, duPixels);
-    EXPECT_EQ(Prefs.units.distancePrecision, 3);
-    EXPECT_EQ(Prefs.locusSamples, 250);
-    EXPECT_FALSE(Prefs.transformMenuEnabled);
+    expectSet("after a restart");
     EXPECT_FALSE(MenuAction(frame_, 501));
 }
 
@@ -132,9 +136,7 @@ TEST_F(PreferencesWindowTest, OkWritesThePreferencesFileAtOnce)
                        }},
                       {"dialog192",
                        [&](TemplateDialog& d) {
-                           auto* samples = d.findChild<QLineEdit*>(TemplateDialog::ControlName(107));
-                           ASSERT_TRUE(samples);
-                           samples->setText("321");
+                           SetText(d, 107, "321");
                            Press(d, 116);
                        }}});
     ASSERT_TRUE(Prefs.autoLabelCircles);

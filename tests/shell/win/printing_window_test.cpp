@@ -26,8 +26,8 @@
 #include "shell/preferences.h"
 #include "shell/text_printer.h"
 #include "shell/win/print_preview.h"
-#include "tests/shell/win/frame_test_support.h"
 #include "tests/shell/win/output_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -55,20 +55,8 @@ std::string PdfText(const std::string& pdf)
     return ReadFile(out);
 }
 
-class PrintingWindowTest : public RealFrameTest {
+class PrintingWindowTest : public DrawingAtSizeTest<480, 360> {
 protected:
-    void SetUp() override
-    {
-        RealFrameTest::SetUp();
-        Prefs.maximizeNewDravel = 0;
-        frame_ = Start();
-        ASSERT_TRUE(frame_);
-        window_ = frame_->ActiveDravelWindow();
-        ASSERT_TRUE(window_);
-        window_->parentWidget()->showNormal();
-        window_->parentWidget()->resize(480, 360);
-        Pump(10);
-    }
     std::string PrintTo(const char* name)
     {
         const std::string pdf = PathOf(name);
@@ -154,8 +142,6 @@ protected:
                 CancelNextPrint(tries - 1);
         });
     }
-    MainFrame* frame_ = nullptr;
-    DravelWindow* window_ = nullptr;
     int choicesShown_ = 0;
     int cancelBoxesShown_ = 0;
     // The answers' timers go with the test.

@@ -49,14 +49,6 @@ constexpr int32_t cmNewDravel = 100, cmNewScript = 101, cmMidpoint = 402, cmUndo
                   cmMakeScript = 800, cmComment = 215;
 constexpr int kStep = 20, kPlay = 21, kFast = 22, kRecord = 23, kStop = 24;
 
-int CountKind(const Dravel& d, uint8_t kind)
-{
-    int n = 0;
-    for (GeoObject* o = d.objects; o; o = o->next)
-        n += o->kind == kind;
-    return n;
-}
-
 class ScriptWindowTest : public ScriptFrameTest {
 protected:
     // Idle passes until the script's player has stopped.

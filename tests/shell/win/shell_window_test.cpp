@@ -665,14 +665,6 @@ TEST(TemplateDialogTest, ControlsAreAddressedByIdAndPlacedInDialogUnits)
 namespace vistrel {
 namespace {
 
-int CountKind(const Dravel& d, uint8_t kind)
-{
-    int n = 0;
-    for (GeoObject* o = d.objects; o; o = o->next)
-        n += o->kind == kind;
-    return n;
-}
-
 TEST_F(ShellWindowTest, ThePaletteChoosesTheToolAndThePaneBuildsWithIt)
 {
     Prefs.maximizeNewDravel = 0;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "commands/commands_services.h"
-#include "commands/tables.h"
 #include "model/dravel.h"
 #include "model/geo_object.h"
 #include "model/object_list.h"
@@ -21,45 +20,10 @@ namespace {
 
 using namespace testing_frame;
 
-std::vector<float> Entry(const GeoObject* table, int e)
-{
-    const TableObject* t = AsTable(table);
-    std::vector<float> values;
-    for (int v = 0; v < t->columnCount; ++v) {
-        float x = 0;
-        uint8_t state = 0;
-        EXPECT_TRUE(TableCellAt(t, e, v, x, state));
-        EXPECT_EQ(state, 0);
-        values.push_back(x);
-    }
-    return values;
-}
-
-class TableEntriesWindowTest : public RealFrameTest {
+class TableEntriesWindowTest : public DrawingWindowTest {
 protected:
-    DravelWindow* Open()
-    {
-        frame_ = Start();
-        DravelWindow* w = ShowActiveDrawing(frame_, 560, 460);
-        if (w)
-            pane_ = w->Pane()->viewport();
-        return w;
-    }
-    bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
-    GeoObject* Distance(const Dravel& d, QPoint a, QPoint b)
-    {
-        DeselectAll();
-        SelectByClicks(pane_, {a, b});
-        EXPECT_TRUE(Choose(601));
-        for (GeoObject* o = d.objects; o; o = o->next)
-            if (o->kind == okText && AsText(o)->isMeasurement)
-                return o;
-        return nullptr;
-    }
+    DravelWindow* Open() { return OpenAt(560, 460); }
     void CtrlE() { QTest::keyClick(frame_->windowHandle(), Qt::Key_E, Qt::ControlModifier); }
-
-    MainFrame* frame_ = nullptr;
-    QWidget* pane_ = nullptr;
 };
 
 TEST_F(TableEntriesWindowTest, EntriesKeepTheirMomentAndAddEntryTakesTheNewValues)
@@ -70,8 +34,8 @@ TEST_F(TableEntriesWindowTest, EntriesKeepTheirMomentAndAddEntryTakesTheNewValue
     const QPoint a(100, 300), g(200, 300), e(300, 250);
     auto pts = MakePoints(w, {a, g, e});
     ASSERT_EQ(pts.size(), 3u);
-    GeoObject* ag = Distance(d, a, g);
-    GeoObject* ge = Distance(d, g, e);
+    GeoObject* ag = MeasureDistance(a, g);
+    GeoObject* ge = MeasureDistance(g, e);
     ASSERT_TRUE(ag && ge && ag != ge);
     DeselectAll();
     AddToSelection(ag);
@@ -79,7 +43,7 @@ TEST_F(TableEntriesWindowTest, EntriesKeepTheirMomentAndAddEntryTakesTheNewValue
     ASSERT_TRUE(Choose(617));
     GeoObject* table = d.selection;
     ASSERT_TRUE(table && table->kind == okTable);
-    const std::vector<float> first = Entry(table, 1);
+    const std::vector<float> first = TableEntry(table, 1);
 
     // A dragged away; Ctrl+E twice while the drag runs.
     const QPoint to(60, 200);
@@ -104,7 +68,7 @@ TEST_F(TableEntriesWindowTest, EntriesKeepTheirMomentAndAddEntryTakesTheNewValue
     ASSERT_FLOAT_EQ(AsPoint(pts[0])->position.x, to.x());
     ASSERT_NE(float(AsMeasurement(ag)->value), first[0]);
     EXPECT_EQ(AsTable(table)->rowCount, 1);
-    EXPECT_EQ(Entry(table, 1), first);
+    EXPECT_EQ(TableEntry(table, 1), first);
 
     // The table selected and Ctrl+E: a second entry with the values now.
     DeselectAll();
@@ -114,8 +78,8 @@ TEST_F(TableEntriesWindowTest, EntriesKeepTheirMomentAndAddEntryTakesTheNewValue
     CtrlE();
     Pump();
     ASSERT_EQ(AsTable(table)->rowCount, 2);
-    EXPECT_EQ(Entry(table, 1), first);
-    EXPECT_EQ(Entry(table, 2), (std::vector<float>{float(AsMeasurement(ag)->value), float(AsMeasurement(ge)->value)}));
+    EXPECT_EQ(TableEntry(table, 1), first);
+    EXPECT_EQ(TableEntry(table, 2), (std::vector<float>{float(AsMeasurement(ag)->value), float(AsMeasurement(ge)->value)}));
 }
 
 } // namespace

@@ -26,8 +26,8 @@
 #include "shell/win/dravel_pane.h"
 #include "platform/qt/qt_printer.h"
 #include "shell/win/graph_dialogs.h"
-#include "tests/shell/win/frame_test_support.h"
 #include "tests/shell/win/output_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -62,31 +62,15 @@ std::vector<std::vector<float>> Cells(const GeoObject* table)
 {
     const TableObject* t = AsTable(table);
     std::vector<std::vector<float>> rows;
-    for (int e = 1; e <= t->rowCount; ++e) {
-        std::vector<float> row;
-        for (int v = 0; v < t->columnCount; ++v) {
-            float x = 0;
-            uint8_t state = 0;
-            EXPECT_TRUE(TableCellAt(t, e, v, x, state));
-            EXPECT_EQ(state, 0);
-            row.push_back(x);
-        }
-        rows.push_back(row);
-    }
+    for (int e = 1; e <= t->rowCount; ++e)
+        rows.push_back(TableEntry(table, e));
     return rows;
 }
 
-class TablesWindowTest : public RealFrameTest {
+class TablesWindowTest : public DrawingWindowTest {
 protected:
-    DravelWindow* Open()
-    {
-        frame_ = Start();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        EXPECT_TRUE(w);
-        if (w)
-            Fit(w);
-        return w;
-    }
+    DravelWindow* Open() { return OpenAt(620, 480); }
+    // A drawing opened again, shown as the first one was.
     void Fit(DravelWindow* w)
     {
         w->parentWidget()->showNormal();
@@ -94,23 +78,12 @@ protected:
         Pump(10);
         pane_ = w->Pane()->viewport();
     }
-    bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
     std::vector<GeoObject*> Points(DravelWindow* w, std::initializer_list<QPoint> at) { return MakePoints(w, at); }
     // Clicks the objects at the points after an empty selection.
     void Select(std::initializer_list<QPoint> at)
     {
         DeselectAll();
-        bool first = true;
-        for (QPoint p : at) {
-            Click(pane_, p, first ? Qt::NoModifier : Qt::ShiftModifier);
-            first = false;
-        }
-    }
-    GeoObject* Measure(DravelWindow* w, QPoint a, QPoint b)
-    {
-        Select({a, b});
-        EXPECT_TRUE(Choose(601));
-        return Newest(w->dravel, IsMeasurementText);
+        SelectByClicks(pane_, at);
     }
     void DragBy(QPoint from, QPoint to)
     {
@@ -118,15 +91,6 @@ protected:
         for (int i = 1; i < 5; ++i)
             through.push_back(from + (to - from) * i / 5);
         Drag(pane_, from, through, to);
-    }
-    void DoubleClick(QPoint at)
-    {
-        Click(pane_, at);
-        QMouseEvent dbl(QEvent::MouseButtonDblClick, at, pane_->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                        Qt::NoModifier);
-        PostMouse(pane_, QEvent::MouseButtonRelease, at);
-        QApplication::sendEvent(pane_, &dbl);
-        Pump();
     }
     // The pane's pixels under a table and its headers.
     static QImage Picture(DravelWindow* w, const GeoObject* table)
@@ -148,9 +112,6 @@ protected:
                 n += qGray(image.pixel(x, y)) < 128;
         return n;
     }
-
-    MainFrame* frame_ = nullptr;
-    QWidget* pane_ = nullptr;
 };
 
 TEST_F(TablesWindowTest, entries_taken_between_drags_flip_copy_plot_and_come_back_from_the_file)
@@ -161,8 +122,8 @@ TEST_F(TablesWindowTest, entries_taken_between_drags_flip_copy_plot_and_come_bac
     const QPoint a(100, 300), b(300, 300), c(300, 200);
     auto pts = Points(w, {a, b, c});
     ASSERT_EQ(pts.size(), 3u);
-    GeoObject* ab = Measure(w, a, b);
-    GeoObject* bc = Measure(w, b, c);
+    GeoObject* ab = MeasureDistance(a, b);
+    GeoObject* bc = MeasureDistance(b, c);
     ASSERT_TRUE(ab && bc && ab != bc);
 
     // Tabulate: one line a distance, the first entry now.
@@ -187,7 +148,7 @@ TEST_F(TablesWindowTest, entries_taken_between_drags_flip_copy_plot_and_come_bac
     ASSERT_TRUE(Choose(618));
     expected.push_back({float(AsMeasurement(ab)->value), float(AsMeasurement(bc)->value)});
     DragBy(c, QPoint(250, 150));
-    DoubleClick(Centre(table));
+    DoubleClick(pane_, Centre(table));
     expected.push_back({float(AsMeasurement(ab)->value), float(AsMeasurement(bc)->value)});
     EXPECT_EQ(Cells(table), expected);
     EXPECT_NE(expected[0], expected[1]);
@@ -280,8 +241,8 @@ TEST_F(TablesWindowTest, plotting_a_table_makes_a_fixed_point_an_entry)
     Dravel& d = w->dravel;
     const QPoint a(100, 300), b(200, 300), c(200, 250);
     auto pts = Points(w, {a, b, c});
-    GeoObject* ab = Measure(w, a, b);
-    GeoObject* bc = Measure(w, b, c);
+    GeoObject* ab = MeasureDistance(a, b);
+    GeoObject* bc = MeasureDistance(b, c);
     ASSERT_TRUE(ab && bc);
     Select({Centre(ab), Centre(bc)});
     ASSERT_TRUE(Choose(617));
@@ -317,8 +278,8 @@ TEST_F(TablesWindowTest, a_printed_table_shows_its_cells_and_keeps_its_screen_la
     ASSERT_TRUE(w);
     const QPoint a(100, 300), b(260, 300), c(260, 180);
     auto pts = Points(w, {a, b, c});
-    GeoObject* ab = Measure(w, a, b);
-    GeoObject* bc = Measure(w, b, c);
+    GeoObject* ab = MeasureDistance(a, b);
+    GeoObject* bc = MeasureDistance(b, c);
     ASSERT_TRUE(ab && bc);
     Select({Centre(ab), Centre(bc)});
     ASSERT_TRUE(Choose(617));

@@ -37,7 +37,7 @@
 #include "shell/win/text_style_dialogs.h"
 #include "geometry/screen_geometry.h"
 #include "shell/win/dravel_pane.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -71,21 +71,8 @@ void TypeText(QWidget* w, const QString& text)
     }
 }
 
-class TextEditingTest : public RealFrameTest {
+class TextEditingTest : public DrawingWindowTest {
 protected:
-    DravelWindow* Open()
-    {
-        frame_ = Start();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        EXPECT_TRUE(w);
-        if (w) {
-            w->parentWidget()->showNormal();
-            w->parentWidget()->resize(520, 420);
-            Pump(10);
-        }
-        return w;
-    }
-    bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
     // A box dragged with the text tool opens the editor over it.
     CaptionEditor* DrawBox(DravelWindow* w, QPoint from, QPoint to)
     {
@@ -137,8 +124,6 @@ protected:
             first = false;
         }
     }
-
-    MainFrame* frame_ = nullptr;
 };
 
 TEST_F(TextEditingTest, ACaptionTypedInItsBoxIsCommittedDrawnAndUndone)

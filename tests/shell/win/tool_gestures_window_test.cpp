@@ -4,7 +4,7 @@
 #include "model/dravel.h"
 #include "model/geo_object.h"
 #include "platform/message_box.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -20,21 +20,9 @@ bool Listed(const Dravel& d, const GeoObject* wanted)
     return false;
 }
 
-class ToolGestureTest : public RealFrameTest {
+class ToolGestureTest : public DrawingWindowTest {
 protected:
-    DravelWindow* Open()
-    {
-        frame_ = Start();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        EXPECT_TRUE(w);
-        if (w) {
-            w->parentWidget()->showNormal();
-            w->parentWidget()->resize(520, 440);
-            Pump(10);
-        }
-        return w;
-    }
-    MainFrame* frame_ = nullptr;
+    DravelWindow* Open() { return OpenAt(520, 440); }
 };
 
 // With the grid snapping, the release a few pixels from the press makes a

@@ -28,16 +28,7 @@ std::string Expanded(int32_t id, const std::string& centre, uint8_t mode)
     return text;
 }
 
-class TransformDragMessagesTest : public RealFrameTest {
-protected:
-    DravelWindow* Open()
-    {
-        frame_ = Start();
-        DravelWindow* w = ShowActiveDrawing(frame_, 520, 420);
-        return w;
-    }
-    MainFrame* frame_ = nullptr;
-};
+class TransformDragMessagesTest : public DrawingWindowTest {};
 
 struct MissingCase {
     uint8_t tool;

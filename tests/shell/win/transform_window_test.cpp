@@ -34,21 +34,13 @@
 #include "shell/win/dravel_pane.h"
 #include "shell/win/pick_dialog.h"
 #include "shell/win/transform_dialogs.h"
-#include "tests/shell/win/frame_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
 namespace {
 
 using namespace testing_frame;
-
-int CountKind(const Dravel& d, uint8_t kind)
-{
-    int n = 0;
-    for (GeoObject* o = d.objects; o; o = o->next)
-        n += o->kind == kind;
-    return n;
-}
 
 GeoObject* PointAt(const Dravel& d, QPointF p)
 {
@@ -70,24 +62,17 @@ GeoObject* Newest(const Dravel& d, uint8_t kind)
     return nullptr;
 }
 
-class TransformWindowTest : public RealFrameTest {
+class TransformWindowTest : public DrawingWindowTest {
 protected:
     DravelWindow* Open()
     {
-        frame_ = Start();
-        DravelWindow* w = frame_->ActiveDravelWindow();
-        EXPECT_TRUE(w);
+        DravelWindow* w = OpenAt(560, 460);
         if (w) {
-            w->parentWidget()->showNormal();
-            w->parentWidget()->resize(560, 460);
-            Pump(10);
             w->dravel.units.distanceUnit = duPixels;
             w->dravel.units.angleUnit = 0;
-            pane_ = w->Pane()->viewport();
         }
         return w;
     }
-    bool Choose(int32_t id) { return ChooseMenuCommand(frame_, id); }
     // Points made with the point tool, then the arrow chosen.
     std::vector<GeoObject*> Points(DravelWindow* w, std::initializer_list<QPoint> at)
     {
@@ -102,14 +87,7 @@ protected:
         return made;
     }
     // Selects the objects at these places in order, with Shift after the first.
-    void Select(std::initializer_list<QPoint> at)
-    {
-        bool first = true;
-        for (QPoint p : at) {
-            Click(pane_, p, first ? Qt::NoModifier : Qt::ShiftModifier);
-            first = false;
-        }
-    }
+    void Select(std::initializer_list<QPoint> at) { SelectByClicks(pane_, at); }
     // A drag with the arrow in small steps (a release right after the drag
     // begins would end it where it began).
     void DragBy(QPoint from, QPoint to)
@@ -152,9 +130,6 @@ protected:
         auto* w = dialog->findChild<QWidget*>(TemplateDialog::ControlName(id));
         return w && w->isVisible();
     }
-
-    MainFrame* frame_ = nullptr;
-    QWidget* pane_ = nullptr;
 };
 
 TEST_F(TransformWindowTest, typed_translation_makes_an_image_that_follows_its_point_and_is_undone)

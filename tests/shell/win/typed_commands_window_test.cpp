@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "frame_test_support.h"
 #include "model/dravel.h"
 #include "model/geo_object.h"
 #include "model/object_list.h"
@@ -21,25 +20,23 @@
 #include "shell/win/dravel_pane.h"
 #include "shell/win/help_window.h"
 #include "shell/win/template_dialog.h"
+#include "tests/shell/win/window_test_helpers.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
 namespace {
 
+using testing_frame::DrawingWindowTest;
 using testing_frame::Pump;
-using testing_frame::RealFrameTest;
 
 constexpr char kMenuKey = 0x1C;   // Ctrl+\ as a character
 
-class TypedCommandsWindowTest : public RealFrameTest {
+class TypedCommandsWindowTest : public DrawingWindowTest {
 protected:
     void SetUp() override
     {
-        RealFrameTest::SetUp();
-        frame_ = Start();
-        ASSERT_NE(frame_, nullptr);
-        window_ = frame_->ActiveDravelWindow();
-        ASSERT_NE(window_, nullptr);
+        DrawingWindowTest::SetUp();
+        ASSERT_TRUE(OpenAsStarted());
         dravel_ = &window_->dravel;
         ASSERT_EQ(CurrentDravel, dravel_);
     }
@@ -92,8 +89,6 @@ protected:
     }
     static std::string Status() { return GbkToUtf8(LastStatusText); }
 
-    MainFrame* frame_ = nullptr;
-    DravelWindow* window_ = nullptr;
     Dravel* dravel_ = nullptr;
 };
 
