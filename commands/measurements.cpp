@@ -383,7 +383,9 @@ void UpdateMeasurementValue(GeoObject* obj, uint8_t force, uint8_t withText)
     if (!obj || !IsMeasurementText(obj))
         return;
     Measurement* m = AsMeasurement(obj);
-    if (force || obj->construction != 0) {
+    // One copied without the parents it measured has nothing to measure:
+    // it stands for the value it had, whoever asks it to be recomputed.
+    if (!m->keepsValue && (force || obj->construction != 0)) {
         bool valuesDefined = true;
         bool defined = AllParentsDefined(obj, valuesDefined);
         if (m->measureKind == mkLength && !defined)
@@ -408,6 +410,24 @@ void UpdateMeasurementValue(GeoObject* obj, uint8_t force, uint8_t withText)
     }
     if (withText)
         FormatMeasurementText(obj, obj->label.hasSubscript);
+}
+
+KeptValue ValueToKeep(GeoObject* obj)
+{
+    const Measurement* m = AsMeasurement(obj);
+    if (m->keepsValue)
+        return KeptValueOf(m);
+    KeptValue kept;
+    // One that does not exist now has no value to stand for.
+    kept.valueDefined = obj->defined && m->valueDefined ? 1 : 0;
+    kept.value = m->value;
+    kept.componentCount = KeptComponentCount(m->measureKind);
+    for (int16_t c = 1; c <= kept.componentCount; ++c) {
+        uint8_t undefined = 0;
+        const double v = static_cast<double>(GetComponentValue(obj, c, undefined));
+        kept.components[c - 1] = undefined ? NAN : v;
+    }
+    return kept;
 }
 
 void FormatMeasurementText(GeoObject* obj, uint8_t mathFormat)
