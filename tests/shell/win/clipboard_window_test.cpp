@@ -430,9 +430,24 @@ TEST_F(MeasuredFigureTest, EveryMeasurementAndACalculationPasteWithTheirValuesWi
     }
     DravelWindow* again = SaveCloseAndOpen(other, "pasted_free.qdv");
     ASSERT_TRUE(again);
+    const std::vector<GeoObject*> opened = InOrderOf(copied, Measurements(again->dravel));
     {
         SCOPED_TRACE("saved and opened");
-        ExpectSameMeasurements(copied, InOrderOf(copied, Measurements(again->dravel)));
+        ExpectSameMeasurements(copied, opened);
+    }
+    // Each shows its other form as the one copied in that form showed it.
+    const size_t graphedAt = static_cast<size_t>(std::find(measurements.begin(), measurements.end(), coordinates) -
+                                                 measurements.begin());
+    ASSERT_EQ(opened.size(), copied.size());
+    const int32_t otherForm[] = {741, 751, 756};
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(otherForm[k]);
+        GeoObject* m = opened[graphedAt + 2 * k];
+        const Shown& other = copied[graphedAt + 2 * k + 1];
+        Select(again, {m});
+        ASSERT_TRUE(ChooseFromOpenedPopup(frame_, otherForm[k]));
+        EXPECT_EQ(AsMeasurement(m)->form, other.form);
+        EXPECT_EQ(GbkToUtf8(AsMeasurement(m)->valueText), other.valueText);
     }
     EXPECT_TRUE(box.shown().empty());
 }
