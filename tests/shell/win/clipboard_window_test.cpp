@@ -296,6 +296,31 @@ protected:
         return std::vector<GeoObject*>(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
                                        all.end());
     }
+    // The clipboard pasted into a new drawing: there, after Undo and Redo of
+    // the paste and in the drawing saved and opened again, the measurements
+    // show what the copied ones showed. The window the file opened in.
+    DravelWindow* PasteIntoANewDrawingAndSaveIt(const std::vector<Shown>& copied, const char* file)
+    {
+        DravelWindow* other = NewWindow();
+        Key(other, Qt::Key_V);
+        {
+            SCOPED_TRACE("pasted into a new drawing");
+            ExpectSameMeasurements(copied, Measurements(other->dravel));
+        }
+        Key(other, Qt::Key_Z);
+        EXPECT_TRUE(Measurements(other->dravel).empty());
+        Key(other, Qt::Key_R);
+        {
+            SCOPED_TRACE("undone and redone there");
+            ExpectSameMeasurements(copied, InOrderOf(copied, Measurements(other->dravel)));
+        }
+        DravelWindow* again = SaveCloseAndOpen(other, file);
+        if (again) {
+            SCOPED_TRACE("saved and opened");
+            ExpectSameMeasurements(copied, InOrderOf(copied, Measurements(again->dravel)));
+        }
+        return again;
+    }
     // Save As under a name, close the drawing and open the file again; the
     // window it opened in.
     DravelWindow* SaveCloseAndOpen(DravelWindow* w, const char* name)
@@ -418,23 +443,9 @@ TEST_F(MeasuredFigureTest, EveryMeasurementAndACalculationPasteWithTheirValuesWi
         ExpectSameMeasurements(copied, pasted);
     }
 
-    DravelWindow* other = NewWindow();
-    Key(other, Qt::Key_V);
-    ExpectSameMeasurements(copied, Measurements(other->dravel));
-    Key(other, Qt::Key_Z);
-    ASSERT_TRUE(Measurements(other->dravel).empty());
-    Key(other, Qt::Key_R);
-    {
-        SCOPED_TRACE("undone and redone in another drawing");
-        ExpectSameMeasurements(copied, InOrderOf(copied, Measurements(other->dravel)));
-    }
-    DravelWindow* again = SaveCloseAndOpen(other, "pasted_free.qdv");
+    DravelWindow* again = PasteIntoANewDrawingAndSaveIt(copied, "pasted_free.qdv");
     ASSERT_TRUE(again);
     const std::vector<GeoObject*> opened = InOrderOf(copied, Measurements(again->dravel));
-    {
-        SCOPED_TRACE("saved and opened");
-        ExpectSameMeasurements(copied, opened);
-    }
     // Each shows its other form as the one copied in that form showed it.
     const size_t graphedAt = static_cast<size_t>(std::find(measurements.begin(), measurements.end(), coordinates) -
                                                  measurements.begin());
@@ -460,27 +471,10 @@ TEST_F(MeasuredFigureTest, CalculationsPastedWithoutTheirMeasurementsKeepTheirVa
     const std::vector<Shown> copied = ShownBy({calculation, componentCalculation});
     Select(window_, {calculation, componentCalculation});
     Key(window_, Qt::Key_C);
-    DravelWindow* other = NewWindow();
-    Key(other, Qt::Key_V);
-    {
-        SCOPED_TRACE("pasted");
-        ExpectSameMeasurements(copied, Measurements(other->dravel));
-    }
-    for (GeoObject* o : Measurements(other->dravel))
-        EXPECT_EQ(ParentCount(o), 0);
-    Key(other, Qt::Key_Z);
-    ASSERT_TRUE(Measurements(other->dravel).empty());
-    Key(other, Qt::Key_R);
-    {
-        SCOPED_TRACE("undone and redone");
-        ExpectSameMeasurements(copied, InOrderOf(copied, Measurements(other->dravel)));
-    }
-    DravelWindow* again = SaveCloseAndOpen(other, "free_calculations.qdv");
+    DravelWindow* again = PasteIntoANewDrawingAndSaveIt(copied, "free_calculations.qdv");
     ASSERT_TRUE(again);
-    {
-        SCOPED_TRACE("saved and opened");
-        ExpectSameMeasurements(copied, InOrderOf(copied, Measurements(again->dravel)));
-    }
+    for (GeoObject* o : Measurements(again->dravel))
+        EXPECT_EQ(ParentCount(o), 0);
     EXPECT_TRUE(box.shown().empty());
 }
 
