@@ -36,6 +36,8 @@ bool DefiningPoint(const GeoObject* p, RealPoint& at)
 
 double PositiveZero(double v) { return v == 0 ? 0.0 : v; }
 
+int AngleUnitNow() { return CurrentDravel ? CurrentDravel->units.angleUnit : static_cast<int>(auDegrees); }
+
 } // namespace
 
 void GetComponentName(int16_t component, std::string& text, bool axisNames)
@@ -67,6 +69,8 @@ long double GetComponentValue(GeoObject* measurement, int16_t code, uint8_t& und
         const double v = m->valueDefined && code >= 1 && code <= kKeptComponentCount ? m->keptComponents[code - 1] : NAN;
         if (std::isnan(v))
             undefined = 1;
+        if (code == ecTheta)
+            return AngleToUnits(AngleUnitNow(), v, true);
         return v;
     }
     GeoObject* p = measurement && measurement->construction != 0 ? GetNthParent(measurement, 1) : nullptr;
@@ -102,8 +106,7 @@ long double GetComponentValue(GeoObject* measurement, int16_t code, uint8_t& und
             undefined = 1;
             return NAN;
         }
-        int unit = CurrentDravel ? CurrentDravel->units.angleUnit : static_cast<int>(auDegrees);
-        return AngleToUnits(unit, angle, true);
+        return AngleToUnits(AngleUnitNow(), angle, true);
     }
     case ecM:
         if (dx == 0) {

@@ -29,7 +29,7 @@ KeptValue KeptValueOf(const Measurement* m)
 {
     KeptValue kept;
     kept.valueDefined = m->valueDefined;
-    kept.value = m->value;
+    kept.value = m->keptValue;
     kept.componentCount = KeptComponentCount(m->measureKind);
     std::memcpy(kept.components, m->keptComponents, sizeof kept.components);
     return kept;
@@ -39,7 +39,7 @@ void KeepValue(Measurement* m, const KeptValue& kept)
 {
     m->keepsValue = 1;
     m->valueDefined = kept.valueDefined ? 1 : 0;
-    m->value = kept.value;
+    m->keptValue = kept.value;
     for (int i = 0; i < kKeptComponentCount; ++i)
         m->keptComponents[i] = i < kept.componentCount ? kept.components[i] : NAN;
 }

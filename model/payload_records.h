@@ -71,9 +71,12 @@ struct Measurement : TextObject {
     int16_t pendingTopLeft[2] = {};
     uint8_t pendingPlacement = 0;
     // 1 for one copied without the parents it measured: it stands for the
-    // value it had and is never recomputed. Coordinates and equations keep
-    // their components as well, by id (1 to 16), NaN for one that did not exist.
+    // value it had, kept in pixels and radians so that it shows in the
+    // drawing's units, and nothing recomputes it. Coordinates and equations
+    // keep their components as well, by id (1 to 16; theta in radians), NaN
+    // for one that did not exist.
     uint8_t keepsValue = 0;
+    double keptValue = 0;
     double keptComponents[kKeptComponentCount] = {};
 };
 
@@ -95,9 +98,9 @@ bool IsCalculation(const GeoObject* obj);
 
 // The value a measurement without parents stands for, as drawing files and
 // the clipboard carry it after the measurement's other fields, where readers
-// that do not know it skip it: valueDefined, value, the number of components
-// (0, or kKeptComponentCount for coordinates and equations) and the
-// components, all little-endian.
+// that do not know it skip it: valueDefined, the value in pixels and radians,
+// the number of components (0, or kKeptComponentCount for coordinates and
+// equations) and the components, all little-endian.
 struct KeptValue {
     uint8_t valueDefined = 0;
     double value = 0;
@@ -109,7 +112,8 @@ constexpr size_t KeptValueSize(uint8_t componentCount) { return 10 + 8 * static_
 uint8_t KeptComponentCount(uint8_t measureKind);
 // What a measurement that keeps its value holds.
 KeptValue KeptValueOf(const Measurement* m);
-// Makes m stand for the kept value (keepsValue 1).
+// Makes m stand for the kept value (keepsValue 1); its value in the
+// drawing's units is made when it is next updated.
 void KeepValue(Measurement* m, const KeptValue& kept);
 
 class ByteWriter;

@@ -12,6 +12,7 @@
 
 #include "commands/commands_services.h"
 #include "commands/construct_commands.h"
+#include "commands/equation_components.h"
 #include "commands/calculations.h"
 #include "commands/measurements.h"
 #include "geometry/coordinate_systems.h"
@@ -22,6 +23,7 @@
 #include "model/dravel.h"
 #include "model/link_cells.h"
 #include "model/memory.h"
+#include "model/messages.h"
 #include "model/object_list.h"
 #include "model/payload_records.h"
 #include "model/type_tree.h"
@@ -370,6 +372,63 @@ TEST_F(TransferBlockTest, AMeasurementWithoutItsParentsKeepsItsValue)
     EXPECT_STREQ(m->valueText, AsMeasurement(distance)->valueText);
 }
 
+// A measurement copied without its parents stands for a length or an angle,
+// not for a number: pasted into a drawing of other units it shows that
+// length and that angle in them, and again when the drawing's units change.
+TEST_F(TransferBlockTest, AMeasurementWithoutItsParentsShowsItsQuantityInTheDrawingsUnits)
+{
+    source.units.distanceUnit = duInches;
+    source.units.angleUnit = auDegrees;
+    PointObject* a = Point(10, 10);
+    PointObject* b = Point(40, 50);   // 50 pixels away
+    PointObject* c = Point(10, 50);
+    GeoObject* distance = Distance(a, b);
+    PointerArray* corner = NewPointerArray(3);
+    *PointerArrayAt(0, corner) = b;
+    *PointerArrayAt(1, corner) = c;
+    *PointerArrayAt(2, corner) = a;
+    ASSERT_TRUE(CreateMeasurement(corner, mkAngle));
+    FreePointerArray(corner);
+    GeoObject* angle = source.objects;
+    ASSERT_TRUE(distance && IsMeasurementText(angle) && AsMeasurement(angle)->measureKind == mkAngle);
+    const double radians = static_cast<double>(AngleFromUnits(auDegrees, AsMeasurement(angle)->value));
+    ASSERT_NEAR(radians, std::acos(0.0), 1e-9);   // a right angle at c
+    const int16_t low = NextStamp(), root = NextStamp();
+    distance->stamp = angle->stamp = root;
+    distance->scratchNext = angle;
+    angle->scratchNext = nullptr;
+    const std::vector<uint8_t> block = WriteTransferBlock(distance, low, root);
+
+    struct Units {
+        uint8_t distanceUnit, angleUnit;
+        const char* lengthUnit;
+    } cases[] = {
+        {duCentimetres, auRadians, "cm"},
+        {duPixels, auDirectedDegrees, nullptr},
+    };
+    target.units.distancePrecision = target.units.anglePrecision = 3;
+    target.units.distanceUnit = duCentimetres;
+    target.units.angleUnit = auRadians;
+    const TransferReadResult r = Paste(block);
+    ASSERT_EQ(r.built.size(), 2u);
+    SelectCurrentDravel(&target);
+    for (const Units& u : cases) {
+        SCOPED_TRACE(int(u.distanceUnit));
+        // The drawing's units as the preferences change them: every measurement updated.
+        target.units.distanceUnit = u.distanceUnit;
+        target.units.angleUnit = u.angleUnit;
+        for (GeoObject* o : r.built)
+            UpdateMeasurementValue(o, 1, 1);
+        const Measurement* length = AsMeasurement(r.built[0]);
+        EXPECT_NEAR(length->value, DistanceToUnits(u.distanceUnit, 50), 1e-9);
+        if (u.lengthUnit) {
+            EXPECT_NE(std::string(length->valueText).find(u.lengthUnit), std::string::npos) << length->valueText;
+        }
+        EXPECT_NEAR(AsMeasurement(r.built[1])->value, AngleToUnits(u.angleUnit, radians, true), 1e-9);
+    }
+    SelectCurrentDravel(&source);
+}
+
 // What a measurement that travels free stands for follows its texts. A
 // block without it (an older one) still pastes; one whose value there does
 // not hold together, or that gives one to a record with parents, is refused.
@@ -643,6 +702,42 @@ TEST_F(TransferCoordinatesTest, APlottedPointMovesWithThePasteOnTheDrawingsSyste
     EXPECT_FLOAT_EQ(pasted->param2.real, 3);
     EXPECT_FLOAT_EQ(AsPoint(pasted)->position.x, AsPoint(plotted)->position.x + 20);
     EXPECT_FLOAT_EQ(AsPoint(pasted)->position.y, AsPoint(plotted)->position.y - 40);
+}
+
+// The polar coordinates of the plotted point copied without it: pasted where
+// there is no coordinate system, they keep their components, and theta
+// follows the drawing's angle unit.
+TEST_F(TransferCoordinatesTest, CoordinatesWithoutTheirPointKeepTheirComponentsAndThetaFollowsTheUnit)
+{
+    PointerArray* point = NewPointerArray(1);
+    *PointerArrayAt(0, point) = plotted;
+    ASSERT_TRUE(CreateMeasurement(point, mkCoordinates));
+    FreePointerArray(point);
+    GeoObject* coordinates = source.objects;
+    ASSERT_TRUE(IsMeasurementText(coordinates));
+    AsMeasurement(coordinates)->form = efPolar;
+    UpdateMeasurementValue(coordinates, 1, 1);
+    const int16_t low = NextStamp(), root = NextStamp();
+    coordinates->stamp = root;
+    coordinates->scratchNext = nullptr;
+    const TransferReadResult r = Paste(WriteTransferBlock(coordinates, low, root));
+    ASSERT_EQ(r.built.size(), 1u);
+    ASSERT_FALSE(target.coordSystem);
+    SelectCurrentDravel(&target);
+    GeoObject* pasted = r.built[0];
+    EXPECT_STREQ(AsMeasurement(pasted)->valueText, AsMeasurement(coordinates)->valueText);
+    uint8_t undefined = 0;
+    for (int16_t c : {ecX, ecY, ecR})
+        EXPECT_NEAR(static_cast<double>(GetComponentValue(pasted, c, undefined)), c == ecX ? 1 : c == ecY ? 2 : std::sqrt(5.0),
+                    1e-6)
+            << c;
+    target.units.angleUnit = auRadians;
+    EXPECT_NEAR(static_cast<double>(GetComponentValue(pasted, ecTheta, undefined)), std::atan2(2.0, 1.0), 1e-6);
+    // Components a point has not: a slope.
+    EXPECT_FALSE(undefined);
+    GetComponentValue(pasted, ecM, undefined);
+    EXPECT_TRUE(undefined);
+    SelectCurrentDravel(&source);
 }
 
 TEST_F(TransferBlockTest, ABlockThatPairsAConstructionWithAnotherKindIsRefused)
