@@ -160,6 +160,18 @@ RpnToken NextCalcToken(void* context)
     return t;
 }
 
+bool KeysNameMeasurements(std::span<const int16_t> keys)
+{
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const int16_t k = keys[i];
+        if (k == kcReal || k == kcAngleConstant || k == kcDistanceConstant || k == kcConstantWithUnit)
+            i += 2;   // two words of a number follow, whatever they look like
+        else if (IsMeasureKey(k) || IsComponentKey(k))
+            return true;
+    }
+    return false;
+}
+
 bool IsFoldableCalcFunction(int16_t code)
 {
     switch (code) {

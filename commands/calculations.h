@@ -43,6 +43,8 @@ std::span<const int16_t> CalculationKeyList(const GeoObject* calculation);
 // The lookup of a stored calculation: its n-th parent.
 GeoObject* CalculationParentLookup(void* calculation, int n);
 
+// True when a key list refers to measurements: a kcMeasure n, or a component of one.
+bool KeysNameMeasurements(std::span<const int16_t> keys);
 // The 32-bit real of two keys, high half first, and back.
 float KeysToReal(int16_t high, int16_t low);
 void RealToKeys(float value, int16_t& high, int16_t& low);

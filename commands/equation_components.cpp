@@ -14,6 +14,8 @@ namespace vistrel {
 
 namespace {
 
+static_assert(kComponentCount == kKeptComponentCount);
+
 constexpr int16_t kFormComponents[7][3] = {
     {0, 0, 0}, {ecR, ecTheta, 0}, {ecX, ecY, 0}, {ecM, ecB, 0}, {ecA, ecCoefB, ecC}, {ecX1, ecY1, ecRadius}, {ecD, ecE, ecF},
 };
@@ -33,6 +35,8 @@ bool DefiningPoint(const GeoObject* p, RealPoint& at)
 }
 
 double PositiveZero(double v) { return v == 0 ? 0.0 : v; }
+
+int AngleUnitNow() { return CurrentDravel ? CurrentDravel->units.angleUnit : static_cast<int>(auDegrees); }
 
 } // namespace
 
@@ -60,6 +64,15 @@ int16_t GetFormComponent(const GeoObject* measurement, int position)
 
 long double GetComponentValue(GeoObject* measurement, int16_t code, uint8_t& undefined)
 {
+    if (measurement && IsMeasurementText(measurement) && AsMeasurement(measurement)->keepsValue) {
+        const Measurement* m = AsMeasurement(measurement);
+        const double v = m->valueDefined && code >= 1 && code <= kKeptComponentCount ? m->keptComponents[code - 1] : NAN;
+        if (std::isnan(v))
+            undefined = 1;
+        if (code == ecTheta)
+            return AngleToUnits(AngleUnitNow(), v, true);
+        return v;
+    }
     GeoObject* p = measurement && measurement->construction != 0 ? GetNthParent(measurement, 1) : nullptr;
     GeoObject* s = measurement ? GetNthParent(measurement, 2) : nullptr;
     RealPoint at{};
@@ -93,8 +106,7 @@ long double GetComponentValue(GeoObject* measurement, int16_t code, uint8_t& und
             undefined = 1;
             return NAN;
         }
-        int unit = CurrentDravel ? CurrentDravel->units.angleUnit : static_cast<int>(auDegrees);
-        return AngleToUnits(unit, angle, true);
+        return AngleToUnits(AngleUnitNow(), angle, true);
     }
     case ecM:
         if (dx == 0) {

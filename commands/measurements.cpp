@@ -5,6 +5,7 @@
 
 #include "commands/calculations.h"
 #include "commands/commands_services.h"
+#include "commands/equation_components.h"
 #include "commands/expression_engine.h"
 #include "commands/measure_text_bridge.h"
 #include "geometry/transform_geometry.h"
@@ -14,6 +15,7 @@
 #include "model/numeric_helpers.h"
 #include "model/type_tree.h"
 #include "platform/text_encoding.h"
+#include "render/object_names.h"
 #include "render/value_texts.h"
 
 namespace vistrel {
@@ -25,6 +27,18 @@ constexpr long double kPiL = 3.141592653589793238462643383279502884L;
 UnitSettings Units() { return CurrentDravel ? CurrentDravel->units : UnitSettings{}; }
 double Length(double pixels) { return DistanceToUnits(Units().distanceUnit, pixels); }
 double Angle(double radians) { return AngleToUnits(Units().angleUnit, radians, false); }
+
+// What a pixel and a radian make in the drawing's units, to the powers of the
+// measurement's dimension; coordinates and equations have none.
+double UnitsPerPixelAndRadian(const GeoObject* obj)
+{
+    if (KeptComponentCount(AsMeasurement(obj)->measureKind))
+        return 1;
+    UnitDimension d;
+    GetMeasureDimension(obj, d);
+    const double f = std::pow(Length(1), d.lengthPower) * std::pow(AngleToUnits(Units().angleUnit, 1, true), d.anglePower);
+    return std::isfinite(f) && f != 0 ? f : 1;
+}
 
 bool PointAt(const GeoObject* o, RealPoint& at)
 {
@@ -383,7 +397,11 @@ void UpdateMeasurementValue(GeoObject* obj, uint8_t force, uint8_t withText)
     if (!obj || !IsMeasurementText(obj))
         return;
     Measurement* m = AsMeasurement(obj);
-    if (force || obj->construction != 0) {
+    // One copied without the parents it measured has nothing to measure:
+    // it stands for the value it had, in the units the drawing has now.
+    if (m->keepsValue) {
+        m->value = m->keptValue * UnitsPerPixelAndRadian(obj);
+    } else if (force || obj->construction != 0) {
         bool valuesDefined = true;
         bool defined = AllParentsDefined(obj, valuesDefined);
         if (m->measureKind == mkLength && !defined)
@@ -408,6 +426,24 @@ void UpdateMeasurementValue(GeoObject* obj, uint8_t force, uint8_t withText)
     }
     if (withText)
         FormatMeasurementText(obj, obj->label.hasSubscript);
+}
+
+KeptValue ValueToKeep(GeoObject* obj)
+{
+    const Measurement* m = AsMeasurement(obj);
+    if (m->keepsValue)
+        return KeptValueOf(m);
+    KeptValue kept;
+    // One that does not exist now has no value to stand for.
+    kept.valueDefined = obj->defined && m->valueDefined ? 1 : 0;
+    kept.value = m->value / UnitsPerPixelAndRadian(obj);
+    kept.componentCount = KeptComponentCount(m->measureKind);
+    for (int16_t c = 1; c <= kept.componentCount; ++c) {
+        uint8_t undefined = 0;
+        const double v = static_cast<double>(GetComponentValue(obj, c, undefined));
+        kept.components[c - 1] = undefined ? NAN : c == ecTheta ? AngleFromUnits(Units().angleUnit, v) : v;
+    }
+    return kept;
 }
 
 void FormatMeasurementText(GeoObject* obj, uint8_t mathFormat)

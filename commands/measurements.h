@@ -40,6 +40,10 @@ bool CreateMeasurement(PointerArray* parents, uint8_t kind);
 bool MeasureSelection(uint8_t kind);
 bool RecordMeasureStep(GeoObject* measurement, const PointerArray* parents, const std::vector<int16_t>& hints);
 
+// What a measurement stands for once it travels without its parents: the
+// value and, for coordinates and equations, the components it shows now.
+KeptValue ValueToKeep(GeoObject* measurement);
+
 // UpdateMeasurementValue and FormatMeasurementText are declared in
 // commands_services.h.
 

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "commands/calculations.h"
 #include "commands/commands_services.h"
+#include "commands/measurements.h"
 #include "commands/tables.h"
 #include "geometry/circle_geometry.h"
 #include "geometry/coordinate_systems.h"
@@ -13,6 +15,7 @@
 #include "geometry/recompute.h"
 #include "geometry/screen_geometry.h"
 #include "model/dravel.h"
+#include "model/drawing_file_format.h"
 #include "model/link_cells.h"
 #include "model/messages.h"
 #include "model/numeric_helpers.h"
@@ -86,7 +89,14 @@ size_t CStringLength(const char* s, size_t max)
     return n;
 }
 
-int32_t MeasurementPayload(const GeoObject* o)
+// A measurement that travels free carries the value it stands for after its
+// texts; a calculation of numbers alone is computed again instead.
+bool CarriesKeptValue(const GeoObject* o, bool root)
+{
+    return root && (!IsCalculation(o) || AsMeasurement(o)->keepsValue || KeysNameMeasurements(CalculationKeyList(o)));
+}
+
+int32_t MeasurementPayload(const GeoObject* o, bool root)
 {
     const Measurement* m = AsMeasurement(o);
     int32_t n = kMeasureFixed;
@@ -94,15 +104,17 @@ int32_t MeasurementPayload(const GeoObject* o)
         n += kCalculationFixed + 2 * AsCalculation(o)->keyCount;
     for (const char* s : {m->labelText, m->suffixText, m->nameText})
         n += 1 + static_cast<int32_t>(std::min<size_t>(CStringLength(s, 255), 255));
+    if (CarriesKeptValue(o, root))
+        n += static_cast<int32_t>(KeptValueSize(KeptComponentCount(m->measureKind)));
     return n;
 }
 
-int32_t PayloadLength(const GeoObject* o)
+int32_t PayloadLength(const GeoObject* o, bool root)
 {
     switch (o->kind) {
     case okText:
         if (AsText(o)->isMeasurement)
-            return MeasurementPayload(o);
+            return MeasurementPayload(o, root);
         if (o->typeId == tiCaption && AsCaption(o)->text)
             return static_cast<int32_t>(std::strlen(AsCaption(o)->text));
         return 0;
@@ -133,7 +145,7 @@ struct BlockWriter {
 
     void Record(GeoObject* o, bool root)
     {
-        const int32_t payload = PayloadLength(o);
+        const int32_t payload = PayloadLength(o, root);
         std::vector<int16_t> parents;
         if (!root)
             ForEachInChain(o->parentChain, [&](GeoObject* p) {
@@ -290,6 +302,12 @@ struct BlockWriter {
                 String(at, m->labelText);
                 String(at, m->suffixText);
                 String(at, m->nameText);
+                if (CarriesKeptValue(o, root)) {
+                    std::vector<uint8_t> kept;
+                    ByteWriter w(kept);
+                    WriteKeptValue(w, ValueToKeep(const_cast<GeoObject*>(o)));
+                    std::memcpy(&block[at], kept.data(), kept.size());
+                }
             } else if (o->typeId == tiCaption && AsCaption(o)->text) {
                 std::memcpy(&block[at], AsCaption(o)->text, std::strlen(AsCaption(o)->text));
             }
@@ -332,11 +350,10 @@ struct BlockWriter {
             }
             break;
         case okPicture:
-            if (auto& write = GetTransferBlockServices().writePictureData; write && PayloadLength(o) > 0)
+            if (auto& write = GetTransferBlockServices().writePictureData; write && PayloadLength(o, root) > 0)
                 write(&block[at], const_cast<GeoObject*>(o));
             break;
         default:
-            (void)root;
             break;
         }
     }
@@ -346,7 +363,7 @@ struct BlockWriter {
 
 int32_t GetTransferRecordSize(const GeoObject* obj, int16_t rootStamp)
 {
-    int32_t size = kTransferRecordHead + PayloadLength(obj);
+    int32_t size = kTransferRecordHead + PayloadLength(obj, TravelsFree(obj, rootStamp));
     if (!TravelsFree(obj, rootStamp))
         size += 2 * ParentCount(obj);
     return size;
@@ -573,15 +590,21 @@ struct Checker {
         return false;
     }
 
-    // The three length-prefixed strings that end a measurement's payload.
-    bool Strings(size_t at, size_t end) const
+    // The three length-prefixed strings of a measurement's payload, then
+    // nothing or, for one that travels free, the value it stands for.
+    bool Strings(size_t at, size_t end, bool free) const
     {
         for (int i = 0; i < 3; ++i) {
             if (at >= end)
                 return false;
             at += 1 + data[at];
         }
-        return at == end;
+        if (at == end)
+            return true;
+        if (!free || at > end || end - at < KeptValueSize(0))
+            return false;
+        const uint8_t components = data[at + 9];
+        return components <= kKeptComponentCount && end - at == KeptValueSize(components);
     }
 
     bool Record(const TransferBlockInfo& info, int32_t index, size_t at, int32_t size) const
@@ -632,7 +655,7 @@ struct Checker {
                         return Fail("calculation keys");
                     s += kCalculationFixed + 2 * static_cast<size_t>(keys);
                 }
-                if (!Strings(s, end))
+                if (!Strings(s, end, construction == ckFree))
                     return Fail("measurement texts");
             } else if (payload > 32000) {
                 return Fail("caption text");
@@ -799,8 +822,15 @@ GeoObject* BuildText(const uint8_t* r, const uint8_t* body, int16_t typeId, uint
     TextObject* t = nullptr;
     if (f[4]) {
         const bool calculation = body[0] == mkCalculation;
-        const int16_t keys = calculation ? Get16(body + kMeasureFixed + 5) : -1;
-        Measurement* m = NewMeasurementRecord(typeId, construction, keys);
+        const uint8_t* p = body + kMeasureFixed;
+        std::vector<int16_t> keys;
+        if (calculation)
+            for (int i = 0, n = Get16(p + 5); i < n; ++i)
+                keys.push_back(Get16(p + kCalculationFixed + 2 * i));
+        // A calculation that travels without the measurements it is made of
+        // becomes the number it showed, which files and the calculator can read.
+        const bool fixed = construction == ckFree && KeysNameMeasurements(keys);
+        Measurement* m = NewMeasurementRecord(typeId, construction, !calculation ? -1 : fixed ? 3 : int(keys.size()));
         if (!m)
             return nullptr;
         m->measureKind = body[0];
@@ -810,21 +840,31 @@ GeoObject* BuildText(const uint8_t* r, const uint8_t* body, int16_t typeId, uint
         m->dragMoved = body[14];
         m->valueDefined = body[15];
         m->nameIsAutomatic = body[16];
-        const uint8_t* p = body + kMeasureFixed;
         if (calculation) {
             Calculation* c = AsCalculation(m);
             c->unit.lengthPower = Get16(p);
             c->unit.anglePower = Get16(p + 2);
             c->unit.hasUnit = p[4];
-            c->keyCount = keys;
-            p += kCalculationFixed;
-            for (int i = 0; i < keys; ++i, p += 2)
-                CalculationKeys(c)[i] = Get16(p);
+            p += kCalculationFixed + 2 * keys.size();
+            if (!fixed)
+                std::copy(keys.begin(), keys.end(), CalculationKeys(c));
         }
         ReadString(p, m->labelText, sizeof m->labelText);
         ReadString(p, m->suffixText, sizeof m->suffixText);
         ReadString(p, m->nameText, sizeof m->nameText);
         m->valueText[0] = 0;
+        if (p < body + payload) {
+            std::span<const uint8_t> rest(p, static_cast<size_t>(body + payload - p));
+            ByteReader kept(rest);
+            KeptValue value;
+            if (ReadKeptValue(kept, value))
+                KeepValue(m, value);
+        }
+        if (fixed) {
+            int16_t* k = CalculationKeys(AsCalculation(m));
+            k[0] = kcReal;
+            RealToKeys(static_cast<float>(m->value), k[1], k[2]);
+        }
         t = m;
     } else {
         CaptionObject* c = NewCaption(typeId, construction);

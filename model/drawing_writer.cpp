@@ -149,6 +149,9 @@ void WriteMeasurementPayload(const Measurement* m, ByteWriter& w)
         for (int i = 0; i < k; ++i)
             w.I16(keys[i]);
     }
+    // Readers that do not know it skip it as growth of the record.
+    if (m->keepsValue && m->construction == ckFree)
+        WriteKeptValue(w, KeptValueOf(m));
 }
 
 void WriteCaptionPayload(const CaptionObject* c, ByteWriter& w)

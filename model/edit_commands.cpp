@@ -67,7 +67,9 @@ bool InvalidateDependentValues(GeoObject* obj, bool noRecurse, RECT& area)
         return false;
     undohooks::EraseIfVisible(obj, area);
     Measurement* m = AsMeasurement(obj);
-    if (obj->construction == ckFree && m->measureKind == mkCalculation)
+    // A free calculation, and one copied without its parents, stand for
+    // their values whatever goes.
+    if (m->keepsValue || (obj->construction == ckFree && m->measureKind == mkCalculation))
         return true;
     m->valueDefined = 0;
     services::FormatMeasurementText(obj, obj->label.hasSubscript);

@@ -504,7 +504,24 @@ bool ReadCalculationTail(const ObjectRecordHeader& h, const RecordReadContext& c
     return k == 0 || ReadPiece(ctx.direct ? rfBytes : rfCalcKeys, keys, keys.size());
 }
 
-bool ReadMeasurementPayload(const ObjectRecordHeader& h, const RecordReadContext& ctx, GeoObject*& out)
+// What a measurement saved without its parents stood for, after its other
+// fields in a file of this program's own layout; other files have none there.
+void ReadKeptValueTail(const ObjectRecordHeader& h, const RecordReadContext& ctx, int64_t payloadEnd, Measurement* m)
+{
+    const int64_t left = payloadEnd - FileRecordPosition();
+    if (ctx.layout != olCurrent || ctx.foreign || h.refCount != 0 || left < static_cast<int64_t>(KeptValueSize(0)))
+        return;
+    std::vector<uint8_t> b;
+    if (!ReadPiece(rfBytes, b, static_cast<size_t>(std::min<int64_t>(left, KeptValueSize(kKeptComponentCount)))))
+        return;
+    ByteReader r(b);
+    KeptValue kept;
+    if (ReadKeptValue(r, kept) && kept.componentCount == KeptComponentCount(m->measureKind))
+        KeepValue(m, kept);
+}
+
+bool ReadMeasurementPayload(const ObjectRecordHeader& h, const RecordReadContext& ctx, int64_t payloadEnd,
+                            GeoObject*& out)
 {
     MeasurementFields f;
     if (!ReadMeasurementHead(ctx, f))
@@ -535,6 +552,7 @@ bool ReadMeasurementPayload(const ObjectRecordHeader& h, const RecordReadContext
         for (int i = 0; i < k; ++i)
             words[i] = kr.I16();
     }
+    ReadKeptValueTail(h, ctx, payloadEnd, m);
     out = m;
     return true;
 }
@@ -966,6 +984,9 @@ bool ReadObjectRecord(FileStream& stream, const RecordReadContext& ctx, ObjectRe
         return true;
     if (header.refCount < 0 || header.construction >= kConstructionKindCount)
         return false;
+    // Where the parent numbers begin; a record without a length has no growth.
+    const int64_t payloadEnd =
+        header.recordLength > 0 ? int64_t{p} + header.recordLength - 2 * int64_t{header.refCount} : -1;
     bool known = header.kind <= okPointLocus && header.kind != okReserved9;
     if (known && (header.typeId < tiObject || header.typeId >= tiNone))
         return false;
@@ -973,7 +994,7 @@ bool ReadObjectRecord(FileStream& stream, const RecordReadContext& ctx, ObjectRe
     switch (header.kind) {
     case okText:
         if (IsTypeOrSubtype(header.typeId, tiAnyMeasurement))
-            return ReadMeasurementPayload(header, ctx, obj);
+            return ReadMeasurementPayload(header, ctx, payloadEnd, obj);
         return ReadCaptionPayload(header, ctx, obj);
     case okPoint:
         return ReadPointPayload(header, ctx, obj);

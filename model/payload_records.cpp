@@ -1,8 +1,10 @@
 #include "model/payload_records.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
+#include "model/drawing_file_format.h"
 #include "model/memory.h"
 #include "model/services_hooks.h"
 
@@ -16,6 +18,51 @@ bool IsMeasurementText(const GeoObject* obj)
 bool IsCalculation(const GeoObject* obj)
 {
     return obj->kind == okText && AsText(obj)->isMeasurement && AsMeasurement(obj)->measureKind == mkCalculation;
+}
+
+uint8_t KeptComponentCount(uint8_t measureKind)
+{
+    return measureKind >= mkCoordinates && measureKind <= mkCircleEquation ? kKeptComponentCount : 0;
+}
+
+KeptValue KeptValueOf(const Measurement* m)
+{
+    KeptValue kept;
+    kept.valueDefined = m->valueDefined;
+    kept.value = m->keptValue;
+    kept.componentCount = KeptComponentCount(m->measureKind);
+    std::memcpy(kept.components, m->keptComponents, sizeof kept.components);
+    return kept;
+}
+
+void KeepValue(Measurement* m, const KeptValue& kept)
+{
+    m->keepsValue = 1;
+    m->valueDefined = kept.valueDefined ? 1 : 0;
+    m->keptValue = kept.value;
+    for (int i = 0; i < kKeptComponentCount; ++i)
+        m->keptComponents[i] = i < kept.componentCount ? kept.components[i] : NAN;
+}
+
+void WriteKeptValue(ByteWriter& w, const KeptValue& kept)
+{
+    w.U8(kept.valueDefined);
+    w.F64(kept.value);
+    w.U8(kept.componentCount);
+    for (int i = 0; i < kept.componentCount; ++i)
+        w.F64(kept.components[i]);
+}
+
+bool ReadKeptValue(ByteReader& r, KeptValue& kept)
+{
+    kept.valueDefined = r.U8();
+    kept.value = r.F64();
+    kept.componentCount = r.U8();
+    if (!r.Ok() || kept.componentCount > kKeptComponentCount)
+        return false;
+    for (int i = 0; i < kept.componentCount; ++i)
+        kept.components[i] = r.F64();
+    return r.Ok();
 }
 
 Measurement* NewMeasurementRecord(int16_t typeId, uint8_t construction, int keys)

@@ -43,6 +43,8 @@ struct UnitDimension {
     uint8_t hasUnit = 0;
 };
 
+constexpr int kKeptComponentCount = 16;  // component ids 1 to 16 of coordinates and equations
+
 constexpr int kMeasureNameMax = 255;   // characters of nameText
 constexpr int kMeasureLabelMax = 250;  // characters of labelText and of suffixText
 constexpr int kMeasureValueMax = 64;
@@ -68,6 +70,14 @@ struct Measurement : TextObject {
     int16_t nameBelow = 0;
     int16_t pendingTopLeft[2] = {};
     uint8_t pendingPlacement = 0;
+    // 1 for one copied without the parents it measured: it stands for the
+    // value it had, kept in pixels and radians so that it shows in the
+    // drawing's units, and nothing recomputes it. Coordinates and equations
+    // keep their components as well, by id (1 to 16; theta in radians), NaN
+    // for one that did not exist.
+    uint8_t keepsValue = 0;
+    double keptValue = 0;
+    double keptComponents[kKeptComponentCount] = {};
 };
 
 struct Calculation : Measurement {
@@ -85,6 +95,32 @@ inline const int16_t* CalculationKeys(const Calculation* c) { return reinterpret
 // True for a text object of a measurement type (tiAnyMeasurement or below).
 bool IsMeasurementText(const GeoObject* obj);
 bool IsCalculation(const GeoObject* obj);
+
+// The value a measurement without parents stands for, as drawing files and
+// the clipboard carry it after the measurement's other fields, where readers
+// that do not know it skip it: valueDefined, the value in pixels and radians,
+// the number of components (0, or kKeptComponentCount for coordinates and
+// equations) and the components, all little-endian.
+struct KeptValue {
+    uint8_t valueDefined = 0;
+    double value = 0;
+    uint8_t componentCount = 0;
+    double components[kKeptComponentCount] = {};
+};
+constexpr size_t KeptValueSize(uint8_t componentCount) { return 10 + 8 * static_cast<size_t>(componentCount); }
+// The components a measurement of the kind keeps: coordinates and equations have them.
+uint8_t KeptComponentCount(uint8_t measureKind);
+// What a measurement that keeps its value holds.
+KeptValue KeptValueOf(const Measurement* m);
+// Makes m stand for the kept value (keepsValue 1); its value in the
+// drawing's units is made when it is next updated.
+void KeepValue(Measurement* m, const KeptValue& kept);
+
+class ByteWriter;
+class ByteReader;
+void WriteKeptValue(ByteWriter& w, const KeptValue& kept);
+// False when the bytes hold no kept value; r has then read past them.
+bool ReadKeptValue(ByteReader& r, KeptValue& kept);
 
 // Allocates a measurement (keys < 0) or a calculation record with room for
 // keys words; InitCaption done, isMeasurement 1. nullptr without memory.

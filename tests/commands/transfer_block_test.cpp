@@ -12,6 +12,7 @@
 
 #include "commands/commands_services.h"
 #include "commands/construct_commands.h"
+#include "commands/equation_components.h"
 #include "commands/calculations.h"
 #include "commands/measurements.h"
 #include "geometry/coordinate_systems.h"
@@ -22,6 +23,7 @@
 #include "model/dravel.h"
 #include "model/link_cells.h"
 #include "model/memory.h"
+#include "model/messages.h"
 #include "model/object_list.h"
 #include "model/payload_records.h"
 #include "model/type_tree.h"
@@ -370,6 +372,182 @@ TEST_F(TransferBlockTest, AMeasurementWithoutItsParentsKeepsItsValue)
     EXPECT_STREQ(m->valueText, AsMeasurement(distance)->valueText);
 }
 
+// A measurement copied without its parents stands for a length or an angle,
+// not for a number: pasted into a drawing of other units it shows that
+// length and that angle in them, and again when the drawing's units change.
+TEST_F(TransferBlockTest, AMeasurementWithoutItsParentsShowsItsQuantityInTheDrawingsUnits)
+{
+    source.units.distanceUnit = duInches;
+    source.units.angleUnit = auDegrees;
+    PointObject* a = Point(10, 10);
+    PointObject* b = Point(40, 50);   // 50 pixels away
+    PointObject* c = Point(10, 50);
+    GeoObject* distance = Distance(a, b);
+    PointerArray* corner = NewPointerArray(3);
+    *PointerArrayAt(0, corner) = b;
+    *PointerArrayAt(1, corner) = c;
+    *PointerArrayAt(2, corner) = a;
+    ASSERT_TRUE(CreateMeasurement(corner, mkAngle));
+    FreePointerArray(corner);
+    GeoObject* angle = source.objects;
+    ASSERT_TRUE(distance && IsMeasurementText(angle) && AsMeasurement(angle)->measureKind == mkAngle);
+    const double radians = static_cast<double>(AngleFromUnits(auDegrees, AsMeasurement(angle)->value));
+    ASSERT_NEAR(radians, std::acos(0.0), 1e-9);   // a right angle at c
+    const int16_t low = NextStamp(), root = NextStamp();
+    distance->stamp = angle->stamp = root;
+    distance->scratchNext = angle;
+    angle->scratchNext = nullptr;
+    const std::vector<uint8_t> block = WriteTransferBlock(distance, low, root);
+
+    struct Units {
+        uint8_t distanceUnit, angleUnit;
+        const char* lengthUnit;
+    } cases[] = {
+        {duCentimetres, auRadians, "cm"},
+        {duPixels, auDirectedDegrees, nullptr},
+    };
+    target.units.distancePrecision = target.units.anglePrecision = 3;
+    target.units.distanceUnit = duCentimetres;
+    target.units.angleUnit = auRadians;
+    const TransferReadResult r = Paste(block);
+    ASSERT_EQ(r.built.size(), 2u);
+    SelectCurrentDravel(&target);
+    for (const Units& u : cases) {
+        SCOPED_TRACE(int(u.distanceUnit));
+        // The drawing's units as the preferences change them: every measurement updated.
+        target.units.distanceUnit = u.distanceUnit;
+        target.units.angleUnit = u.angleUnit;
+        for (GeoObject* o : r.built)
+            UpdateMeasurementValue(o, 1, 1);
+        const Measurement* length = AsMeasurement(r.built[0]);
+        EXPECT_NEAR(length->value, DistanceToUnits(u.distanceUnit, 50), 1e-9);
+        if (u.lengthUnit) {
+            EXPECT_NE(std::string(length->valueText).find(u.lengthUnit), std::string::npos) << length->valueText;
+        }
+        EXPECT_NEAR(AsMeasurement(r.built[1])->value, AngleToUnits(u.angleUnit, radians, true), 1e-9);
+    }
+    SelectCurrentDravel(&source);
+}
+
+// What a measurement that travels free stands for follows its texts. A
+// block without it (an older one) still pastes; one whose value there does
+// not hold together, or that gives one to a record with parents, is refused.
+TEST_F(TransferBlockTest, TheValueAFreeMeasurementStandsForMustHoldTogether)
+{
+    PointObject* a = Point(10, 10);
+    GeoObject* distance = Distance(a, Point(40, 50));
+    ASSERT_TRUE(distance);
+    const int16_t low = NextStamp(), root = NextStamp();
+    distance->stamp = root;
+    distance->scratchNext = nullptr;
+    const std::vector<uint8_t> free = WriteTransferBlock(distance, low, root);
+    const std::optional<TransferBlockInfo> info = CheckTransferBlock(free.data(), free.size());
+    ASSERT_TRUE(info);
+    const size_t value = free.size() - KeptValueSize(0);
+    ASSERT_EQ(free[value], 1);   // valueDefined, then the value, then no components
+    ASSERT_EQ(free[value + 9], 0);
+
+    auto get32 = [](const std::vector<uint8_t>& b, size_t at) {
+        return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
+    };
+    auto put32 = [](std::vector<uint8_t>& b, size_t at, int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+    };
+    // The block with bytes added to (or taken from) the end of its last
+    // record, its record size and payload length made to fit them.
+    auto resized = [&](std::vector<uint8_t> block, const std::vector<uint8_t>& extra, size_t cut) {
+        const std::optional<TransferBlockInfo> at = CheckTransferBlock(block.data(), block.size());
+        EXPECT_TRUE(at);
+        const size_t record = at->recordOffsets.back();
+        const int32_t grown = static_cast<int32_t>(extra.size()) - static_cast<int32_t>(cut);
+        for (size_t field : {record, record + 115})
+            put32(block, field, get32(block, field) + grown);
+        put32(block, 158, std::max(get32(block, 158), get32(block, record)));
+        block.resize(block.size() - cut);
+        block.insert(block.end(), extra.begin(), extra.end());
+        return block;
+    };
+    const std::vector<uint8_t> older = resized(free, {}, KeptValueSize(0));
+    {
+        SCOPED_TRACE("an older block");
+        const TransferReadResult r = Paste(older);
+        ASSERT_EQ(r.built.size(), 1u);
+        EXPECT_FALSE(AsMeasurement(r.built[0])->keepsValue);
+        EXPECT_DOUBLE_EQ(AsMeasurement(r.built[0])->value, AsMeasurement(distance)->value);
+    }
+    std::vector<uint8_t> tooMany = free;
+    tooMany[value + 9] = kKeptComponentCount + 1;
+    std::vector<uint8_t> unheld = free;
+    unheld[value + 9] = 1;
+    const std::vector<uint8_t> tail(free.begin() + static_cast<std::ptrdiff_t>(value), free.end());
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> block;
+    } cases[] = {
+        {"more components than there are", tooMany},
+        {"a component the record does not hold", unheld},
+        {"a byte after it", resized(free, {0}, 0)},
+        {"half of it", resized(free, {}, KeptValueSize(0) / 2)},
+        {"on a measurement that travels with its parents", resized(WriteAll(), tail, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(CheckTransferBlock(c.block.data(), c.block.size()));
+    }
+}
+
+// A calculation copied without the measurements it is made of has nothing to
+// follow: it becomes the number it showed, which compiles in any drawing and
+// file, and keeps its exact value and its dimension through every
+// recomputation. One of numbers alone travels as it is and is computed again.
+TEST_F(TransferBlockTest, ACalculationWithoutItsMeasurementsBecomesTheNumberItShowed)
+{
+    GeoObject* distance = Distance(Point(10, 10), Point(40, 51));
+    ASSERT_TRUE(distance);
+    GeoObject* over = nullptr;
+    const int16_t thrice[] = {static_cast<int16_t>(kcMeasure - 1), kcMultiply, 3};
+    PointerArray* one = NewPointerArray(1);
+    *PointerArrayAt(0, one) = distance;
+    ASSERT_TRUE(CreateCalculation(one, thrice, over, "", nullptr, 0));
+    FreePointerArray(one);
+    GeoObject* numbers = nullptr;
+    const int16_t sum[] = {2, kcAdd, 3};
+    ASSERT_TRUE(CreateCalculation(nullptr, sum, numbers, "", nullptr, 0));
+    ASSERT_EQ(numbers->construction, ckFree);
+    const double value = AsMeasurement(over)->value;
+    ASSERT_NEAR(value, 3 * AsMeasurement(distance)->value, 1e-9);
+    ASSERT_NE(static_cast<double>(static_cast<float>(value)), value);
+
+    const int16_t low = NextStamp(), root = NextStamp();
+    over->stamp = numbers->stamp = root;
+    over->scratchNext = numbers;
+    numbers->scratchNext = nullptr;
+    const TransferReadResult r = Paste(WriteTransferBlock(over, low, root));
+    ASSERT_EQ(r.built.size(), 2u);
+    SelectCurrentDravel(&target);
+    const Calculation* fixed = AsCalculation(r.built[0]);
+    ASSERT_TRUE(IsCalculation(fixed));
+    EXPECT_EQ(fixed->construction, ckFree);
+    EXPECT_TRUE(fixed->keepsValue);
+    EXPECT_TRUE(fixed->param1.pointer);
+    const std::span<const int16_t> keys = CalculationKeyList(fixed);
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0], kcReal);
+    EXPECT_EQ(KeysToReal(keys[1], keys[2]), static_cast<float>(value));
+    EXPECT_EQ(fixed->unit.lengthPower, AsCalculation(over)->unit.lengthPower);
+    UpdateMeasurementValue(r.built[0], 1, 1);
+    EXPECT_EQ(fixed->value, value);
+    EXPECT_STREQ(fixed->valueText, AsMeasurement(over)->valueText);
+
+    const Calculation* plain = AsCalculation(r.built[1]);
+    EXPECT_FALSE(plain->keepsValue);
+    const std::span<const int16_t> same = CalculationKeyList(plain);
+    EXPECT_EQ(std::vector<int16_t>(same.begin(), same.end()), std::vector<int16_t>(std::begin(sum), std::end(sum)));
+    EXPECT_EQ(plain->value, 5);
+    SelectCurrentDravel(&source);
+}
+
 // A source drawing with axes at (200, 150), unit 40, the x axis named "t"
 // and shown with its name, the y axis hidden, and a point plotted at (1, 2).
 class TransferCoordinatesTest : public TransferBlockTest {
@@ -524,6 +702,42 @@ TEST_F(TransferCoordinatesTest, APlottedPointMovesWithThePasteOnTheDrawingsSyste
     EXPECT_FLOAT_EQ(pasted->param2.real, 3);
     EXPECT_FLOAT_EQ(AsPoint(pasted)->position.x, AsPoint(plotted)->position.x + 20);
     EXPECT_FLOAT_EQ(AsPoint(pasted)->position.y, AsPoint(plotted)->position.y - 40);
+}
+
+// The polar coordinates of the plotted point copied without it: pasted where
+// there is no coordinate system, they keep their components, and theta
+// follows the drawing's angle unit.
+TEST_F(TransferCoordinatesTest, CoordinatesWithoutTheirPointKeepTheirComponentsAndThetaFollowsTheUnit)
+{
+    PointerArray* point = NewPointerArray(1);
+    *PointerArrayAt(0, point) = plotted;
+    ASSERT_TRUE(CreateMeasurement(point, mkCoordinates));
+    FreePointerArray(point);
+    GeoObject* coordinates = source.objects;
+    ASSERT_TRUE(IsMeasurementText(coordinates));
+    AsMeasurement(coordinates)->form = efPolar;
+    UpdateMeasurementValue(coordinates, 1, 1);
+    const int16_t low = NextStamp(), root = NextStamp();
+    coordinates->stamp = root;
+    coordinates->scratchNext = nullptr;
+    const TransferReadResult r = Paste(WriteTransferBlock(coordinates, low, root));
+    ASSERT_EQ(r.built.size(), 1u);
+    ASSERT_FALSE(target.coordSystem);
+    SelectCurrentDravel(&target);
+    GeoObject* pasted = r.built[0];
+    EXPECT_STREQ(AsMeasurement(pasted)->valueText, AsMeasurement(coordinates)->valueText);
+    uint8_t undefined = 0;
+    for (int16_t c : {ecX, ecY, ecR})
+        EXPECT_NEAR(static_cast<double>(GetComponentValue(pasted, c, undefined)), c == ecX ? 1 : c == ecY ? 2 : std::sqrt(5.0),
+                    1e-6)
+            << c;
+    target.units.angleUnit = auRadians;
+    EXPECT_NEAR(static_cast<double>(GetComponentValue(pasted, ecTheta, undefined)), std::atan2(2.0, 1.0), 1e-6);
+    // Components a point has not: a slope.
+    EXPECT_FALSE(undefined);
+    GetComponentValue(pasted, ecM, undefined);
+    EXPECT_TRUE(undefined);
+    SelectCurrentDravel(&source);
 }
 
 TEST_F(TransferBlockTest, ABlockThatPairsAConstructionWithAnotherKindIsRefused)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -270,6 +271,87 @@ TEST_F(DrawingReaderTest, EveryMeasureKindAndFormIsReadBack)
     bytes[kindAt] = kMeasureKindCount;
     CloseDrawing();
     EXPECT_EQ(ReadBytesAsFile(bytes), rcDamaged);
+}
+
+// A measurement copied without its parents is saved with the value it
+// stands for after its texts, as growth of its record, which a reader that
+// does not know it skips: the fields before it are where they always were and
+// the record's length counts it. The value comes back; one that does not hold
+// together is passed over.
+TEST_F(DrawingReaderTest, AMeasurementWithoutItsParentsIsReadWithTheValueItStandsFor)
+{
+    Measurement* m = NewMeasurementRecord(tiCoordinates, ckFree, -1);
+    m->measureKind = mkCoordinates;
+    m->form = efRectangular;
+    std::strcpy(m->labelText, "P: ");
+    KeptValue kept;
+    kept.valueDefined = 1;
+    kept.componentCount = kKeptComponentCount;
+    for (int i = 0; i < kKeptComponentCount; ++i)
+        kept.components[i] = i == 3 ? NAN : 1.25 * (i + 1);
+    KeepValue(m, kept);
+    Add(m, {}, "m");
+    std::vector<uint8_t> bytes = SaveBytes();
+
+    // The only record: header, then margins, kind, form, name flag, the
+    // three counted texts (empty, "P: ", empty) and the value.
+    const size_t record = 326, payload = record + 116, value = payload + 7 + 1 + 4 + 1;
+    const size_t tail = KeptValueSize(kKeptComponentCount);
+    ASSERT_EQ(bytes.size(), value + tail + 6 + 34);   // and the font names record
+    EXPECT_EQ(bytes[payload + 4], mkCoordinates);
+    EXPECT_EQ(bytes[payload + 5], efRectangular);
+    EXPECT_EQ(bytes[payload + 8], 3);
+    EXPECT_EQ(bytes[value], 1);
+    EXPECT_EQ(bytes[value + 9], kKeptComponentCount);
+    const int32_t recordLength = bytes[record + 2] | bytes[record + 3] << 8 | bytes[record + 4] << 16;
+    EXPECT_EQ(recordLength, static_cast<int32_t>(116 + value - payload + tail));
+
+    CloseDrawing();
+    ASSERT_EQ(ReadBytesAsFile(bytes), rcOk);
+    ASSERT_EQ(ObjectsOldestFirst(second).size(), 1u);
+    const Measurement* read = AsMeasurement(ObjectsOldestFirst(second)[0]);
+    EXPECT_EQ(read->construction, ckFree);
+    EXPECT_TRUE(read->keepsValue);
+    EXPECT_TRUE(read->valueDefined);
+    EXPECT_STREQ(read->labelText, "P: ");
+    for (int i = 0; i < kKeptComponentCount; ++i) {
+        if (i == 3)
+            EXPECT_TRUE(std::isnan(read->keptComponents[i]));
+        else
+            EXPECT_EQ(read->keptComponents[i], kept.components[i]) << i;
+    }
+
+    struct Damage {
+        const char* what;
+        size_t at;
+        uint8_t byte;
+    } cases[] = {
+        {"more components than there are", value + 9, kKeptComponentCount + 1},
+        {"components that a coordinates measurement does not have", value + 9, 2},
+        {"no components for one that has them", value + 9, 0},
+    };
+    for (const Damage& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad = bytes;
+        bad[c.at] = c.byte;
+        CloseDrawing();
+        ASSERT_EQ(ReadBytesAsFile(bad), rcOk);
+        ASSERT_EQ(ObjectsOldestFirst(second).size(), 1u);
+        const Measurement* passed = AsMeasurement(ObjectsOldestFirst(second)[0]);
+        EXPECT_FALSE(passed->keepsValue);
+        EXPECT_STREQ(passed->labelText, "P: ");
+    }
+    // The record cut short before its value ends: the value is not there.
+    {
+        std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(value + 5));
+        const int32_t shorter = recordLength - static_cast<int32_t>(tail - 5);
+        cut[record + 2] = static_cast<uint8_t>(shorter);
+        cut[record + 3] = static_cast<uint8_t>(shorter >> 8);
+        CloseDrawing();
+        ASSERT_EQ(ReadBytesAsFile(cut), rcOk);
+        ASSERT_EQ(ObjectsOldestFirst(second).size(), 1u);
+        EXPECT_FALSE(AsMeasurement(ObjectsOldestFirst(second)[0])->keepsValue);
+    }
 }
 
 // A table's column names its parent measurement by its place among the

@@ -57,11 +57,8 @@ protected:
     }
     GeoObject* MeasurementOf(uint8_t kind, uint8_t form = 0)
     {
-        Measurement* m = AllocObjectRecordOf<Measurement>(kMeasurementRecordSize);
-        m->kind = okText;
-        m->typeId = tiMeasurement;
-        m->construction = ckMeasurement;
-        m->isMeasurement = 1;
+        // A calculation's record goes on with its key list.
+        Measurement* m = NewMeasurementRecord(tiMeasurement, ckMeasurement, kind == mkCalculation ? 0 : -1);
         m->measureKind = kind;
         m->form = form;
         Label(m, "m");

@@ -19,6 +19,8 @@
 
 #include <unistd.h>
 
+#include "commands/commands_services.h"
+#include "commands/equation_components.h"
 #include "commands/transfer_block.h"
 #include "model/memory.h"
 #include "model/payload_records.h"
@@ -29,10 +31,13 @@
 #include "shell/clipboard_transfer.h"
 #include "shell/picture_export.h"
 #include "model/link_cells.h"
+#include "geometry/coord_system.h"
+#include "geometry/coordinate_systems.h"
 #include "shell/win/clipboard_viewer.h"
 #include "shell/dravel_commands.h"
 #include "tests/shell/win/clipboard_test_support.h"
 #include "tests/shell/win/output_test_support.h"
+#include "tests/shell/win/window_test_helpers.h"
 #include "tests/support/recording_message_box.h"
 
 namespace vistrel {
@@ -68,36 +73,85 @@ std::vector<GeoObject*> Measurements(const Dravel& d)
     return found;
 }
 
+// The components of a coordinates or equation measurement's form, what a
+// calculation or a table reads of it; NaN for one that does not exist.
+std::vector<double> FormComponents(GeoObject* o)
+{
+    std::vector<double> values;
+    for (int position = 1; position <= 3; ++position)
+        if (const int16_t code = GetFormComponent(o, position)) {
+            uint8_t undefined = 0;
+            const double v = static_cast<double>(GetComponentValue(o, code, undefined));
+            values.push_back(undefined ? NAN : v);
+        }
+    return values;
+}
+
 // What a measurement shows, kept to compare a paste with.
 struct Shown {
-    uint8_t kind;
+    uint8_t kind, form;
     double value;
     std::string valueText, labelText;
+    std::vector<double> components;
 };
 std::vector<Shown> ShownBy(const std::vector<GeoObject*>& measurements)
 {
     std::vector<Shown> shown;
     for (GeoObject* o : measurements) {
         const Measurement* m = AsMeasurement(o);
-        shown.push_back({m->measureKind, m->value, GbkToUtf8(m->valueText), GbkToUtf8(m->labelText)});
+        shown.push_back({m->measureKind, m->form, m->value, GbkToUtf8(m->valueText), GbkToUtf8(m->labelText),
+                         FormComponents(o)});
     }
     return shown;
 }
 
-// Each pasted measurement against the one it was copied from, both in document order.
-void ExpectSameMeasurements(const std::vector<Shown>& copied, const std::vector<GeoObject*>& pasted)
+// The measurements of a drawing in the order of those they were copied from,
+// matched by kind, form and name: Redo and a file may order them otherwise.
+std::vector<GeoObject*> InOrderOf(const std::vector<Shown>& copied, const std::vector<GeoObject*>& objects)
+{
+    std::vector<GeoObject*> ordered;
+    for (const Shown& a : copied) {
+        GeoObject* match = nullptr;
+        for (GeoObject* o : objects) {
+            const Measurement* m = AsMeasurement(o);
+            if (m->measureKind == a.kind && m->form == a.form && GbkToUtf8(m->labelText) == a.labelText) {
+                EXPECT_FALSE(match) << "two of " << a.labelText;
+                match = o;
+            }
+        }
+        EXPECT_TRUE(match) << "none of " << a.labelText;
+        if (match)
+            ordered.push_back(match);
+    }
+    return ordered;
+}
+
+// Each pasted measurement against the one it was copied from, in the same
+// order. From the index nearFrom on, values and components only
+// come near: the paste stands them on new axes at a unit rounded to pixels.
+void ExpectSameMeasurements(const std::vector<Shown>& copied, const std::vector<GeoObject*>& pasted,
+                            std::ptrdiff_t nearFrom = PTRDIFF_MAX)
 {
     ASSERT_EQ(pasted.size(), copied.size());
     for (size_t i = 0; i < copied.size(); ++i) {
         const Shown& a = copied[i];
         const Measurement* b = AsMeasurement(pasted[i]);
         SCOPED_TRACE(a.labelText + " " + a.valueText);
+        const bool same = static_cast<std::ptrdiff_t>(i) < nearFrom;
+        const auto tolerance = [&](double v) { return (same ? 1e-9 : 2e-2) * std::max(1.0, std::fabs(v)); };
         EXPECT_EQ(b->measureKind, a.kind);
+        EXPECT_EQ(b->form, a.form);
         EXPECT_TRUE(b->defined);
         EXPECT_TRUE(b->valueDefined);
-        EXPECT_NEAR(b->value, a.value, 1e-6 * std::max(1.0, std::fabs(a.value)));
-        EXPECT_EQ(GbkToUtf8(b->valueText), a.valueText);
+        EXPECT_NEAR(b->value, a.value, tolerance(a.value));
+        if (same) {
+            EXPECT_EQ(GbkToUtf8(b->valueText), a.valueText);
+        }
         EXPECT_EQ(GbkToUtf8(b->labelText), a.labelText);
+        const std::vector<double> components = FormComponents(pasted[i]);
+        ASSERT_EQ(components.size(), a.components.size());
+        for (size_t k = 0; k < components.size(); ++k)
+            EXPECT_NEAR(components[k], a.components[k], tolerance(a.components[k])) << k;
     }
 }
 
@@ -184,6 +238,47 @@ protected:
         calculation = Measurements(d).back();
         ASSERT_TRUE(IsCalculation(calculation));
         EXPECT_EQ(ParentCount(calculation), 3);
+        // The coordinates of a free point F, the equations of the parallel to
+        // bc through p5 and of the circle, each in both forms, on the axes that the first one makes;
+        // and a calculation over a component of each.
+        GeoObject* f = MakePoints(window_, {{380, 60}}).at(0);
+        GeoObject* parallel = make({bc, p[5]}, 406, okStraight);
+        ASSERT_TRUE(parallel && parallel != bc);
+        struct Graphed {
+            GeoObject* measured;
+            int32_t command, otherForm;
+            uint8_t kind;
+        } graphed[] = {
+            {f, 612, 741, mkCoordinates},
+            {parallel, 613, 751, mkLineEquation},
+            {circle, 613, 756, mkCircleEquation},
+        };
+        std::vector<GeoObject*> first;
+        for (const Graphed& g : graphed)
+            for (bool other : {false, true}) {
+                SCOPED_TRACE(g.command);
+                const size_t before = Measurements(d).size();
+                Select(window_, {g.measured});
+                ASSERT_TRUE(ChooseFromOpenedPopup(frame_, g.command));
+                ASSERT_EQ(Measurements(d).size(), before + 1);
+                GeoObject* made = Measurements(d).back();
+                EXPECT_EQ(AsMeasurement(made)->measureKind, g.kind);
+                if (other) {
+                    const uint8_t form = AsMeasurement(made)->form;
+                    Select(window_, {made});
+                    ASSERT_TRUE(ChooseFromOpenedPopup(frame_, g.otherForm));
+                    EXPECT_NE(AsMeasurement(made)->form, form);
+                } else {
+                    first.push_back(made);
+                }
+            }
+        ASSERT_TRUE(d.coordSystem);
+        coordinates = first[0];
+        Select(window_, {first[0], first[1], first[2]});
+        CalculateTyped(window_, "^1+^2*^3");   // x of F, m of the parallel, x1 of the circle
+        ASSERT_TRUE(IsCalculation(Measurements(d).back()));
+        componentCalculation = Measurements(d).back();
+        EXPECT_EQ(ParentCount(componentCalculation), 3);
         for (GeoObject* o : Measurements(d))
             ASSERT_TRUE(AsMeasurement(o)->valueDefined) << GbkToUtf8(AsMeasurement(o)->labelText);
     }
@@ -201,7 +296,50 @@ protected:
         return std::vector<GeoObject*>(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
                                        all.end());
     }
+    // The clipboard pasted into a new drawing: there, after Undo and Redo of
+    // the paste and in the drawing saved and opened again, the measurements
+    // show what the copied ones showed. The window the file opened in.
+    DravelWindow* PasteIntoANewDrawingAndSaveIt(const std::vector<Shown>& copied, const char* file)
+    {
+        DravelWindow* other = NewWindow();
+        Key(other, Qt::Key_V);
+        {
+            SCOPED_TRACE("pasted into a new drawing");
+            ExpectSameMeasurements(copied, Measurements(other->dravel));
+        }
+        Key(other, Qt::Key_Z);
+        EXPECT_TRUE(Measurements(other->dravel).empty());
+        Key(other, Qt::Key_R);
+        {
+            SCOPED_TRACE("undone and redone there");
+            ExpectSameMeasurements(copied, InOrderOf(copied, Measurements(other->dravel)));
+        }
+        DravelWindow* again = SaveCloseAndOpen(other, file);
+        if (again) {
+            SCOPED_TRACE("saved and opened");
+            ExpectSameMeasurements(copied, InOrderOf(copied, Measurements(again->dravel)));
+        }
+        return again;
+    }
+    // Save As under a name, close the drawing and open the file again; the
+    // window it opened in.
+    DravelWindow* SaveCloseAndOpen(DravelWindow* w, const char* name)
+    {
+        chosenName = PathOf(name);
+        frame_->Workspace()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+        Pump();
+        w->Pane()->MakeCurrent();
+        EXPECT_TRUE(ChooseMenuCommand(frame_, 24334));
+        EXPECT_TRUE(std::filesystem::exists(chosenName));
+        frame_->FrameCommand(106, false);
+        Pump();
+        EXPECT_TRUE(frame_->OpenDocumentFile(chosenName, false));
+        Pump(10);
+        return frame_->ActiveDravelWindow();
+    }
     GeoObject* calculation = nullptr;
+    GeoObject* coordinates = nullptr;   // of F, in the form (x, y); the first of those on the axes
+    GeoObject* componentCalculation = nullptr;
 };
 
 TEST_F(MeasuredFigureTest, EveryMeasurementAndACalculationPasteWithTheirValuesWithTheirParents)
@@ -209,36 +347,71 @@ TEST_F(MeasuredFigureTest, EveryMeasurementAndACalculationPasteWithTheirValuesWi
     test::RecordingMessageBox box;
     Dravel& d = window_->dravel;
     const std::vector<Shown> copied = ShownBy(Measurements(d));
+    const std::vector<GeoObject*> measured = Measurements(d);
+    const auto at = [&](GeoObject* o) { return std::find(measured.begin(), measured.end(), o) - measured.begin(); };
+    const size_t calculationAt = static_cast<size_t>(at(calculation));
+    const std::ptrdiff_t graphedAt = at(coordinates);
+    // The axes and what they are made of stay behind: a drawing has one pair.
+    GeoObject* system = d.coordSystem;
+    ASSERT_TRUE(system);
+    const std::vector<GeoObject*> axes = {GetAxis(system, true), GetAxis(system, false), GetNthParent(system, 1),
+                                          GetNthParent(system, 2)};
     // Copy, and Copy with Shift, which takes no ancestors, of the whole figure.
-    for (Qt::KeyboardModifiers copy : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
-        SCOPED_TRACE(copy == Qt::ControlModifier ? "copy" : "copy with shift");
+    // (No key copies with Shift: the menu's Copy is chosen with Shift held.)
+    for (bool shift : {false, true}) {
+        SCOPED_TRACE(shift ? "copy with shift" : "copy");
         Key(window_, Qt::Key_A);
-        Key(window_, Qt::Key_C, copy);
+        for (GeoObject* o : axes)
+            if (o)
+                RemoveFromSelection(o);
+        if (shift) {
+            HoldShift(frame_, true);
+            EXPECT_TRUE(ChooseFromOpenedPopup(frame_, cmCopy));
+            HoldShift(frame_, false);
+        } else {
+            Key(window_, Qt::Key_C);
+        }
         Key(window_, Qt::Key_V);
         const std::vector<GeoObject*> pasted = After(d, copied.size());
-        ExpectSameMeasurements(copied, pasted);
+        // On the same axes what hangs on them moved with the paste, 20 pixels
+        // right and down; the rest shows what it showed.
+        ASSERT_EQ(pasted.size(), copied.size());
+        ExpectSameMeasurements(std::vector<Shown>(copied.begin(), copied.begin() + graphedAt),
+                               std::vector<GeoObject*>(pasted.begin(), pasted.begin() + graphedAt));
+        const double unit = AsCoordSystem(d.coordSystem)->unitLength;
+        EXPECT_EQ(AsMeasurement(pasted[graphedAt])->form, efRectangular);
+        const std::vector<double> moved = FormComponents(pasted[graphedAt]);
+        ASSERT_EQ(moved.size(), 2u);
+        EXPECT_NEAR(moved[0], copied[graphedAt].components[0] + 20 / unit, 1e-6);
+        EXPECT_NEAR(moved[1], copied[graphedAt].components[1] - 20 / unit, 1e-6);
         // The pasted calculation is built on the pasted measurements, not the copied ones.
-        ASSERT_FALSE(pasted.empty());
-        EXPECT_EQ(GetNthParent(pasted.back(), 1), pasted[0]);
+        EXPECT_EQ(GetNthParent(pasted[calculationAt], 1), pasted[0]);
+        // New axes are made where the copied ones were, at their unit in whole pixels.
         DravelWindow* other = NewWindow();
         Key(other, Qt::Key_V);
-        ExpectSameMeasurements(copied, Measurements(other->dravel));
+        ExpectSameMeasurements(copied, Measurements(other->dravel), graphedAt);
         Key(window_, Qt::Key_Z);
         ASSERT_EQ(Measurements(d).size(), copied.size());
     }
-    // Cut takes the figure away; Paste brings it back.
+    // Cut takes the figure away, axes and all; Paste brings it back.
     Key(window_, Qt::Key_A);
     Key(window_, Qt::Key_X);
     ASSERT_TRUE(Measurements(d).empty());
     Key(window_, Qt::Key_V);
-    ExpectSameMeasurements(copied, Measurements(d));
+    ExpectSameMeasurements(copied, Measurements(d), graphedAt);
     EXPECT_TRUE(box.shown().empty());
 }
 
+// Measurements copied without the objects they measure travel free, and
+// each stands for the value it had: coordinates and equations with their
+// components, and the calculations over them; in the paste, after its Undo
+// and Redo, after the Undo of their deletion, and in the drawing saved and
+// opened again.
 TEST_F(MeasuredFigureTest, EveryMeasurementAndACalculationPasteWithTheirValuesWithoutTheirParents)
 {
     test::RecordingMessageBox box;
-    const std::vector<GeoObject*> measurements = Measurements(window_->dravel);
+    Dravel& d = window_->dravel;
+    const std::vector<GeoObject*> measurements = Measurements(d);
     const std::vector<Shown> copied = ShownBy(measurements);
     window_->Pane()->MakeCurrent();
     DeselectAll();
@@ -246,10 +419,62 @@ TEST_F(MeasuredFigureTest, EveryMeasurementAndACalculationPasteWithTheirValuesWi
         AddToSelection(o);
     Key(window_, Qt::Key_C);
     Key(window_, Qt::Key_V);
-    ExpectSameMeasurements(copied, After(window_->dravel, copied.size()));
-    DravelWindow* other = NewWindow();
-    Key(other, Qt::Key_V);
-    ExpectSameMeasurements(copied, Measurements(other->dravel));
+    const std::vector<GeoObject*> pasted = After(d, copied.size());
+    {
+        SCOPED_TRACE("pasted");
+        ExpectSameMeasurements(copied, pasted);
+    }
+    for (GeoObject* o : pasted)
+        EXPECT_EQ(ParentCount(o), IsCalculation(o) ? 3 : 0);
+    Key(window_, Qt::Key_Z);
+    ASSERT_EQ(Measurements(d).size(), copied.size());
+    Key(window_, Qt::Key_R);
+    ASSERT_EQ(Measurements(d).size(), 2 * copied.size());
+    {
+        SCOPED_TRACE("undone and redone");
+        ExpectSameMeasurements(copied, pasted);
+    }
+    Command(window_, cmClear);
+    ASSERT_EQ(Measurements(d).size(), copied.size());
+    Key(window_, Qt::Key_Z);
+    ASSERT_EQ(Measurements(d).size(), 2 * copied.size());
+    {
+        SCOPED_TRACE("deleted and undone");
+        ExpectSameMeasurements(copied, pasted);
+    }
+
+    DravelWindow* again = PasteIntoANewDrawingAndSaveIt(copied, "pasted_free.qdv");
+    ASSERT_TRUE(again);
+    const std::vector<GeoObject*> opened = InOrderOf(copied, Measurements(again->dravel));
+    // Each shows its other form as the one copied in that form showed it.
+    const size_t graphedAt = static_cast<size_t>(std::find(measurements.begin(), measurements.end(), coordinates) -
+                                                 measurements.begin());
+    ASSERT_EQ(opened.size(), copied.size());
+    const int32_t otherForm[] = {741, 751, 756};
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(otherForm[k]);
+        GeoObject* m = opened[graphedAt + 2 * k];
+        const Shown& other = copied[graphedAt + 2 * k + 1];
+        Select(again, {m});
+        ASSERT_TRUE(ChooseFromOpenedPopup(frame_, otherForm[k]));
+        EXPECT_EQ(AsMeasurement(m)->form, other.form);
+        EXPECT_EQ(GbkToUtf8(AsMeasurement(m)->valueText), other.valueText);
+    }
+    EXPECT_TRUE(box.shown().empty());
+}
+
+// A calculation copied without the measurements it is made of keeps its
+// value as a number of its own, also in a drawing saved and opened again.
+TEST_F(MeasuredFigureTest, CalculationsPastedWithoutTheirMeasurementsKeepTheirValues)
+{
+    test::RecordingMessageBox box;
+    const std::vector<Shown> copied = ShownBy({calculation, componentCalculation});
+    Select(window_, {calculation, componentCalculation});
+    Key(window_, Qt::Key_C);
+    DravelWindow* again = PasteIntoANewDrawingAndSaveIt(copied, "free_calculations.qdv");
+    ASSERT_TRUE(again);
+    for (GeoObject* o : Measurements(again->dravel))
+        EXPECT_EQ(ParentCount(o), 0);
     EXPECT_TRUE(box.shown().empty());
 }
 
