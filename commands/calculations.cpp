@@ -634,6 +634,18 @@ void BracketCompoundText(int16_t maxLen, std::string& text, uint8_t math)
     }
 }
 
+void ShapeMeasureNameInExpression(std::string& text, bool afterComponent)
+{
+    if (afterComponent) {
+        const size_t blank = text.find(' ');
+        if (blank != std::string::npos)
+            text.erase(0, blank + 1);
+        text += "]";
+    } else {
+        BracketCompoundText(255, text, 0);
+    }
+}
+
 namespace {
 
 // Removes one pair of each doubled bracket pair in plain text.
@@ -819,14 +831,7 @@ std::string StoredKeyPlainText(std::span<const int16_t> keys, size_t& i, GeoObje
     std::string text;
     if (IsMeasureKey(k)) {
         text = CalculatorValueName(GetNthParent(calc, MeasureNumber(k)));
-        if (i > 0 && IsComponentKey(keys[i - 1])) {
-            const size_t blank = text.find(' ');
-            if (blank != std::string::npos)
-                text.erase(0, blank + 1);
-            text += "]";
-        } else {
-            BracketCompoundText(255, text, 0);
-        }
+        ShapeMeasureNameInExpression(text, i > 0 && IsComponentKey(keys[i - 1]));
         return text;
     }
     if ((k == kcReal || k == kcAngleConstant || k == kcDistanceConstant) && i + 2 < keys.size()) {

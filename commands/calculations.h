@@ -43,6 +43,10 @@ std::span<const int16_t> CalculationKeyList(const GeoObject* calculation);
 // The lookup of a stored calculation: its n-th parent.
 GeoObject* CalculationParentLookup(void* calculation, int n);
 
+// A measurement's name as an expression's plain text shows it: after a
+// component key only what follows its first blank, closing the component's
+// bracket; else bracketed when it is compound.
+void ShapeMeasureNameInExpression(std::string& text, bool afterComponent);
 // True when a key list refers to measurements: a kcMeasure n, or a component of one.
 bool KeysNameMeasurements(std::span<const int16_t> keys);
 // The 32-bit real of two keys, high half first, and back.

@@ -281,14 +281,7 @@ std::string CalculatorExpression::KeyPlainText(size_t i) const
     std::string text;
     if (CalcKeyClassOf(k) == kcsMeasure) {
         text = ValueMenuText(MeasureNumber(k) - 1);
-        if (i > 0 && CalcKeyClassOf(keys_[i - 1]) == kcsComponent) {
-            const size_t blank = text.find(' ');
-            if (blank != std::string::npos)
-                text.erase(0, blank + 1);
-            text += "]";
-        } else {
-            BracketCompoundText(255, text, 0);
-        }
+        ShapeMeasureNameInExpression(text, i > 0 && CalcKeyClassOf(keys_[i - 1]) == kcsComponent);
         return text;
     }
     CalcKeyName(k, text, 1);

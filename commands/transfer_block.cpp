@@ -73,10 +73,17 @@ float Real(const uint8_t* p)
     return f;
 }
 
+// The constructions made on a coordinate system: axes, plotted points and
+// the points and lines of functions.
+bool NeedsCoordinateSystem(uint8_t c)
+{
+    return c == 52 || c == 53 || (c >= 57 && c <= 62) || c == 66 || c == 67;
+}
+
 bool IsCoordinateConstruction(const GeoObject* o)
 {
     const uint8_t c = o->construction;
-    if (c == 52 || c == 53 || (c >= 57 && c <= 62) || c == 66 || c == 67)
+    if (NeedsCoordinateSystem(c))
         return true;
     return c == 22 && o->kind == okText && AsText(o)->isMeasurement && AsMeasurement(o)->form != 0;
 }
@@ -628,6 +635,10 @@ struct Checker {
         // room for what it computes.
         if (construction != ckFree && !(RecomputeRowOf(construction).kinds & KindBit(static_cast<ObjectKind>(kind))))
             return Fail("construction of another kind");
+        // The writer names a coordinate system whenever it writes one of
+        // these; without it the paste would make, say, a line computed as an axis.
+        if (info.coordinateUse == cuNone && NeedsCoordinateSystem(construction))
+            return Fail("coordinate construction without a coordinate system");
         for (int16_t k = 0; k < parents; ++k) {
             const int16_t p = Get16(r + kTransferRecordHead + 2 * k);
             // Parents come first, so an index names an earlier record.

@@ -618,6 +618,20 @@ TEST_F(TransferCoordinatesTest, TheBlockCarriesTheSystemsPlaceAndHowItsAxesLook)
     EXPECT_STREQ(ownInfo->axes.axes[1].label.text, "t");
 }
 
+// Objects made on a coordinate system travel only in a block that names
+// one; the same block claiming none is refused, not pasted as lines and
+// points computed from a system that is not there.
+TEST_F(TransferCoordinatesTest, ABlockWithoutASystemHoldingObjectsMadeOnOneIsRefused)
+{
+    std::vector<uint8_t> block = Copy(false);
+    ASSERT_TRUE(CheckTransferBlock(block.data(), block.size()));
+    block[2] = static_cast<uint8_t>(cuNone);
+    block[3] = 0;
+    std::string why;
+    EXPECT_FALSE(CheckTransferBlock(block.data(), block.size(), &why));
+    EXPECT_EQ(why, "coordinate construction without a coordinate system");
+}
+
 TEST_F(TransferCoordinatesTest, TheSystemIsMadeUsedOrBuiltAsTheBlockAndTheDrawingAsk)
 {
     struct Case {
